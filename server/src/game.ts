@@ -1,0 +1,533 @@
+import crypto from 'node:crypto';
+import type { Server, Socket } from 'socket.io';
+import type { BoardConfig, GameConfig } from './config';
+import type { Logger } from './log';
+import {
+  ACCESS_TOKEN_PATTERN,
+  ClientEvent,
+  Events,
+  Incoming,
+  Schemas,
+  UserInfo,
+  describeIssues,
+  makeSchemas,
+  out,
+  userInfo,
+} from './protocol';
+import { TokenBucket } from './ratelimit';
+import { previousSeason, seasonAt } from './season';
+import {
+  BoardEntry,
+  BoardKey,
+  BoardMove,
+  PropertyWrite,
+  ScoreWrite,
+  Storage,
+  scoreOf,
+  sortKey,
+} from './storage/types';
+
+type Kind = 'session' | 'write' | 'query';
+
+const EVENT_KIND: Record<ClientEvent, Kind> = {
+  [Events.INIT_SESSION]: 'session',
+  [Events.LOG]: 'write',
+  [Events.GAME_SESSION]: 'write',
+  [Events.UPDATE_PROPERTY]: 'write',
+  [Events.LEADER_BOARD]: 'query',
+  [Events.MY_RANK]: 'query',
+  [Events.FETCH_RANK]: 'query',
+  [Events.RANGE_BOARD]: 'query',
+  [Events.USER_INFO]: 'query',
+};
+
+/** Decimal scores as a player property carries them; bounded so that doubles stay exact enough. */
+const SCORE_PATTERN = /^-?(0|[1-9]\d{0,14})(\.\d{1,6})?$/;
+const INCREMENT_PATTERN = /^-?(0|[1-9]\d{0,8})$/;
+const COUNTRY_PATTERN = /^([A-Z]{2})?$/;
+
+/** A record the server refuses; its code goes back to the client, its detail only to our log. */
+class Rejection extends Error {
+  constructor(
+    readonly code: string,
+    readonly detail: string = code,
+  ) {
+    super(detail);
+  }
+}
+
+export function hashToken(token: string): string {
+  return crypto.createHash('sha256').update(token, 'utf8').digest('hex');
+}
+
+export function newAccessToken(): string {
+  return crypto.randomBytes(32).toString('base64url');
+}
+
+function roomOf(userId: string): string {
+  return `u:${userId}`;
+}
+
+interface SocketState {
+  userId: string | null;
+  appId: number;
+  queue: Promise<void>;
+  pending: number;
+  drops: number;
+  lastDropLog: number;
+  buckets: Record<Kind, TokenBucket>;
+}
+
+export interface GameOptions {
+  config: GameConfig;
+  storage: Storage;
+  log: Logger;
+  clock: () => number;
+}
+
+/** The protocol: one instance per server node, bound to that node's Socket.IO server. */
+export class Game {
+  private readonly cfg: GameConfig;
+  private readonly storage: Storage;
+  private readonly log: Logger;
+  private readonly now: () => number;
+  private readonly schemas: Schemas;
+  private readonly boards = new Map<number, BoardConfig>();
+  private readonly boardsByProperty = new Map<string, BoardConfig[]>();
+  private readonly publicProps: Set<string>;
+  private readonly states = new WeakMap<Socket, SocketState>();
+  private io: Server | undefined;
+
+  constructor(opts: GameOptions) {
+    this.cfg = opts.config;
+    this.storage = opts.storage;
+    this.log = opts.log;
+    this.now = opts.clock;
+    this.schemas = makeSchemas(this.cfg);
+    for (const b of this.cfg.leaderboards) {
+      this.boards.set(b.id, b);
+      const list = this.boardsByProperty.get(b.property) ?? [];
+      list.push(b);
+      this.boardsByProperty.set(b.property, list);
+    }
+    // A board's score is on show to everyone who reads the board.
+    this.publicProps = new Set([
+      ...this.cfg.publicProperties,
+      ...this.cfg.leaderboards.map((b) => b.property),
+    ]);
+  }
+
+  attach(io: Server): void {
+    this.io = io;
+    io.on('connection', (socket) => this.onConnection(socket));
+  }
+
+  /** Seasons every reset board still needs; the rest can be dropped. */
+  liveSeasons(): Map<number, string[]> {
+    const keep = new Map<number, string[]>();
+    const now = this.now();
+    for (const b of this.cfg.leaderboards) {
+      if (b.reset === undefined) continue;
+      const prev = previousSeason(b.reset, now);
+      keep.set(b.id, [seasonAt(b.reset, now).id, ...(prev ? [prev.id] : [])]);
+    }
+    return keep;
+  }
+
+  private onConnection(socket: Socket): void {
+    const now = this.now();
+    const rl = this.cfg.rateLimits;
+    const state: SocketState = {
+      userId: null,
+      appId: 0,
+      queue: Promise.resolve(),
+      pending: 0,
+      drops: 0,
+      lastDropLog: 0,
+      buckets: {
+        session: new TokenBucket(rl.session, now),
+        write: new TokenBucket(rl.write, now),
+        query: new TokenBucket(rl.query, now),
+      },
+    };
+    this.states.set(socket, state);
+    socket.onAny((event: unknown, ...args: unknown[]) => this.dispatch(socket, state, event, args));
+  }
+
+  private dispatch(socket: Socket, state: SocketState, event: unknown, args: unknown[]): void {
+    if (typeof event !== 'string' || !Object.hasOwn(EVENT_KIND, event)) {
+      this.drop(socket, state, String(event).slice(0, 40), 'unknown_event', 'no such event');
+      return;
+    }
+    const name = event as ClientEvent;
+    if (!state.buckets[EVENT_KIND[name]].take(Date.now())) {
+      this.drop(socket, state, name, 'rate_limited', 'rate limit exceeded');
+      return;
+    }
+    if (state.pending >= this.cfg.limits.maxQueuedEvents) {
+      this.drop(socket, state, name, 'busy', 'too many records waiting');
+      return;
+    }
+    // One record at a time per socket, in arrival order: a query sent right after
+    // "init_session" must see the finished handshake.
+    state.pending++;
+    state.queue = state.queue
+      .then(() => this.handle(socket, state, name, args[0]))
+      .catch((err: unknown) => {
+        if (err instanceof Rejection) {
+          this.drop(socket, state, name, err.code, err.detail);
+        } else {
+          this.log.error(`socket ${socket.id}: "${name}" failed: ${(err as Error).stack ?? err}`);
+          this.reply(
+            socket,
+            Events.SERVER_ERROR,
+            out.serverError(name, 'internal', 'server error'),
+          );
+        }
+      })
+      .finally(() => {
+        state.pending--;
+      });
+  }
+
+  private drop(socket: Socket, state: SocketState, event: string, code: string, detail: string) {
+    state.drops++;
+    const now = Date.now();
+    // A flood of bad records must not turn into a flood of log lines.
+    if (code !== 'rate_limited' || now - state.lastDropLog > 1000) {
+      state.lastDropLog = now;
+      this.log.warn(`socket ${socket.id}: dropped "${event}" (${code}): ${detail}`);
+    }
+    this.reply(socket, Events.SERVER_ERROR, out.serverError(event, code, detail));
+    if (state.drops >= this.cfg.rateLimits.disconnectAfterDrops) {
+      this.log.warn(`socket ${socket.id}: disconnected after ${state.drops} dropped records`);
+      socket.disconnect(true);
+    }
+  }
+
+  private reply(socket: Socket, event: string, record: unknown): void {
+    if (socket.connected) socket.emit(event, record);
+  }
+
+  private async handle(socket: Socket, state: SocketState, event: ClientEvent, payload: unknown) {
+    if (event !== Events.INIT_SESSION && state.userId === null) {
+      throw new Rejection('not_authenticated', 'no completed "init_session" on this socket');
+    }
+    const parsed = this.schemas[event].safeParse(payload);
+    if (!parsed.success) throw new Rejection('invalid_record', describeIssues(parsed.error));
+    const data = parsed.data;
+    switch (event) {
+      case Events.INIT_SESSION:
+        return this.initSession(socket, state, data as Incoming<'init_session'>);
+      case Events.LOG:
+        return this.storage.appendLog(
+          state.userId!,
+          state.appId,
+          data as Incoming<'log'>,
+          this.now(),
+        );
+      case Events.GAME_SESSION:
+        return this.gameSession(socket, state, data as Incoming<'game_session'>);
+      case Events.UPDATE_PROPERTY:
+        return this.updateProperty(state, data as Incoming<'update_property'>);
+      case Events.LEADER_BOARD:
+        return this.leaderBoard(socket, state, data as Incoming<'leader_board'>);
+      case Events.MY_RANK:
+        return this.myRank(socket, state, data as Incoming<'my_rank'>);
+      case Events.FETCH_RANK:
+        return this.fetchRank(socket, state, data as Incoming<'fetch_rank'>);
+      case Events.RANGE_BOARD:
+        return this.rangeBoard(socket, state, data as Incoming<'range_board'>);
+      case Events.USER_INFO:
+        return this.userInfo(socket, state, data as Incoming<'user_info'>);
+    }
+  }
+
+  private async initSession(socket: Socket, state: SocketState, r: Incoming<'init_session'>) {
+    if (this.cfg.appIds && !this.cfg.appIds.includes(r.appId)) {
+      throw new Rejection('unknown_app', `app id ${r.appId} is not served here`);
+    }
+    const now = this.now();
+    const ttl = this.cfg.tokenTtlDays * 86400000;
+    const device = {
+      platform: r.platform,
+      version: r.version,
+      timeZone: r.timeZone,
+      advertId: r.advertId,
+      packageName: r.packageName,
+      launchCount: r.launchCount,
+      remoteConfigId: r.remoteConfigId,
+    };
+    let token: string | null = null;
+    let userId: string | null = null;
+    if (r.accessToken !== null && ACCESS_TOKEN_PATTERN.test(r.accessToken)) {
+      const hash = hashToken(r.accessToken);
+      const found = await this.storage.lookupToken(hash, now);
+      // A token is only good for the app it was issued to.
+      if (found && found.appId === r.appId) {
+        token = r.accessToken;
+        userId = found.userId;
+        await this.storage.saveToken(hash, { ...found, expiresAt: now + ttl }, now);
+        await this.storage.touchUser(userId, device, now);
+      }
+    }
+    if (userId === null) {
+      if (r.accessToken !== null) {
+        this.log.info(`socket ${socket.id}: token not accepted (unknown, expired or foreign)`);
+      }
+      token = newAccessToken();
+      userId = crypto.randomBytes(8).toString('hex');
+      await this.storage.createUser({ id: userId, appId: r.appId, createdAt: now }, device);
+      await this.storage.saveToken(
+        hashToken(token),
+        { userId, appId: r.appId, expiresAt: now + ttl },
+        now,
+      );
+      this.log.info(`socket ${socket.id}: new player ${userId} (app ${r.appId})`);
+    }
+    if (state.userId !== null && state.userId !== userId) socket.leave(roomOf(state.userId));
+    state.userId = userId;
+    state.appId = r.appId;
+    socket.join(roomOf(userId));
+    const [profile] = await this.profiles(userId, [{ userId, rank: 0 }], r.properties);
+    this.reply(socket, Events.INIT_SESSION, out.initSession(token!, profile));
+  }
+
+  private async gameSession(socket: Socket, state: SocketState, r: Incoming<'game_session'>) {
+    const id = await this.storage.saveGameSession(
+      state.userId!,
+      r.sessionId,
+      crypto.randomBytes(12).toString('hex'),
+      { sessionTime: r.sessionTime, launchCount: r.launchCount, actions: r.actions ?? [] },
+      this.now(),
+    );
+    this.reply(socket, Events.GAME_SESSION, out.gameSession(id));
+  }
+
+  private async updateProperty(state: SocketState, r: Incoming<'update_property'>) {
+    const userId = state.userId!;
+    const keyValues = r.keyValues ?? {};
+    const now = this.now();
+    const props: PropertyWrite[] = [];
+    const scores: ScoreWrite[] = [];
+    const touched: BoardConfig[] = [];
+    for (const [key, raw] of Object.entries(keyValues)) {
+      const boards = this.boardsByProperty.get(key);
+      if (key === 'country' && !COUNTRY_PATTERN.test(raw)) {
+        throw new Rejection('invalid_value', '"country" must be a two-letter upper-case code');
+      }
+      if (!boards) {
+        props.push({ key, value: raw });
+        continue;
+      }
+      const { operator, order } = boards[0];
+      const pattern = operator === 'incr' ? INCREMENT_PATTERN : SCORE_PATTERN;
+      if (!pattern.test(raw)) {
+        throw new Rejection(
+          'invalid_value',
+          `"${key}" must be ${operator === 'incr' ? 'a whole number' : 'a number'}`,
+        );
+      }
+      const value = Number(raw);
+      props.push({ key, value: String(value), operator, order });
+      for (const b of boards) {
+        const season = seasonAt(b.reset, now);
+        scores.push({
+          board: { appId: state.appId, boardId: b.id, season: season.id },
+          operator,
+          key: sortKey(order, value),
+          // Keep a finished season for one more period, for late readers.
+          ttlMs: b.reset === undefined ? undefined : season.end - now + (season.end - season.start),
+        });
+        touched.push(b);
+      }
+    }
+    if (props.length === 0) return;
+    const result = await this.storage.updateProperties(
+      userId,
+      props,
+      scores,
+      this.cfg.limits.maxPropertiesPerUser,
+    );
+    if (!result.ok) throw new Rejection(result.reason, 'property limit reached');
+    for (let i = 0; i < result.moves.length; i++) {
+      await this.announce(userId, touched[i], result.moves[i], r.properties);
+    }
+  }
+
+  /**
+   * Tells the mover its new place and tells the players it passed (or that passed it) who did,
+   * nearest first and at most `notifyLimit` of them; a climb of thousands of places must not turn
+   * into thousands of messages.
+   */
+  private async announce(
+    moverId: string,
+    board: BoardConfig,
+    move: BoardMove,
+    requested: string[] | null,
+  ) {
+    if (!this.io) return;
+    const io = this.io;
+    const { oldRank, newRank, total } = move;
+    if (move.oldKey === move.newKey && oldRank === newRank) return;
+    io.to(roomOf(moverId)).emit(
+      Events.UPDATE_RANK,
+      out.updateRank(moverId, newRank, total, board.id),
+    );
+    if (oldRank === newRank) return;
+    const limit = this.cfg.notifyLimit;
+    const climbed = oldRank === 0 || newRank < oldRank;
+    // Ranks of the players whose place changed by one because of this move.
+    const first = climbed ? newRank + 1 : Math.max(oldRank, newRank - limit);
+    const last = climbed ? Math.min(oldRank === 0 ? total : oldRank, newRank + limit) : newRank - 1;
+    if (limit === 0 || last < first) return;
+    const others = await this.storage.rangeByRank(move.board, first, last);
+    const entries = [{ userId: moverId, key: move.newKey, rank: newRank }, ...others];
+    const infos = await this.profiles(null, entries, requested, board);
+    const mover = infos[0];
+    others.forEach((o, i) => {
+      const info = infos[i + 1];
+      const notice = climbed
+        ? out.rankNotify(o.rank - 1, o.rank, info, mover, oldRank, newRank, board.id)
+        : out.rankNotify(oldRank, newRank, mover, info, o.rank + 1, o.rank, board.id);
+      io.to(roomOf(o.userId)).emit(Events.RANK_NOTIFY, notice);
+      io.to(roomOf(o.userId)).emit(
+        Events.UPDATE_RANK,
+        out.updateRank(o.userId, o.rank, total, board.id),
+      );
+    });
+    // The mover hears about the nearest player it passed or that passed it.
+    const nearest = climbed ? 0 : others.length - 1;
+    const o = others[nearest];
+    const info = infos[nearest + 1];
+    io.to(roomOf(moverId)).emit(
+      Events.RANK_NOTIFY,
+      climbed
+        ? out.rankNotify(o.rank - 1, o.rank, info, mover, oldRank, newRank, board.id)
+        : out.rankNotify(oldRank, newRank, mover, info, o.rank + 1, o.rank, board.id),
+    );
+  }
+
+  private board(id: number): BoardConfig {
+    const b = this.boards.get(id);
+    if (!b) throw new Rejection('unknown_board', `no leaderboard ${id}`);
+    return b;
+  }
+
+  private boardKey(state: SocketState, b: BoardConfig): BoardKey {
+    return { appId: state.appId, boardId: b.id, season: seasonAt(b.reset, this.now()).id };
+  }
+
+  private async leaderBoard(socket: Socket, state: SocketState, r: Incoming<'leader_board'>) {
+    const b = this.board(r.leaderBoardId);
+    if (r.to < r.from) throw new Rejection('invalid_record', '"to" is below "from"');
+    const to = Math.min(r.to, r.from + this.cfg.limits.maxPageSize - 1);
+    const entries = await this.storage.rangeByRank(this.boardKey(state, b), r.from, to);
+    const infos = await this.profiles(state.userId, entries, r.properties, b);
+    this.reply(socket, Events.LEADER_BOARD, out.leaderBoard(infos, b.id));
+  }
+
+  private async myRank(socket: Socket, state: SocketState, r: Incoming<'my_rank'>) {
+    const b = this.board(r.leaderBoardId);
+    const key = this.boardKey(state, b);
+    const userId = state.userId!;
+    const me = await this.storage.rankOf(key, userId);
+    let entries: BoardEntry[];
+    if (me === null) {
+      entries = [{ userId, key: NaN, rank: 0 }];
+    } else {
+      const half = Math.floor(this.cfg.limits.maxPageSize / 2);
+      const from = Math.max(1, me.rank - Math.min(r.above, half));
+      entries = await this.storage.rangeByRank(key, from, me.rank + Math.min(r.below, half));
+    }
+    const infos = await this.profiles(userId, entries, r.properties, b);
+    this.reply(socket, Events.MY_RANK, out.myRank(infos, b.id));
+  }
+
+  private async fetchRank(socket: Socket, state: SocketState, r: Incoming<'fetch_rank'>) {
+    const b = this.board(r.leaderBoardId);
+    const key = this.boardKey(state, b);
+    const userId = r.userId ?? state.userId!;
+    const [entry, total] = await Promise.all([
+      this.storage.rankOf(key, userId),
+      this.storage.count(key),
+    ]);
+    this.reply(socket, Events.UPDATE_RANK, out.updateRank(userId, entry?.rank ?? 0, total, b.id));
+  }
+
+  private async rangeBoard(socket: Socket, state: SocketState, r: Incoming<'range_board'>) {
+    const b = this.board(r.leaderBoardId);
+    // Either end may be given first; each keeps its own inclusiveness.
+    let lo = { v: r.startScore, inc: r.startScoreInclusive };
+    let hi = { v: r.endScore, inc: r.endScoreInclusive };
+    if (lo.v > hi.v) [lo, hi] = [hi, lo];
+    const [min, max] =
+      b.order === 'asc'
+        ? [
+            { k: lo.v, inc: lo.inc },
+            { k: hi.v, inc: hi.inc },
+          ]
+        : [
+            { k: sortKey('desc', hi.v), inc: hi.inc },
+            { k: sortKey('desc', lo.v), inc: lo.inc },
+          ];
+    const count = Math.min(r.count, this.cfg.limits.maxPageSize);
+    const entries =
+      count === 0
+        ? []
+        : await this.storage.rangeByKey(
+            this.boardKey(state, b),
+            min.k,
+            min.inc,
+            max.k,
+            max.inc,
+            r.offset,
+            count,
+          );
+    const infos = await this.profiles(state.userId, entries, r.properties, b);
+    this.reply(socket, Events.RANGE_BOARD, out.rangeBoard(infos, b.id, r.offset, infos.length));
+  }
+
+  private async userInfo(socket: Socket, state: SocketState, r: Incoming<'user_info'>) {
+    const userId = r.userId ?? state.userId!;
+    const users = await this.storage.getUsers([userId]);
+    const user = users.get(userId);
+    // Players of another app are not visible from this one.
+    if (!user || user.appId !== state.appId) {
+      this.reply(socket, Events.USER_INFO, out.userInfo(null, userId));
+      return;
+    }
+    const [info] = await this.profiles(state.userId, [{ userId, rank: 0 }], r.properties);
+    this.reply(socket, Events.USER_INFO, out.userInfo(info, userId));
+  }
+
+  /**
+   * Profiles as `viewer` may see them: all requested properties of the viewer's own profile, only
+   * public ones of anybody else's. On a board, the board's score replaces the stored property,
+   * which for a board with resets holds the all-time value rather than this season's.
+   */
+  private async profiles(
+    viewer: string | null,
+    entries: { userId: string; rank: number; key?: number }[],
+    requested: string[] | null,
+    board?: BoardConfig,
+  ): Promise<UserInfo[]> {
+    const wanted = new Set(requested ?? []);
+    wanted.add('country');
+    if (board) wanted.delete(board.property);
+    const ids = entries.map((e) => e.userId);
+    const props = await this.storage.getProperties([...new Set(ids)], [...wanted]);
+    return entries.map((e) => {
+      const stored = props.get(e.userId) ?? {};
+      const own = viewer === e.userId;
+      const shown: Record<string, string> = {};
+      for (const k of requested ?? []) {
+        if (Object.hasOwn(stored, k) && (own || this.publicProps.has(k))) shown[k] = stored[k];
+      }
+      if (board && e.key !== undefined && !Number.isNaN(e.key)) {
+        shown[board.property] = String(scoreOf(board.order, e.key));
+      }
+      return userInfo(e.userId, e.rank, stored.country || null, shown);
+    });
+  }
+}

@@ -1,0 +1,151 @@
+import fs from 'node:fs';
+import http from 'node:http';
+import https from 'node:https';
+import type { AddressInfo } from 'node:net';
+import path from 'node:path';
+import { createAdapter } from '@socket.io/redis-adapter';
+import { Redis } from 'ioredis';
+import { Server } from 'socket.io';
+import type { GameConfig } from './config';
+import { Game } from './game';
+import type { Logger } from './log';
+import { RemoteConfigSource } from './remote-config';
+import { RedisStorage } from './storage/redis';
+import { SqliteStorage } from './storage/sqlite';
+import type { Storage } from './storage/types';
+
+const PURGE_INTERVAL_MS = 3600000;
+
+export interface ServerOptions {
+  config: GameConfig;
+  host: string;
+  port: number;
+  /** Embedded engine's folder; ignored when `redisUrl` is set. */
+  dataDir?: string;
+  /** Use this storage instead of opening one (tests). */
+  storage?: Storage;
+  redisUrl?: string;
+  redisPrefix?: string;
+  remoteConfigFile: string;
+  tls?: { cert: string; key: string };
+  log: Logger;
+  clock?: () => number;
+}
+
+export interface RunningServer {
+  url: string;
+  port: number;
+  storage: Storage;
+  game: Game;
+  close(): Promise<void>;
+}
+
+function sendJson(res: http.ServerResponse, status: number, body: unknown, head: boolean) {
+  const text = JSON.stringify(body);
+  res.writeHead(status, {
+    'Content-Type': 'application/json; charset=utf-8',
+    'Content-Length': Buffer.byteLength(text),
+    'Cache-Control': 'no-store',
+  });
+  res.end(head ? undefined : text);
+}
+
+export async function startServer(opts: ServerOptions): Promise<RunningServer> {
+  const clock = opts.clock ?? Date.now;
+  const log = opts.log;
+  const redisClients: Redis[] = [];
+  const redisClient = () => {
+    const client = new Redis(opts.redisUrl!, { lazyConnect: true, maxRetriesPerRequest: 3 });
+    // The URL may carry a password: report the failure, never the address.
+    client.on('error', (err) => log.error(`redis: ${err.message}`));
+    redisClients.push(client);
+    return client;
+  };
+
+  let storage: Storage;
+  if (opts.storage) {
+    storage = opts.storage;
+  } else if (opts.redisUrl) {
+    const client = redisClient();
+    await client.connect();
+    storage = new RedisStorage(client, opts.redisPrefix ?? 'th:');
+  } else {
+    const dir = opts.dataDir!;
+    storage = new SqliteStorage(path.join(dir, 'towerhero.sqlite'));
+  }
+
+  const remote = new RemoteConfigSource(opts.remoteConfigFile, log);
+  const onRequest = (req: http.IncomingMessage, res: http.ServerResponse) => {
+    const url = new URL(req.url ?? '/', 'http://localhost');
+    const head = req.method === 'HEAD';
+    if (req.method !== 'GET' && !head) {
+      res.setHeader('Allow', 'GET, HEAD');
+      return sendJson(res, 405, { error: 'method not allowed' }, head);
+    }
+    if (url.pathname === '/remote-config') return sendJson(res, 200, remote.current(), head);
+    if (url.pathname === '/healthz') {
+      storage
+        .ping()
+        .then(() => sendJson(res, 200, { status: 'ok', storage: storage.kind }, head))
+        .catch(() => sendJson(res, 503, { status: 'unavailable', storage: storage.kind }, head));
+      return;
+    }
+    sendJson(res, 404, { error: 'not found' }, head);
+  };
+  const httpServer = opts.tls
+    ? https.createServer(
+        { cert: fs.readFileSync(opts.tls.cert), key: fs.readFileSync(opts.tls.key) },
+        onRequest,
+      )
+    : http.createServer(onRequest);
+
+  const io = new Server(httpServer, {
+    path: '/socket.io/',
+    serveClient: false,
+    maxHttpBufferSize: opts.config.limits.maxPayloadBytes,
+    // Browsers are not clients of this server.
+    cors: undefined,
+  });
+  if (opts.redisUrl) {
+    const pub = redisClient();
+    const sub = pub.duplicate();
+    sub.on('error', (err) => log.error(`redis: ${err.message}`));
+    redisClients.push(sub);
+    await Promise.all([pub.status === 'wait' ? pub.connect() : null, sub.connect()]);
+    io.adapter(createAdapter(pub, sub));
+  }
+
+  const game = new Game({ config: opts.config, storage, log, clock });
+  game.attach(io);
+
+  const purge = () =>
+    storage.purge(game.liveSeasons(), clock()).catch((err: Error) => {
+      log.error(`purge failed: ${err.message}`);
+    });
+  await purge();
+  const timer = setInterval(purge, PURGE_INTERVAL_MS);
+  timer.unref();
+
+  await new Promise<void>((resolve, reject) => {
+    httpServer.once('error', reject);
+    httpServer.listen(opts.port, opts.host, () => {
+      httpServer.off('error', reject);
+      resolve();
+    });
+  });
+  const port = (httpServer.address() as AddressInfo).port;
+  const scheme = opts.tls ? 'https' : 'http';
+  const host = opts.host.includes(':') ? `[${opts.host}]` : opts.host;
+
+  let closing: Promise<void> | undefined;
+  const close = () =>
+    (closing ??= (async () => {
+      clearInterval(timer);
+      // Closes every client connection and the HTTP server.
+      await new Promise<void>((resolve) => io.close(() => resolve()));
+      if (!opts.storage) await storage.close();
+      await Promise.all(redisClients.map((c) => c.quit().catch(() => c.disconnect())));
+    })());
+
+  return { url: `${scheme}://${host}:${port}`, port, storage, game, close };
+}
