@@ -1,0 +1,79 @@
+#include "platform/Camera.h"
+
+#include <algorithm>
+
+#include "platform/Tween.h"
+#include "platform/World.h"
+
+Camera* Camera::main() {
+    for (Camera* camera : FindObjectsOfType<Camera>())
+        if (camera->isActiveAndEnabled() && camera->CompareTag("MainCamera")) return camera;
+    return nullptr;
+}
+
+float Camera::aspect() const {
+    World* world = gameObject()->world();
+    return world ? static_cast<float>(world->screenWidth()) / static_cast<float>(world->screenHeight()) : 9.0f / 16;
+}
+
+Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
+    World* world = gameObject()->world();
+    float w = world ? static_cast<float>(world->screenWidth()) : 1080.0f;
+    float h = world ? static_cast<float>(world->screenHeight()) : 1920.0f;
+    float unitsPerPixel = 2.0f * orthographicSize / h;
+    Vector3 c = transform().position();
+    return {c.x + (screen.x - w * 0.5f) * unitsPerPixel, c.y + (screen.y - h * 0.5f) * unitsPerPixel, c.z + screen.z};
+}
+
+Vector3 Camera::WorldToScreenPoint(Vector3 p) const {
+    World* world = gameObject()->world();
+    float w = world ? static_cast<float>(world->screenWidth()) : 1080.0f;
+    float h = world ? static_cast<float>(world->screenHeight()) : 1920.0f;
+    float pixelsPerUnit = h / (2.0f * orthographicSize);
+    Vector3 c = transform().position();
+    return {(p.x - c.x) * pixelsPerUnit + w * 0.5f, (p.y - c.y) * pixelsPerUnit + h * 0.5f, p.z - c.z};
+}
+
+namespace {
+long g_activationCounter = 0;
+}
+
+void VirtualCamera::OnEnable() { stamp_ = ++g_activationCounter; }
+
+VirtualCamera* CameraBrain::ActiveVirtualCamera() const {
+    VirtualCamera* best = nullptr;
+    for (VirtualCamera* v : FindObjectsOfType<VirtualCamera>()) {
+        if (!v->isActiveAndEnabled()) continue;
+        if (!best || v->Priority > best->Priority ||
+            (v->Priority == best->Priority && v->activationStamp() > best->activationStamp()))
+            best = v;
+    }
+    return best;
+}
+
+void CameraBrain::Apply(float unscaledDelta) {
+    VirtualCamera* target = ActiveVirtualCamera();
+    Camera* camera = GetComponent<Camera>();
+    if (!target || !camera) return;
+    Transform& t = transform();
+    if (live_.get() != target) {
+        bool first = !live_;
+        live_ = target;
+        blendFrom_ = t.position();
+        blendFromSize_ = camera->orthographicSize;
+        blendElapsed_ = 0;
+        blendDuration_ = first ? 0.0f : defaultBlend;
+    }
+    Vector3 goal = target->transform().position();
+    goal.z = t.position().z;  // the camera keeps its distance from the scene
+    float size = target->orthographicSize;
+    if (blendElapsed_ < blendDuration_) {
+        blendElapsed_ += unscaledDelta;
+        float k = Evaluate(Ease::InOutSine, std::min(1.0f, blendElapsed_ / blendDuration_));
+        t.SetPosition(blendFrom_ + (goal - blendFrom_) * k);
+        camera->orthographicSize = blendFromSize_ + (size - blendFromSize_) * k;
+        return;
+    }
+    t.SetPosition(goal);
+    camera->orthographicSize = size;
+}

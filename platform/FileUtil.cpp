@@ -1,0 +1,96 @@
+#include "platform/FileUtil.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace FileUtil {
+namespace {
+
+FaultHook g_faultHook = nullptr;
+
+bool Allowed(const char* step) { return !g_faultHook || g_faultHook(step); }
+
+std::string ErrorText(const char* step, const std::string& path) {
+    return std::string(step) + " failed for " + path + ": " + std::strerror(errno ? errno : EIO);
+}
+
+}  // namespace
+
+void SetFaultHook(FaultHook hook) { g_faultHook = hook; }
+
+std::optional<std::string> ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+std::string WriteAtomic(const std::string& path, std::string_view content) {
+    const std::string temp = path + ".tmp";
+    errno = 0;
+    int fd = Allowed("open") ? ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+    if (fd < 0) return ErrorText("open", temp);
+    auto fail = [&](const char* step) {
+        std::string error = ErrorText(step, temp);
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return error;
+    };
+    size_t written = 0;
+    while (written < content.size()) {
+        if (!Allowed("write")) return fail("write");
+        ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail("write");
+        }
+        written += static_cast<size_t>(n);
+    }
+    if (!Allowed("flush") || ::fsync(fd) != 0) return fail("flush");
+    if (!Allowed("close") || ::close(fd) != 0) {
+        std::string error = ErrorText("close", temp);
+        ::unlink(temp.c_str());
+        return error;
+    }
+    if (!Allowed("rename") || ::rename(temp.c_str(), path.c_str()) != 0) {
+        std::string error = ErrorText("rename", path);
+        ::unlink(temp.c_str());
+        return error;
+    }
+    return {};
+}
+
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+bool MakeDirs(const std::string& path) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    return fs::is_directory(path, ec);
+}
+
+std::string Join(const std::string& a, const std::string& b) { return (fs::path(a) / b).string(); }
+
+std::string MakeTempDir(const std::string& prefix) {
+    std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    char* made = ::mkdtemp(pattern.data());
+    return made ? std::string(made) : std::string();
+}
+
+void RemoveAll(const std::string& path) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+}
+
+}  // namespace FileUtil

@@ -1,0 +1,51 @@
+#include "platform/ui/UI.h"
+
+#include <algorithm>
+
+float Canvas::ScaleFor(int screenWidth, int screenHeight, Vector2 reference) {
+    return std::min(screenWidth / reference.x, screenHeight / reference.y);
+}
+
+Vector2 Canvas::ScreenToCanvas(Vector2 screen, int screenWidth, int screenHeight, Vector2 reference) {
+    float scale = ScaleFor(screenWidth, screenHeight, reference);
+    Vector2 offset{(screenWidth - reference.x * scale) * 0.5f, (screenHeight - reference.y * scale) * 0.5f};
+    return (screen - offset) / scale;
+}
+
+bool UIRect::Contains(Vector2 canvasPoint) const {
+    Vector3 c = transform().position();
+    Vector3 s = transform().lossyScale();
+    Vector2 half{size.x * std::abs(s.x) * 0.5f, size.y * std::abs(s.y) * 0.5f};
+    return canvasPoint.x >= c.x - half.x && canvasPoint.x <= c.x + half.x && canvasPoint.y >= c.y - half.y &&
+           canvasPoint.y <= c.y + half.y;
+}
+
+void Button::Click() {
+    if (interactable && isActiveAndEnabled()) onClick.Invoke();
+}
+
+void Scrollbar::SetValue(float v) {
+    v = std::clamp(v, 0.0f, 1.0f);
+    if (v == value_) return;
+    value_ = v;
+    onValueChanged.Invoke(v);
+}
+
+void ScrollLayout::LateUpdate() { Layout(); }
+
+void ScrollLayout::Layout() {
+    float at = padding;
+    Transform& t = transform();
+    for (int i = 0; i < t.childCount(); ++i) {
+        Transform* child = t.GetChild(i);
+        if (!child->gameObject()->activeSelf()) continue;
+        if (vertical) {
+            child->localPosition.x = 0;
+            child->localPosition.y = -at;
+        } else {
+            child->localPosition.x = at;
+            child->localPosition.y = 0;
+        }
+        at += spacing;
+    }
+}

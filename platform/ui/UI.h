@@ -1,0 +1,99 @@
+#pragma once
+// Screen-space user interface models. UI objects are placed in canvas units (the canvas is
+// 1080 x 1920 by default, origin bottom-left, fitted into the screen): an object's world position
+// is its centre on the canvas. Headless they are plain state; the front end draws them.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Object.h"
+
+template <class... Args>
+class UIEvent {
+public:
+    using Listener = std::function<void(Args...)>;
+    void AddListener(Listener listener) { listeners_.push_back(std::move(listener)); }
+    void RemoveAllListeners() { listeners_.clear(); }
+    int listenerCount() const { return static_cast<int>(listeners_.size()); }
+    void Invoke(Args... args) const {
+        // A listener may add or remove listeners; call the ones present when the event fired.
+        auto listeners = listeners_;
+        for (auto& l : listeners) l(args...);
+    }
+
+private:
+    std::vector<Listener> listeners_;
+};
+
+class Canvas : public Behaviour<Canvas> {
+public:
+    Vector2 referenceResolution{1080.0f, 1920.0f};
+    int sortingOrder = 0;
+    // Canvas units to screen pixels (uniform, letterboxed) and back.
+    static float ScaleFor(int screenWidth, int screenHeight, Vector2 reference);
+    static Vector2 ScreenToCanvas(Vector2 screen, int screenWidth, int screenHeight, Vector2 reference);
+    const char* TypeName() const override { return "Canvas"; }
+};
+
+// The rectangle of a UI object, centred on its position.
+class UIRect : public Behaviour<UIRect> {
+public:
+    Vector2 size{100.0f, 100.0f};
+    bool Contains(Vector2 canvasPoint) const;
+    const char* TypeName() const override { return "UIRect"; }
+};
+
+class Image : public Behaviour<Image> {
+public:
+    std::string sprite;
+    Color color{1.0f, 1.0f, 1.0f, 1.0f};
+    float fillAmount = 1.0f;
+    bool raycastTarget = true;
+    const char* TypeName() const override { return "Image"; }
+};
+
+enum class TextAlign { Left, Center, Right };
+
+class UIText : public Behaviour<UIText> {
+public:
+    std::string text;
+    float fontSize = 48.0f;
+    Color color{1.0f, 1.0f, 1.0f, 1.0f};
+    TextAlign alignment = TextAlign::Center;
+    const char* TypeName() const override { return "UIText"; }
+};
+
+class Button : public Behaviour<Button> {
+public:
+    bool interactable = true;
+    UIEvent<> onClick;
+    // Set while the pointer is held down on it (the pressed look).
+    bool pressed = false;
+    // What a tap does: invoke the listeners if the button can be used.
+    void Click();
+    const char* TypeName() const override { return "Button"; }
+};
+
+class Scrollbar : public Behaviour<Scrollbar> {
+public:
+    float size = 0.2f;
+    float value() const { return value_; }
+    void SetValue(float v);
+    UIEvent<float> onValueChanged;
+    const char* TypeName() const override { return "Scrollbar"; }
+
+private:
+    float value_ = 0.0f;
+};
+
+// Lays the active children out in a row or a column, `spacing` apart, starting at `padding`.
+class ScrollLayout : public Behaviour<ScrollLayout> {
+public:
+    bool vertical = true;
+    float spacing = 220.0f;
+    float padding = 0.0f;
+    void LateUpdate() override;
+    void Layout();
+    const char* TypeName() const override { return "ScrollLayout"; }
+};
