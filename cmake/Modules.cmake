@@ -1,8 +1,25 @@
+# Adds every direct subfolder that has a CMakeLists.txt of its own.
+function(th_add_subdirs)
+  file(GLOB entries LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(dir IN LISTS entries)
+    if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
+
 # One static library per source folder. Sources are globbed so that adding a component is
-# adding its header/source pair; folders listed in EXCLUDE build as libraries of their own.
+# adding its header/source pair; subfolders with a CMakeLists.txt of their own (and those listed
+# in EXCLUDE) build as libraries of their own.
 function(th_module name)
   cmake_parse_arguments(M "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE own_builds CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(b IN LISTS own_builds)
+    get_filename_component(d ${b} DIRECTORY)
+    file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${d})
+    list(APPEND M_EXCLUDE ${rel})
+  endforeach()
   foreach(ex IN LISTS M_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${CMAKE_CURRENT_SOURCE_DIR}/${ex}/")
   endforeach()
