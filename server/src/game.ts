@@ -64,6 +64,16 @@ export function newAccessToken(): string {
   return crypto.randomBytes(32).toString('base64url');
 }
 
+/**
+ * JSON can carry an own "__proto__" key, which object code downstream would take for the
+ * prototype; such a record is refused before it is looked at.
+ */
+function hasProtoKey(v: unknown, depth = 0): boolean {
+  if (v === null || typeof v !== 'object' || depth > 8) return false;
+  if (Object.hasOwn(v, '__proto__')) return true;
+  return Object.values(v).some((x) => hasProtoKey(x, depth + 1));
+}
+
 function roomOf(userId: string): string {
   return `u:${userId}`;
 }
@@ -213,6 +223,7 @@ export class Game {
     if (event !== Events.INIT_SESSION && state.userId === null) {
       throw new Rejection('not_authenticated', 'no completed "init_session" on this socket');
     }
+    if (hasProtoKey(payload)) throw new Rejection('invalid_record', 'reserved key "__proto__"');
     const parsed = this.schemas[event].safeParse(payload);
     if (!parsed.success) throw new Rejection('invalid_record', describeIssues(parsed.error));
     const data = parsed.data;

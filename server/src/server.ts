@@ -112,7 +112,8 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
     sub.on('error', (err) => log.error(`redis: ${err.message}`));
     redisClients.push(sub);
     await Promise.all([pub.status === 'wait' ? pub.connect() : null, sub.connect()]);
-    io.adapter(createAdapter(pub, sub));
+    // Nodes sharing a prefix form one cluster; other prefixes on the same Redis stay apart.
+    io.adapter(createAdapter(pub, sub, { key: `${opts.redisPrefix ?? 'th:'}socket.io` }));
   }
 
   const game = new Game({ config: opts.config, storage, log, clock });

@@ -1,0 +1,60 @@
+# Shared by scripts/test and scripts/bench: dependencies, build, and a throwaway Redis.
+
+SERVER_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+ensure_node_modules() {
+  # npm ci compiles the SQLite binding, so it runs only when the lock file changed.
+  local stamp="$SERVER_DIR/node_modules/.lock-sha256"
+  local want
+  want="$(sha256sum "$SERVER_DIR/package-lock.json" | cut -d' ' -f1)"
+  if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$want" ]; then
+    (cd "$SERVER_DIR" && npm ci --no-audit --no-fund)
+    echo "$want" >"$stamp"
+  fi
+}
+
+ensure_redis() {
+  if ! command -v redis-server >/dev/null 2>&1; then
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq redis-server
+  fi
+}
+
+build() {
+  (cd "$SERVER_DIR" && rm -rf dist && npx tsc -p tsconfig.json)
+}
+
+free_port() {
+  node -e "const s=require('net').createServer();s.listen(0,'127.0.0.1',()=>{console.log(s.address().port);s.close()})"
+}
+
+# Starts redis-server on a free loopback port in a temp dir; sets REDIS_PORT, REDIS_PID, REDIS_DIR.
+start_redis() {
+  REDIS_DIR="$(mktemp -d)"
+  REDIS_PORT="$(free_port)"
+  (cd "$REDIS_DIR" && exec redis-server --port "$REDIS_PORT" --bind 127.0.0.1 --save '' \
+    --appendonly no --daemonize no --dir "$REDIS_DIR" >"$REDIS_DIR/redis.log" 2>&1) &
+  REDIS_PID=$!
+  local i
+  for i in $(seq 1 100); do
+    if (exec 3<>"/dev/tcp/127.0.0.1/$REDIS_PORT") 2>/dev/null; then return 0; fi
+    if ! kill -0 "$REDIS_PID" 2>/dev/null; then break; fi
+    sleep 0.05
+  done
+  echo "redis-server did not start:" >&2
+  cat "$REDIS_DIR/redis.log" >&2
+  return 1
+}
+
+stop_redis() {
+  if [ -n "${REDIS_PID:-}" ] && kill -0 "$REDIS_PID" 2>/dev/null; then
+    kill "$REDIS_PID" 2>/dev/null || true
+    wait "$REDIS_PID" 2>/dev/null || true
+  fi
+  [ -n "${REDIS_DIR:-}" ] && rm -rf "$REDIS_DIR"
+  REDIS_PID=""
+}

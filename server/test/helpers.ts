@@ -1,0 +1,298 @@
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import Database from 'better-sqlite3';
+import { Redis } from 'ioredis';
+import { io as connect, Socket } from 'socket.io-client';
+import { GameConfig, SERVER_ROOT, parseGameConfig } from '../src/config';
+import type { Logger } from '../src/log';
+import { RunningServer, startServer } from '../src/server';
+
+/** Every wait in the tests ends by itself. */
+export const WAIT_MS = 3000;
+
+export const REDIS_URL = process.env.TEST_REDIS_URL || '';
+
+export interface Engine {
+  name: 'sqlite' | 'redis';
+  /** Why the engine's tests do not run here, if they do not. */
+  skip: string | false;
+}
+
+export const ENGINES: Engine[] = [
+  { name: 'sqlite', skip: false },
+  { name: 'redis', skip: REDIS_URL ? false : 'TEST_REDIS_URL not set (scripts/test sets it)' },
+];
+
+export function testConfig(overrides: Record<string, unknown> = {}): GameConfig {
+  return parseGameConfig({
+    leaderboards: [
+      { id: 1, property: 'score', order: 'desc', operator: 'best' },
+      { id: 2, property: 'score', order: 'desc', operator: 'best', reset: 'daily' },
+      { id: 3, property: 'level', order: 'desc', operator: 'set' },
+      { id: 4, property: 'wins', order: 'desc', operator: 'incr', reset: 'weekly' },
+      { id: 5, property: 'time', order: 'asc', operator: 'best' },
+    ],
+    publicProperties: ['name'],
+    // Tests send bursts; the limiter has its own test.
+    rateLimits: {
+      session: { perSecond: 100, burst: 100 },
+      write: { perSecond: 1000, burst: 1000 },
+      query: { perSecond: 1000, burst: 1000 },
+    },
+    ...overrides,
+  });
+}
+
+export class MemoryLog implements Logger {
+  readonly lines: string[] = [];
+  info(msg: string) {
+    this.lines.push(`info ${msg}`);
+  }
+  warn(msg: string) {
+    this.lines.push(`warn ${msg}`);
+  }
+  error(msg: string) {
+    this.lines.push(`error ${msg}`);
+  }
+}
+
+/** A clock the tests move by hand; it starts on a Monday, 12:00 UTC. */
+export class TestClock {
+  t = Date.UTC(2031, 2, 10, 12, 0, 0);
+  now = () => this.t;
+  advance(ms: number) {
+    this.t += ms;
+  }
+}
+
+export interface TestServer extends RunningServer {
+  log: MemoryLog;
+  clock: TestClock;
+  dataDir: string;
+  prefix: string;
+  remoteConfigFile: string;
+}
+
+export interface ServerSetup {
+  engine: Engine['name'];
+  config?: GameConfig;
+  /** Share one store between nodes: same prefix (Redis) or same folder (SQLite). */
+  prefix?: string;
+  dataDir?: string;
+  clock?: TestClock;
+  tls?: { cert: string; key: string };
+}
+
+export function tempDir(label: string): string {
+  return fs.mkdtempSync(path.join(os.tmpdir(), `th-${label}-`));
+}
+
+export async function startTestServer(setup: ServerSetup): Promise<TestServer> {
+  const log = new MemoryLog();
+  const clock = setup.clock ?? new TestClock();
+  const dataDir = setup.dataDir ?? tempDir('data');
+  const prefix = setup.prefix ?? `t${crypto.randomBytes(4).toString('hex')}:`;
+  const remoteConfigFile = path.join(dataDir, 'remote-config.json');
+  if (!fs.existsSync(remoteConfigFile)) {
+    fs.copyFileSync(path.join(SERVER_ROOT, 'config', 'remote-config.json'), remoteConfigFile);
+  }
+  const server = await startServer({
+    config: setup.config ?? testConfig(),
+    host: '127.0.0.1',
+    port: 0,
+    dataDir,
+    redisUrl: setup.engine === 'redis' ? REDIS_URL : undefined,
+    redisPrefix: prefix,
+    remoteConfigFile,
+    tls: setup.tls,
+    log,
+    clock: clock.now,
+  });
+  return { ...server, log, clock, dataDir, prefix, remoteConfigFile };
+}
+
+interface Received {
+  event: string;
+  data: any;
+}
+
+/** A test client: records everything the server sends and lets a test wait for one event. */
+export class Client {
+  readonly socket: Socket;
+  private readonly inbox: Received[] = [];
+  private waiters: { event: string; resolve: (r: Received) => void }[] = [];
+  userId = '';
+  token = '';
+
+  constructor(url: string, opts: Record<string, unknown> = {}) {
+    this.socket = connect(url, {
+      transports: ['websocket'],
+      reconnection: false,
+      forceNew: true,
+      timeout: WAIT_MS,
+      ...opts,
+    });
+    this.socket.onAny((event: string, data: unknown) => {
+      const r = { event, data };
+      const i = this.waiters.findIndex((w) => w.event === event);
+      if (i >= 0) {
+        const [w] = this.waiters.splice(i, 1);
+        w.resolve(r);
+      } else {
+        this.inbox.push(r);
+      }
+    });
+  }
+
+  static async open(url: string, opts: Record<string, unknown> = {}): Promise<Client> {
+    const c = new Client(url, opts);
+    await new Promise<void>((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error('connect timed out')), WAIT_MS);
+      c.socket.once('connect', () => {
+        clearTimeout(timer);
+        resolve();
+      });
+      c.socket.once('connect_error', (err) => {
+        clearTimeout(timer);
+        reject(err);
+      });
+    });
+    return c;
+  }
+
+  emit(event: string, ...args: unknown[]): void {
+    this.socket.emit(event, ...args);
+  }
+
+  /** The next `event` from the server (already received or yet to come). */
+  next(event: string, ms = WAIT_MS): Promise<any> {
+    const i = this.inbox.findIndex((r) => r.event === event);
+    if (i >= 0) return Promise.resolve(this.inbox.splice(i, 1)[0].data);
+    return new Promise((resolve, reject) => {
+      const waiter = {
+        event,
+        resolve: (r: Received) => {
+          clearTimeout(timer);
+          resolve(r.data);
+        },
+      };
+      const timer = setTimeout(() => {
+        this.waiters = this.waiters.filter((w) => w !== waiter);
+        reject(new Error(`no "${event}" within ${ms} ms`));
+      }, ms);
+      this.waiters.push(waiter);
+    });
+  }
+
+  /** Events of this name received so far and not yet taken. */
+  take(event: string): any[] {
+    const out = this.inbox.filter((r) => r.event === event).map((r) => r.data);
+    for (let i = this.inbox.length - 1; i >= 0; i--) {
+      if (this.inbox[i].event === event) this.inbox.splice(i, 1);
+    }
+    return out;
+  }
+
+  /** Request and reply in one; the reply is the next event of `replyEvent`. */
+  async ask(event: string, record: unknown, replyEvent = event): Promise<any> {
+    const reply = this.next(replyEvent);
+    this.emit(event, record);
+    return reply;
+  }
+
+  /**
+   * Waits until the server has handled everything sent before: records are handled in order per
+   * socket, so the reply to a cheap query marks the point.
+   */
+  async settle(): Promise<void> {
+    await this.ask('user_info', { userId: null, properties: null });
+  }
+
+  async init(overrides: Record<string, unknown> = {}): Promise<any> {
+    const reply = await this.ask(
+      'init_session',
+      initRecord({ accessToken: this.token || null, ...overrides }),
+    );
+    this.userId = reply.userInfo.id;
+    this.token = reply.accessToken;
+    return reply;
+  }
+
+  close(): void {
+    this.socket.disconnect();
+  }
+}
+
+export function initRecord(overrides: Record<string, unknown> = {}) {
+  return {
+    accessToken: null,
+    platform: 4,
+    version: 3,
+    timeZone: 'Europe/Paris',
+    advertId: null,
+    remoteConfigId: 0,
+    launchCount: 1,
+    packageName: 'com.tovren.towerhero',
+    appId: 42,
+    properties: null,
+    ...overrides,
+  };
+}
+
+/** A connected, handshaken client. */
+export async function player(
+  server: { url: string },
+  props: Record<string, string> = {},
+): Promise<Client> {
+  const c = await Client.open(server.url);
+  await c.init();
+  if (Object.keys(props).length > 0) {
+    c.emit('update_property', { keyValues: props, properties: null });
+    await c.settle();
+  }
+  return c;
+}
+
+/** Rows the server appended for "log" events, straight from the store. */
+export async function storedLogs(server: TestServer): Promise<Record<string, string>[]> {
+  if (server.storage.kind === 'sqlite') {
+    const db = new Database(path.join(server.dataDir, 'towerhero.sqlite'), { readonly: true });
+    try {
+      const rows = db.prepare('SELECT fields FROM logs ORDER BY id').all() as { fields: string }[];
+      return rows.map((r) => JSON.parse(r.fields));
+    } finally {
+      db.close();
+    }
+  }
+  const r = new Redis(REDIS_URL);
+  try {
+    const rows = await r.xrange(`${server.prefix}log`, '-', '+');
+    return rows.map(([, fields]) => JSON.parse(fields[fields.indexOf('fields') + 1]));
+  } finally {
+    r.disconnect();
+  }
+}
+
+/** Everything the store holds, as text, for searching it for things it must not hold. */
+export async function storeDump(server: TestServer): Promise<string> {
+  if (server.storage.kind === 'sqlite') {
+    const files = fs.readdirSync(server.dataDir).filter((f) => f.startsWith('towerhero.sqlite'));
+    return files.map((f) => fs.readFileSync(path.join(server.dataDir, f), 'latin1')).join('\n');
+  }
+  const r = new Redis(REDIS_URL);
+  try {
+    const keys = await r.keys(`${server.prefix}*`);
+    const parts: string[] = [...keys];
+    for (const k of keys) {
+      const type = await r.type(k);
+      if (type === 'hash') parts.push(JSON.stringify(await r.hgetall(k)));
+      if (type === 'zset') parts.push(JSON.stringify(await r.zrange(k, 0, -1)));
+      if (type === 'stream') parts.push(JSON.stringify(await r.xrange(k, '-', '+')));
+    }
+    return parts.join('\n');
+  } finally {
+    r.disconnect();
+  }
+}
