@@ -283,7 +283,7 @@ export async function storeDump(server: TestServer): Promise<string> {
   }
   const r = new Redis(REDIS_URL);
   try {
-    const keys = await r.keys(`${server.prefix}*`);
+    const keys = (await r.keys(`${server.prefix}*`)).sort();
     const parts: string[] = [...keys];
     for (const k of keys) {
       const type = await r.type(k);

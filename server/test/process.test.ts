@@ -1,0 +1,81 @@
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { describe, it } from 'node:test';
+import { SERVER_ROOT } from '../src/config';
+import { Client, WAIT_MS, tempDir } from './helpers';
+
+function waitFor<T>(what: string, fn: (done: (v: T) => void) => void): Promise<T> {
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`${what}: timed out`)), WAIT_MS * 2);
+    fn((v) => {
+      clearTimeout(timer);
+      resolve(v);
+    });
+  });
+}
+
+describe('the server process', () => {
+  it('logs one ready line, serves, and stops cleanly on SIGTERM', async () => {
+    const dataDir = tempDir('proc');
+    const child = spawn(process.execPath, [path.join(SERVER_ROOT, 'dist', 'src', 'main.js')], {
+      env: { ...process.env, PORT: '0', HOST: '127.0.0.1', DATA_DIR: dataDir, REDIS_URL: '' },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    let out = '';
+    child.stdout.on('data', (d) => (out += d));
+    child.stderr.on('data', (d) => (out += d));
+    const url = await waitFor<string>('ready line', (done) => {
+      child.stdout.on('data', () => {
+        const m = /ready: listening on (http:\/\/127\.0\.0\.1:\d+)\/socket\.io\//.exec(out);
+        if (m) done(m[1]);
+      });
+    });
+    assert.equal(out.split('\n').filter((l) => l.includes('ready')).length, 1);
+    const c = await Client.open(url);
+    await c.init();
+    const exit = waitFor<number | null>('exit', (done) => child.on('exit', (code) => done(code)));
+    child.kill('SIGTERM');
+    assert.equal(await exit, 0);
+    assert.ok(fs.existsSync(path.join(dataDir, 'towerhero.sqlite')));
+    assert.ok(!out.includes(c.token), 'token in the log');
+  });
+
+  it('is started and stopped for end-to-end tests by the helper scripts', () => {
+    const started = execFileSync(
+      'bash',
+      [path.join(SERVER_ROOT, 'scripts', 'start-test-server.sh')],
+      {
+        encoding: 'utf8',
+        timeout: 30000,
+      },
+    );
+    const vars = Object.fromEntries(
+      started
+        .trim()
+        .split('\n')
+        .map((l) => l.split('=') as [string, string]),
+    );
+    assert.match(vars.TH_SERVER_PORT, /^\d+$/);
+    try {
+      const health = execFileSync(
+        process.execPath,
+        [
+          '-e',
+          `fetch('http://127.0.0.1:${vars.TH_SERVER_PORT}/healthz').then(r => process.stdout.write(String(r.status)))`,
+        ],
+        { encoding: 'utf8', timeout: 10000 },
+      );
+      assert.equal(health, '200');
+    } finally {
+      execFileSync(
+        'bash',
+        [path.join(SERVER_ROOT, 'scripts', 'stop-test-server.sh'), vars.TH_SERVER_DIR],
+        { timeout: 30000 },
+      );
+    }
+    assert.ok(!fs.existsSync(vars.TH_SERVER_DIR));
+    assert.throws(() => process.kill(Number(vars.TH_SERVER_PID), 0));
+  });
+});
