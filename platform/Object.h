@@ -67,9 +67,8 @@ public:
     explicit operator bool() const { return !ptr_.expired(); }
     operator T*() const { return get(); }
 
+    // Comparisons with another handle or a pointer go through the pointer conversion.
     bool operator==(std::nullptr_t) const { return ptr_.expired(); }
-    bool operator==(const Ref& other) const { return get() == other.get(); }
-    bool operator==(const T* other) const { return get() == other; }
 
     void reset() { ptr_.reset(); }
 

@@ -1,0 +1,3 @@
+#include "game/battlefield/Chest.h"
+
+void Chest::Start() { anim = GetComponent<Animator>(); }

@@ -1,0 +1,19 @@
+#pragma once
+// A bonus chest or bonus princess: opened by the hero's weapon, pays coins once.
+
+#include "platform/Object.h"
+#include "platform/Render.h"
+
+class GameManager;
+
+class Chest : public Behaviour<Chest> {
+public:
+    Ref<Animator> anim;
+    bool opened = false;
+    Prefab hitprefab;
+    AudioClip chest;
+    AudioClip princess;
+
+    void Start() override;
+    const char* TypeName() const override { return "Chest"; }
+};

@@ -1,0 +1,80 @@
+#include "game/battlefield/Floor.h"
+
+#include <algorithm>
+
+#include "game/battlefield/Chest.h"
+#include "game/battlefield/Enemy.h"
+#include "game/battlefield/Tower.h"
+
+namespace {
+
+struct Offset {
+    float x, y;
+};
+
+// Slots by child count; row k-1 is child k. Missing rows leave the child where it is.
+const std::vector<std::vector<Offset>>& PlainLayout() {
+    static const std::vector<std::vector<Offset>> rows = {
+        {}, {}, {{1.0f, -1.05f}}, {{0.35f, -1.05f}, {1.2f, -1.05f}}, {{-0.3f, -1.05f}, {0.5f, -1.05f}, {1.2f, -1.05f}},
+    };
+    return rows;
+}
+
+const std::vector<std::vector<Offset>>& GateLayout() {
+    static const std::vector<std::vector<Offset>> rows = {
+        {},
+        {},
+        {{1.0f, -1.1f}},
+        {{0.35f, -1.0f}, {0.0f, -1.1f}},
+        {{-0.3f, -1.0f}, {0.5f, -1.0f}, {0.0f, -1.1f}},
+        {{-0.3f, -1.0f}, {0.5f, -1.0f}, {1.2f, -1.0f}, {0.0f, -1.1f}},
+    };
+    return rows;
+}
+
+}  // namespace
+
+void Floor::Start() {
+    isSort = false;
+    point = transform().childCount() > 0 ? transform().GetChild(0)->gameObject() : nullptr;
+    thisTower = GetComponentInParent<Tower>();
+    Transform& t = transform();
+    for (int i = 0; i < t.childCount(); ++i) {
+        GameObject* child = t.GetChild(i)->gameObject();
+        if (auto* e = child->GetComponent<Enemy>())
+            if (std::find(enemy.begin(), enemy.end(), e) == enemy.end()) enemy.emplace_back(e);
+        if (auto* c = child->GetComponent<Chest>())
+            if (std::find(chest.begin(), chest.end(), c) == chest.end()) chest.emplace_back(c);
+    }
+}
+
+void Floor::Update() {
+    Sort();
+    if (thisTower && thisTower->candestroy) checkLock();
+}
+
+void Floor::Sort() {
+    if (isSort) return;
+    Transform& t = transform();
+    const int c = t.childCount();
+    const Vector3 origin = t.position();
+    for (int k = 1; k < c; ++k) {
+        const bool gate = t.GetChild(k)->gameObject()->CompareTag("Gate");
+        const auto& table = gate ? GateLayout() : PlainLayout();
+        if (c >= static_cast<int>(table.size())) continue;
+        const auto& row = table[static_cast<size_t>(c)];
+        for (int slot = 0; slot < static_cast<int>(row.size()); ++slot) {
+            Transform* child = t.GetChild(slot + 1);
+            Vector3 p = child->position();
+            child->SetPosition(Vector3(origin.x + row[static_cast<size_t>(slot)].x,
+                                       origin.y + row[static_cast<size_t>(slot)].y, p.z));
+        }
+    }
+    isSort = true;
+}
+
+void Floor::checkLock() {
+    Transform& t = transform();
+    if (!point || t.childCount() == 0) return;
+    point->SetActive(!t.GetChild(t.childCount() - 1)->gameObject()->CompareTag("Gate"));
+}

@@ -1,0 +1,260 @@
+#include "game/battlefield/Tower.h"
+
+#include "game/battlefield/Enemy.h"
+#include "game/battlefield/LevelController.h"
+#include "platform/Debug.h"
+#include "platform/Render.h"
+#include "platform/Tween.h"
+#include "platform/World.h"
+
+namespace {
+
+constexpr float kFloorHeight = 2.2f;
+constexpr float kRoomWidth = 3.75f;
+
+}  // namespace
+
+void Tower::Start() {
+    for (int i = 0; i < static_cast<int>(floorsList.size()); ++i) DrawFloor(i);
+    AddList();
+    if (lvController) candestroy = lvController->canDestroy;
+}
+
+void Tower::Update() {
+    AddList();
+    Sort();
+    removeEnemy();
+    if (candestroy) DropFloor();
+    CheckGate();
+    if (candestroy) ChangeSpr();
+}
+
+GameObject* Tower::Copy(const Prefab& prefab, GameObject* parent, const char* what) {
+    if (!prefab) {
+        // Invalid scene data: say so once instead of every floor.
+        if (!warned_) Debug::LogWarning(std::string("Tower '") + name() + "' has no " + what + " template");
+        warned_ = true;
+        return nullptr;
+    }
+    return Instantiate(prefab, &parent->transform);
+}
+
+void Tower::DrawFloor(int index) {
+    if (index < 0 || index >= static_cast<int>(floorsList.size())) return;
+    Floor& d = floorsList[static_cast<size_t>(index)];
+    GameObject* f = InstantiateFloor();
+    if (!f) return;
+
+    if (!d.isSorted && !d.ListObs.empty() && !d.ListEnemy.empty()) {
+        switch (d.sortType) {
+            case Floor::OE:
+                addObsNew(d, f);
+                addEnemy(d, f);
+                break;
+            case Floor::EO:
+                addEnemy(d, f);
+                addObsNew(d, f);
+                break;
+            case Floor::EOE:
+                add1Enemy(d, f, 0);
+                add1Obs(d, f, 0);
+                add1Enemy(d, f, 1);
+                break;
+            case Floor::OEO:
+                add1Obs(d, f, 0);
+                add1Enemy(d, f, 0);
+                add1Obs(d, f, 1);
+                break;
+            default: break;
+        }
+        if (d.sortType >= Floor::OE && d.sortType <= Floor::OEO) d.isSorted = true;
+    } else {
+        addEnemy(d, f);
+        addObsNew(d, f);
+    }
+
+    if (d.levelBonusChest)
+        for (int i = 0; i < 3; ++i) InstantiateChestBonusLV(f);
+    if (d.levelBonusPrincess)
+        for (int i = 0; i < 3; ++i) InstantiatePrincessBonusLV(f);
+    if (d.princess) InstantiatePrincess(f);
+    if (d.chest) InstantiateChest(f);
+    if (d.locked) Gate = InstantiateGate(f);
+    if (d.key) Key = InstantiateKey(f);
+}
+
+GameObject* Tower::PlaceEnemy(const Floor::EnemyInFl& entry, GameObject* parent, bool byValue) {
+    int value = entry.enemiesPrefab;
+    if (value < Floor::EnemyInFl::Normal || value > Floor::EnemyInFl::FourArm) return nullptr;
+    int index;
+    if (byValue)
+        index = value;
+    else
+        index = value == Floor::EnemyInFl::Normal ? Random::Range(13, 17) : value - 1;
+    if (index >= static_cast<int>(enemyPrefab.size())) {
+        if (!warned_) Debug::LogWarning("Tower '" + name() + "' has no enemy template " + std::to_string(index));
+        warned_ = true;
+        return nullptr;
+    }
+    GameObject* e = Copy(enemyPrefab[static_cast<size_t>(index)], parent, "enemy");
+    if (e)
+        if (auto* c = e->GetComponent<Enemy>()) c->MaxHp = entry.HP;
+    return e;
+}
+
+void Tower::addEnemy(Floor& definition, GameObject* floorTrns) {
+    for (auto& entry : definition.ListEnemy) PlaceEnemy(entry, floorTrns, false);
+}
+
+void Tower::add1Enemy(Floor& definition, GameObject* floorTrns, int i) {
+    if (i < 0 || i >= static_cast<int>(definition.ListEnemy.size())) return;
+    PlaceEnemy(definition.ListEnemy[static_cast<size_t>(i)], floorTrns, true);
+}
+
+GameObject* Tower::PlaceObstacle(const Floor::ObsInFL& entry, GameObject* parent) {
+    GameObject* o = nullptr;
+    if (entry.mutiply) {
+        o = InstantiateItem(parent, Random::Range(0, 2));
+    } else if (entry.HP >= 1) {
+        o = InstantiateWeapon(parent);
+    } else if (entry.HP < 0) {
+        o = InstantiateObstacle(parent);
+    }
+    if (o) {
+        if (auto* c = o->GetComponent<Enemy>()) {
+            c->MaxHp = entry.HP;
+            if (entry.mutiply) c->isMultiply = true;
+        }
+    }
+    return o;
+}
+
+void Tower::addObsNew(Floor& definition, GameObject* floorTrns) {
+    for (auto& entry : definition.ListObs) PlaceObstacle(entry, floorTrns);
+}
+
+void Tower::add1Obs(Floor& definition, GameObject* floorTrns, int i) {
+    if (i < 0 || i >= static_cast<int>(definition.ListObs.size())) return;
+    PlaceObstacle(definition.ListObs[static_cast<size_t>(i)], floorTrns);
+}
+
+GameObject* Tower::InstantiateFloor() {
+    Transform* parent = floorParent ? floorParent.get() : &transform();
+    if (!floorPrefab) {
+        if (!warned_) Debug::LogWarning("Tower '" + name() + "' has no floor template");
+        warned_ = true;
+        return nullptr;
+    }
+    return Instantiate(floorPrefab.get(), parent->position(), Vector3(0.0f), parent);
+}
+
+namespace {
+GameObject* Pick(const std::vector<Prefab>& list, int index) {
+    if (index < 0 || index >= static_cast<int>(list.size())) return nullptr;
+    return list[static_cast<size_t>(index)].get();
+}
+}  // namespace
+
+GameObject* Tower::InstantiateWeapon(GameObject* parent) {
+    GameObject* t = Pick(weaponPrefab, Random::Range(0, static_cast<int>(weaponPrefab.size())));
+    return t ? Instantiate(t, &parent->transform) : Copy(nullptr, parent, "weapon");
+}
+
+GameObject* Tower::InstantiateObstacle(GameObject* parent) {
+    GameObject* t = Pick(obstaclePrefab, Random::Range(0, static_cast<int>(obstaclePrefab.size())));
+    return t ? Instantiate(t, &parent->transform) : Copy(nullptr, parent, "trap");
+}
+
+GameObject* Tower::InstantiateItem(GameObject* parent, int i) {
+    GameObject* t = Pick(itemPrefab, i);
+    return t ? Instantiate(t, &parent->transform) : Copy(nullptr, parent, "multiplier");
+}
+
+GameObject* Tower::InstantiateChest(GameObject* parent) { return Copy(chestPrefab, parent, "chest"); }
+GameObject* Tower::InstantiatePrincess(GameObject* parent) { return Copy(princessPrefab, parent, "princess"); }
+GameObject* Tower::InstantiateGate(GameObject* parent) { return Copy(gatePrefab, parent, "gate"); }
+GameObject* Tower::InstantiateKey(GameObject* parent) { return Copy(keyPrefab, parent, "key"); }
+GameObject* Tower::InstantiateChestBonusLV(GameObject* parent) {
+    return Copy(chestLVBonusPrefab, parent, "bonus chest");
+}
+GameObject* Tower::InstantiatePrincessBonusLV(GameObject* parent) {
+    return Copy(princessLVBonusPrefab, parent, "bonus princess");
+}
+
+void Tower::AddList() {
+    lvController = FindObjectOfType<LevelController>();
+    Transform& t = transform();
+    for (int i = 0; i < t.childCount(); ++i) {
+        GameObject* f = t.GetChild(i)->gameObject();
+        if (!f->CompareTag("Floor")) continue;
+        bool known = false;
+        for (auto& r : floor)
+            if (r.get() == f) known = true;
+        if (known) continue;
+        floor.emplace_back(f);
+        for (int k = 0; k < f->transform.childCount(); ++k) {
+            GameObject* c = f->transform.GetChild(k)->gameObject();
+            if (c->CompareTag("Enemy")) enemy.emplace_back(c);
+            if (c->CompareTag("ValidDrop")) point.emplace_back(c);
+        }
+    }
+}
+
+void Tower::Sort() {
+    if (sorted) return;
+    const int n = static_cast<int>(floorsList.size());
+    auto at = [&](int i) -> GameObject* {
+        return i < static_cast<int>(floor.size()) ? floor[static_cast<size_t>(i)].get() : nullptr;
+    };
+    if (candestroy) {
+        for (int i = 0; i + 1 < n; ++i) {
+            GameObject* below = at(i);
+            GameObject* above = at(i + 1);
+            if (!below || !above) continue;
+            above->transform.SetPosition(below->transform.position() + Vector3(0, kFloorHeight, 0));
+            sorted = true;
+        }
+        return;
+    }
+    for (int i = 0; i + 1 < n; ++i) {
+        GameObject* left = at(i);
+        GameObject* right = at(i + 1);
+        if (!left || !right) continue;
+        right->transform.SetPosition(left->transform.position() + Vector3(kRoomWidth, 0, 0));
+    }
+    Transform& t = transform();
+    if (n == 3) t.SetPosition(t.position() + Vector3(-kRoomWidth, 0, 0));
+    if (n == 2) t.SetPosition(t.position() + Vector3(-1.5f, 0, 0));
+    sorted = true;
+}
+
+void Tower::removeEnemy() {
+    for (size_t i = 0; i < enemy.size(); ++i) {
+        // The entry that slides into i is looked at next frame.
+        if (!enemy[i]) enemy.erase(enemy.begin() + static_cast<long>(i));
+    }
+}
+
+void Tower::DropFloor() {
+    for (size_t i = 0; i < floor.size(); ++i) {
+        GameObject* f = floor[i].get();
+        if (!f || f->transform.parent() == &transform()) continue;
+        for (size_t j = i + 1; j < floor.size(); ++j) {
+            if (GameObject* above = floor[j].get())
+                Tweens::MoveY(above->transform, above->transform.position().y - DisBt2Floor, 0.5f);
+        }
+        floor.erase(floor.begin() + static_cast<long>(i));
+    }
+}
+
+void Tower::CheckGate() {
+    if (!Key && Gate) Destroy(Gate.get());
+}
+
+void Tower::ChangeSpr() {
+    for (size_t i = 0; i < floor.size(); ++i) {
+        GameObject* f = floor[i].get();
+        if (!f) continue;
+        if (auto* sprite = f->GetComponent<SpriteRenderer>()) sprite->sprite = i + 1 == floor.size() ? top : middle;
+    }
+}
