@@ -56,6 +56,13 @@ CREATE TABLE IF NOT EXISTS scores (
   PRIMARY KEY (app_id, board_id, season, user_id)
 ) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS scores_order ON scores(app_id, board_id, season, sort_key, user_id);
+CREATE TABLE IF NOT EXISTS board_sizes (
+  app_id INTEGER NOT NULL,
+  board_id INTEGER NOT NULL,
+  season TEXT NOT NULL,
+  n INTEGER NOT NULL,
+  PRIMARY KEY (app_id, board_id, season)
+) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS game_sessions (
   id TEXT PRIMARY KEY,
   user_id TEXT NOT NULL REFERENCES users(id),
@@ -112,11 +119,19 @@ function prepare(db: Database.Database) {
          VALUES (@appId, @boardId, @season, @userId, @key)
          ON CONFLICT(app_id, board_id, season, user_id) DO UPDATE SET sort_key = excluded.sort_key`,
     ),
+    // Two index range counts: SQLite plans each as a covering-index search, which the
+    // equivalent OR form does not get.
     rankOf: db.prepare(
-      `SELECT COUNT(*) AS n FROM scores WHERE ${board}
-           AND (sort_key < @key OR (sort_key = @key AND user_id < @userId))`,
+      `SELECT (SELECT COUNT(*) FROM scores WHERE ${board} AND sort_key < @key)
+            + (SELECT COUNT(*) FROM scores WHERE ${board} AND sort_key = @key AND user_id < @userId)
+         AS n`,
     ),
-    count: db.prepare(`SELECT COUNT(*) AS n FROM scores WHERE ${board}`),
+    // Counting a board's rows costs as much as the board is long; every write needs the total.
+    count: db.prepare(`SELECT COALESCE((SELECT n FROM board_sizes WHERE ${board}), 0) AS n`),
+    grow: db.prepare(
+      `INSERT INTO board_sizes (app_id, board_id, season, n) VALUES (@appId, @boardId, @season, 1)
+       ON CONFLICT(app_id, board_id, season) DO UPDATE SET n = n + 1`,
+    ),
     range: db.prepare(
       `SELECT user_id, sort_key FROM scores WHERE ${board}
          ORDER BY sort_key, user_id LIMIT @limit OFFSET @offset`,
@@ -150,8 +165,9 @@ function prepare(db: Database.Database) {
            updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)`,
     ),
     appendLog: db.prepare('INSERT INTO logs (user_id, app_id, at, fields) VALUES (?, ?, ?, ?)'),
-    seasons: db.prepare('SELECT DISTINCT season FROM scores WHERE board_id = ?'),
+    seasons: db.prepare('SELECT DISTINCT season FROM board_sizes WHERE board_id = ?'),
     dropSeason: db.prepare('DELETE FROM scores WHERE board_id = ? AND season = ?'),
+    dropSize: db.prepare('DELETE FROM board_sizes WHERE board_id = ? AND season = ?'),
     dropTokens: db.prepare('DELETE FROM tokens WHERE expires_at <= ?'),
     dropLogs: db.prepare('DELETE FROM logs WHERE at < ?'),
     dropSessions: db.prepare('DELETE FROM game_sessions WHERE updated_at < ?'),
@@ -264,7 +280,8 @@ export class SqliteStorage implements Storage {
       else newKey = oldKey === null ? s.key : Math.min(oldKey, s.key);
       if (newKey === 0) newKey = 0;
       if (newKey !== oldKey) this.st.putScore.run({ ...at, key: newKey });
-      const newRank = this.rankSync(s.board, userId, newKey);
+      if (oldKey === null) this.st.grow.run(s.board);
+      const newRank = newKey === oldKey ? oldRank : this.rankSync(s.board, userId, newKey);
       const total = (this.st.count.get(s.board) as { n: number }).n;
       moves.push({ board: s.board, oldRank, newRank, oldKey, newKey, total });
     }
@@ -358,7 +375,10 @@ export class SqliteStorage implements Storage {
     this.db.transaction(() => {
       for (const [boardId, seasons] of keep) {
         for (const row of this.st.seasons.all(boardId) as { season: string }[]) {
-          if (!seasons.includes(row.season)) this.st.dropSeason.run(boardId, row.season);
+          if (!seasons.includes(row.season)) {
+            this.st.dropSeason.run(boardId, row.season);
+            this.st.dropSize.run(boardId, row.season);
+          }
         }
       }
       this.st.dropTokens.run(now);
