@@ -92,6 +92,13 @@ if #r == 0 then return {0, r} end
 return {redis.call('ZRANK', KEYS[1], r[1]) + 1, r}
 `;
 
+/** Rank and sort key in one round trip (ZRANK ... WITHSCORE needs a newer Redis than we ask for). */
+const RANK_SCRIPT = `
+local k = redis.call('ZSCORE', KEYS[1], ARGV[1])
+if not k then return nil end
+return {redis.call('ZRANK', KEYS[1], ARGV[1]) + 1, k}
+`;
+
 const SESSION_SCRIPT = `
 if ARGV[1] ~= '' and redis.call('HGET', KEYS[1], 'user') == ARGV[2] then
   redis.call('HSET', KEYS[1], 'time', ARGV[3], 'launch', ARGV[4], 'actions', ARGV[5], 'updated', ARGV[6])
@@ -107,6 +114,7 @@ return ARGV[8]
 interface Scripted {
   thUpdate(numKeys: number, ...args: (string | number)[]): Promise<(number | string)[]>;
   thRange(key: string, ...args: (string | number)[]): Promise<[number, string[]]>;
+  thRank(key: string, userId: string): Promise<[number, string] | null>;
   thSession(k1: string, k2: string, ...args: (string | number)[]): Promise<string>;
 }
 
@@ -129,6 +137,7 @@ export class RedisStorage implements Storage {
   ) {
     client.defineCommand('thUpdate', { lua: UPDATE_SCRIPT });
     client.defineCommand('thRange', { lua: RANGE_SCRIPT, numberOfKeys: 1 });
+    client.defineCommand('thRank', { lua: RANK_SCRIPT, numberOfKeys: 1 });
     client.defineCommand('thSession', { lua: SESSION_SCRIPT, numberOfKeys: 2 });
     this.r = client as Redis & Scripted;
   }
@@ -261,12 +270,9 @@ export class RedisStorage implements Storage {
   }
 
   async rankOf(board: BoardKey, userId: string): Promise<BoardEntry | null> {
-    const key = this.boardKey(board);
-    const res = await this.r.multi().zscore(key, userId).zrank(key, userId).exec();
-    const score = res?.[0][1] as string | null;
-    const rank = res?.[1][1] as number | null;
-    if (score === null || score === undefined || rank === null) return null;
-    return { userId, key: Number(score), rank: rank + 1 };
+    const res = await this.r.thRank(this.boardKey(board), userId);
+    if (res === null) return null;
+    return { userId, key: Number(res[1]), rank: Number(res[0]) };
   }
 
   async count(board: BoardKey): Promise<number> {
