@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/economy/DataManager.h"
+#include "platform/FileUtil.h"
+#include "tests/common/TestWorld.h"
+#include "tests/game/economy/EconomyTestKit.h"
+
+using namespace economy_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+DataManager* MakeDataManager() {
+    return GameObject::Create("Data")->AddComponent<DataManager>();
+}
+
+// Files beside player.txt whose names start with "player.txt.bad-".
+std::vector<std::string> Backups() {
+    std::vector<std::string> found;
+    for (auto& entry : fs::directory_iterator(Application::persistentDataPath()))
+        if (entry.path().filename().string().starts_with("player.txt.bad-"))
+            found.push_back(entry.path().string());
+    return found;
+}
+
+}  // namespace
+
+TEST(PlayerData, FreshInstallCreatesAnEmptyFileAndSavesEveryMemberInOrder) {
+    TestWorld w;
+    DataManager* data = MakeDataManager();
+    EXPECT_EQ(data->Data(), nullptr) << "no record before the first load";
+    EXPECT_EQ(data->GetFilePath("player.txt"), Application::persistentDataPath() + "/player.txt");
+
+    data->Load();
+    EXPECT_EQ(w.log().Count("File not found"), 1);
+    EXPECT_TRUE(w.log().Contains(LogType::Warning, "File not found"));
+    EXPECT_EQ(PlayerFile(), "") << "the first load leaves an empty file";
+    const UserData& record = *data->Data();
+    EXPECT_EQ(record.coin, 0);
+    EXPECT_EQ(record.gem, 0);
+    EXPECT_EQ(record.currentLevel + record.currentHeadItemsID + record.currentSkinItemsID +
+                  record.currentWeaponItemsID,
+              0);
+    EXPECT_FALSE(record.skinEquip.has_value());
+    EXPECT_TRUE(record.unlockedHeadItemsID.empty() && record.unlockedSkinItemsID.empty() &&
+                record.unlockedWeaponItemsID.empty() && record.unlockChallengeID.empty());
+    EXPECT_FALSE(record.isRemoveAds);
+
+    data->Save();
+    EXPECT_EQ(PlayerFile(), kFreshRecord) << "compact, every member, table order, no byte-order mark";
+
+    w.log().Clear();
+    data->Load();
+    EXPECT_EQ(w.log().Count("File not found"), 0);
+    ASSERT_TRUE(data->Data()->skinEquip.has_value()) << "an absent name is saved as \"\" and reads back so";
+    EXPECT_EQ(*data->Data()->skinEquip, "");
+}
+
+TEST(PlayerData, LoadOverlaysTheFileOntoAFreshRecord) {
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string savedAfter;  // what the next save writes
+    };
+    const std::vector<Case> cases = {
+        {"only coin", R"({"coin":250})", With({{"\"coin\":0", "\"coin\":250"}})},
+        {"keys in any order, with white space", "{ \"isRemoveAds\" : true,\n \"gem\": 3, \"coin\" : -2 }\n",
+         With({{"\"coin\":0", "\"coin\":-2"}, {"\"gem\":0", "\"gem\":3"}, {"false}", "true}"}})},
+        {"a byte-order mark is honoured", "\xEF\xBB\xBF{\"currentLevel\":7}",
+         With({{"Level\":0", "Level\":7"}})},
+        {"unknown members are dropped",
+         R"({"coin":5,"hat":"red","nested":{"coin":99},"skinEquip":"Skin_Sword3"})",
+         With({{"\"coin\":0", "\"coin\":5"}, {"\"skinEquip\":\"\"", "\"skinEquip\":\"Skin_Sword3\""}})},
+        {"a list replaces the whole list", R"({"unlockedWeaponItemsID":[3,1,3],"unlockChallengeID":[-1]})",
+         With({{"\"unlockedWeaponItemsID\":[]", "\"unlockedWeaponItemsID\":[3,1,3]"},
+               {"\"unlockChallengeID\":[]", "\"unlockChallengeID\":[-1]"}})},
+        {"32-bit limits", R"({"coin":2147483647,"gem":-2147483648})",
+         With({{"\"coin\":0", "\"coin\":2147483647"}, {"\"gem\":0", "\"gem\":-2147483648"}})},
+        {"a record of our own reads back whole",
+         With({{"\"gem\":0", "\"gem\":12"}, {"[],\"unlockedSkin", "[4,5],\"unlockedSkin"}}),
+         With({{"\"gem\":0", "\"gem\":12"}, {"[],\"unlockedSkin", "[4,5],\"unlockedSkin"}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestWorld w;
+        WritePlayerFile(c.file);
+        DataManager* data = MakeDataManager();
+        data->Load();
+        EXPECT_EQ(w.log().Entries().size(), 0u) << "a good file loads without a message";
+        data->Save();
+        EXPECT_EQ(PlayerFile(), c.savedAfter);
+        EXPECT_TRUE(Backups().empty());
+    }
+}
+
+TEST(PlayerData, OnlyCoinKeepsEveryOtherDefaultAndTheSkinAbsent) {
+    TestWorld w;
+    WritePlayerFile(R"({"coin":250})");
+    DataManager* data = MakeDataManager();
+    data->Load();
+    EXPECT_EQ(data->Data()->coin, 250);
+    EXPECT_EQ(data->Data()->gem, 0);
+    EXPECT_FALSE(data->Data()->skinEquip.has_value());
+}
+
+TEST(PlayerData, EmptyFileGivesDefaultsWithoutAMessage) {
+    TestWorld w;
+    WritePlayerFile("");
+    DataManager* data = MakeDataManager();
+    data->Load();
+    EXPECT_TRUE(w.log().Entries().empty());
+    EXPECT_EQ(data->Data()->coin, 0);
+    EXPECT_FALSE(data->Data()->skinEquip.has_value());
+}
+
+TEST(PlayerData, EachLoadMakesANewRecordAndOldHoldersKeepTheOldOne) {
+    TestWorld w;
+    WritePlayerFile(R"({"coin":1})");
+    DataManager* data = MakeDataManager();
+    data->Load();
+    std::shared_ptr<UserData> before = data->Data();
+    before->coin = 40;
+    data->Load();
+    EXPECT_NE(data->Data(), before);
+    EXPECT_EQ(data->Data()->coin, 1) << "the reload reads the file, not the record in memory";
+    EXPECT_EQ(before->coin, 40);
+}
+
+TEST(PlayerData, PauseSavesAndResumeDoesNot) {
+    TestWorld w;
+    DataManager* data = MakeDataManager();
+    data->Load();
+    data->Data()->coin = 9;
+    w->SetApplicationPaused(true);
+    EXPECT_EQ(PlayerFile(), With({{"\"coin\":0", "\"coin\":9"}}));
+
+    data->Data()->coin = 10;
+    w->SetApplicationPaused(false);
+    EXPECT_EQ(PlayerFile(), With({{"\"coin\":0", "\"coin\":9"}}));
+}
+
+TEST(PlayerData, SaveBeforeAnyLoadLeavesTheFileAlone) {
+    TestWorld w;
+    WritePlayerFile(R"({"coin":77})");
+    MakeDataManager();
+    w->SetApplicationPaused(true);
+    EXPECT_EQ(PlayerFile(), R"({"coin":77})");
+    EXPECT_TRUE(w.log().Contains(LogType::Warning, "Player data not saved: it was never loaded"));
+}
+
+TEST(PlayerData, DamagedFileIsKeptAsideAndTheGameGoesOnWithDefaults) {
+    const std::vector<std::string> damaged = {
+        "not json at all",
+        R"({"coin":5)",
+        "[1,2,3]",
+        R"("player")",
+        "42",
+        "\xEF\xBB\xBFnull",
+        std::string("{\"skinEquip\":\"\xC3\x28\"}"),  // broken UTF-8
+    };
+    for (const auto& text : damaged) {
+        SCOPED_TRACE(text);
+        TestWorld w;
+        WritePlayerFile(text);
+        DataManager* data = MakeDataManager();
+        data->Load();
+
+        auto backups = Backups();
+        ASSERT_EQ(backups.size(), 1u);
+        EXPECT_EQ(FileUtil::ReadText(backups[0]), text) << "the backup is byte for byte what was there";
+        EXPECT_EQ(PlayerFile(), text) << "loading never changes the file";
+        EXPECT_TRUE(w.log().Contains(LogType::Error, "Player data file " + PlayerPath() + " is damaged"));
+        EXPECT_TRUE(w.log().Contains(LogType::Error, "kept as " + backups[0]));
+        EXPECT_EQ(data->Data()->coin, 0);
+        EXPECT_FALSE(data->Data()->skinEquip.has_value());
+
+        data->Save();
+        EXPECT_EQ(PlayerFile(), kFreshRecord);
+        EXPECT_EQ(FileUtil::ReadText(backups[0]), text);
+    }
+}
+
+TEST(PlayerData, MembersOfTheWrongTypeAreNamedAndSkippedAndTheFileKept) {
+    struct Case {
+        std::string file;
+        std::string field;
+        std::string value;
+        std::string savedAfter;
+    };
+    const std::vector<Case> cases = {
+        {R"({"coin":"lots","gem":7})", "coin", R"("lots")", With({{"\"gem\":0", "\"gem\":7"}})},
+        {R"({"coin":4294967296,"gem":1})", "coin", "4294967296", With({{"\"gem\":0", "\"gem\":1"}})},
+        {R"({"gem":2.5})", "gem", "2.5", kFreshRecord},
+        {R"({"unlockedHeadItemsID":[1,"2"],"coin":3})", "unlockedHeadItemsID", R"([1,"2"])",
+         With({{"\"coin\":0", "\"coin\":3"}})},
+        {R"({"isRemoveAds":1})", "isRemoveAds", "1", kFreshRecord},
+        {R"({"skinEquip":5})", "skinEquip", "5", kFreshRecord},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TestWorld w;
+        WritePlayerFile(c.file);
+        DataManager* data = MakeDataManager();
+        data->Load();
+        EXPECT_TRUE(w.log().Contains(LogType::Error,
+                                     PlayerPath() + ": member \"" + c.field + "\" has the value " + c.value));
+        auto backups = Backups();
+        ASSERT_EQ(backups.size(), 1u);
+        EXPECT_EQ(FileUtil::ReadText(backups[0]), c.file);
+        data->Save();
+        EXPECT_EQ(PlayerFile(), c.savedAfter) << "the members that were good are kept";
+    }
+}
