@@ -1,0 +1,132 @@
+#include "content/BattlefieldTemplates.h"
+
+#include "game/battlefield/Chest.h"
+#include "game/battlefield/Enemy.h"
+#include "game/battlefield/Floor.h"
+#include "game/battlefield/Gate.h"
+#include "game/battlefield/Princess.h"
+#include "game/battlefield/Tower.h"
+#include "platform/Physics2D.h"
+#include "platform/Render.h"
+
+namespace {
+
+Prefab Make(const std::string& name, const std::string& tag, const std::string& sprite, Vector2 size) {
+    Prefab p = GameObject::CreateTemplate(name);
+    p->tag = tag;
+    auto* r = p->AddComponent<SpriteRenderer>();
+    r->sprite = sprite;
+    r->size = size;
+    r->sortingOrder = 5;
+    return p;
+}
+
+// An occupant with its number label above it and a contact shape the hero's weapon can touch.
+Prefab Occupant(const std::string& name, const std::string& tag, const std::string& sprite, bool skeleton) {
+    Prefab p = Make(name, tag, sprite, {1.0f, 1.2f});
+    auto* box = p->AddComponent<BoxCollider2D>();
+    box->size = {0.8f, 1.2f};
+    box->offset = {0.0f, 0.6f};
+    auto* enemy = p->AddComponent<Enemy>();
+    if (skeleton) {
+        auto* anim = p->AddComponent<SkeletonAnimation>();
+        enemy->skeletonAnimation = anim;
+        enemy->idle = {"idle"};
+        enemy->attack = {"attack"};
+        enemy->fall = {"fall"};
+    }
+    auto label = GameObject::CreateTemplate("Hp");
+    label->transform.SetParent(&p->transform);
+    label->transform.localPosition = {0.0f, 1.55f, 0.0f};
+    auto* text = label->AddComponent<WorldText>();
+    text->fontSize = 0.5f;
+    enemy->Hp = text;
+    return p;
+}
+
+BattlefieldTemplates Build() {
+    BattlefieldTemplates t;
+
+    t.floor = Make("Floor", "Floor", "FloorMiddle", {3.6f, 2.2f});
+    t.floor->GetComponent<SpriteRenderer>()->sortingOrder = 0;
+    t.floor->AddComponent<Floor>();
+    auto point = GameObject::CreateTemplate("Point");
+    point->tag = "ValidDrop";
+    point->transform.SetParent(&t.floor->transform);
+    point->transform.localPosition = {-1.0f, -1.05f, 0.0f};
+
+    for (const auto& name : EnemyTemplateNames()) {
+        bool character = name.rfind("Enemy", 0) != 0;
+        t.enemies.push_back(Occupant(name, "Enemy", character ? "Char_" + name : name, true));
+    }
+    for (const char* skin : {"Skin_Sword2", "Skin_Ax1", "Skin_Hammer2", "Skin_Knife2", "Skin_Pistol", "Skin_Sword5"})
+        t.weapons.push_back(Occupant(std::string("Weapon ") + skin, "Obstacle", skin, false));
+    t.items.push_back(Occupant("Multiplier", "Obstacle", "Item_Multiplier", false));
+    t.items.push_back(Occupant("Multiplier Gem", "Obstacle", "Item_MultiplierGem", false));
+    t.traps.push_back(Occupant("Spikes", "Obstacle", "Trap_Spikes", false));
+    t.traps.push_back(Occupant("Saw", "Obstacle", "Trap_Saw", false));
+
+    t.chest = Make("Chest", "NormalLV", "Chest", {1.2f, 1.0f});
+    t.chest->AddComponent<Animator>();
+    t.chest->AddComponent<Princess>();
+    t.chest->AddComponent<BoxCollider2D>()->size = {1.0f, 1.0f};
+
+    t.princess = Make("Princess", "NormalLV", "Princess", {0.9f, 1.5f});
+    auto* princess = t.princess->AddComponent<Princess>();
+    princess->skeletonAnimation = t.princess->AddComponent<SkeletonAnimation>();
+    princess->idle = {"idle"};
+    princess->victory = {"victory"};
+    princess->cry = {"cry"};
+    t.princess->AddComponent<BoxCollider2D>()->size = {0.8f, 1.5f};
+
+    t.gate = Make("Gate", "Gate", "Gate", {0.6f, 2.0f});
+    t.gate->AddComponent<Animator>();
+    t.gate->AddComponent<Gate>();
+
+    t.key = Make("Key", "Key", "Key", {0.7f, 0.7f});
+    t.key->AddComponent<BoxCollider2D>()->size = {0.7f, 0.7f};
+    t.key->AddComponent<Enemy>();
+
+    t.chestBonus = Make("Chest LV bonus", "Untagged", "ChestBonus", {1.0f, 0.9f});
+    t.chestBonus->AddComponent<Animator>();
+    auto* bonusChest = t.chestBonus->AddComponent<Chest>();
+    bonusChest->chest = {"chest_open"};
+    t.chestBonus->AddComponent<BoxCollider2D>()->size = {0.9f, 0.9f};
+
+    t.princessBonus = Make("PrincessLVBonus", "Princess", "PrincessBonus", {0.8f, 1.4f});
+    auto* bonusPrincess = t.princessBonus->AddComponent<Chest>();
+    bonusPrincess->princess = {"princess_kiss"};
+    t.princessBonus->AddComponent<BoxCollider2D>()->size = {0.8f, 1.4f};
+    return t;
+}
+
+}  // namespace
+
+const std::vector<std::string>& EnemyTemplateNames() {
+    static const std::vector<std::string> names = {
+        "Baby",  "Bunny", "Daddy",  "Flower",    "Freddy", "King",   "Lizard", "LongArm", "Mommy",
+        "Poppy", "Retile", "SnackeGuy", "FourArm", "Enemy1", "Enemy2", "Enemy3", "Enemy4",
+    };
+    return names;
+}
+
+const BattlefieldTemplates& BattlefieldTemplates::Get() {
+    static const BattlefieldTemplates templates = Build();
+    return templates;
+}
+
+void BattlefieldTemplates::Equip(Tower& tower) const {
+    tower.floorPrefab = floor;
+    tower.chestPrefab = chest;
+    tower.princessPrefab = princess;
+    tower.gatePrefab = gate;
+    tower.keyPrefab = key;
+    tower.chestLVBonusPrefab = chestBonus;
+    tower.princessLVBonusPrefab = princessBonus;
+    tower.enemyPrefab = enemies;
+    tower.weaponPrefab = weapons;
+    tower.itemPrefab = items;
+    tower.obstaclePrefab = traps;
+    tower.top = topSprite;
+    tower.middle = middleSprite;
+}

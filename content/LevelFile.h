@@ -1,0 +1,66 @@
+#pragma once
+// Level files: one JSON file per level, named so that name order is play order. A file holds
+// only the designer's data; BuildLevel wraps it in the full level template (the root tagged
+// "LevelPrefab" with its controller, each tower with its camera and standard template lists).
+//
+// A malformed file is rejected with an error naming the file, the field and the value.
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "game/battlefield/LevelController.h"
+#include "game/battlefield/Tower.h"
+#include "platform/Object.h"
+
+struct TowerDefinition {
+    bool player = false;
+    float DisBt2Floor = 2.2f;
+    std::vector<Tower::Floor> floorsList;
+};
+
+struct LevelDefinition {
+    std::string name;  // the file's stem, e.g. "Level 007"
+    int playerHP = 0;
+    bool canDestroy = true;
+    int weaponValueMin = 0;
+    int weaponValueMax = 0;
+    int adsWeaponValue = 0;
+    LevelController::Boss boss;
+    std::vector<TowerDefinition> towers;
+};
+
+class LevelFileError : public std::runtime_error {
+public:
+    LevelFileError(std::string file, std::string field, const std::string& message);
+    const std::string& file() const { return file_; }
+    const std::string& field() const { return field_; }
+
+private:
+    std::string file_, field_;
+};
+
+namespace LevelFile {
+
+// Parses a level's JSON text; `file` names it in errors.
+LevelDefinition Parse(const std::string& text, const std::string& file);
+LevelDefinition Load(const std::string& path);
+// The JSON text of a definition (enumerations written as names).
+std::string Write(const LevelDefinition& level);
+
+// The full level template for a definition.
+Prefab BuildLevel(const LevelDefinition& level);
+
+// Every level file of a folder in name order; files that fail to parse are reported in
+// `errors` (and logged) and left out.
+std::vector<std::string> ListFolder(const std::string& folder);
+std::vector<LevelDefinition> LoadFolder(const std::string& folder, std::vector<std::string>* errors = nullptr);
+
+// The folder the game plays from (<assets>/Resources/Prefab/Level), unless tools replaced the
+// level list with their own files.
+std::string DefaultFolder();
+void UseOnly(std::vector<std::string> files);
+void UseDefaultFolder();
+
+}  // namespace LevelFile
