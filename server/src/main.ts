@@ -47,6 +47,11 @@ async function main(): Promise<void> {
       },
     );
   };
+  // Every handler catches its own errors; anything that still escapes is a bug to log, and not a
+  // reason to drop every connected player.
+  process.on('unhandledRejection', (err) => {
+    log.error(`unhandled rejection: ${(err as Error)?.stack ?? String(err)}`);
+  });
   process.on('SIGTERM', () => stop('SIGTERM'));
   process.on('SIGINT', () => stop('SIGINT'));
 }

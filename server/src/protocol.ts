@@ -39,7 +39,7 @@ const int32 = z.number().int().min(INT32_MIN).max(INT32_MAX);
 const int32Default = int32.optional().transform((v) => v ?? 0);
 const finite = z.number().refine(Number.isFinite, 'must be finite');
 
-/** Keys are plain identifiers, and never one that a JavaScript object treats specially. */
+/** Keys are plain identifiers, and never one with a meaning of its own to a JavaScript object. */
 function keyString(max: number) {
   return z
     .string()

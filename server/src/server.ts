@@ -76,8 +76,13 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
 
   const remote = new RemoteConfigSource(opts.remoteConfigFile, log);
   const onRequest = (req: http.IncomingMessage, res: http.ServerResponse) => {
-    const url = new URL(req.url ?? '/', 'http://localhost');
     const head = req.method === 'HEAD';
+    let url: URL;
+    try {
+      url = new URL(req.url ?? '/', 'http://localhost');
+    } catch {
+      return sendJson(res, 400, { error: 'bad request' }, head);
+    }
     if (req.method !== 'GET' && !head) {
       res.setHeader('Allow', 'GET, HEAD');
       return sendJson(res, 405, { error: 'method not allowed' }, head);
