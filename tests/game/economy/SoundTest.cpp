@@ -76,9 +76,8 @@ TEST(Sound, StoredSettingsAreShownAndOnlyOneMeansOff) {
         TestWorld w;
         if (c.muted)
             PlayerPrefs::SetInt("muted", *c.muted);
-        if (c.sfxmuted) {
-            EXPECT_EQ(PlayerPrefs::GetInt("sfxmuted", 99), *c.sfxmuted);
-        }
+        if (c.sfxmuted)
+            PlayerPrefs::SetInt("sfxmuted", *c.sfxmuted);
         EXPECT_EQ(SFXController::IsSFXOn(), c.effectsPlay);
         SettingsScreen s = MakeSettingsScreen();
         w->Step();
@@ -87,8 +86,9 @@ TEST(Sound, StoredSettingsAreShownAndOnlyOneMeansOff) {
         EXPECT_EQ(s.music->isPlaying(), c.musicPlays);
         EXPECT_EQ(SFXController::IsSFXOn(), c.effectsPlay)
             << "starting the screen does not rewrite a stored value";
-        if (c.sfxmuted)
+        if (c.sfxmuted) {
             EXPECT_EQ(PlayerPrefs::GetInt("sfxmuted", 99), *c.sfxmuted);
+        }
     }
 }
 
