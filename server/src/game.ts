@@ -105,7 +105,6 @@ export class Game {
   private readonly boards = new Map<number, BoardConfig>();
   private readonly boardsByProperty = new Map<string, BoardConfig[]>();
   private readonly publicProps: Set<string>;
-  private readonly states = new WeakMap<Socket, SocketState>();
   private io: Server | undefined;
 
   constructor(opts: GameOptions) {
@@ -160,7 +159,6 @@ export class Game {
         query: new TokenBucket(rl.query, now),
       },
     };
-    this.states.set(socket, state);
     socket.onAny((event: unknown, ...args: unknown[]) => this.dispatch(socket, state, event, args));
   }
 

@@ -113,6 +113,28 @@ for (const engine of ENGINES) {
       c.close();
     });
 
+    it('keeps players across a server restart', async () => {
+      const c = await player(server, { name: 'Kept' });
+      c.close();
+      const dir = server.dataDir;
+      await server.close();
+      server = await startTestServer({
+        engine: engine.name,
+        config: testConfig({ tokenTtlDays: 30 }),
+        dataDir: dir,
+        prefix: server.prefix,
+        clock: server.clock,
+      });
+      const back = await Client.open(server.url);
+      back.token = c.token;
+      const reply = await back.init({ properties: ['name'] });
+      assert.deepEqual(
+        [reply.userInfo.id, reply.userInfo.properties],
+        [c.userId, { name: 'Kept' }],
+      );
+      back.close();
+    });
+
     it('keeps tokens only as hashes and never logs them', async () => {
       const c = await player(server);
       const dump = await storeDump(server);
