@@ -86,8 +86,9 @@ TEST(SocketIoPacket, SocketPacketsEncodeAndDecodeEveryField) {
         EXPECT_EQ(p->nsp, c.nsp);
         EXPECT_EQ(p->id, c.id);
         EXPECT_EQ(p->HasData(), !c.data.is_discarded());
-        if (p->HasData())
+        if (p->HasData()) {
             EXPECT_EQ(p->data, c.data);
+        }
 
         // Encoding what we decoded gives a packet that decodes to the same thing (the text may
         // differ only in JSON escapes, which the server's parser reads alike).
@@ -100,8 +101,10 @@ TEST(SocketIoPacket, SocketPacketsEncodeAndDecodeEveryField) {
         ASSERT_TRUE(again) << built.Encode();
         EXPECT_EQ(again->nsp, c.nsp);
         EXPECT_EQ(again->id, c.id);
-        if (again->HasData())
+        EXPECT_EQ(again->type, c.type);
+        if (again->HasData()) {
             EXPECT_EQ(again->data, c.data);
+        }
     }
 }
 
