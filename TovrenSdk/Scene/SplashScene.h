@@ -1,0 +1,36 @@
+#pragma once
+// The first scene's component: starts the SDK, stays at least timeLoading seconds of game time,
+// then asks the scene switcher for nextScene. An error from SDK start-up ends its start step,
+// so it never hands over and the application stays on the splash.
+
+#include <string>
+
+#include "platform/Object.h"
+
+namespace Tovren {
+
+class SplashScene : public Behaviour<SplashScene> {
+public:
+    // Set when any splash component is created; never cleared.
+    static bool isInitialized;
+
+    float timeLoading = 3.0f;
+    std::string nextScene = "Game";
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+
+    void GameInit();
+
+    bool loadingComplete() const { return _loadingComplete; }
+    bool initComplete() const { return _initComplete; }
+
+private:
+    IEnumerator WaitLoading();
+
+    bool _loadingComplete = false;
+    bool _initComplete = false;
+};
+
+}  // namespace Tovren

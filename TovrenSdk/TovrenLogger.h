@@ -1,0 +1,41 @@
+#pragma once
+// The fan-out logger: one component whose object carries the analytics sinks (components
+// implementing ILogger). On creation it keeps its object across scene loads and collects the
+// sinks on that object in component order; AddLogger adds sinks from elsewhere.
+//
+// An error thrown by a sink stops the fan-out there and reaches the caller.
+
+#include <string>
+#include <vector>
+
+#include "TovrenSdk/ILogger.h"
+#include "platform/Object.h"
+
+namespace Tovren {
+
+class TovrenLogger : public Behaviour<TovrenLogger> {
+public:
+    // The last fan-out logger created; null once it is destroyed.
+    static TovrenLogger* Instance;
+
+    std::vector<ILogger*> loggers;
+
+    void Awake() override;
+    void OnDestroy() override;
+
+    void AddLogger(ILogger* logger);
+
+    // Writes "TovrenLogger: eventName=<name>, params=<compact JSON array>" and fans out.
+    void Log(const std::string& eventName, const KeyValues& parameters);
+    void LogAdRevenue(const std::string& source, double revenue, const std::string& currencyCode,
+                      const KeyValues& otherParameters);
+    void LogIAP(const std::string& productId, double revenue, const std::string& currencyCode,
+                const std::string& receipt, const KeyValues& otherParameters);
+
+private:
+    // Sinks that are components keep a weak handle, so a sink destroyed before the logger is
+    // skipped rather than called through a dangling pointer.
+    std::vector<std::weak_ptr<Component>> owners_;
+};
+
+}  // namespace Tovren
