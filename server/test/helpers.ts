@@ -85,8 +85,16 @@ export interface ServerSetup {
   tls?: { cert: string; key: string };
 }
 
+const madeDirs: string[] = [];
+process.on('exit', () => {
+  for (const d of madeDirs) fs.rmSync(d, { recursive: true, force: true });
+});
+
+/** A fresh folder, removed when the test process ends. */
 export function tempDir(label: string): string {
-  return fs.mkdtempSync(path.join(os.tmpdir(), `th-${label}-`));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), `th-${label}-`));
+  madeDirs.push(dir);
+  return dir;
 }
 
 export async function startTestServer(setup: ServerSetup): Promise<TestServer> {
