@@ -7,6 +7,8 @@
 #include <set>
 
 #include "content/BattlefieldTemplates.h"
+#include "content/CharacterTemplates.h"
+#include "game/battlefield/Battle.h"
 #include "content/ResourcePaths.h"
 #include "platform/Camera.h"
 #include "platform/Debug.h"
@@ -289,6 +291,7 @@ Prefab BuildLevel(const LevelDefinition& level) {
         tower->DisBt2Floor = def.DisBt2Floor;
         tower->floorParent = &towerObject->transform;
         templates.Equip(*tower);
+        if (!def.player) towerObject->AddComponent<Battle>()->weapon = CharacterTemplates::Get().bonusWeapons;
 
         auto cam = GameObject::CreateTemplate("TowerCam");
         cam->tag = "TowerCam";
@@ -297,6 +300,23 @@ Prefab BuildLevel(const LevelDefinition& level) {
         auto* v = cam->AddComponent<VirtualCamera>();
         v->Priority = 10;
         v->orthographicSize = 7.0f;
+    }
+
+    if (level.boss.HP != 0) {
+        // The match controller puts the boss 7 right of and 1 below the last tower; the hero
+        // meets him at BossPos and the boss camera frames both.
+        float lastX = level.canDestroy ? 5.5f * static_cast<float>(level.towers.size() - 1) : 0.0f;
+        auto pos = GameObject::CreateTemplate("BossPos");
+        pos->tag = "BossPos";
+        pos->transform.SetParent(&root->transform);
+        pos->transform.localPosition = {lastX + 4.0f, -1.0f, 0.0f};
+        auto cam = GameObject::CreateTemplate("BossCam");
+        cam->tag = "BossCam";
+        cam->transform.SetParent(&root->transform);
+        cam->transform.localPosition = {lastX + 5.5f, 1.5f, -10.0f};
+        auto* v = cam->AddComponent<VirtualCamera>();
+        v->Priority = 0;
+        v->orthographicSize = 7.5f;
     }
     return root;
 }

@@ -1,10 +1,18 @@
 #pragma once
-// The level object's controller: the designer's per-level parameters. Sits on the level root
-// (tagged "LevelPrefab"); towers and combat read these every frame.
+// The level object's controller, on the level root (tagged "LevelPrefab"): the designer's
+// per-level parameters; it creates the boss, gives the hero his starting number, labels the
+// weapon offers, orders the tower cameras and chains the enemy towers so that each knows where
+// its won floors go.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/Object.h"
+
+class Battle;
+class Player;
+class VirtualCamera;
 
 class LevelController : public Behaviour<LevelController> {
 public:
@@ -24,6 +32,28 @@ public:
     int weaponValueMax = 0;
     int adsWeaponValue = 0;
     Boss boss;
+    std::vector<Prefab> bossPrefab;
+    std::vector<std::string> WeaponADS;
+    Ref<Player> player;
+    Ref<GameObject> WP1, WP2;
+    std::vector<Ref<Battle>> towerInside;
+    std::vector<Ref<VirtualCamera>> camera;
+    bool canAdd = true;
+    bool setHp = false;
 
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+
+    void AddBoss(GameObject* parent);
+    void AddWeaponAds(GameObject* button);
+    void Add();
+    void SorCam();
+    void SortTower();
+    // The rewarded weapon swap a button calls.
+    void ChangeSkin();
+
+    // Chains the towers before tower combat reads the chain in the same frame.
+    int ExecutionOrder() const override { return -50; }
     const char* TypeName() const override { return "LevelController"; }
 };

@@ -19,5 +19,9 @@ public:
     Ref<AudioSource> lose, win;
 
     void Start() override;
+    void Update() override;
+    void ChangeState();
+    void SetCharacterState(const std::string& state);
+    void SetAnimation(const AnimationReference& animation, bool loop, float timeScale);
     const char* TypeName() const override { return "Princess"; }
 };

@@ -1,0 +1,126 @@
+#include "content/CharacterTemplates.h"
+
+#include "content/BattlefieldTemplates.h"
+#include "content/ResourcePaths.h"
+#include "game/battlefield/DragCheck.h"
+#include "game/battlefield/Enemy.h"
+#include "game/battlefield/Player.h"
+#include "game/match/PlayerController.h"
+#include "platform/Physics2D.h"
+#include "platform/Registration.h"
+#include "platform/Render.h"
+#include "platform/Resources.h"
+
+namespace {
+
+const std::vector<std::string> kBossKinds = {"Bunny", "Daddy",     "Flower", "FourArm", "Freddy", "King",     "Lizard",
+                                             "LongArm", "Mommy", "Nightmare", "Poppy", "Retile", "SnackeGuy"};
+
+std::vector<AudioClip> Clips(const std::string& family, int count) {
+    std::vector<AudioClip> clips;
+    for (int i = 0; i < count; ++i) clips.push_back({family + "_" + std::to_string(i)});
+    return clips;
+}
+
+Prefab BuildHero() {
+    Prefab hero = GameObject::CreateTemplate("Hero");
+    hero->transform.localPosition = {0.0f, 0.0f, -1.0f};  // in front of what he fights, for the finger
+    auto* sprite = hero->AddComponent<SpriteRenderer>();
+    sprite->sprite = "Hero";
+    sprite->size = {1.0f, 1.5f};
+    sprite->sortingOrder = 20;
+    auto* body = hero->AddComponent<BoxCollider2D>();
+    body->size = {1.0f, 1.6f};
+    body->offset = {0.0f, 0.8f};
+    auto* skeleton = hero->AddComponent<SkeletonAnimation>();
+    auto* player = hero->AddComponent<Player>();
+    auto* pc = hero->AddComponent<PlayerController>();
+    pc->skeletonAnimation = skeleton;
+    pc->drag = {"drag"};
+    pc->realese = {"release"};
+    pc->win = {"win"};
+    pc->dead = {"dead"};
+    pc->pickUp = {"pickup"};
+    pc->slap = {"slap"};
+    for (const char* family : {"hand", "axe", "hammer", "knife", "pistol", "sword"}) {
+        pc->idle.push_back({std::string("idle_") + family});
+        pc->attack.push_back({std::string("attack_") + family});
+    }
+    pc->baseAtt = Clips("hit_hand", 1);
+    pc->axeAtt = Clips("hit_axe", 4);
+    pc->hammerAtt = Clips("hit_hammer", 4);
+    pc->knifeAtt = Clips("hit_knife", 2);
+    pc->pistolAtt = Clips("hit_pistol", 1);
+    pc->swordAtt = Clips("hit_sword", 5);
+
+    auto label = GameObject::CreateTemplate("HP");
+    label->transform.SetParent(&hero->transform);
+    label->transform.localPosition = {0.0f, 1.95f, 0.0f};
+    auto* text = label->AddComponent<WorldText>();
+    text->fontSize = 0.6f;
+    text->sortingOrder = 30;
+    player->HP = text;
+
+    // The weapon reaches well in front of him, so that on a chest run he opens every chest he
+    // passes; it is off while he is carried so nothing is touched on the way.
+    auto weapon = GameObject::CreateTemplate("Weapon");
+    weapon->tag = "Weapon";
+    weapon->transform.SetParent(&hero->transform);
+    auto* reach = weapon->AddComponent<BoxCollider2D>();
+    reach->isTrigger = true;
+    reach->size = {1.8f, 1.2f};
+    reach->offset = {0.9f, 0.6f};
+    weapon->AddComponent<DragCheck>();
+    return hero;
+}
+
+Prefab BuildBoss(const std::string& kind) {
+    Prefab boss = GameObject::CreateTemplate("Boss " + kind);
+    boss->tag = "Boss";
+    auto* sprite = boss->AddComponent<SpriteRenderer>();
+    sprite->sprite = "Boss_" + kind;
+    sprite->size = {2.4f, 3.0f};
+    sprite->sortingOrder = 5;
+    auto* box = boss->AddComponent<BoxCollider2D>();
+    box->size = {2.0f, 3.0f};
+    box->offset = {0.0f, 1.5f};
+    auto* enemy = boss->AddComponent<Enemy>();
+    enemy->skeletonAnimation = boss->AddComponent<SkeletonAnimation>();
+    enemy->idle = {"idle"};
+    enemy->attack = {"attack"};
+    enemy->fall = {"fall"};
+    auto label = GameObject::CreateTemplate("Hp");
+    label->transform.SetParent(&boss->transform);
+    label->transform.localPosition = {0.0f, 3.4f, 0.0f};
+    auto* text = label->AddComponent<WorldText>();
+    text->fontSize = 0.8f;
+    enemy->Hp = text;
+    return boss;
+}
+
+CharacterTemplates Build() {
+    CharacterTemplates t;
+    t.hero = BuildHero();
+    for (auto& kind : kBossKinds) t.bosses.push_back(BuildBoss(kind));
+    // The last template is never drawn as a bonus weapon: keep the rarest look there.
+    t.bonusWeapons = BattlefieldTemplates::Get().weapons;
+    return t;
+}
+
+}  // namespace
+
+const CharacterTemplates& CharacterTemplates::Get() {
+    static const CharacterTemplates templates = Build();
+    return templates;
+}
+
+const std::vector<std::string>& OfferWeaponSprites() {
+    static const std::vector<std::string> sprites = {"Skin_Sword3", "Skin_Ax2", "Skin_Hammer3", "Skin_Knife3",
+                                                     "Skin_Pistol2", "Skin_Sword6"};
+    return sprites;
+}
+
+TH_AT_STARTUP {
+    Resources::RegisterFolder(ResourcePaths::kBosses, [] { return CharacterTemplates::Get().bosses; });
+    Resources::RegisterSprites(ResourcePaths::kCharacters, OfferWeaponSprites());
+}

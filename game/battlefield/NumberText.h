@@ -1,0 +1,10 @@
+#pragma once
+// How numbers read on screen: the hero's float in its default text form (15 shows as 15,
+// 2.5 as 2.5) and a running count truncated toward zero.
+
+#include <string>
+
+namespace NumberText {
+std::string Float(float value);
+std::string Truncated(float value);
+}  // namespace NumberText

@@ -1,0 +1,62 @@
+#include "game/battlefield/Player.h"
+
+#include "game/battlefield/NumberText.h"
+#include "game/economy/SFXController.h"
+#include "game/match/PlayerController.h"
+#include "platform/Camera.h"
+#include "platform/Physics2D.h"
+#include "platform/World.h"
+
+Ref<Player> Player::Instance;
+
+void Player::Awake() {
+    if (!Instance) Instance = this;
+}
+
+void Player::Start() {
+    collider = GetComponent<Collider2D>();
+    playerController = GetComponent<PlayerController>();
+}
+
+void Player::Update() {
+    CheckDead();
+    bool busy = playerController && (playerController->isAttacking || playerController->isPickup ||
+                                      playerController->isWinning || playerController->isDead);
+    canDrag = !busy;
+    if (collider) collider->SetEnabled(!busy);
+}
+
+void Player::CheckDead() {
+    if (maxHp <= 0.0f && canPlaySound && SFXController::IsSFXOn()) {
+        if (die) die->Play();
+        canPlaySound = false;
+    }
+    if (HP) HP->text = NumberText::Float(maxHp);
+}
+
+Vector3 Player::PointerWorld() {
+    Camera* camera = Camera::main();
+    Vector3 screen(Vector2(Input::mousePosition()), 0.0f);
+    return camera ? camera->ScreenToWorldPoint(screen) : screen;
+}
+
+void Player::OnMouseDown() {
+    if (!canDrag) return;
+    isDragged = true;
+    mouseDragStartPos = PointerWorld();
+    sprite = transform().position();
+    transform().SetParent(nullptr);
+}
+
+void Player::OnMouseDrag() {
+    if (!isDragged) return;
+    transform().SetPosition(sprite + (PointerWorld() - mouseDragStartPos));
+}
+
+void Player::OnMouseUp() {
+    isDragged = false;
+    if (playerController) {
+        if (collider) collider->SetEnabled(true);
+        if (dragEndedCallback) dragEndedCallback(this);
+    }
+}

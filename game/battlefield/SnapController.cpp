@@ -1,0 +1,104 @@
+#include "game/battlefield/SnapController.h"
+
+#include <cmath>
+
+#include "game/battlefield/Player.h"
+#include "game/battlefield/Tower.h"
+#include "game/match/BattleController.h"
+#include "game/match/PlayerController.h"
+#include "platform/Tween.h"
+
+void SnapController::Start() {
+    battleController = FindObjectOfType<BattleController>();
+    snapRange = 2.0f;
+    Level = GameObject::FindWithTag("LevelPrefab");
+    if (Level) {
+        Transform& root = Level->transform;
+        for (int i = 0; i < root.childCount(); ++i)
+            if (auto* tower = root.GetChild(i)->gameObject()->GetComponent<Tower>()) towers.emplace_back(tower);
+    }
+    Player* hero = Player::Instance.get();
+    if (!hero) return;
+    playerController = hero->GetComponent<PlayerController>();
+    if (!points.empty() && points[0]) {
+        startPos = resetPosition = points[0]->transform.position();
+        hero->transform().SetPosition(startPos);
+    }
+    hero->dragEndedCallback = [this](Player* p) { OnDragEnded(p); };
+}
+
+void SnapController::Update() {
+    if (!collected_) {
+        collected_ = true;
+        for (GameObject* point : GameObject::FindGameObjectsWithTag("ValidDrop")) {
+            p.emplace_back(point);
+            points.emplace_back(point);
+        }
+    }
+    checkXoa();
+    DisablePoint();
+}
+
+void SnapController::checkXoa() {
+    for (size_t i = 0; i < points.size(); ++i) {
+        GameObject* point = points[i].get();
+        Transform* parent = point ? point->transform.parent() : nullptr;
+        if (!point || (parent && !parent->gameObject()->activeSelf())) points.erase(points.begin() + static_cast<long>(i));
+    }
+}
+
+void SnapController::DisablePoint() {
+    for (size_t i = 1; i < towers.size(); ++i) {
+        Tower* before = towers[i - 1].get();
+        Tower* tower = towers[i].get();
+        if (!before || !tower) continue;
+        bool open = before->enemy.empty();
+        for (auto& point : tower->point)
+            if (point) point->SetActive(open);
+    }
+}
+
+void SnapController::OnDragEnded(Player* draggAble) {
+    Transform& hero = draggAble->transform();
+    const Vector3 at = hero.position();
+    GameObject* nearest = nullptr;
+    float d = -1.0f;
+    for (auto& ref : points) {
+        GameObject* point = ref.get();
+        if (!point || !point->activeSelf()) continue;
+        Vector3 q = point->transform.position();
+        float dist = std::hypot(q.x - at.x, q.y - at.y);
+        if (!nearest || dist < d) {
+            nearest = point;
+            d = dist;
+        }
+    }
+    if (!nearest) return;  // every point is closed: he stays where the finger left him
+
+    Transform* floor = nearest->transform.parent();
+    const bool floorOpen = !floor || floor->gameObject()->activeSelf();
+    if (d <= snapRange && floorOpen) {
+        const Vector3 target = nearest->transform.position();
+        hero.SetPosition(target);
+        hero.SetParent(floor);
+        resetPosition = hero.position();
+        draggAble->isDragged = false;
+        Vector3 fromStart = target - startPos;
+        float squared = fromStart.x * fromStart.x + fromStart.y * fromStart.y + fromStart.z * fromStart.z;
+        if (battleController && battleController->chests.size() >= 2 && squared >= 1e-10f) {
+            if (Player::Instance) Player::Instance->canDrag = false;
+            if (playerController) playerController->isSlap = true;
+            Ref<PlayerController> pc = playerController;
+            Ref<Transform> heroRef = &hero;
+            Tweens::MoveX(hero, target.x + 1.0f, 1.0f).OnComplete([pc, heroRef, target] {
+                if (pc) pc->isSlap = false;
+                if (heroRef) Tweens::MoveX(*heroRef, target.x, 0.5f);
+            });
+        }
+    } else if (d <= snapRange) {
+        resetPosition = startPos;
+        hero.SetPosition(startPos);
+    } else {
+        hero.SetPosition(resetPosition);
+    }
+}

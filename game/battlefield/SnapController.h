@@ -1,0 +1,41 @@
+#pragma once
+// Resolves where a released hero lands: the nearest open drop point within reach, the start
+// point when that floor is closed, or back where he last stood. Opens a tower's drop points
+// once the tower before it has no enemy left.
+
+#include <vector>
+
+#include "platform/Object.h"
+
+class BattleController;
+class Player;
+class PlayerController;
+class Tower;
+
+class SnapController : public Behaviour<SnapController> {
+public:
+    Ref<BattleController> battleController;
+    Ref<GameObject> Level;
+    std::vector<Ref<Tower>> towers;
+    // Entry 0 is the hero's start point (scene data); the level's drop points follow.
+    std::vector<Ref<GameObject>> points;
+    std::vector<Ref<GameObject>> p;
+    Ref<PlayerController> playerController;
+    float snapRange = 2.0f;
+    Vector3 resetPosition{0.0f};
+    Vector3 startPos{0.0f};
+
+    void Start() override;
+    void Update() override;
+    void checkXoa();
+    void DisablePoint();
+    void OnDragEnded(Player* draggAble);
+
+    // Drop points are collected and opened before floors apply their gate lock, so that a
+    // locked floor's point is still a candidate once its gate opens, and stays shut until then.
+    int ExecutionOrder() const override { return -100; }
+    const char* TypeName() const override { return "SnapController"; }
+
+private:
+    bool collected_ = false;
+};

@@ -1,0 +1,3 @@
+#include "game/match/BattleController.h"
+
+Ref<BattleController> BattleController::instance;
