@@ -3,6 +3,7 @@
 // state per frame, plays that state's animation for the weapon family of the current skin,
 // applies skins by name and picks the attack and weapon-pickup sounds for them.
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 class Collider2D;
 class GameManager;
+class SFXController;
 
 class PlayerController : public Behaviour<PlayerController> {
 public:
@@ -62,4 +64,19 @@ public:
 
 private:
     void ChangeState();
+
+    // The skeleton's skin name, "default" when it wears none.
+    std::string SkinInPlace() const;
+    bool DragAllowed() const;
+    // The entry of `list` for the weapon family of currentSkin; null for a skin of no family or
+    // a list too short for it.
+    const AnimationReference* FamilyEntry(const std::vector<AnimationReference>& list, const char* listName);
+    AudioSource* SourceOf(Ref<AudioSource> SFXController::*source, const char* sourceName);
+    static void Play(AudioSource* source);
+    // Scene-data mistakes are reported once each, not every frame.
+    void WarnOnce(const std::string& message);
+
+    std::string familySkin_;
+    int family_ = -1;
+    std::set<std::string> warned_;
 };
