@@ -314,6 +314,28 @@ TEST_F(PlayerControllerTest, AnAnimationStartsOncePerChangeOfName) {
 
     // The running entry was not restarted: its clock kept going.
     EXPECT_GT(k.skeleton->Current(0)->time, 0.9f);
+
+    k.pc->SetAnimation({"custom"}, true, 0.5f);
+    EXPECT_EQ(k.Running(), "custom");
+    EXPECT_EQ(k.skeleton->Current(0)->timeScale, 0.5f);
+}
+
+TEST_F(PlayerControllerTest, TheFirstHeroIsTheInstanceAndASkinlessSkeletonIsBareHanded) {
+    HeroKit first = MakeHero("Skin_Sword");
+    HeroKit second = MakeHero("Skin_Ax");
+    EXPECT_EQ(PlayerController::Instance.get(), first.pc);
+    w->Step();
+    ASSERT_EQ(second.Running(), "idle1");
+
+    second.skeleton->skin.clear();
+    w->Step();
+    EXPECT_EQ(second.pc->currentSkin, "default");
+    EXPECT_EQ(second.Running(), "idle0");
+
+    Destroy(first.hero);
+    w->Step();
+    HeroKit third = MakeHero("default");
+    EXPECT_EQ(PlayerController::Instance.get(), third.pc);
 }
 
 TEST_F(PlayerControllerTest, HeldWhileAttackingOrWhileDragIsRefusedKeepsThePreviousState) {
