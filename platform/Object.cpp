@@ -305,6 +305,7 @@ std::shared_ptr<GameObject> CloneTree(const GameObject& original, World* world, 
         auto clone = component->Clone();
         clone->owner_ = copy.get();
         ctx.components[component.get()] = clone.get();
+        ctx.byOwner[std::weak_ptr<const void>(component)] = {component.get(), clone};
         copy->components_.push_back(std::move(clone));
     }
     for (auto& child : original.transform.children_) {

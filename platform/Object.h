@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -37,6 +38,13 @@ namespace detail {
 struct CloneContext {
     std::unordered_map<const GameObject*, GameObject*> objects;
     std::unordered_map<const Component*, Component*> components;
+    // The same copies found by the original's ownership, so that a handle to a type that is
+    // only declared where it is copied can still be remapped.
+    struct Copied {
+        const Component* original;
+        std::shared_ptr<Component> copy;
+    };
+    std::map<std::weak_ptr<const void>, Copied, std::owner_less<>> byOwner;
     std::vector<std::function<void()>> fixups;
     static CloneContext*& Current();
 };
@@ -307,19 +315,36 @@ void Ref<T>::Assign(T* target) {
 
 template <class T>
 void Ref<T>::RegisterFixup(detail::CloneContext& ctx) {
-    T* old = ptr_.lock().get();
-    if (!old) return;
-    ctx.fixups.push_back([this, old, &ctx] {
-        if constexpr (std::is_same_v<T, GameObject>) {
-            if (auto it = ctx.objects.find(old); it != ctx.objects.end()) Assign(it->second);
-        } else if constexpr (std::is_same_v<T, Transform>) {
-            if (auto it = ctx.objects.find(old->gameObject()); it != ctx.objects.end())
+    if (ptr_.expired()) return;
+    if constexpr (std::is_same_v<T, GameObject> || std::is_same_v<T, Transform>) {
+        T* old = ptr_.lock().get();
+        ctx.fixups.push_back([this, old, &ctx] {
+            const GameObject* owner;
+            if constexpr (std::is_same_v<T, GameObject>)
+                owner = old;
+            else
+                owner = old->gameObject();
+            auto it = ctx.objects.find(owner);
+            if (it == ctx.objects.end()) return;
+            if constexpr (std::is_same_v<T, GameObject>)
+                Assign(it->second);
+            else
                 Assign(&it->second->transform);
-        } else {
-            if (auto it = ctx.components.find(old); it != ctx.components.end())
-                Assign(static_cast<T*>(it->second));
-        }
-    });
+        });
+    } else {
+        // T may be only declared here: find the copy by ownership and keep the handle's offset
+        // inside the object, which is the same in a copy of the same type.
+        std::weak_ptr<const void> key = ptr_;
+        const void* old = ptr_.lock().get();
+        ctx.fixups.push_back([this, key, old, &ctx] {
+            auto it = ctx.byOwner.find(key);
+            if (it == ctx.byOwner.end()) return;
+            const auto* base = reinterpret_cast<const char*>(it->second.original);
+            auto* copyBase = reinterpret_cast<char*>(it->second.copy.get());
+            T* target = reinterpret_cast<T*>(copyBase + (static_cast<const char*>(old) - base));
+            ptr_ = std::shared_ptr<T>(it->second.copy, target);
+        });
+    }
 }
 
 template <class T, class... Args>

@@ -74,7 +74,9 @@ void Floor::Sort() {
 }
 
 void Floor::checkLock() {
+    // Only ever closes: the drop resolver opens a tower's points once the tower before it is
+    // cleared, and runs first each frame, so a point is open when both rules allow it.
     Transform& t = transform();
     if (!point || t.childCount() == 0) return;
-    point->SetActive(!t.GetChild(t.childCount() - 1)->gameObject()->CompareTag("Gate"));
+    if (t.GetChild(t.childCount() - 1)->gameObject()->CompareTag("Gate")) point->SetActive(false);
 }

@@ -1,0 +1,60 @@
+#include "content/Battlefield.h"
+
+#include "content/CharacterTemplates.h"
+#include "game/battlefield/Player.h"
+#include "game/battlefield/Point.h"
+#include "game/battlefield/SnapController.h"
+#include "game/economy/SFXController.h"
+#include "game/match/BattleController.h"
+#include "platform/Camera.h"
+#include "platform/Render.h"
+
+namespace {
+
+Ref<AudioSource> Source(GameObject* parent, const std::string& name, const std::string& clip) {
+    GameObject* o = GameObject::Create(name);
+    o->transform.SetParent(&parent->transform);
+    auto* source = o->AddComponent<AudioSource>();
+    source->clip = {clip};
+    return source;
+}
+
+}  // namespace
+
+Battlefield Battlefield::Spawn(const Prefab& level) {
+    Battlefield b;
+    b.camera = GameObject::Create("Main Camera");
+    b.camera->tag = "MainCamera";
+    b.camera->transform.localPosition = {0.0f, 2.5f, -10.0f};
+    b.camera->AddComponent<Camera>()->orthographicSize = 7.0f;
+    b.camera->AddComponent<CameraBrain>()->defaultBlend = 0.6f;
+
+    b.sounds = GameObject::Create("SFX");
+    auto* sfx = b.sounds->AddComponent<SFXController>();
+    sfx->dragSFX = Source(b.sounds, "Drag", "grab");
+    sfx->dropSFX = Source(b.sounds, "Drop", "drop");
+    sfx->dieSFX = Source(b.sounds, "Die", "die");
+    sfx->att = Source(b.sounds, "Attack", "hit_hand_0");
+    sfx->getWeaponSFX = Source(b.sounds, "GetWeapon", "weapon");
+    sfx->henshin = Source(b.sounds, "Henshin", "transform");
+    sfx->winning = Source(b.sounds, "Winning", "win");
+    sfx->pickupItem = Source(b.sounds, "PickupItem", "pickup");
+    sfx->trapSfx = Source(b.sounds, "Trap", "trap");
+    sfx->lvBonus = Source(b.sounds, "LevelBonus", "bonus");
+
+    b.startPoint = GameObject::Create("StartPoint");
+    b.startPoint->transform.localPosition = {kStartPointX, -1.05f, 0.0f};
+    b.startPoint->AddComponent<Point>();
+
+    b.hero = Instantiate(CharacterTemplates::Get().hero);
+    b.hero->name = "Hero";  // combat finds him on a floor by this name
+    if (auto* player = b.hero->GetComponent<Player>()) player->die = sfx->dieSFX;
+
+    b.controller = GameObject::Create("GameController");
+    auto* snap = b.controller->AddComponent<SnapController>();
+    snap->points.emplace_back(b.startPoint);
+    b.controller->AddComponent<BattleController>();
+
+    if (level) b.level = Instantiate(level);
+    return b;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The objects a level is played with: the camera and its brain, the sound effects, the hero,
+// his start point, the object carrying the drop resolver and the match controller, and the
+// level itself. The playing scene builds these; tests and tools use them alone.
+
+#include "platform/Object.h"
+
+class SnapController;
+class BattleController;
+class Player;
+
+struct Battlefield {
+    GameObject* camera = nullptr;
+    GameObject* sounds = nullptr;
+    GameObject* hero = nullptr;
+    GameObject* startPoint = nullptr;
+    GameObject* controller = nullptr;  // SnapController, BattleController (and the level manager)
+    GameObject* level = nullptr;
+
+    // Everything but the level; `level`, when given, is instantiated last.
+    static Battlefield Spawn(const Prefab& level = nullptr);
+};
+
+// The start point sits left of the hero's tower, where the level begins.
+inline constexpr float kStartPointX = -2.5f;

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include "game/battlefield/Battle.h"
+#include "game/battlefield/Enemy.h"
+#include "game/battlefield/Gate.h"
+#include "game/battlefield/LevelController.h"
+#include "game/battlefield/SnapController.h"
+#include "tests/common/BattlefieldFixture.h"
+
+namespace {
+
+// The hero's tower and one enemy tower with the given floors.
+std::string OneTower(int heroHp, const std::string& floors, const std::string& extra = "") {
+    return R"({"playerHP": )" + std::to_string(heroHp) + extra +
+           R"(, "towers": [ {"player": true, "floorsList": [ {} ]}, {"floorsList": [ )" + floors + " ]} ]}";
+}
+
+std::string Foe(int hp) { return R"({"ListEnemy":[{"HP":)" + std::to_string(hp) + R"(,"enemiesPrefab":"Baby"}]})"; }
+std::string Obs(int hp, bool multiply = false) {
+    return R"({"ListObs":[{"HP":)" + std::to_string(hp) + (multiply ? R"(,"mutiply":true)" : "") + "}]}";
+}
+
+std::string Label(Player& hero) { return hero.HP ? hero.HP->text : ""; }
+
+}  // namespace
+
+TEST(Combat, TheHeroStartsAtTheStartPointWithTheLevelsNumber) {
+    BattlefieldTest b(OneTower(10, Foe(5) + "," + Foe(8)));
+    EXPECT_FLOAT_EQ(b.hero().maxHp, 10.0f);
+    EXPECT_EQ(Label(b.hero()), "10");
+    EXPECT_NEAR(b.heroAt().x, kStartPointX, 1e-4);
+}
+
+TEST(Combat, FightsSettleByComparingNumbers) {
+    struct Case {
+        const char* what;
+        std::string floor;
+        float at1s, end;  // the hero's number shown at 1.2 s (mid-count) and at the end
+        bool dead;
+    } cases[] = {
+        {"an enemy of 5", Foe(5), 10, 15, false},
+        {"a weapon of 5", Obs(5), 10, 15, false},
+        {"a weapon of 20 is added at once", Obs(20), 30, 30, false},
+        {"a multiplier of 3", Obs(3, true), 10, 30, false},
+        {"a multiplier of 20 is added at once and stays", Obs(20, true), 30, 30, false},
+        {"a trap of -15 counts down to 0", Obs(-15), 10, 0, true},
+        {"an equal enemy wins", Foe(10), 0, 0, true},
+        {"a multiplier of 0 adds nothing", Obs(0, true), 10, 10, false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BattlefieldTest b(OneTower(10, c.floor + "," + Foe(500)));
+        b.DropOn(1, 0);
+        b.w->RunFor(0.9);
+        if (!c.dead) EXPECT_FLOAT_EQ(std::stof(Label(b.hero())), c.at1s);
+        b.w->RunFor(2.5);
+        EXPECT_FLOAT_EQ(b.hero().maxHp, c.end);
+        EXPECT_EQ(Label(b.hero()), std::to_string(static_cast<int>(c.end)));
+        if (c.dead) EXPECT_TRUE(b.pc().isDead || b.hero().maxHp == 0.0f);
+        if (!c.dead) EXPECT_TRUE(b.hero().canDrag) << "free again once the count is over";
+    }
+}
+
+TEST(Combat, AWeaponCountsUpAfterOneSecondForHalfASecond) {
+    BattlefieldTest b(OneTower(10, Obs(5) + "," + Foe(500)));
+    b.DropOn(1, 0);
+    b.w->RunFor(0.95);
+    EXPECT_EQ(Label(b.hero()), "10");
+    EXPECT_TRUE(b.pc().isPickup);
+    b.w->RunFor(0.3);  // inside the count
+    int shown = std::stoi(Label(b.hero()));
+    EXPECT_GT(shown, 10);
+    EXPECT_LT(shown, 15);
+    EXPECT_FLOAT_EQ(b.hero().maxHp, 15.0f);
+    EXPECT_FALSE(b.hero().canDrag);
+    b.w->RunFor(0.5);
+    EXPECT_EQ(Label(b.hero()), "15");
+    EXPECT_EQ(b.pc().currentSkin, "Skin_Sword2") << "the weapon's look, from its sprite name";
+}
+
+TEST(Combat, AnObstacleThenAnEnemyNeedsASecondDrop) {
+    BattlefieldTest b(OneTower(10, R"({"ListObs":[{"HP":5}],"ListEnemy":[{"HP":12,"enemiesPrefab":"Baby"}],"sortType":"OE"})"
+                                   "," + Foe(500)));
+    b.DropOn(1, 0);
+    b.w->RunFor(3.0);
+    EXPECT_FLOAT_EQ(b.hero().maxHp, 15.0f);
+    EXPECT_FALSE(b.pc().isAttacking) << "the enemy waits for the next drop";
+    b.DropOn(1, 0);
+    b.w->RunFor(3.0);
+    EXPECT_FLOAT_EQ(b.hero().maxHp, 27.0f);
+}
+
+TEST(Combat, TheKeyOpensTheGate) {
+    BattlefieldTest b(OneTower(10, R"({"key":true}, {"locked":true, "ListEnemy":[{"HP":3,"enemiesPrefab":"Baby"}]})"));
+    GameObject* lockedPoint = b.pointOf(1, 1);
+    EXPECT_FALSE(lockedPoint->activeSelf());
+    b.DropOn(1, 0);
+    b.w->RunFor(0.2);
+    EXPECT_TRUE(Gate::Instance && Gate::Instance->isOpened);
+    b.w->RunFor(0.5);
+    EXPECT_FALSE(b.tower(1)->Key);
+    EXPECT_EQ(GameObject::FindWithTag("Gate"), nullptr);
+    EXPECT_TRUE(lockedPoint->activeSelf());
+}
+
+TEST(Combat, EmptiedFloorsMoveOverButTheLastFloorNever) {
+    BattlefieldTest b(OneTower(10, Foe(2) + "," + Foe(4)));
+    GameObject* first = b.floor(1, 0);
+    b.DropOn(1, 0);
+    b.w->RunFor(2.0);
+    b.DragHeroTo({kStartPointX, -1.05f});  // leave the floor empty
+    b.w->RunFor(1.0);
+    EXPECT_EQ(first->transform.parent(), &b.tower(0)->transform()) << "now part of the hero's tower";
+    EXPECT_NEAR(first->transform.localScale.x, 1.3f, 1e-4);
+    EXPECT_NEAR(first->transform.position().y, b.tower(0)->floor[0]->transform.position().y + 2.2f, 1e-3);
+    EXPECT_EQ(b.tower(1)->floor.size(), 1u);
+
+    GameObject* last = b.floor(1, 0);
+    b.DropOn(1, 0);
+    b.w->RunFor(2.0);
+    b.DragHeroTo({kStartPointX, -1.05f});
+    b.w->RunFor(1.0);
+    EXPECT_EQ(last->transform.parent(), &b.tower(1)->transform()) << "a tower's last floor stays";
+}
+
+TEST(Combat, TwoEnemyTowersChainTheirFloors) {
+    BattlefieldTest b(R"({"playerHP": 10, "towers": [ {"player": true, "floorsList": [ {} ]},
+        {"floorsList": [ {"ListEnemy":[{"HP":1,"enemiesPrefab":"Baby"}]}, {"ListEnemy":[{"HP":100,"enemiesPrefab":"Baby"}]} ]},
+        {"floorsList": [ {"ListEnemy":[{"HP":2,"enemiesPrefab":"Baby"}]}, {"ListEnemy":[{"HP":200,"enemiesPrefab":"Baby"}]} ]} ]})");
+    auto* second = b.tower(2)->GetComponent<Battle>();
+    EXPECT_EQ(b.tower(1)->GetComponent<Battle>()->pTower.get(), b.tower(0));
+    EXPECT_EQ(second->pTower.get(), b.tower(1));
+    GameObject* moving = b.floor(2, 0);
+    // The second tower opens only once the first has no enemy left: kill its bottom one, then
+    // the top one is out of reach, so open the way by hand is not possible; fight tower 2 after
+    // tower 1 is cleared of enemies.
+    b.tower(1)->floor[1]->GetComponent<Floor>()->enemy.front()->MaxHp = 0;
+    b.DropOn(1, 0);
+    b.w->RunFor(2.5);
+    b.DragHeroTo({kStartPointX, -1.05f});
+    b.w->RunFor(1.0);
+    ASSERT_TRUE(b.pointOf(2, 0)->activeSelf()) << "tower 2 opens when tower 1 has no enemy";
+    b.DropOn(2, 0);
+    b.w->RunFor(2.5);
+    b.DragHeroTo({kStartPointX, -1.05f});
+    b.w->RunFor(1.0);
+    EXPECT_EQ(moving->transform.parent(), &b.tower(1)->transform()) << "onto what is left of tower 1";
+}
+
+TEST(Combat, TheBonusWeaponAppearsAtMostOnceAndNeverWhenItsRangeIsOff) {
+    for (bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "range 2..6" : "range off");
+        BattlefieldTest b(OneTower(10, Foe(1) + "," + Foe(2) + "," + Foe(500),
+                                   enabled ? R"(, "weaponValueMin": 2, "weaponValueMax": 6)" : R"(, "weaponValueMax": 6)"));
+        for (int round = 0; round < 2; ++round) {
+            b.DropOn(1, 0);
+            b.w->RunFor(2.2);
+            b.DragHeroTo({kStartPointX, -1.05f});
+            b.w->RunFor(1.0);
+        }
+        int placed = 0;
+        for (Battle* battle : FindObjectsOfType<Battle>())
+            if (battle->wp) ++placed;
+        auto* level = FindObjectOfType<LevelController>();
+        EXPECT_EQ(placed, enabled ? 1 : 0);
+        EXPECT_EQ(level->canAdd, !enabled);
+        if (enabled) {
+            Enemy* wp = FindObjectOfType<Battle>()->wp.get();
+            EXPECT_GE(wp->MaxHp, 2);
+            EXPECT_LT(wp->MaxHp, 6);
+        }
+    }
+}
+
+TEST(Combat, DeadEnemiesFallAtSevenTenthsAndAreGoneAtOneSecond) {
+    BattlefieldTest b(OneTower(10, Foe(5) + "," + Foe(500)));
+    Ref<GameObject> enemy = b.tower(1)->enemy.front().get();
+    b.DropOn(1, 0);
+    b.w->RunFor(0.65);
+    EXPECT_FALSE(enemy->GetComponent<Enemy>()->isFall);
+    b.w->RunFor(0.1);
+    ASSERT_TRUE(enemy);
+    EXPECT_TRUE(enemy->GetComponent<Enemy>()->isFall);
+    EXPECT_EQ(enemy->GetComponent<Enemy>()->currentState, "Fall");
+    b.w->RunFor(0.3);
+    EXPECT_FALSE(enemy);
+}
+
+TEST(DragAndDrop, ReleasesSnapWithinTwoUnitsAndTiesGoToTheEarlierPoint) {
+    struct Case {
+        float dx;
+        bool snaps;
+    } cases[] = {{2.0f, true}, {2.01f, false}, {0.0f, true}};
+    for (auto& c : cases) {
+        BattlefieldTest b(OneTower(10, Foe(500)));
+        Vector2 target(b.pointOf(1, 0)->transform.position());
+        // Right of the point, away from every other point.
+        b.DragHeroTo(target + Vector2(c.dx, 0.0f));
+        if (c.snaps) {
+            ASSERT_NE(b.field.hero->transform.parent(), nullptr) << c.dx;
+            EXPECT_EQ(b.field.hero->transform.parent()->gameObject(), b.floor(1, 0)) << c.dx;
+        } else {
+            EXPECT_NEAR(b.heroAt().x, kStartPointX, 1e-4) << "back where he last stood";
+            EXPECT_EQ(b.field.hero->transform.parent(), nullptr);
+        }
+    }
+
+    BattlefieldTest b(OneTower(10, Foe(500)));
+    auto* snap = FindObjectOfType<SnapController>();
+    Vector2 start(snap->points[0]->transform.position());
+    Vector2 home(b.pointOf(0, 0)->transform.position());
+    b.DragHeroTo((start + home) * 0.5f);  // exactly between the start point and the hero's tower
+    EXPECT_NEAR(b.heroAt().x, start.x, 1e-4) << "the start point comes first";
+}
+
+TEST(DragAndDrop, AClosedFloorSendsTheHeroToTheStartAndAClosedTowerRefuses) {
+    BattlefieldTest b(R"({"playerHP": 10, "towers": [ {"player": true, "floorsList": [ {} ]},
+        {"floorsList": [ {"ListEnemy":[{"HP":50,"enemiesPrefab":"Baby"}]} ]},
+        {"floorsList": [ {"ListEnemy":[{"HP":2,"enemiesPrefab":"Baby"}]} ]} ]})");
+    EXPECT_FALSE(b.pointOf(2, 0)->activeSelf()) << "closed while tower 1 has an enemy";
+    b.DropOn(0, 0);
+    Vector2 home = b.heroAt();
+    b.floor(1, 0)->SetActive(false);
+    b.DragHeroTo(Vector2(b.pointOf(1, 0)->transform.position()) + Vector2(0.5f, 0.0f));
+    // The point of an inactive floor is dropped from the candidates, so this is out of reach.
+    EXPECT_NEAR(b.heroAt().x, home.x, 1e-4);
+}
