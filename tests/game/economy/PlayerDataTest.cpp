@@ -108,13 +108,29 @@ TEST(PlayerData, OnlyCoinKeepsEveryOtherDefaultAndTheSkinAbsent) {
 }
 
 TEST(PlayerData, EmptyFileGivesDefaultsWithoutAMessage) {
+    // A byte-order mark alone is an empty text too.
+    for (const std::string text : {"", "\xEF\xBB\xBF"}) {
+        SCOPED_TRACE(text.size());
+        TestWorld w;
+        WritePlayerFile(text);
+        DataManager* data = MakeDataManager();
+        EXPECT_EQ(data->ReadFromFIle("player.txt"), "");
+        data->Load();
+        EXPECT_TRUE(w.log().Entries().empty());
+        EXPECT_EQ(data->Data()->coin, 0);
+        EXPECT_FALSE(data->Data()->skinEquip.has_value());
+        EXPECT_TRUE(Backups().empty());
+    }
+}
+
+TEST(PlayerData, ReadFromFileReturnsTheTextWithoutItsByteOrderMark) {
     TestWorld w;
-    WritePlayerFile("");
+    WritePlayerFile("\xEF\xBB\xBF{\"coin\":3}");
     DataManager* data = MakeDataManager();
-    data->Load();
-    EXPECT_TRUE(w.log().Entries().empty());
-    EXPECT_EQ(data->Data()->coin, 0);
-    EXPECT_FALSE(data->Data()->skinEquip.has_value());
+    EXPECT_EQ(data->ReadFromFIle("player.txt"), R"({"coin":3})");
+    EXPECT_TRUE(data->WriteToFile("other.txt", "caf\xC3\xA9"));
+    EXPECT_EQ(FileUtil::ReadText(Application::persistentDataPath() + "/other.txt"), "caf\xC3\xA9")
+        << "written as given, no mark added";
 }
 
 TEST(PlayerData, EachLoadMakesANewRecordAndOldHoldersKeepTheOldOne) {
