@@ -28,7 +28,8 @@ public:
     static void InitRemoteConfig();
     static void FetchDataAsync();
     // Rebuilds RemoteConfig::CONFIG from the active remote values. A value that does not convert
-    // leaves the previous record in place and is logged as an error.
+    // leaves the previous record in place and throws std::invalid_argument naming it (the fetch
+    // chain logs it as an error).
     static void LoadRemoteConfig();
 
     static std::string GetStringValueConfig(const std::string& key, const std::string& def);

@@ -3,6 +3,9 @@
 // updates, profile and leaderboard queries, and the reply events those queries listen to. The
 // Socket.IO client (ServerLogger) implements it and registers itself when it is created; until
 // one is registered the runtime treats the client as missing (queries answer with no record).
+//
+// Queries hand their callback to the client, which matches each reply to its request: a
+// callback hears the one reply to its own request, and no listener outlives its reply.
 
 #include <cstdint>
 #include <functional>
@@ -49,18 +52,15 @@ public:
     int32_t appId = 1;
 
     virtual void UpdateProperty(const KeyValues& keyValues) = 0;
+    // Queries. Each reply reaches the callback of its own request only, once; a client that
+    // cannot send calls it with no record.
     // An absent userId asks for the player's own profile.
     virtual void GetUserInfo(const std::optional<std::string>& userId,
-                             const std::vector<std::string>& properties) = 0;
+                             const std::vector<std::string>& properties, UserInfoCallback onReply) = 0;
     virtual void GetLeaderBoard(int leaderBoardId, int from, int to,
-                                const std::vector<std::string>& properties) = 0;
+                                const std::vector<std::string>& properties, LeaderBoardCallback onReply) = 0;
     virtual void GetMyRank(int leaderBoardId, int above, int below,
-                           const std::vector<std::string>& properties) = 0;
-
-    // Reply events: every reply of that kind reaches every listener added.
-    virtual void AddUserInfoListener(UserInfoCallback listener) = 0;
-    virtual void AddLeaderBoardListener(LeaderBoardCallback listener) = 0;
-    virtual void AddMyRankListener(MyRankCallback listener) = 0;
+                           const std::vector<std::string>& properties, MyRankCallback onReply) = 0;
 };
 
 }  // namespace Tovren

@@ -15,6 +15,8 @@
 
 namespace Tovren {
 
+struct TovrenConfigLoadResult;
+
 class TovrenConfig {
 public:
     int32_t tovrenAppId = -1;
@@ -43,17 +45,18 @@ public:
     // keeps what the lines before it built, and start-up carries on.
     static void RuntimeInit();
 
-    struct LoadResult {
-        TovrenConfig config;
-        std::optional<std::string> error;  // why loading stopped, naming the line and the field
-    };
     // What RuntimeInit builds from a resource text; `source` names the text in the error.
-    static LoadResult Load(std::string_view text, std::string_view source = "tovren-service");
+    static TovrenConfigLoadResult Load(std::string_view text, std::string_view source = "tovren-service");
 
     // The record as one JSON object, field names as keys in declaration order.
     nlohmann::ordered_json ToJson() const;
 
     bool operator==(const TovrenConfig&) const = default;
+};
+
+struct TovrenConfigLoadResult {
+    TovrenConfig config;
+    std::optional<std::string> error;  // why loading stopped, naming the line and the field
 };
 
 }  // namespace Tovren

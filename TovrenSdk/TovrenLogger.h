@@ -5,6 +5,8 @@
 //
 // An error thrown by a sink stops the fan-out there and reaches the caller.
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,9 +35,11 @@ public:
                 const std::string& receipt, const KeyValues& otherParameters);
 
 private:
-    // Sinks that are components keep a weak handle, so a sink destroyed before the logger is
-    // skipped rather than called through a dangling pointer.
-    std::vector<std::weak_ptr<Component>> owners_;
+    bool Alive(ILogger* logger) const;
+
+    // Sinks that are components are also held weakly, so that a sink destroyed before the
+    // logger is skipped instead of being called through a dangling pointer.
+    std::map<ILogger*, std::weak_ptr<Component>> componentSinks_;
 };
 
 }  // namespace Tovren

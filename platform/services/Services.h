@@ -40,4 +40,5 @@ private:
     std::shared_ptr<IAnalyticsService> analytics_;
     std::shared_ptr<IAttributionService> attribution_;
     std::shared_ptr<IRemoteConfigService> remoteConfig_;
+    bool removedBefore_ = false;
 };

@@ -1,0 +1,10 @@
+#include "TovrenSdk/Scene/TestScene.h"
+
+namespace Tovren {
+
+void TestScene::Awake() {
+    if (btnTest)
+        btnTest->onClick.AddListener([] {});
+}
+
+}  // namespace Tovren

@@ -1,0 +1,168 @@
+#include "TovrenSdk/TovrenSdk.h"
+
+#include "TovrenSdk/AppUtils.h"
+#include "TovrenSdk/FirebaseManager.h"
+#include "TovrenSdk/Scene/SplashScene.h"
+#include "TovrenSdk/TovrenLogger.h"
+#include "TovrenSdk/ads/AdjustManager.h"
+#include "TovrenSdk/ads/TovrenAdsSdk.h"
+#include "platform/Debug.h"
+#include "platform/PlayerPrefs.h"
+#include "platform/World.h"
+
+namespace Tovren {
+
+float TovrenSdk::timeInstall = 0;
+bool TovrenSdk::isInitialized = false;
+float TovrenSdk::lastTimeLogAds = 0;
+float TovrenSdk::lastTimeLogPlay = 0;
+
+namespace {
+
+int NextLevelNumber() {
+    return PlayerPrefs::GetInt("Level", 0) + 1;
+}
+
+void Send(const char* eventName, const KeyValues& parameters) {
+    if (!TovrenLogger::Instance) {
+        Debug::LogWarning(std::string("TovrenSdk: no TovrenLogger, \"") + eventName + "\" not sent");
+        return;
+    }
+    TovrenLogger::Instance->Log(eventName, parameters);
+}
+
+}  // namespace
+
+void TovrenSdk::RuntimeInit() {
+    float stored = PlayerPrefs::GetFloat(PrefTimeInstall, 0.0f);
+    if (stored == 0.0f) {
+        stored = static_cast<float>(AppUtils::CurrentTimeMiliseconds() / 1000);
+        PlayerPrefs::SetFloat(PrefTimeInstall, stored);
+        PlayerPrefs::Save();  // the first run fixes it; a crash before the next flush must not move it
+    }
+    timeInstall = stored;
+
+    if (!SplashScene::isInitialized)
+        return;
+
+    // An error from the first two steps leaves the rest unstarted and the SDK uninitialised.
+    GameServerClient::Init();
+    AdjustManager::Init();
+    FirebaseManager::Init();
+    TovrenAdsSdk::InitAds();
+    isInitialized = true;
+}
+
+void TovrenSdk::LogPlay(GameLoggerLevelPlayState state, const KeyValues& keyValues) {
+    if (!isInitialized)
+        return;
+    float now = Time::unscaledTime();
+    if (now - lastTimeLogPlay < LogThrottleSeconds)
+        return;
+    lastTimeLogPlay = now;
+    KeyValues parameters = keyValues;
+    parameters.insert(parameters.end(), {"level", NextLevelNumber(), "state", ToString(state)});
+    Send("log_play", parameters);
+}
+
+void TovrenSdk::LogAds(GameLoggerAdsType adsType, GameLoggerAdsState state, const std::string& placement,
+                       const KeyValues& keyValues) {
+    if (!isInitialized)
+        return;
+    float now = Time::unscaledTime();
+    if (now - lastTimeLogAds < LogThrottleSeconds)
+        return;
+    lastTimeLogAds = now;
+    KeyValues parameters = keyValues;
+    parameters.insert(parameters.end(), {"level", NextLevelNumber(), "type", ToString(adsType), "state",
+                                         ToString(state), "placement", placement});
+    Send("log_ads", parameters);
+
+    if (adsType == GameLoggerAdsType::INTERSTITIAL && state == GameLoggerAdsState::SHOW) {
+        FirebaseManager::Log("ad_show_interstitial");
+        AdjustManager::ShowInterstitial();
+    } else if (adsType == GameLoggerAdsType::REWARDED && state == GameLoggerAdsState::SHOW) {
+        FirebaseManager::Log("ad_show_rewarded");
+        AdjustManager::ShowRewarded();
+    } else if (adsType == GameLoggerAdsType::REWARDED && state == GameLoggerAdsState::COMPLETE) {
+        FirebaseManager::Log("ad_complete_rewarded");
+        AdjustManager::CompleteRewarded();
+    }
+}
+
+void TovrenSdk::LogIAP(double localizedPrice, const std::string& isoCurrencyCode) {
+    if (!isInitialized)
+        return;
+    AdjustManager::LogIAPRevenue(localizedPrice, isoCurrencyCode);
+}
+
+void TovrenSdk::UpdateUserInfo(const KeyValues& keyValues) {
+    if (!isInitialized)
+        return;
+    if (auto* client = GameServerClient::Instance())
+        client->UpdateProperty(keyValues);
+}
+
+// The queries answer at once with no record while the SDK or the game-server client is missing.
+
+void TovrenSdk::GetMyUserInfo(const std::vector<std::string>& keys, UserInfoCallback callback) {
+    auto* client = isInitialized ? GameServerClient::Instance() : nullptr;
+    if (!client) {
+        if (callback)
+            callback(nullptr);
+        return;
+    }
+    client->GetUserInfo(std::nullopt, keys, std::move(callback));
+}
+
+void TovrenSdk::GetUserInfo(const std::string& userId, const std::vector<std::string>& keys,
+                            UserInfoCallback callback) {
+    auto* client = isInitialized ? GameServerClient::Instance() : nullptr;
+    if (!client) {
+        if (callback)
+            callback(nullptr);
+        return;
+    }
+    client->GetUserInfo(userId, keys, std::move(callback));
+}
+
+void TovrenSdk::GetTopRank(int boardId, int numRow, const std::vector<std::string>& key,
+                           LeaderBoardCallback callback) {
+    auto* client = isInitialized ? GameServerClient::Instance() : nullptr;
+    if (!client) {
+        if (callback)
+            callback(nullptr);
+        return;
+    }
+    client->GetLeaderBoard(boardId, 0, numRow, key, std::move(callback));
+}
+
+void TovrenSdk::GetNearbyMyRank(int boardId, int numAbove, int numBelow, const std::vector<std::string>& key,
+                                MyRankCallback callback) {
+    auto* client = isInitialized ? GameServerClient::Instance() : nullptr;
+    if (!client) {
+        if (callback)
+            callback(nullptr);
+        return;
+    }
+    client->GetMyRank(boardId, numAbove, numBelow, key, std::move(callback));
+}
+
+void TovrenSdk::GetMyRank(int boardId, const std::vector<std::string>& key, MyRankCallback callback) {
+    auto* client = isInitialized ? GameServerClient::Instance() : nullptr;
+    if (!client) {
+        if (callback)
+            callback(nullptr);
+        return;
+    }
+    client->GetMyRank(boardId, 0, 0, key, std::move(callback));
+}
+
+void TovrenSdk::ResetForTests() {
+    timeInstall = 0;
+    isInitialized = false;
+    lastTimeLogAds = 0;
+    lastTimeLogPlay = 0;
+}
+
+}  // namespace Tovren

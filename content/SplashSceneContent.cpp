@@ -1,0 +1,36 @@
+// The "Splash" scene: the SDK objects that live for the whole run (the fan-out logger with its
+// analytics and attribution sinks), the scene switcher, and the splash component that starts
+// the SDK and moves on to the menu.
+
+#include "TovrenSdk/AdjustLogger.h"
+#include "TovrenSdk/FirebaseLogger.h"
+#include "TovrenSdk/Scene/SceneManager.h"
+#include "TovrenSdk/Scene/SplashScene.h"
+#include "TovrenSdk/TovrenLogger.h"
+#include "platform/Registration.h"
+#include "platform/ui/UI.h"
+
+TH_REGISTER_SCENE("Splash") {
+    // Sinks first, in the order events reach them; the fan-out logger collects them on waking
+    // and keeps this object across scene loads.
+    GameObject* sdk = GameObject::Create("TovrenSDK");
+    sdk->AddComponent<Tovren::FirebaseLogger>();
+    auto* attribution = sdk->AddComponent<Tovren::AdjustLogger>();
+    attribution->eventToTokens = {{"log_ads", "lgads1"}, {Tovren::AdjustLogger::IN_APP_PURCHASE, "iap5k2"}};
+    sdk->AddComponent<Tovren::TovrenLogger>();
+
+    // The switcher rides on the same surviving object, so it is there when any screen asks it to
+    // go back or reload.
+    sdk->AddComponent<Tovren::SceneManager>();
+
+    GameObject* canvas = GameObject::Create("Canvas");
+    canvas->AddComponent<Canvas>();
+    GameObject* title = GameObject::Create("Title");
+    title->transform.SetParent(&canvas->transform, false);
+    title->AddComponent<UIText>()->text = "Tower Hero";
+
+    GameObject* splash = GameObject::Create("Splash");
+    auto* component = splash->AddComponent<Tovren::SplashScene>();
+    component->timeLoading = 3.0f;
+    component->nextScene = "Menu";
+}

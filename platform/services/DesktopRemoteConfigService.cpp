@@ -1,0 +1,160 @@
+#include "platform/services/DesktopRemoteConfigService.h"
+
+#include <cstdlib>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/Debug.h"
+#include "platform/FileUtil.h"
+#include "platform/World.h"
+#include "platform/http/HttpClient.h"
+#include "platform/services/WallClock.h"
+
+namespace {
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(WallClock::UtcNow().time_since_epoch())
+        .count();
+}
+}  // namespace
+
+std::string DesktopRemoteConfigService::ConfiguredUrl() {
+    const char* env = std::getenv(UrlVariable);
+    return env && *env ? std::string(env) : std::string(DefaultUrl);
+}
+
+DesktopRemoteConfigService::DesktopRemoteConfigService(std::string url, std::string cachePath)
+    : url_(std::move(url)), cachePath_(std::move(cachePath)) {}
+
+DesktopRemoteConfigService::~DesktopRemoteConfigService() {
+    Join();
+}
+
+void DesktopRemoteConfigService::Join() {
+    if (!worker_.joinable())
+        return;
+    // A continuation running on the worker may start the next fetch: it cannot wait for itself.
+    if (worker_.get_id() == std::this_thread::get_id())
+        worker_.detach();
+    else
+        worker_.join();
+}
+
+std::string DesktopRemoteConfigService::cachePath() const {
+    std::lock_guard lock(mutex_);
+    if (cachePath_.empty())
+        cachePath_ = FileUtil::Join(Application::persistentDataPath(), "remote-config.json");
+    return cachePath_;
+}
+
+std::map<std::string, std::string> DesktopRemoteConfigService::ValuesFromJson(const std::string& body,
+                                                                              std::string& error) {
+    std::map<std::string, std::string> values;
+    auto json = nlohmann::json::parse(body, nullptr, false);
+    if (json.is_discarded() || !json.is_object()) {
+        error = "the answer is not a JSON object";
+        return values;
+    }
+    for (const auto& [key, value] : json.items())
+        values[key] = value.is_string() ? value.get<std::string>() : value.dump();
+    return values;
+}
+
+void DesktopRemoteConfigService::LoadCacheLocked() const {
+    if (cacheLoaded_)
+        return;
+    cacheLoaded_ = true;
+    if (cachePath_.empty())
+        cachePath_ = FileUtil::Join(Application::persistentDataPath(), "remote-config.json");
+    auto text = FileUtil::ReadText(cachePath_);
+    if (!text)
+        return;
+    auto json = nlohmann::json::parse(*text, nullptr, false);
+    if (json.is_discarded() || !json.is_object() || !json.contains("values") || !json["values"].is_object()) {
+        Debug::LogWarning("RemoteConfig: ignoring unreadable cache " + cachePath_);
+        return;
+    }
+    for (const auto& [key, value] : json["values"].items())
+        active_[key] = value.is_string() ? value.get<std::string>() : value.dump();
+    if (json.contains("fetchedAt") && json["fetchedAt"].is_number_integer())
+        lastFetchMs_ = json["fetchedAt"].get<int64_t>();
+}
+
+void DesktopRemoteConfigService::ActivateLocked(std::map<std::string, std::string> values,
+                                                int64_t fetchedAtMs) {
+    active_ = std::move(values);
+    lastFetchMs_ = fetchedAtMs;
+    nlohmann::ordered_json cache = {{"fetchedAt", fetchedAtMs}, {"values", active_}};
+    std::string error = FileUtil::WriteAtomic(cachePath_, cache.dump(2));
+    if (!error.empty())
+        Debug::LogWarning("RemoteConfig: cannot keep the activated values: " + error);
+}
+
+AsyncTask DesktopRemoteConfigService::SetConfigSettingsAsync(const RemoteConfigSettings& settings) {
+    std::lock_guard lock(mutex_);
+    settings_ = settings;
+    return AsyncTask::Completed();
+}
+
+AsyncTask DesktopRemoteConfigService::SetDefaultsAsync(const std::map<std::string, std::string>& defaults) {
+    std::lock_guard lock(mutex_);
+    defaults_ = defaults;
+    return AsyncTask::Completed();
+}
+
+AsyncTask DesktopRemoteConfigService::FetchAndActivateAsync() {
+    Join();
+    AsyncTask task;
+    std::chrono::milliseconds timeout;
+    {
+        std::lock_guard lock(mutex_);
+        LoadCacheLocked();
+        int64_t now = NowMs();
+        if (lastFetchMs_ > 0 && now >= lastFetchMs_ &&
+            static_cast<uint64_t>(now - lastFetchMs_) < settings_.minimumFetchIntervalInMilliseconds) {
+            task.Complete();  // fresh enough: the cached values stay active
+            return task;
+        }
+        timeout = std::chrono::milliseconds(settings_.fetchTimeoutInMilliseconds);
+    }
+    worker_ = std::thread([this, task, timeout] {
+        HttpResponse response = HttpClient::Get(url_, timeout);
+        std::string error = response.error;
+        std::map<std::string, std::string> values;
+        if (error.empty() && !response.ok())
+            error = url_ + " answered with status " + std::to_string(response.status);
+        if (error.empty())
+            values = ValuesFromJson(response.body, error);
+        if (!error.empty()) {
+            Debug::LogWarning("RemoteConfig: fetch failed: " + error);
+            task.Fail(error);
+            return;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            ActivateLocked(std::move(values), NowMs());
+        }
+        task.Complete();
+    });
+    return task;
+}
+
+std::optional<std::vector<std::string>> DesktopRemoteConfigService::Keys() const {
+    std::lock_guard lock(mutex_);
+    LoadCacheLocked();
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : active_) keys.push_back(k);
+    for (const auto& [k, v] : defaults_)
+        if (!active_.count(k))
+            keys.push_back(k);
+    return keys;
+}
+
+RemoteConfigValue DesktopRemoteConfigService::GetValue(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    LoadCacheLocked();
+    if (auto it = active_.find(key); it != active_.end())
+        return {it->second, RemoteValueSource::Remote};
+    if (auto it = defaults_.find(key); it != defaults_.end())
+        return {it->second, RemoteValueSource::Default};
+    return {};
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The desktop remote configuration service. A fetch is an HTTP GET of a URL that answers with
+// one JSON object (key to value); activating makes those the active values and writes them to
+// a cache file, which the next run starts from. So a run that cannot reach the server works on
+// the values activated last time (or on none).
+//
+// The URL defaults to the game server's "/remote-config" and can be set with the environment
+// variable TOVREN_REMOTE_CONFIG_URL. The fetch runs on a worker thread; its task completes there.
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/services/RemoteConfigService.h"
+
+class DesktopRemoteConfigService : public IRemoteConfigService {
+public:
+    static constexpr const char* DefaultUrl = "http://127.0.0.1:8888/remote-config";
+    static constexpr const char* UrlVariable = "TOVREN_REMOTE_CONFIG_URL";
+
+    // The environment's URL, or DefaultUrl.
+    static std::string ConfiguredUrl();
+
+    // An empty cache path uses "remote-config.json" in the data folder of the world current at
+    // the first operation.
+    explicit DesktopRemoteConfigService(std::string url = ConfiguredUrl(), std::string cachePath = "");
+    ~DesktopRemoteConfigService() override;
+
+    AsyncTask SetConfigSettingsAsync(const RemoteConfigSettings& settings) override;
+    AsyncTask SetDefaultsAsync(const std::map<std::string, std::string>& defaults) override;
+    // Fails (with the reason) when the server cannot be reached, answers with an error status or
+    // with something other than a JSON object; the active values then stay as they were. Within
+    // the minimum fetch interval of the last good fetch it completes without asking the server.
+    AsyncTask FetchAndActivateAsync() override;
+    std::optional<std::vector<std::string>> Keys() const override;
+    RemoteConfigValue GetValue(const std::string& key) const override;
+
+    const std::string& url() const { return url_; }
+    std::string cachePath() const;
+    // Waits for a fetch in flight (tools and tests).
+    void Join();
+
+    // The text form of each member of a JSON object: strings as they are, other values as JSON.
+    static std::map<std::string, std::string> ValuesFromJson(const std::string& body, std::string& error);
+
+private:
+    void LoadCacheLocked() const;
+    void ActivateLocked(std::map<std::string, std::string> values, int64_t fetchedAtMs);
+
+    std::string url_;
+    mutable std::string cachePath_;
+    mutable std::mutex mutex_;
+    mutable bool cacheLoaded_ = false;
+    RemoteConfigSettings settings_;
+    std::map<std::string, std::string> defaults_;
+    mutable std::map<std::string, std::string> active_;
+    mutable int64_t lastFetchMs_ = 0;
+    std::thread worker_;
+};
