@@ -1,5 +1,6 @@
 #include "platform/ads/AdNetworkSimulator.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -18,6 +19,12 @@ namespace {
     throw std::invalid_argument(source + ": " + field + " must be " + expected + ", not " + value.dump());
 }
 
+std::string Shortest(double v) {
+    char buffer[32];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return std::string(buffer, result.ptr);
+}
+
 double Number(const json& object, const char* key, const std::string& path, const std::string& source,
               double def, double min, double max) {
     auto it = object.find(key);
@@ -28,8 +35,8 @@ double Number(const json& object, const char* key, const std::string& path, cons
         Bad(source, field, "a number", *it);
     double v = it->get<double>();
     if (v < min || v > max) {
-        std::string range = max >= 1e300 ? "a number of at least " + json(min).dump()
-                                         : "a number from " + json(min).dump() + " to " + json(max).dump();
+        std::string range = max >= 1e300 ? "a number of at least " + Shortest(min)
+                                         : "a number from " + Shortest(min) + " to " + Shortest(max);
         Bad(source, field, range, *it);
     }
     return v;
@@ -150,8 +157,13 @@ std::shared_ptr<AdNetworkSimulator> AdNetworkSimulator::CreateDefault() {
 }
 
 void AdNetworkSimulator::InitializeSdk() {
-    if (initialized_ || initializing_)
+    if (initializing_)
+        return;  // the pending answer reaches every subscriber
+    if (initialized_) {
+        // A second start (a new adapter) is answered again, as the first was.
+        Schedule(0, [](AdNetworkSimulator& self) { self.initialized.Raise(); });
         return;
+    }
     initializing_ = true;
     if (sdkKey_.empty())
         Debug::LogWarning("AdSim: initialising without an SDK key");

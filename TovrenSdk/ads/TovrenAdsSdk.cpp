@@ -1,0 +1,194 @@
+#include "TovrenSdk/ads/TovrenAdsSdk.h"
+
+#include <charconv>
+#include <memory>
+
+#include "TovrenSdk/AppUtils.h"
+#include "TovrenSdk/RemoteConfig.h"
+#include "TovrenSdk/TovrenConfig.h"
+#include "TovrenSdk/TovrenSdk.h"
+#include "TovrenSdk/ads/AdsMax.h"
+#include "TovrenSdk/ads/TovrenAppOpenManager.h"
+#include "platform/Debug.h"
+#include "platform/Object.h"
+#include "platform/World.h"
+
+namespace Tovren {
+
+std::shared_ptr<IAdsManager> TovrenAdsSdk::s_adsManager;
+std::chrono::system_clock::time_point TovrenAdsSdk::s_gameFirstOpenTime{};
+float TovrenAdsSdk::s_lastTimeShowInter = -1000.0f;
+bool TovrenAdsSdk::s_isBannerLoaded = false;
+bool TovrenAdsSdk::_isRemoveAds = false;
+
+namespace {
+
+std::function<std::shared_ptr<IAdsManager>()>& Factory() {
+    static std::function<std::shared_ptr<IAdsManager>()> factory;
+    return factory;
+}
+
+std::string FloatText(float value) {
+    char buffer[32];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+// Wraps a completion so that it runs at most once, whatever the adapter does.
+template <class... Args>
+std::function<void(Args...)> Once(std::function<void(Args...)> callback) {
+    auto slot = std::make_shared<std::function<void(Args...)>>(std::move(callback));
+    return [slot](Args... args) {
+        if (!*slot)
+            return;
+        auto call = std::move(*slot);
+        *slot = nullptr;
+        call(args...);
+    };
+}
+
+}  // namespace
+
+void TovrenAdsSdk::SetAdapterFactory(std::function<std::shared_ptr<IAdsManager>()> factory) {
+    Factory() = std::move(factory);
+}
+
+void TovrenAdsSdk::InitAds() {
+    s_adsManager = Factory() ? Factory()() : std::make_shared<AdsMax>();
+    GameObject* watcher = GameObject::Create("TovrenAppOpen");
+    watcher->AddComponent<TovrenAppOpenManager>();
+}
+
+void TovrenAdsSdk::SetRemoveAds(bool removeAds) {
+    _isRemoveAds = removeAds;
+}
+
+float TovrenAdsSdk::SecondsSinceInstall() {
+    const float now = static_cast<float>(AppUtils::CurrentTimeSeconds());
+    const float since = now - TovrenSdk::timeInstall;
+    return since;
+}
+
+IAdsManager* TovrenAdsSdk::Adapter(const char* operation) {
+    if (!s_adsManager)
+        Debug::LogError(std::string("TovrenAdsSdk.") + operation + " called before InitAds");
+    return s_adsManager.get();
+}
+
+bool TovrenAdsSdk::IsInterstitialOKToShow() {
+    if (SecondsSinceInstall() < RemoteConfig::CONFIG.timeStartToShowInterstitial)
+        return false;
+    float gap = Time::unscaledTime() - s_lastTimeShowInter;
+    if (gap >= RemoteConfig::CONFIG.timeBetweenShowInterstitial)
+        return true;
+    gap = Time::unscaledTime() - s_lastTimeShowInter;
+    Debug::Log("Interstitial not show: Time diff to last interstitial show time is not enough " +
+               FloatText(gap) + "s");
+    return false;
+}
+
+bool TovrenAdsSdk::ShowInterstitial(std::function<void()> onClosed, const std::string& placement,
+                                    const KeyValues& parameters) {
+    auto done = Once(std::move(onClosed));
+    if (TovrenConfig::CONFIG.freeAds) {
+        done();
+        return true;
+    }
+    IAdsManager* adapter = nullptr;
+    if (!_isRemoveAds && IsInterstitialOKToShow() && (adapter = Adapter("ShowInterstitial")) &&
+        adapter->IsInterstitialReady()) {
+        TovrenSdk::LogAds(GameLoggerAdsType::INTERSTITIAL, GameLoggerAdsState::SHOW, placement, parameters);
+        s_lastTimeShowInter = Time::unscaledTime();
+        adapter->ShowInterstitial([done] {
+            done();
+            s_lastTimeShowInter = Time::unscaledTime();
+        });
+        return true;
+    }
+    done();
+    return false;
+}
+
+void TovrenAdsSdk::ShowRewarded(std::function<void(bool)> onReward, const std::string& placement,
+                                const KeyValues& parameters) {
+    auto done = Once(std::move(onReward));
+    if (TovrenConfig::CONFIG.freeAds) {
+        done(true);
+        return;
+    }
+    IAdsManager* adapter = Adapter("ShowRewarded");
+    if (adapter && adapter->IsRewardedReady()) {
+        TovrenSdk::LogAds(GameLoggerAdsType::REWARDED, GameLoggerAdsState::SHOW, placement, parameters);
+        s_lastTimeShowInter = Time::unscaledTime();
+        adapter->ShowRewarded([done, placement, parameters](bool success) {
+            TovrenSdk::LogAds(GameLoggerAdsType::REWARDED,
+                              success ? GameLoggerAdsState::COMPLETE : GameLoggerAdsState::FAIL, placement,
+                              parameters);
+            done(success);
+            s_lastTimeShowInter = Time::unscaledTime();
+        });
+        return;
+    }
+    done(false);
+}
+
+bool TovrenAdsSdk::IsRewardedReady() {
+    IAdsManager* adapter = Adapter("IsRewardedReady");
+    return adapter && adapter->IsRewardedReady();
+}
+
+bool TovrenAdsSdk::IsInterstitialReady() {
+    IAdsManager* adapter = Adapter("IsInterstitialReady");
+    return adapter && adapter->IsInterstitialReady();
+}
+
+bool TovrenAdsSdk::IsBannerOKToShow() {
+    if (_isRemoveAds)
+        return false;
+    return SecondsSinceInstall() >= RemoteConfig::CONFIG.timeStartToShowBanner;
+}
+
+void TovrenAdsSdk::ShowBanner(AdsBannerPosition position) {
+    if (TovrenConfig::CONFIG.freeAds || !IsBannerOKToShow())
+        return;
+    if (IAdsManager* adapter = Adapter("ShowBanner")) {
+        adapter->SetBannerPosition(position);
+        adapter->ShowBanner();
+    }
+}
+
+void TovrenAdsSdk::HideBanner() {
+    if (IAdsManager* adapter = Adapter("HideBanner"))
+        adapter->HideBanner();
+}
+
+void TovrenAdsSdk::SetBannerPosition(AdsBannerPosition position) {
+    if (IAdsManager* adapter = Adapter("SetBannerPosition"))
+        adapter->SetBannerPosition(position);
+}
+
+std::pair<float, float> TovrenAdsSdk::GetBannerSize() {
+    IAdsManager* adapter = Adapter("GetBannerSize");
+    return adapter ? adapter->GetBannerSize() : std::pair<float, float>{0.0f, 0.0f};
+}
+
+void TovrenAdsSdk::ShowAppOpen(std::function<void()> actionComplete) {
+    auto done = Once(std::move(actionComplete));
+    if (SecondsSinceInstall() < RemoteConfig::CONFIG.timeStartToShowAppOpen) {
+        done();
+        return;
+    }
+    if (s_adsManager)
+        s_adsManager->ShowAppOpen(done);
+}
+
+void TovrenAdsSdk::ResetForTests() {
+    s_adsManager.reset();
+    s_gameFirstOpenTime = {};
+    s_lastTimeShowInter = -1000.0f;
+    s_isBannerLoaded = false;
+    _isRemoveAds = false;
+    Factory() = nullptr;
+}
+
+}  // namespace Tovren

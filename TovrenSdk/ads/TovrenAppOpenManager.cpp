@@ -1,0 +1,24 @@
+#include "TovrenSdk/ads/TovrenAppOpenManager.h"
+
+#include "TovrenSdk/ads/TovrenAdsSdk.h"
+
+namespace Tovren {
+
+TovrenAppOpenManager* TovrenAppOpenManager::INSTANCE = nullptr;
+
+void TovrenAppOpenManager::Awake() {
+    INSTANCE = this;
+    DontDestroyOnLoad(gameObject());
+}
+
+void TovrenAppOpenManager::OnApplicationPause(bool pauseStatus) {
+    if (!pauseStatus)
+        TovrenAdsSdk::ShowAppOpen();
+}
+
+void TovrenAppOpenManager::OnDestroy() {
+    if (INSTANCE == this)
+        INSTANCE = nullptr;
+}
+
+}  // namespace Tovren

@@ -1,0 +1,227 @@
+#include "TovrenSdk/ads/TovrenAdsSdk.h"
+
+#include <gtest/gtest.h>
+
+#include "TovrenSdk/ads/AdsMax.h"
+#include "tests/TovrenSdk/ads/AdsTestSupport.h"
+
+using namespace Tovren;
+using adstest::kInstall;
+
+namespace {
+
+const std::string kNotEnough =
+    "Interstitial not show: Time diff to last interstitial show time is not enough ";
+
+class FacadeTest : public adstest::AdsTest {
+protected:
+    void StartAds() {
+        TovrenAdsSdk::InitAds();
+        sdk->CompleteInitialization();
+    }
+    void MakeInterstitialReady() {
+        sdk->SetReady(MediationAdFormat::Interstitial, TovrenConfig::CONFIG.maxInterstitial, true);
+    }
+    void MakeRewardedReady() {
+        sdk->SetReady(MediationAdFormat::Rewarded, TovrenConfig::CONFIG.maxRewarded, true);
+    }
+    int notEnoughLines() { return w.log().Count(kNotEnough); }
+};
+
+// Whole seconds as a float minus the install time as a float: near 1.7e9 a float steps by 128,
+// so the rules see 0 until the clock rounds to the next multiple of 128 above the install time.
+TEST_F(FacadeTest, SecondsSinceInstallMovesInStepsOf128AndGatesTheInstallRule) {
+    struct Case {
+        double offset;  // wall-clock seconds after install
+        float expected;
+    };
+    const Case cases[] = {{0, 0},    {59.9, 0},  {63.999, 0}, {64, 0} /* tie rounds to even */,
+                          {65, 128}, {127, 128}, {191, 128},  {193, 256}};
+    StartAds();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        clock.SetEpochSeconds(kInstall + c.offset);
+        EXPECT_EQ(TovrenAdsSdk::SecondsSinceInstall(), c.expected);
+        int closed = 0;
+        const int showsBefore = sdk->ShowCount(MediationAdFormat::Interstitial);
+        bool shown = TovrenAdsSdk::ShowInterstitial([&] { ++closed; }, "mainscene", {"log", 1});
+        EXPECT_EQ(shown, c.expected >= 60);
+        EXPECT_EQ(sdk->ShowCount(MediationAdFormat::Interstitial) - showsBefore, shown ? 1 : 0);
+        if (shown) {
+            EXPECT_EQ(closed, 0);
+            sdk->Hide(MediationAdFormat::Interstitial);
+            TovrenAdsSdk::s_lastTimeShowInter = -1000.0f;
+            MakeInterstitialReady();
+        }
+        EXPECT_EQ(closed, 1) << "a refused interstitial completes at once, a shown one on its close";
+    }
+    EXPECT_EQ(notEnoughLines(), 0) << "the install rule refuses without a message";
+}
+
+TEST_F(FacadeTest, InterstitialGapCountsFromTheCloseAndAllowsExactlyTheLimit) {
+    StartAds();
+    int closed = 0;
+    ASSERT_TRUE(TovrenAdsSdk::ShowInterstitial([&] { ++closed; }, "mainscene", {"log", 1}));
+    auto ads = AdEvents();
+    ASSERT_EQ(ads.size(), 1u);
+    EXPECT_EQ(ads[0].Text("type"), "INTERSTITIAL");
+    EXPECT_EQ(ads[0].Text("state"), "SHOW");
+    EXPECT_EQ(ads[0].Text("placement"), "mainscene");
+    EXPECT_EQ(ads[0].Text("log"), "1");
+
+    w->RunFor(5);  // the ad stays up 5 s; the gap starts again when it closes
+    sdk->Hide(MediationAdFormat::Interstitial);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(TovrenAdsSdk::s_lastTimeShowInter, 5.0f);
+    MakeInterstitialReady();
+
+    w->RunFor(10);
+    EXPECT_FALSE(TovrenAdsSdk::ShowInterstitial([&] { ++closed; }, "mainscene", {"log", 1}));
+    EXPECT_EQ(closed, 2);
+    EXPECT_TRUE(w.log().Contains(LogType::Log, kNotEnough + "10s"));
+
+    w->RunFor(19.75);
+    EXPECT_FALSE(TovrenAdsSdk::IsInterstitialOKToShow());
+    EXPECT_TRUE(w.log().Contains(LogType::Log, kNotEnough + "29.75s"));
+    w->Step();  // now exactly 30 s after the close
+    EXPECT_TRUE(TovrenAdsSdk::IsInterstitialOKToShow());
+    EXPECT_TRUE(TovrenAdsSdk::ShowInterstitial([&] { ++closed; }, "mainscene", {"log", 1}));
+    EXPECT_EQ(sdk->ShowCount(MediationAdFormat::Interstitial), 2);
+}
+
+TEST_F(FacadeTest, RewardedAdRestartsTheInterstitialGapAtItsStartAndClose) {
+    StartAds();
+    w->RunFor(100);
+    std::vector<bool> rewards;
+    TovrenAdsSdk::ShowRewarded([&](bool ok) { rewards.push_back(ok); }, "mainscene", {"log", 1});
+    EXPECT_EQ(TovrenAdsSdk::s_lastTimeShowInter, 100.0f) << "the start counts";
+    w->RunFor(15);
+    sdk->GrantReward();
+    sdk->Hide(MediationAdFormat::Rewarded);
+    EXPECT_EQ(rewards, std::vector<bool>{true});
+    EXPECT_EQ(TovrenAdsSdk::s_lastTimeShowInter, 115.0f) << "and so does the close";
+
+    w->RunFor(20);
+    EXPECT_FALSE(TovrenAdsSdk::ShowInterstitial(nullptr, "mainscene", {}));
+    EXPECT_EQ(sdk->ShowCount(MediationAdFormat::Interstitial), 0);
+    w->RunFor(10);
+    EXPECT_TRUE(TovrenAdsSdk::ShowInterstitial(nullptr, "mainscene", {}));
+}
+
+TEST_F(FacadeTest, FreeAdsGrantsRewardsAndClosesInterstitialsWithoutShowingAnything) {
+    TovrenConfig::CONFIG.freeAds = true;
+    StartAds();
+    std::vector<bool> rewards;
+    int closed = 0;
+    TovrenAdsSdk::ShowRewarded([&](bool ok) { rewards.push_back(ok); }, "mainscene", {});
+    EXPECT_TRUE(TovrenAdsSdk::ShowInterstitial([&] { ++closed; }, "mainscene", {}));
+    EXPECT_TRUE(TovrenAdsSdk::ShowInterstitial(nullptr, "mainscene", {})) << "no callback is fine too";
+    TovrenAdsSdk::ShowBanner(AdsBannerPosition::Bottom);
+    EXPECT_EQ(rewards, std::vector<bool>{true});
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(sdk->shows().empty());
+    EXPECT_TRUE(sdk->VisibleBanners().empty());
+    EXPECT_TRUE(AdEvents().empty()) << "nothing is logged";
+}
+
+TEST_F(FacadeTest, RemoveAdsRefusesInterstitialsAndBannersButNotRewardedOrAppOpen) {
+    StartAds();
+    TovrenAdsSdk::SetRemoveAds(true);
+    TovrenAdsSdk::s_lastTimeShowInter = Time::unscaledTime();  // the gap rule would refuse with a message
+    int closed = 0;
+    EXPECT_FALSE(TovrenAdsSdk::ShowInterstitial([&] { ++closed; }, "mainscene", {}));
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(notEnoughLines(), 0) << "the time rules are not evaluated";
+    EXPECT_FALSE(TovrenAdsSdk::IsBannerOKToShow());
+    TovrenAdsSdk::ShowBanner(AdsBannerPosition::Bottom);
+    EXPECT_TRUE(sdk->VisibleBanners().empty());
+
+    TovrenAdsSdk::ShowRewarded(nullptr, "mainscene", {});
+    EXPECT_EQ(sdk->ShowCount(MediationAdFormat::Rewarded), 1);
+    sdk->SetReady(MediationAdFormat::AppOpen, TovrenConfig::CONFIG.maxAppOpen, true);
+    TovrenAdsSdk::ShowAppOpen();
+    EXPECT_EQ(sdk->ShowCount(MediationAdFormat::AppOpen), 1);
+}
+
+TEST_F(FacadeTest, BannerWaitsForItsInstallRuleAndIsNotRetriedWhenRefused) {
+    StartAds();
+    clock.SetEpochSeconds(kInstall + 10);
+    TovrenAdsSdk::ShowBanner(AdsBannerPosition::Bottom);
+    EXPECT_TRUE(sdk->VisibleBanners().empty());
+    clock.SetEpochSeconds(kInstall + 1000);
+    w->RunFor(5);
+    EXPECT_TRUE(sdk->VisibleBanners().empty()) << "a refused banner stays refused";
+    TovrenAdsSdk::ShowBanner(AdsBannerPosition::Bottom);
+    EXPECT_EQ(sdk->VisibleBanners(), std::vector<std::string>{TovrenConfig::CONFIG.maxBannerBottom});
+}
+
+TEST_F(FacadeTest, RewardedClosedWithoutTheRewardLogsFailAndReportsFalseOnce) {
+    StartAds();
+    std::vector<bool> rewards;
+    TovrenAdsSdk::ShowRewarded([&](bool ok) { rewards.push_back(ok); }, "mainscene", {"log", 1});
+    OpenThrottle();
+    sdk->Hide(MediationAdFormat::Rewarded);
+    sdk->Hide(MediationAdFormat::Rewarded);  // a second close from the network calls nobody
+    EXPECT_EQ(rewards, std::vector<bool>{false});
+    auto ads = AdEvents();
+    ASSERT_EQ(ads.size(), 2u);
+    EXPECT_EQ(ads[1].Text("type"), "REWARDED");
+    EXPECT_EQ(ads[1].Text("state"), "FAIL");
+    EXPECT_EQ(ads[1].Text("log"), "1");
+}
+
+TEST_F(FacadeTest, RewardedNotReadyReportsFalseAtOnceWithoutLogging) {
+    StartAds();
+    sdk->SetReady(MediationAdFormat::Rewarded, TovrenConfig::CONFIG.maxRewarded, false);
+    std::vector<bool> rewards;
+    TovrenAdsSdk::ShowRewarded([&](bool ok) { rewards.push_back(ok); }, "mainscene", {});
+    EXPECT_EQ(rewards, std::vector<bool>{false});
+    EXPECT_TRUE(AdEvents().empty());
+    EXPECT_EQ(TovrenAdsSdk::s_lastTimeShowInter, -1000.0f);
+}
+
+TEST_F(FacadeTest, AppOpenBelowItsInstallRuleOnlyCompletes) {
+    StartAds();
+    sdk->SetReady(MediationAdFormat::AppOpen, TovrenConfig::CONFIG.maxAppOpen, true);
+    clock.SetEpochSeconds(kInstall + 30);
+    const int queries = sdk->readinessQueries(MediationAdFormat::AppOpen);
+    TovrenAdsSdk::ShowAppOpen();
+    int done = 0;
+    TovrenAdsSdk::ShowAppOpen([&] { ++done; });
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(sdk->readinessQueries(MediationAdFormat::AppOpen), queries) << "the adapter is not asked";
+    EXPECT_EQ(sdk->ShowCount(MediationAdFormat::AppOpen), 0);
+}
+
+TEST_F(FacadeTest, DisplayFailureEndsTheShowRequest) {
+    StartAds();
+    int closed = 0;
+    ASSERT_TRUE(TovrenAdsSdk::ShowInterstitial([&] { ++closed; }, "mainscene", {}));
+    sdk->FailDisplay(MediationAdFormat::Interstitial);
+    EXPECT_EQ(closed, 1);
+
+    std::vector<bool> rewards;
+    TovrenAdsSdk::ShowRewarded([&](bool ok) { rewards.push_back(ok); }, "mainscene", {});
+    OpenThrottle();
+    sdk->FailDisplay(MediationAdFormat::Rewarded);
+    EXPECT_EQ(rewards, std::vector<bool>{false});
+    EXPECT_EQ(AdEvents().back().Text("state"), "FAIL");
+}
+
+TEST_F(FacadeTest, RequestsBeforeInitAdsCompleteAndReportTheMistake) {
+    int closed = 0;
+    std::vector<bool> rewards;
+    EXPECT_FALSE(TovrenAdsSdk::ShowInterstitial([&] { ++closed; }, "mainscene", {}));
+    TovrenAdsSdk::ShowRewarded([&](bool ok) { rewards.push_back(ok); }, "mainscene", {});
+    TovrenAdsSdk::ShowBanner(AdsBannerPosition::Bottom);
+    TovrenAdsSdk::HideBanner();
+    EXPECT_FALSE(TovrenAdsSdk::IsRewardedReady());
+    int appOpen = 0;
+    TovrenAdsSdk::ShowAppOpen([&] { ++appOpen; });
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(rewards, std::vector<bool>{false});
+    EXPECT_EQ(appOpen, 0) << "with no adapter an allowed app-open request does nothing";
+    EXPECT_TRUE(w.log().Contains(LogType::Error, "TovrenAdsSdk.ShowInterstitial called before InitAds"));
+}
+
+}  // namespace
