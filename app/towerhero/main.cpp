@@ -1,0 +1,188 @@
+// towerhero: the game in a desktop window, or one frame of any scene rendered to a PNG.
+//
+//   towerhero [--data-dir DIR] [--server URL] [--windowed WxH] [--assets-dir DIR]
+//   towerhero --screenshot OUT.png --scene NAME [--level N] [--after SECONDS] [--size WxH]
+//
+// The window starts at "Splash" when that scene is registered, otherwise at the first scene of
+// the game's flow that is. Screenshots need no display: they render in software into memory,
+// with a fresh data folder unless --data-dir is given.
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/towerhero/LevelPreview.h"
+#include "platform/Debug.h"
+#include "platform/PlayerPrefs.h"
+#include "platform/World.h"
+#include "platform/sdl/SdlFrontEnd.h"
+#include "platform/sdl/SdlOffscreen.h"
+
+namespace {
+
+struct Args {
+    std::string dataDir, server, assetsDir, screenshot, scene;
+    int width = 540, height = 960;
+    bool sizeGiven = false;
+    std::optional<int> level;
+    double after = 0.5;
+};
+
+[[noreturn]] void Usage(const std::string& error) {
+    if (!error.empty())
+        std::fprintf(stderr, "towerhero: %s\n", error.c_str());
+    std::fprintf(
+        stderr,
+        "usage: towerhero [--data-dir DIR] [--server URL] [--windowed WxH] [--assets-dir DIR]\n"
+        "       towerhero --screenshot OUT.png --scene NAME [--level N] [--after SECONDS] [--size WxH]\n");
+    std::exit(error.empty() ? 0 : 2);
+}
+
+bool ParseSize(const std::string& text, int& w, int& h) {
+    auto x = text.find('x');
+    if (x == std::string::npos)
+        return false;
+    try {
+        size_t a = 0, b = 0;
+        w = std::stoi(text.substr(0, x), &a);
+        h = std::stoi(text.substr(x + 1), &b);
+        return a == x && b == text.size() - x - 1 && w > 0 && h > 0 && w <= 8192 && h <= 8192;
+    } catch (...) {
+        return false;
+    }
+}
+
+Args Parse(int argc, char** argv) {
+    Args a;
+    std::vector<std::string> v(argv + 1, argv + argc);
+    for (size_t i = 0; i < v.size(); ++i) {
+        const std::string& k = v[i];
+        if (k == "--help" || k == "-h")
+            Usage("");
+        if (i + 1 >= v.size())
+            Usage("missing value after " + k);
+        const std::string& value = v[++i];
+        if (k == "--data-dir") {
+            a.dataDir = value;
+        } else if (k == "--server") {
+            a.server = value;
+        } else if (k == "--assets-dir") {
+            a.assetsDir = value;
+        } else if (k == "--windowed" || k == "--size") {
+            if (!ParseSize(value, a.width, a.height))
+                Usage(k + " wants WIDTHxHEIGHT, got \"" + value + "\"");
+            a.sizeGiven = true;
+        } else if (k == "--screenshot") {
+            a.screenshot = value;
+        } else if (k == "--scene") {
+            a.scene = value;
+        } else if (k == "--level") {
+            try {
+                size_t used = 0;
+                a.level = std::stoi(value, &used);
+                if (used != value.size() || *a.level < 1)
+                    throw std::invalid_argument(value);
+            } catch (...) {
+                Usage("--level wants a level number from 1, got \"" + value + "\"");
+            }
+        } else if (k == "--after") {
+            try {
+                size_t used = 0;
+                a.after = std::stod(value, &used);
+                if (used != value.size() || a.after < 0 || a.after > 3600)
+                    throw std::invalid_argument(value);
+            } catch (...) {
+                Usage("--after wants seconds (0 to 3600), got \"" + value + "\"");
+            }
+        } else {
+            Usage("unknown option " + k);
+        }
+    }
+    if (!a.screenshot.empty() && a.scene.empty())
+        Usage("--screenshot needs --scene NAME");
+    return a;
+}
+
+std::string DefaultDataDir() {
+    namespace fs = std::filesystem;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return (fs::path(xdg) / "towerhero").string();
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return (fs::path(home) / ".local" / "share" / "towerhero").string();
+    return "towerhero-data";
+}
+
+// The scene the window opens on.
+std::string StartScene() {
+    for (const char* name : {"Splash", "Menu", "Playing Scene"}) {
+        if (!World::SceneExists(name))
+            continue;
+        if (std::string(name) != "Splash")
+            Debug::Log(std::string("No \"Splash\" scene; starting at \"") + name + "\"");
+        return name;
+    }
+    Debug::Log(std::string("No game scene is registered; starting at \"") + LevelPreview::kScene + "\"");
+    return LevelPreview::kScene;
+}
+
+int Screenshot(const Args& a) {
+    if (!World::SceneExists(a.scene)) {
+        std::fprintf(stderr, "towerhero: no scene \"%s\" is registered\n", a.scene.c_str());
+        return 3;
+    }
+    WorldOptions options;
+    options.dataDir = a.dataDir;  // empty: a fresh folder, removed afterwards
+    options.assetsDir = a.assetsDir;
+    options.screenWidth = a.sizeGiven ? a.width : 1080;
+    options.screenHeight = a.sizeGiven ? a.height : 1920;
+    World world(options);
+    if (a.level)
+        PlayerPrefs::SetInt("Level", *a.level - 1);
+    SdlOffscreen shot(options.screenWidth, options.screenHeight, a.assetsDir);
+    world.RequestScene(a.scene);
+    world.Step();
+    world.RunFor(a.after);
+    shot.Render(world);
+    if (!shot.SavePng(a.screenshot))
+        return 4;
+    std::printf("Wrote %s (scene \"%s\" after %.2f s, %dx%d)\n", a.screenshot.c_str(),
+                world.activeSceneName().c_str(), a.after, shot.width(), shot.height());
+    return 0;
+}
+
+int Play(const Args& a) {
+    WorldOptions options;
+    options.dataDir = a.dataDir.empty() ? DefaultDataDir() : a.dataDir;
+    options.assetsDir = a.assetsDir;
+    options.screenWidth = a.width;
+    options.screenHeight = a.height;
+    // The game's server client reads its address from here.
+    if (!a.server.empty())
+        setenv("TH_SERVER_URL", a.server.c_str(), 1);
+    World world(options);
+    Debug::Log("Data in " + options.dataDir);
+    FrontEndOptions window;
+    window.width = a.width;
+    window.height = a.height;
+    window.assetsDir = a.assetsDir;
+    SdlFrontEnd front(window);
+    world.RequestScene(StartScene());
+    return front.Run(world);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Args args = Parse(argc, argv);
+    LevelPreview::Register();
+    try {
+        return args.screenshot.empty() ? Play(args) : Screenshot(args);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "towerhero: %s\n", e.what());
+        return 1;
+    }
+}

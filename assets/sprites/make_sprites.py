@@ -1,0 +1,353 @@
+#!/usr/bin/env python3
+"""Writes the game's sprites as SVG files into this folder.
+
+Every figure is made of plain shapes: bodies, eyes, ears, crowns, weapons. The root element
+carries the sprite's own size in pixels (100 pixels make a world unit), its pivot as fractions
+from the bottom-left (data-pivot) and, for figures, the way it faces (data-facing).
+Run it again after changing a design: python3 assets/sprites/make_sprites.py
+"""
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = 0
+
+
+def svg(name, w, h, body, pivot="0.5 0.5", facing=None, vb=None):
+    global OUT
+    extra = f' data-facing="{facing}"' if facing else ""
+    view = vb or f"0 0 {w} {h}"
+    text = (f'<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" viewBox="{view}" '
+            f'data-pivot="{pivot}"{extra}>\n{body}\n</svg>\n')
+    with open(os.path.join(HERE, name + ".svg"), "w") as f:
+        f.write(text)
+    OUT += 1
+
+
+def darker(hex_colour, k=0.7):
+    r, g, b = (int(hex_colour[i:i + 2], 16) for i in (1, 3, 5))
+    return "#%02x%02x%02x" % (int(r * k), int(g * k), int(b * k))
+
+
+def eyes(cx, cy, r=7, gap=16, n=2, angry=False):
+    out = []
+    xs = [cx] if n == 1 else [cx - gap / 2 + i * gap / (n - 1) for i in range(n)] if n > 1 else []
+    for x in xs:
+        out.append(f'<circle cx="{x}" cy="{cy}" r="{r}" fill="#fff" stroke="#222" stroke-width="1.5"/>')
+        out.append(f'<circle cx="{x - r * 0.3}" cy="{cy + r * 0.1}" r="{r * 0.5}" fill="#222"/>')
+        if angry:
+            out.append(f'<path d="M{x - r} {cy - r - 3} L{x + r} {cy - r + 1}" stroke="#222" stroke-width="3"/>')
+    return "".join(out)
+
+
+def mouth(cx, cy, w=14, smile=True):
+    d = 6 if smile else -5
+    return f'<path d="M{cx - w / 2} {cy} Q{cx} {cy + d} {cx + w / 2} {cy}" stroke="#222" stroke-width="3" fill="none" stroke-linecap="round"/>'
+
+
+def feet(colour):
+    c = darker(colour, 0.6)
+    return (f'<ellipse cx="36" cy="115" rx="11" ry="5" fill="{c}"/>'
+            f'<ellipse cx="64" cy="115" rx="11" ry="5" fill="{c}"/>')
+
+
+def figure(colour, shape, extras_back="", extras_front="", eye_args=None, smile=True, mouth_y=None):
+    c = colour
+    s = darker(c)
+    bodies = {
+        "round": f'<ellipse cx="50" cy="78" rx="38" ry="38" fill="{c}" stroke="{s}" stroke-width="3"/>',
+        "tall": f'<rect x="24" y="22" width="52" height="94" rx="24" fill="{c}" stroke="{s}" stroke-width="3"/>',
+        "box": f'<rect x="14" y="40" width="72" height="76" rx="12" fill="{c}" stroke="{s}" stroke-width="3"/>',
+        "pear": f'<path d="M50 24 C70 24 72 50 80 80 C88 112 70 116 50 116 C30 116 12 112 20 80 C28 50 30 24 50 24Z" fill="{c}" stroke="{s}" stroke-width="3"/>',
+        "tri": f'<path d="M50 22 L88 114 Q50 120 12 114 Z" fill="{c}" stroke="{s}" stroke-width="3" stroke-linejoin="round"/>',
+        "small": f'<ellipse cx="50" cy="92" rx="28" ry="24" fill="{c}" stroke="{s}" stroke-width="3"/>',
+        "octa": f'<path d="M34 36 L66 36 L86 56 L86 96 L66 116 L34 116 L14 96 L14 56 Z" fill="{c}" stroke="{s}" stroke-width="3"/>',
+    }
+    ea = dict(cx=44, cy=66, r=8, gap=20)
+    if eye_args:
+        ea.update(eye_args)
+    my = mouth_y if mouth_y is not None else ea["cy"] + 20
+    return (extras_back + feet(c) + bodies[shape] + eyes(**ea) + mouth(ea["cx"], my, smile=smile) +
+            extras_front)
+
+
+def characters():
+    # Cute geometric monsters; each kind is told apart by one or two shapes and a colour.
+    d = {}
+    d["Baby"] = figure("#ffd0a8", "small",
+                       extras_front='<path d="M50 66 q-6 -10 0 -14 q6 4 0 14" fill="#b86"/>'
+                                    '<circle cx="44" cy="107" r="5" fill="#7cf" stroke="#48a" stroke-width="2"/>',
+                       eye_args=dict(cx=46, cy=88, r=6, gap=18), mouth_y=101)
+    d["Bunny"] = figure("#e8e0f8", "round",
+                        extras_back='<ellipse cx="36" cy="26" rx="9" ry="26" fill="#e8e0f8" stroke="#a9a0c0" stroke-width="3"/>'
+                                    '<ellipse cx="62" cy="24" rx="9" ry="26" fill="#e8e0f8" stroke="#a9a0c0" stroke-width="3"/>'
+                                    '<ellipse cx="36" cy="28" rx="4" ry="17" fill="#f9b"/><ellipse cx="62" cy="26" rx="4" ry="17" fill="#f9b"/>',
+                        extras_front='<path d="M38 92 l6 8 l6 -8" fill="#fff" stroke="#999" stroke-width="1"/>')
+    d["Daddy"] = figure("#6f8fb8", "box",
+                        extras_front='<path d="M28 80 q8 -8 16 0 q8 -8 16 0" fill="#5a3a20" stroke="#3a2410" stroke-width="2"/>'
+                                     '<rect x="14" y="34" width="72" height="12" rx="4" fill="#34495e"/>',
+                        eye_args=dict(cx=44, cy=62, r=7, gap=20), mouth_y=90)
+    petals = "".join(f'<ellipse cx="50" cy="30" rx="10" ry="18" fill="#ff7fb0" stroke="#c05080" stroke-width="2" '
+                     f'transform="rotate({a} 50 62)"/>' for a in range(0, 360, 45))
+    d["Flower"] = (feet("#5cb85c") + '<rect x="46" y="80" width="8" height="34" fill="#3c9c3c"/>'
+                   '<ellipse cx="34" cy="100" rx="12" ry="6" fill="#5cb85c" transform="rotate(-25 34 100)"/>'
+                   + petals + '<circle cx="50" cy="62" r="20" fill="#ffd84a" stroke="#c9a020" stroke-width="3"/>'
+                   + eyes(44, 58, 5, 14) + mouth(44, 70, 10))
+    d["Freddy"] = figure("#8e6bd8", "octa",
+                         extras_front='<path d="M36 104 l14 -6 l14 6 l-14 6z" fill="#f4c542" stroke="#a07a10" stroke-width="2"/>',
+                         eye_args=dict(cx=46, cy=68, r=14, n=1), mouth_y=92)
+    d["King"] = figure("#e05050", "round",
+                       extras_back='<path d="M26 40 L30 14 L40 30 L50 10 L60 30 L70 14 L74 40 Z" fill="#ffd23f" stroke="#b08a00" stroke-width="3" stroke-linejoin="round"/>'
+                                   '<circle cx="50" cy="26" r="4" fill="#3af"/>')
+    spikes = "".join(f'<path d="M{x} {y} l8 -12 l8 12z" fill="#2e8b57"/>' for x, y in ((58, 44), (68, 54), (76, 66)))
+    d["Lizard"] = figure("#58c878", "pear",
+                         extras_back=spikes + '<path d="M78 104 q20 0 18 -18" stroke="#3a9a5a" stroke-width="9" fill="none" stroke-linecap="round"/>',
+                         extras_front='<ellipse cx="52" cy="92" rx="14" ry="10" fill="#c8f0c0"/>',
+                         eye_args=dict(cx=42, cy=54, r=8, gap=18), mouth_y=72)
+    d["LongArm"] = figure("#f0a040", "tall",
+                          extras_back='<path d="M26 60 Q2 80 6 116" stroke="#c07a20" stroke-width="8" fill="none" stroke-linecap="round"/>'
+                                      '<path d="M74 60 Q98 80 94 116" stroke="#c07a20" stroke-width="8" fill="none" stroke-linecap="round"/>',
+                          eye_args=dict(cx=46, cy=46, r=7, gap=18), mouth_y=66)
+    d["Mommy"] = figure("#f49ac1", "pear",
+                        extras_back='<circle cx="50" cy="18" r="12" fill="#8a3a6a"/>',
+                        extras_front='<path d="M30 40 Q50 26 70 40" stroke="#8a3a6a" stroke-width="8" fill="none" stroke-linecap="round"/>',
+                        eye_args=dict(cx=44, cy=58, r=7, gap=18), mouth_y=78)
+    d["Poppy"] = figure("#f2f2f2", "box",
+                        extras_back='<circle cx="50" cy="30" r="14" fill="#e23b3b" stroke="#a01818" stroke-width="2"/>'
+                                    '<circle cx="50" cy="30" r="5" fill="#222"/>',
+                        extras_front='<rect x="14" y="96" width="72" height="8" fill="#e23b3b"/>',
+                        eye_args=dict(cx=44, cy=64, r=8, gap=22), mouth_y=84)
+    scales = "".join(f'<path d="M{x} {y} q6 6 12 0" stroke="#177" stroke-width="2" fill="none"/>'
+                     for x, y in ((38, 92), (50, 100), (30, 104), (56, 86)))
+    d["Retile"] = figure("#3cc0c0", "tri", extras_front=scales, eye_args=dict(cx=46, cy=64, r=7, gap=16), mouth_y=78)
+    d["SnackeGuy"] = ('<path d="M20 112 Q50 96 80 112" stroke="#e07b28" stroke-width="16" fill="none" stroke-linecap="round"/>'
+                      '<path d="M70 108 Q86 80 60 64 Q40 52 48 36" stroke="#f08c38" stroke-width="20" fill="none" stroke-linecap="round"/>'
+                      '<path d="M74 96 l8 4 M66 76 l9 -3 M52 52 l9 -2" stroke="#8a4410" stroke-width="4"/>'
+                      '<ellipse cx="44" cy="32" rx="20" ry="16" fill="#f08c38" stroke="#a85a18" stroke-width="3"/>'
+                      + eyes(38, 28, 6, 14) +
+                      '<path d="M24 38 l-10 2 l-4 -4 M14 40 l-4 4" stroke="#e22" stroke-width="2.5" fill="none"/>')
+    d["FourArm"] = figure("#4a78e0", "round",
+                          extras_back="".join(
+                              f'<path d="M{50 + sx * 30} {y} q{sx * 18} -10 {sx * 24} {-16 + k * 4}" stroke="#2f55b0" stroke-width="8" fill="none" stroke-linecap="round"/>'
+                              for sx in (-1, 1) for k, y in enumerate((66, 86))),
+                          eye_args=dict(cx=44, cy=66, r=7, gap=14, n=3))
+    return d
+
+
+def plain_enemies():
+    colours = ["#9aa5b1", "#b08968", "#7d8f69", "#8d6a9f"]
+    shapes = ["round", "box", "tri", "octa"]
+    return {f"Enemy{i + 1}": figure(colours[i], shapes[i], eye_args=dict(cx=44, cy=70, r=7, gap=18, angry=True),
+                                    smile=False)
+            for i in range(4)}
+
+
+def hero():
+    # The hero faces right: a round-headed knight in a blue tunic.
+    return ('<ellipse cx="38" cy="126" rx="11" ry="5" fill="#3b2a1a"/><ellipse cx="62" cy="126" rx="11" ry="5" fill="#3b2a1a"/>'
+            '<rect x="30" y="64" width="40" height="58" rx="14" fill="#2f7de1" stroke="#1d4f91" stroke-width="3"/>'
+            '<rect x="30" y="92" width="40" height="7" fill="#f2c14e"/>'
+            '<circle cx="50" cy="40" r="27" fill="#ffd9b3" stroke="#c89a70" stroke-width="3"/>'
+            '<path d="M24 36 Q26 10 50 12 Q76 12 78 36 Q64 26 50 28 Q36 24 24 36Z" fill="#7a4a22"/>'
+            '<circle cx="58" cy="40" r="4" fill="#222"/><circle cx="72" cy="40" r="4" fill="#222"/>'
+            '<path d="M58 54 Q66 60 74 54" stroke="#222" stroke-width="3" fill="none" stroke-linecap="round"/>'
+            '<circle cx="74" cy="92" r="8" fill="#ffd9b3" stroke="#c89a70" stroke-width="2"/>')
+
+
+METALS = ["#cfd8dc", "#ffd54f", "#90caf9", "#ef9a9a", "#a5d6a7", "#ce93d8", "#ffab91", "#80deea", "#e6ee9c"]
+
+
+def weapon(family, variant):
+    m = METALS[variant % len(METALS)]
+    grip = '<rect x="25" y="92" width="10" height="28" rx="3" fill="#6d4c41" stroke="#3e2723" stroke-width="2"/>'
+    if family == "Sword":
+        blade = f'<path d="M24 94 L24 20 L30 6 L36 20 L36 94 Z" fill="{m}" stroke="#455a64" stroke-width="2.5"/>'
+        guard = f'<rect x="12" y="88" width="36" height="8" rx="3" fill="{darker(m, 0.6)}"/>'
+        gem = f'<circle cx="30" cy="{40 + variant * 5}" r="4" fill="#e53935"/>' if variant >= 4 else ""
+        return svg_weapon(grip + blade + guard + gem)
+    if family == "Ax":
+        head = (f'<path d="M34 22 Q58 18 56 44 Q58 64 34 60 Z" fill="{m}" stroke="#455a64" stroke-width="2.5"/>'
+                + (f'<path d="M26 26 Q8 30 10 44 Q12 56 26 56Z" fill="{m}" stroke="#455a64" stroke-width="2.5"/>' if variant >= 3 else ""))
+        shaft = '<rect x="26" y="14" width="8" height="100" rx="3" fill="#8d6e63" stroke="#4e342e" stroke-width="2"/>'
+        return svg_weapon(shaft + head + grip)
+    if family == "Hammer":
+        shaft = '<rect x="26" y="30" width="8" height="86" rx="3" fill="#8d6e63" stroke="#4e342e" stroke-width="2"/>'
+        head = f'<rect x="6" y="8" width="48" height="30" rx="{4 + variant}" fill="{m}" stroke="#455a64" stroke-width="2.5"/>'
+        band = f'<rect x="24" y="8" width="12" height="30" fill="{darker(m, 0.6)}"/>'
+        return svg_weapon(shaft + head + band + grip)
+    if family == "Knife":
+        blade = f'<path d="M25 94 L25 44 Q30 30 38 40 L36 94 Z" fill="{m}" stroke="#455a64" stroke-width="2.5"/>'
+        return svg_weapon(blade + '<rect x="18" y="90" width="24" height="6" rx="2" fill="#5d4037"/>' + grip)
+    if family == "Pistol":
+        body = (f'<rect x="8" y="50" width="48" height="16" rx="4" fill="{m}" stroke="#37474f" stroke-width="2.5"/>'
+                '<path d="M14 64 L32 64 L30 96 L16 96 Z" fill="#5d4037" stroke="#3e2723" stroke-width="2"/>'
+                '<rect x="50" y="46" width="6" height="6" fill="#37474f"/>')
+        return svg_weapon(body)
+    raise ValueError(family)
+
+
+def svg_weapon(body):
+    return body
+
+
+SKINS = {"Ax": ["Skin_Ax", "Skin_Ax1", "Skin_Ax2", "Skin_Ax3", "Skin_Ax4"],
+         "Hammer": ["Skin_Hammer"] + [f"Skin_Hammer{i}" for i in range(2, 7)],
+         "Knife": ["Skin_Knife", "Skin_Knife2", "Skin_Knife3"],
+         "Pistol": ["Skin_Pistol", "Skin_Pistol2"],
+         "Sword": ["Skin_Sword"] + [f"Skin_Sword{i}" for i in range(2, 9)]}
+
+
+def boss(kind, body):
+    # A boss is its kind's figure, bigger, in a darker mood, with horns and a glow.
+    return ('<ellipse cx="50" cy="110" rx="46" ry="10" fill="#000" opacity="0.25"/>'
+            '<path d="M30 30 L22 6 L40 24 M70 30 L78 6 L60 24" stroke="#4a1010" stroke-width="6" fill="#7a1a1a" stroke-linejoin="round"/>'
+            f'<g>{body}</g>'
+            '<path d="M30 56 l14 5 M70 56 l-14 5" stroke="#300" stroke-width="4" stroke-linecap="round"/>')
+
+
+def nightmare():
+    blobs = "".join(f'<circle cx="{x}" cy="{y}" r="{r}" fill="#3b2465"/>'
+                    for x, y, r in ((30, 70, 26), (70, 70, 26), (50, 50, 30), (50, 90, 28), (22, 98, 16), (78, 98, 16)))
+    ey = "".join(f'<circle cx="{x}" cy="{y}" r="{r}" fill="#ffe14d"/><circle cx="{x - 1}" cy="{y}" r="{r / 2}" fill="#200"/>'
+                 for x, y, r in ((40, 50, 7), (60, 46, 5), (30, 74, 5), (52, 70, 8), (70, 78, 5)))
+    return blobs + ey + '<path d="M34 96 l6 -6 l6 6 l6 -6 l6 6 l6 -6" stroke="#ffe14d" stroke-width="3" fill="none"/>'
+
+
+def floors():
+    wall = ('<rect x="0" y="0" width="360" height="220" fill="#c9a27e"/>'
+            + "".join(f'<rect x="{x + (20 if (y // 30) % 2 else 0)}" y="{y}" width="38" height="28" fill="#b58d68" opacity="0.6"/>'
+                      for y in range(0, 200, 30) for x in range(0, 360, 40))
+            + '<rect x="0" y="200" width="360" height="20" fill="#7b5a3a"/>'
+            + '<rect x="0" y="0" width="12" height="220" fill="#8c6a4a"/><rect x="348" y="0" width="12" height="220" fill="#8c6a4a"/>'
+            + '<rect x="150" y="40" width="60" height="70" rx="30" fill="#6fb3e8" stroke="#5a4030" stroke-width="6"/>'
+            + '<path d="M180 40 L180 110 M150 78 L210 78" stroke="#5a4030" stroke-width="4"/>')
+    svg("FloorMiddle", 360, 220, wall)
+    roof = ('<path d="M0 0 L360 0 L360 40 L0 40 Z" fill="#8e3b2f"/>'
+            + "".join(f'<rect x="{x}" y="0" width="30" height="18" fill="#b3503f"/>' for x in range(8, 360, 50))
+            + '<rect x="0" y="36" width="360" height="8" fill="#5e251c"/>')
+    svg("FloorTop", 360, 220, wall + roof)
+
+
+def items():
+    svg("Item_Multiplier", 100, 120,
+        '<path d="M40 30 L60 30 L60 50 Q84 62 82 88 Q80 116 50 116 Q20 116 18 88 Q16 62 40 50 Z" fill="#7fdcff" stroke="#2a7fa8" stroke-width="3"/>'
+        '<path d="M22 86 Q50 76 78 86 Q78 112 50 112 Q22 112 22 86Z" fill="#3aa7e0"/>'
+        '<rect x="36" y="18" width="28" height="14" rx="3" fill="#a0522d"/>'
+        '<text x="50" y="104" font-size="26" font-weight="bold" text-anchor="middle" fill="#fff">x</text>',
+        pivot="0.5 0")
+    svg("Item_MultiplierGem", 100, 120,
+        '<path d="M50 20 L84 56 L50 116 L16 56 Z" fill="#e040fb" stroke="#7b1fa2" stroke-width="3" stroke-linejoin="round"/>'
+        '<path d="M16 56 L84 56 M50 20 L38 56 L50 116 L62 56 Z" stroke="#f8bbff" stroke-width="2" fill="none"/>',
+        pivot="0.5 0")
+    svg("Trap_Spikes", 100, 120,
+        '<rect x="6" y="100" width="88" height="18" rx="3" fill="#616161"/>'
+        + "".join(f'<path d="M{x} 100 L{x + 9} 58 L{x + 18} 100 Z" fill="#cfd8dc" stroke="#455a64" stroke-width="2"/>' for x in range(8, 90, 20)),
+        pivot="0.5 0")
+    teeth = "".join(f'<path d="M50 60 l5 -40 l8 6 z" fill="#b0bec5" transform="rotate({a} 50 66)"/>' for a in range(0, 360, 30))
+    svg("Trap_Saw", 100, 120,
+        '<rect x="44" y="66" width="12" height="52" fill="#5d4037"/>' + teeth
+        + '<circle cx="50" cy="66" r="30" fill="#cfd8dc" stroke="#546e7a" stroke-width="3"/><circle cx="50" cy="66" r="8" fill="#546e7a"/>',
+        pivot="0.5 0")
+
+
+def chest(name, colour, band, opened):
+    base = (f'<rect x="8" y="44" width="104" height="50" rx="6" fill="{colour}" stroke="#3e2723" stroke-width="3"/>'
+            f'<rect x="8" y="60" width="104" height="8" fill="{band}"/>'
+            f'<rect x="52" y="56" width="16" height="18" rx="3" fill="{band}" stroke="#3e2723" stroke-width="2"/>')
+    if opened:
+        lid = (f'<path d="M10 44 L20 6 L110 6 L110 44" fill="{darker(colour)}" stroke="#3e2723" stroke-width="3"/>'
+               '<ellipse cx="60" cy="46" rx="46" ry="8" fill="#ffe082"/>'
+               + "".join(f'<circle cx="{x}" cy="{y}" r="7" fill="#ffca28" stroke="#c49000" stroke-width="2"/>'
+                         for x, y in ((40, 40), (60, 36), (80, 40), (50, 30), (72, 30))))
+    else:
+        lid = f'<path d="M8 46 Q8 12 60 12 Q112 12 112 46 Z" fill="{darker(colour, 0.85)}" stroke="#3e2723" stroke-width="3"/>'
+    svg(name, 120, 100, lid + base if opened else base + lid)
+
+
+def princess(name, dress):
+    body = (f'<path d="M50 58 L82 138 Q50 146 18 138 Z" fill="{dress}" stroke="{darker(dress)}" stroke-width="3" stroke-linejoin="round"/>'
+            '<circle cx="50" cy="40" r="22" fill="#ffe0c2" stroke="#c89a70" stroke-width="3"/>'
+            '<path d="M28 42 Q24 10 50 14 Q78 12 72 44 Q70 28 50 26 Q32 26 28 42Z" fill="#f6c443"/>'
+            '<path d="M36 16 L40 2 L46 12 L50 0 L54 12 L60 2 L64 16 Z" fill="#ffd23f" stroke="#b08a00" stroke-width="2"/>'
+            + eyes(44, 42, 4, 14) + mouth(44, 54, 8))
+    svg(name, 100, 150, body, facing="left")
+
+
+def gate_and_key():
+    bars = "".join(f'<rect x="{x}" y="8" width="8" height="192" fill="#78909c" stroke="#37474f" stroke-width="2"/>' for x in (8, 26, 44))
+    svg("Gate", 60, 200, '<rect x="0" y="0" width="60" height="12" fill="#455a64"/>' + bars
+        + '<rect x="0" y="90" width="60" height="10" fill="#455a64"/><circle cx="30" cy="120" r="9" fill="#ffca28" stroke="#8d6e00" stroke-width="2"/>')
+    svg("Gate_open", 60, 200, '<rect x="0" y="0" width="60" height="16" fill="#455a64"/>'
+        + "".join(f'<rect x="{x}" y="8" width="8" height="30" fill="#78909c"/>' for x in (8, 26, 44)))
+    svg("Key", 70, 70, '<circle cx="22" cy="35" r="16" fill="none" stroke="#ffc107" stroke-width="8"/>'
+        '<path d="M36 35 L66 35 M56 35 L56 50 M64 35 L64 46" stroke="#ffc107" stroke-width="8" stroke-linecap="round"/>')
+
+
+def ui():
+    svg("coin", 100, 100, '<circle cx="50" cy="50" r="44" fill="#ffca28" stroke="#c49000" stroke-width="6"/>'
+        '<circle cx="50" cy="50" r="30" fill="none" stroke="#ffe082" stroke-width="5"/>'
+        '<rect x="44" y="30" width="12" height="40" rx="4" fill="#c49000"/>')
+    svg("diamond", 100, 100, '<path d="M20 36 L36 16 L64 16 L80 36 L50 88 Z" fill="#4fc3f7" stroke="#0277bd" stroke-width="5" stroke-linejoin="round"/>'
+        '<path d="M20 36 L80 36 M36 16 L44 36 L50 88 L56 36 L64 16" stroke="#b3e5fc" stroke-width="3" fill="none"/>')
+    svg("button", 300, 120, '<rect x="4" y="8" width="292" height="108" rx="36" fill="#2e7d32"/>'
+        '<rect x="4" y="4" width="292" height="100" rx="36" fill="#43a047" stroke="#1b5e20" stroke-width="4"/>'
+        '<rect x="24" y="14" width="252" height="30" rx="15" fill="#fff" opacity="0.25"/>')
+    for name, top, edge in (("button_blue", "#1e88e5", "#0d47a1"), ("button_red", "#e53935", "#8e0000"),
+                            ("button_yellow", "#fbc02d", "#a07000"), ("button_grey", "#9e9e9e", "#424242")):
+        svg(name, 300, 120, f'<rect x="4" y="8" width="292" height="108" rx="36" fill="{edge}"/>'
+            f'<rect x="4" y="4" width="292" height="100" rx="36" fill="{top}" stroke="{edge}" stroke-width="4"/>'
+            '<rect x="24" y="14" width="252" height="30" rx="15" fill="#fff" opacity="0.25"/>')
+    svg("panel", 400, 400, '<rect x="4" y="4" width="392" height="392" rx="40" fill="#fff3e0" stroke="#8d6e63" stroke-width="8"/>'
+        '<rect x="24" y="24" width="352" height="352" rx="28" fill="none" stroke="#ffcc80" stroke-width="4"/>')
+    svg("panel_dark", 400, 400, '<rect x="4" y="4" width="392" height="392" rx="40" fill="#37306b" stroke="#1d1846" stroke-width="8"/>')
+    svg("star", 100, 100, '<path d="M50 6 L62 38 L96 38 L68 58 L80 92 L50 72 L20 92 L32 58 L4 38 L38 38 Z" fill="#ffd54f" stroke="#c49000" stroke-width="4" stroke-linejoin="round"/>')
+    svg("icon_sound", 100, 100, '<path d="M14 38 L34 38 L56 18 L56 82 L34 62 L14 62 Z" fill="#fff" stroke="#333" stroke-width="4"/>'
+        '<path d="M68 34 Q80 50 68 66 M76 24 Q96 50 76 76" stroke="#fff" stroke-width="6" fill="none" stroke-linecap="round"/>')
+    svg("icon_settings", 100, 100, "".join(f'<rect x="44" y="4" width="12" height="24" rx="3" fill="#fff" transform="rotate({a} 50 50)"/>' for a in range(0, 360, 45))
+        + '<circle cx="50" cy="50" r="28" fill="#fff"/><circle cx="50" cy="50" r="12" fill="#607d8b"/>')
+    svg("wheel", 400, 400, "".join(
+        f'<path d="M200 200 L{200 + 190 * c1:.1f} {200 - 190 * s1:.1f} A190 190 0 0 0 {200 + 190 * c2:.1f} {200 - 190 * s2:.1f} Z" fill="{col}" stroke="#fff" stroke-width="4"/>'
+        for col, c1, s1, c2, s2 in wheel_slices()) + '<circle cx="200" cy="200" r="196" fill="none" stroke="#8d6e63" stroke-width="8"/>'
+        '<circle cx="200" cy="200" r="26" fill="#ffca28" stroke="#8d6e63" stroke-width="6"/>')
+    svg("logo", 800, 300, '<rect x="10" y="40" width="780" height="220" rx="60" fill="#5e35b1" stroke="#311b92" stroke-width="10"/>'
+        '<text x="400" y="190" font-size="120" font-weight="bold" text-anchor="middle" fill="#ffd54f" stroke="#311b92" stroke-width="6">TOWER HERO</text>')
+
+
+def wheel_slices():
+    import math
+    cols = ["#ef5350", "#ffca28", "#66bb6a", "#42a5f5", "#ab47bc", "#ffa726", "#26c6da", "#ec407a"]
+    out = []
+    for i, c in enumerate(cols):
+        a1, a2 = 2 * math.pi * i / 8, 2 * math.pi * (i + 1) / 8
+        out.append((c, math.cos(a1), math.sin(a1), math.cos(a2), math.sin(a2)))
+    return out
+
+
+def main():
+    chars = characters()
+    for kind, body in chars.items():
+        svg("Char_" + kind, 100, 120, body, pivot="0.5 0", facing="left")
+    for name, body in plain_enemies().items():
+        svg(name, 100, 120, body, pivot="0.5 0", facing="left")
+    for kind in ["Bunny", "Daddy", "Flower", "FourArm", "Freddy", "King", "Lizard", "LongArm", "Mommy",
+                 "Poppy", "Retile", "SnackeGuy"]:
+        svg("Boss_" + kind, 200, 240, boss(kind, chars[kind]), pivot="0.5 0", facing="left", vb="0 0 100 120")
+    svg("Boss_Nightmare", 200, 240, boss("Nightmare", nightmare()), pivot="0.5 0", facing="left", vb="0 0 100 120")
+    svg("Hero", 100, 132, hero(), pivot="0.5 0", facing="right")
+    for family, names in SKINS.items():
+        for i, name in enumerate(names):
+            svg(name, 60, 120, weapon(family, i), pivot="0.5 0")
+    floors()
+    items()
+    chest("Chest", "#a1887f", "#ffb300", False)
+    chest("Chest_open", "#a1887f", "#ffb300", True)
+    chest("ChestBonus", "#7e57c2", "#ffd54f", False)
+    chest("ChestBonus_open", "#7e57c2", "#ffd54f", True)
+    princess("Princess", "#f48fb1")
+    princess("PrincessBonus", "#ba68c8")
+    gate_and_key()
+    ui()
+    print(f"wrote {OUT} sprites into {HERE}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,121 @@
+#include "platform/sdl/SdlSpriteCache.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <regex>
+#include <set>
+
+#include "platform/Debug.h"
+#include "platform/FileUtil.h"
+
+namespace {
+
+std::string Attribute(const std::string& root, const char* name) {
+    std::regex re(std::string("\\s") + name + "\\s*=\\s*[\"']([^\"']*)[\"']");
+    std::smatch m;
+    return std::regex_search(root, m, re) ? m[1].str() : std::string();
+}
+
+float Number(const std::string& text, float fallback) {
+    try {
+        return text.empty() ? fallback : std::stof(text);
+    } catch (...) {
+        return fallback;
+    }
+}
+
+}  // namespace
+
+SdlSpriteCache::SdlSpriteCache(SDL_Renderer* renderer, std::string spritesDir)
+    : renderer_(renderer), dir_(std::move(spritesDir)) {}
+
+SdlSpriteCache::~SdlSpriteCache() {
+    for (auto& [_, t] : textures_)
+        if (t)
+            SDL_DestroyTexture(t);
+}
+
+SdlSpriteCache::Info SdlSpriteCache::Parse(const std::string& svg) {
+    Info info;
+    auto start = svg.find("<svg");
+    if (start == std::string::npos)
+        return info;
+    auto end = svg.find('>', start);
+    std::string root = svg.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
+    info.found = true;
+    info.pixels = {Number(Attribute(root, "width"), 100.0f), Number(Attribute(root, "height"), 100.0f)};
+    std::string pivot = Attribute(root, "data-pivot");
+    if (!pivot.empty()) {
+        auto space = pivot.find(' ');
+        info.pivot = {Number(pivot.substr(0, space), 0.5f),
+                      space == std::string::npos ? 0.5f : Number(pivot.substr(space + 1), 0.5f)};
+    }
+    if (Attribute(root, "data-facing") == "left")
+        info.facing = -1.0f;
+    return info;
+}
+
+const SdlSpriteCache::Info& SdlSpriteCache::Lookup(const std::string& name) {
+    auto it = infos_.find(name);
+    if (it != infos_.end())
+        return it->second;
+    Info info;
+    // Names come from game data; keep them inside the sprite folder.
+    bool safe = !name.empty() && name.find('/') == std::string::npos &&
+                name.find('\\') == std::string::npos && name.find("..") == std::string::npos;
+    if (safe) {
+        if (auto text = FileUtil::ReadText(FileUtil::Join(dir_, name + ".svg"))) {
+            info = Parse(*text);
+            info.svg = std::move(*text);
+        }
+    }
+    return infos_.emplace(name, std::move(info)).first->second;
+}
+
+int SdlSpriteCache::Bucket(int pixelHeight) {
+    int h = std::clamp(pixelHeight, 8, 2048);
+    int power = 1;
+    while (power * 2 <= h) power *= 2;
+    int step = std::max(8, power / 4);
+    return std::min(2048, (h + step - 1) / step * step);
+}
+
+SDL_Texture* SdlSpriteCache::Texture(const std::string& name, int pixelHeight) {
+    const Info& info = Lookup(name);
+    if (!info.found)
+        return nullptr;
+    int bucket = Bucket(pixelHeight);
+    auto key = std::make_pair(name, bucket);
+    if (auto it = textures_.find(key); it != textures_.end())
+        return it->second;
+    // A level full of tweens asks for many sizes; start again rather than grow without bound.
+    if (textures_.size() > 800) {
+        for (auto& [_, t] : textures_)
+            if (t)
+                SDL_DestroyTexture(t);
+        textures_.clear();
+    }
+    int width =
+        std::max(1, static_cast<int>(std::lround(bucket * info.pixels.x / std::max(1.0f, info.pixels.y))));
+    SDL_RWops* rw = SDL_RWFromConstMem(info.svg.data(), static_cast<int>(info.svg.size()));
+    SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, width, bucket) : nullptr;
+    if (rw)
+        SDL_RWclose(rw);
+    SDL_Texture* texture = nullptr;
+    if (surface) {
+        texture = SDL_CreateTextureFromSurface(renderer_, surface);
+        SDL_FreeSurface(surface);
+        if (texture)
+            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    }
+    if (!texture) {
+        static std::set<std::string> reported;
+        if (reported.insert(name).second)
+            Debug::LogWarning("Sprite \"" + name + "\" could not be drawn: " + SDL_GetError());
+    }
+    textures_[key] = texture;
+    return texture;
+}

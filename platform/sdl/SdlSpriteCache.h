@@ -1,0 +1,48 @@
+#pragma once
+// Sprites by name: assets/sprites/<name>.svg, rasterised once per size bucket and kept as
+// textures. The file's root element may say where the sprite's pivot is (data-pivot="0.5 0",
+// fractions from the bottom-left) and which way a figure faces (data-facing="left").
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "platform/Object.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+class SdlSpriteCache {
+public:
+    struct Info {
+        bool found = false;
+        Vector2 pixels{100.0f, 100.0f};  // the sprite's own size; 100 pixels make a world unit
+        Vector2 pivot{0.5f, 0.5f};
+        float facing = 1.0f;  // +1 drawn facing right, -1 facing left
+        std::string svg;
+    };
+
+    SdlSpriteCache(SDL_Renderer* renderer, std::string spritesDir);
+    ~SdlSpriteCache();
+    SdlSpriteCache(const SdlSpriteCache&) = delete;
+    SdlSpriteCache& operator=(const SdlSpriteCache&) = delete;
+
+    const Info& Lookup(const std::string& name);
+    bool Exists(const std::string& name) { return Lookup(name).found; }
+    // The sprite rasterised at least `pixelHeight` high (rounded up to a bucket so that a tween
+    // does not rasterise every frame); null when there is no such sprite.
+    SDL_Texture* Texture(const std::string& name, int pixelHeight);
+    size_t textureCount() const { return textures_.size(); }
+
+    // The size bucket a requested height falls in.
+    static int Bucket(int pixelHeight);
+    // Reads the root element's width, height, data-pivot and data-facing.
+    static Info Parse(const std::string& svg);
+
+private:
+    SDL_Renderer* renderer_;
+    std::string dir_;
+    std::map<std::string, Info> infos_;
+    std::map<std::pair<std::string, int>, SDL_Texture*> textures_;
+};

@@ -1,0 +1,116 @@
+#include "platform/sdl/SdlTextCache.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+void Free(SdlTextCache::Text& t) {
+    if (t.fill)
+        SDL_DestroyTexture(t.fill);
+    if (t.outline)
+        SDL_DestroyTexture(t.outline);
+}
+
+SDL_Texture* Render(SDL_Renderer* renderer, TTF_Font* font, const std::string& text, int wrap, int* w,
+                    int* h) {
+    SDL_Color white{255, 255, 255, 255};
+    SDL_Surface* s =
+        wrap > 0 ? TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white, static_cast<Uint32>(wrap))
+                 : TTF_RenderUTF8_Blended(font, text.c_str(), white);
+    if (!s)
+        return nullptr;
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, s);
+    *w = s->w;
+    *h = s->h;
+    SDL_FreeSurface(s);
+    if (t)
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    return t;
+}
+
+}  // namespace
+
+std::string SdlTextCache::FindFont(const std::string& assetsDir) {
+    namespace fs = std::filesystem;
+    std::string tried;
+    if (const char* env = std::getenv("TH_FONT"); env && *env) {
+        if (fs::exists(env))
+            return env;
+        tried += std::string(" ") + env;
+    }
+    std::error_code ec;
+    fs::path fonts = fs::path(assetsDir) / "fonts";
+    std::vector<std::string> own;
+    for (auto& e : fs::directory_iterator(fonts, ec))
+        if (e.path().extension() == ".ttf")
+            own.push_back(e.path().string());
+    std::sort(own.begin(), own.end());
+    if (!own.empty())
+        return own.front();
+    tried += " " + fonts.string() + "/*.ttf";
+    for (const char* path : {TH_DEFAULT_FONT, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}) {
+        if (fs::exists(path))
+            return path;
+        tried += std::string(" ") + path;
+    }
+    throw std::runtime_error("No font to draw text with (tried" + tried +
+                             "); install the Debian package fonts-dejavu-core or set TH_FONT to a .ttf file");
+}
+
+SdlTextCache::SdlTextCache(SDL_Renderer* renderer, const std::string& assetsDir)
+    : renderer_(renderer), fontPath_(FindFont(assetsDir)) {
+    if (!TTF_WasInit() && TTF_Init() != 0)
+        throw std::runtime_error(std::string("TTF_Init: ") + TTF_GetError());
+    if (!Font(24))
+        throw std::runtime_error("Cannot open font " + fontPath_ + ": " + TTF_GetError());
+}
+
+SdlTextCache::~SdlTextCache() {
+    for (auto& [_, t] : texts_) Free(t);
+    for (auto& [_, f] : fonts_)
+        if (f)
+            TTF_CloseFont(f);
+}
+
+TTF_Font* SdlTextCache::Font(int pixelSize) {
+    auto it = fonts_.find(pixelSize);
+    if (it != fonts_.end())
+        return it->second;
+    TTF_Font* f = TTF_OpenFont(fontPath_.c_str(), pixelSize);
+    fonts_[pixelSize] = f;
+    return f;
+}
+
+const SdlTextCache::Text* SdlTextCache::Get(const std::string& text, int pixelSize, int wrapWidth,
+                                            bool outline) {
+    if (text.empty())
+        return nullptr;
+    pixelSize = std::clamp(pixelSize, 4, 600);
+    auto key = std::make_tuple(text, pixelSize, wrapWidth, outline);
+    if (auto it = texts_.find(key); it != texts_.end())
+        return &it->second;
+    // Counters and timers make new strings every frame; drop the lot now and then.
+    if (texts_.size() > 1500) {
+        for (auto& [_, t] : texts_) Free(t);
+        texts_.clear();
+    }
+    TTF_Font* font = Font(pixelSize);
+    Text t;
+    if (font) {
+        t.fill = Render(renderer_, font, text, wrapWidth, &t.w, &t.h);
+        if (outline) {
+            t.outlinePx = std::max(1, pixelSize / 12);
+            TTF_SetFontOutline(font, t.outlinePx);
+            t.outline = Render(renderer_, font, text, wrapWidth, &t.ow, &t.oh);
+            TTF_SetFontOutline(font, 0);
+        }
+    }
+    return &texts_.emplace(key, t).first->second;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Text as textures: one font file opened at each pixel size asked for, each string rendered
+// once in white (tinted when drawn), optionally with a dark outline so numbers stay readable
+// over any sprite.
+
+#include <map>
+#include <string>
+#include <tuple>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+typedef struct _TTF_Font TTF_Font;
+
+class SdlTextCache {
+public:
+    struct Text {
+        SDL_Texture* fill = nullptr;
+        SDL_Texture* outline = nullptr;
+        int w = 0, h = 0;    // of the fill
+        int ow = 0, oh = 0;  // of the outline
+        int outlinePx = 0;
+    };
+
+    // Throws std::runtime_error naming the paths tried when no font can be found.
+    SdlTextCache(SDL_Renderer* renderer, const std::string& assetsDir);
+    ~SdlTextCache();
+    SdlTextCache(const SdlTextCache&) = delete;
+    SdlTextCache& operator=(const SdlTextCache&) = delete;
+
+    // `wrapWidth` > 0 breaks lines at that many pixels. Null for an empty string.
+    const Text* Get(const std::string& text, int pixelSize, int wrapWidth, bool outline);
+    const std::string& fontPath() const { return fontPath_; }
+
+    // The font file: $TH_FONT, a .ttf in <assets>/fonts, then the system's DejaVu.
+    static std::string FindFont(const std::string& assetsDir);
+
+private:
+    TTF_Font* Font(int pixelSize);
+    SDL_Renderer* renderer_;
+    std::string fontPath_;
+    std::map<int, TTF_Font*> fonts_;
+    std::map<std::tuple<std::string, int, int, bool>, Text> texts_;
+};
