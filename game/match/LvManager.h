@@ -1,0 +1,56 @@
+#pragma once
+// The level manager: keeps the list of level templates, creates the current level when the
+// "Playing Scene" loads, holds the start of play back while the weapon offer is open, and owns
+// every move between scenes (restart, next level with or without an ad, skip by an ad, menu, and
+// "Update Scene" once the player has passed the last level). The current level is the settings
+// key "Level", a zero-based index into the level list.
+//
+// One sits in each game scene; its operations are what the scenes' buttons call.
+
+#include <vector>
+
+#include "platform/Object.h"
+#include "platform/ui/UI.h"
+
+class SnapController;
+class BattleController;
+class DataManager;
+class Player;
+class PlayerController;
+
+class LvManager : public Behaviour<LvManager> {
+public:
+    // Declared for scene data that looks for it; nothing assigns it.
+    static Ref<LvManager> Instance;
+
+    Ref<UIText> lv;
+    std::vector<Prefab> levelList;
+    Ref<GameObject> watchAdsToTakeWeapon;
+    Ref<SnapController> snap;
+    Ref<BattleController> battle;
+    Ref<DataManager> dataManager;
+    Ref<GameObject> hand;
+    Ref<Player> player;
+    Ref<PlayerController> playerController;
+    Ref<GameObject> NoAdsRp;
+    bool canMove = false;
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+
+    void RestartLevel();
+    void Loadlevel();
+    void RestartLevelAds();
+    void LoadNext();
+    void LoadNextAds();
+    void SkipAds();
+    void LoadMenu();
+    void LoadUpdate();
+    void LoadIndex(int index);
+
+    const char* TypeName() const override { return "LvManager"; }
+
+private:
+    void InstantiateLevel();
+};
