@@ -144,7 +144,7 @@ def plain_enemies():
 def hero():
     # The hero faces right: a round-headed knight in a blue tunic.
     return ('<ellipse cx="38" cy="126" rx="11" ry="5" fill="#3b2a1a"/><ellipse cx="62" cy="126" rx="11" ry="5" fill="#3b2a1a"/>'
-            '<rect x="30" y="64" width="40" height="58" rx="14" fill="#2f7de1" stroke="#1d4f91" stroke-width="3"/>'
+            '<rect x="30" y="64" width="40" height="58" rx="14" fill="#e0533d" stroke="#8e2a1c" stroke-width="3"/>'
             '<rect x="30" y="92" width="40" height="7" fill="#f2c14e"/>'
             '<circle cx="50" cy="40" r="27" fill="#ffd9b3" stroke="#c89a70" stroke-width="3"/>'
             '<path d="M24 36 Q26 10 50 12 Q76 12 78 36 Q64 26 50 28 Q36 24 24 36Z" fill="#7a4a22"/>'

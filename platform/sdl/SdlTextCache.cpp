@@ -43,7 +43,7 @@ std::string SdlTextCache::FindFont(const std::string& assetsDir) {
     if (const char* env = std::getenv("TH_FONT"); env && *env) {
         if (fs::exists(env))
             return env;
-        tried += std::string(" ") + env;
+        tried.append(" ").append(env);
     }
     std::error_code ec;
     fs::path fonts = fs::path(assetsDir) / "fonts";
@@ -54,11 +54,11 @@ std::string SdlTextCache::FindFont(const std::string& assetsDir) {
     std::sort(own.begin(), own.end());
     if (!own.empty())
         return own.front();
-    tried += " " + fonts.string() + "/*.ttf";
+    tried.append(" ").append(fonts.string()).append("/*.ttf");
     for (const char* path : {TH_DEFAULT_FONT, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}) {
         if (fs::exists(path))
             return path;
-        tried += std::string(" ") + path;
+        tried.append(" ").append(path);
     }
     throw std::runtime_error("No font to draw text with (tried" + tried +
                              "); install the Debian package fonts-dejavu-core or set TH_FONT to a .ttf file");

@@ -1,0 +1,159 @@
+// The front end's pure parts: the letterbox, the ad overlay, figure poses, the sprite files.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "content/BattlefieldTemplates.h"
+#include "platform/FileUtil.h"
+#include "platform/Render.h"
+#include "platform/sdl/SdlOffscreen.h"
+#include "platform/sdl/SdlOverlay.h"
+#include "platform/sdl/SdlSpriteCache.h"
+#include "platform/sdl/SkeletonPose.h"
+#include "platform/sdl/Viewport.h"
+#include "tests/common/TestWorld.h"
+#include "tests/platform/sdl/PixelProbe.h"
+
+TEST(Viewport, LetterboxesToPortraitAndFlipsPointerOrigin) {
+    struct Case {
+        int w, h;
+        Viewport expected;
+    };
+    for (const Case& c : {Case{540, 960, {0, 0, 540, 960}}, Case{1000, 960, {230, 0, 540, 960}},
+                          Case{540, 1200, {0, 120, 540, 960}}, Case{1, 1, {0, 0, 1, 1}}}) {
+        Viewport v = Viewport::Letterbox(c.w, c.h);
+        EXPECT_EQ(v.x, c.expected.x) << c.w << "x" << c.h;
+        EXPECT_EQ(v.y, c.expected.y) << c.w << "x" << c.h;
+        EXPECT_EQ(v.w, c.expected.w) << c.w << "x" << c.h;
+        EXPECT_EQ(v.h, c.expected.h) << c.w << "x" << c.h;
+    }
+    Viewport v = Viewport::Letterbox(1000, 960);
+    // Top-left of the game view is the world's (0, height); bottom-right is (width, 0).
+    EXPECT_EQ(v.ToScreen({230.0f, 0.0f}), Vector2(0.0f, 960.0f));
+    EXPECT_EQ(v.ToScreen({770.0f, 960.0f}), Vector2(540.0f, 0.0f));
+    EXPECT_FALSE(v.Contains({100.0f, 100.0f}));
+    EXPECT_TRUE(v.Contains({500.0f, 100.0f}));
+}
+
+TEST(SdlOverlay, FullScreenAdCountsDownAndReportsWhetherItWasWatched) {
+    SdlOverlay o;
+    std::vector<bool> results;
+    o.ShowFullScreen("Rewarded", 3.0, [&](bool watched) { results.push_back(watched); });
+    EXPECT_EQ(o.CountdownText(), "3");
+    o.Update(0.5);
+    EXPECT_EQ(o.CountdownText(), "3");
+    o.Update(1.0);
+    EXPECT_EQ(o.CountdownText(), "2");
+    // A press anywhere is taken from the game; only the close button closes.
+    EXPECT_TRUE(o.PointerDown({540.0f, 960.0f}));
+    EXPECT_TRUE(o.fullScreenVisible());
+    EXPECT_TRUE(o.PointerDown(SdlOverlay::CloseButton().centre));
+    EXPECT_FALSE(o.fullScreenVisible());
+    EXPECT_EQ(results, std::vector<bool>{false});
+
+    o.ShowFullScreen("Interstitial", 1.0, [&](bool watched) { results.push_back(watched); });
+    o.Update(5.0);
+    EXPECT_EQ(o.CountdownText(), "");
+    // A second ad replaces the first, which counts as closed.
+    o.ShowFullScreen("Next", 2.0, [&](bool watched) { results.push_back(watched); });
+    EXPECT_EQ(results, (std::vector<bool>{false, true}));
+    o.CloseFullScreen();
+    EXPECT_EQ(results, (std::vector<bool>{false, true, false}));
+    o.CloseFullScreen();
+    EXPECT_EQ(results.size(), 3u);
+}
+
+TEST(SdlOverlay, BannerTakesOnlyPressesOnItsStripAndIsDrawnAtTheBottom) {
+    SdlOverlay o;
+    EXPECT_FALSE(o.PointerDown({540.0f, 50.0f}));
+    o.ShowBanner("Banner");
+    EXPECT_TRUE(o.PointerDown({540.0f, 50.0f}));
+    EXPECT_FALSE(o.PointerDown({540.0f, 400.0f}));
+
+    TestWorld w;
+    w.AddMainCamera();
+    SdlOffscreen shot(540, 960);
+    shot.Render(*w, &o);
+    auto cream = [](auto p) { return p.r > 230 && p.g > 220 && p.b > 190; };
+    EXPECT_GT(Fraction(shot, {0, 900, 540, 960}, cream), 0.5);
+    EXPECT_EQ(Fraction(shot, {0, 600, 540, 800}, cream), 0.0);
+
+    o.ShowFullScreen("Ad", 5.0, nullptr);
+    shot.Render(*w, &o);
+    EXPECT_LT(Fraction(shot, {0, 0, 540, 100}, IsSky), 0.01);
+}
+
+TEST(SkeletonPose, AnimationNamesPickVisiblePoses) {
+    SkeletonPose still = SkeletonPose::For("something", 1.0f, true);
+    EXPECT_EQ(still.offset, Vector2(0.0f));
+    EXPECT_EQ(still.rotation, 0.0f);
+
+    SkeletonPose dead = SkeletonPose::For("dead", 3.0f, false);
+    EXPECT_NEAR(std::abs(dead.rotation), 90.0f, 0.01f);
+    EXPECT_LT(dead.alpha, 0.5f);
+    EXPECT_GT(SkeletonPose::For("dead", 0.1f, false).alpha, 0.99f);
+
+    EXPECT_GT(SkeletonPose::For("Drag", 0.0f, true).offset.y, 0.1f);
+    EXPECT_GT(SkeletonPose::For("attack_sword", 0.25f, false).offset.x, 0.2f);
+    // A finished one-shot attack comes back to rest.
+    EXPECT_NEAR(SkeletonPose::For("attack_sword", 5.0f, false).offset.x, 0.0f, 1e-4f);
+    EXPECT_GT(SkeletonPose::For("win", 0.3f, true).offset.y, 0.2f);
+    EXPECT_LT(SkeletonPose::For("fall", 1.0f, false).offset.y, -0.5f);
+    EXPECT_LT(SkeletonPose::For("pickUp", 0.22f, false).scale.y, 0.9f);
+    EXPECT_NE(SkeletonPose::For("slap", 0.17f, false).weaponSwing, 0.0f);
+    // Idle breathes: two moments of the loop differ.
+    EXPECT_NE(SkeletonPose::For("idle", 0.3f, true).offset.y, SkeletonPose::For("idle", 0.9f, true).offset.y);
+}
+
+TEST(SdlSpriteCache, ReadsSizePivotAndFacingFromTheRootElement) {
+    auto info = SdlSpriteCache::Parse(
+        R"(<?xml version="1.0"?><svg xmlns="x" width="60" height='120' data-pivot="0.5 0" data-facing="left"><rect/></svg>)");
+    EXPECT_TRUE(info.found);
+    EXPECT_EQ(info.pixels, Vector2(60.0f, 120.0f));
+    EXPECT_EQ(info.pivot, Vector2(0.5f, 0.0f));
+    EXPECT_EQ(info.facing, -1.0f);
+    auto plain = SdlSpriteCache::Parse(R"(<svg width="bad"></svg>)");
+    EXPECT_EQ(plain.pixels, Vector2(100.0f, 100.0f));
+    EXPECT_EQ(plain.pivot, Vector2(0.5f));
+    EXPECT_FALSE(SdlSpriteCache::Parse("not an image").found);
+
+    int previous = 0;
+    for (int h = 1; h < 3000; h += 7) {
+        int b = SdlSpriteCache::Bucket(h);
+        EXPECT_GE(b, std::min(h, 2048));
+        EXPECT_GE(b, previous);
+        EXPECT_LE(b, std::max(16, h + h / 4 + 8));
+        previous = b;
+    }
+}
+
+TEST(SpriteArt, EverySpriteTheGameNamesHasArt) {
+    std::vector<std::string> names{"coin",       "diamond",         "button",   "Hero",
+                                   "Chest_open", "ChestBonus_open", "Gate_open"};
+    const auto& t = BattlefieldTemplates::Get();
+    names.push_back(t.topSprite);
+    names.push_back(t.middleSprite);
+    for (const auto* list : {&t.enemies, &t.weapons, &t.items, &t.traps})
+        for (const Prefab& p : *list) names.push_back(p->GetComponent<SpriteRenderer>()->sprite);
+    for (const Prefab* p :
+         {&t.floor, &t.chest, &t.princess, &t.gate, &t.key, &t.chestBonus, &t.princessBonus})
+        names.push_back((*p)->GetComponent<SpriteRenderer>()->sprite);
+    for (const char* family :
+         {"Ax",      "Ax1",     "Ax2",     "Ax3",    "Ax4",    "Hammer", "Hammer2", "Hammer3",
+          "Hammer4", "Hammer5", "Hammer6", "Knife",  "Knife2", "Knife3", "Pistol",  "Pistol2",
+          "Sword",   "Sword2",  "Sword3",  "Sword4", "Sword5", "Sword6", "Sword7",  "Sword8"})
+        names.push_back(std::string("Skin_") + family);
+    for (const char* boss : {"Bunny", "Daddy", "Flower", "FourArm", "Freddy", "King", "Lizard", "LongArm",
+                             "Mommy", "Nightmare", "Poppy", "Retile", "SnackeGuy"})
+        names.push_back(std::string("Boss_") + boss);
+
+    TestWorld w;
+    SdlOffscreen shot(64, 64);
+    std::string dir = FileUtil::Join(TH_DEFAULT_ASSETS_DIR, "sprites");
+    for (const auto& name : names) {
+        auto text = FileUtil::ReadText(FileUtil::Join(dir, name + ".svg"));
+        ASSERT_TRUE(text.has_value()) << "no art for sprite " << name;
+        EXPECT_TRUE(SdlSpriteCache::Parse(*text).found) << name;
+    }
+}

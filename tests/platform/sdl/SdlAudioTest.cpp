@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/FileUtil.h"
+#include "platform/Render.h"
+#include "platform/sdl/SdlAudio.h"
+#include "tests/common/TestWorld.h"
+
+namespace {
+
+// A second of a 440 Hz tone as 16-bit mono PCM.
+void WriteTone(const std::string& path) {
+    const int rate = 22050, n = rate;
+    auto u32 = [](std::ofstream& f, uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [](std::ofstream& f, uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+    std::ofstream f(path, std::ios::binary);
+    f.write("RIFF", 4);
+    u32(f, 36 + n * 2);
+    f.write("WAVEfmt ", 8);
+    u32(f, 16);
+    u16(f, 1);
+    u16(f, 1);
+    u32(f, rate);
+    u32(f, rate * 2);
+    u16(f, 2);
+    u16(f, 16);
+    f.write("data", 4);
+    u32(f, n * 2);
+    for (int i = 0; i < n; ++i)
+        u16(f, static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(i * 0.125))));
+}
+
+class SdlAudioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        dir_ = FileUtil::MakeTempDir("th-sounds");
+        WriteTone(FileUtil::Join(dir_, "tone.wav"));
+    }
+    void TearDown() override { FileUtil::RemoveAll(dir_); }
+    std::string dir_;
+};
+
+}  // namespace
+
+TEST_F(SdlAudioTest, SourcesPlayPauseAndStopOnTheirOwnChannel) {
+    TestWorld w;
+    SdlAudio audio(dir_);
+    if (!audio.available())
+        GTEST_SKIP() << "the dummy audio driver is not available";
+    GameObject* o = GameObject::Create("Music");
+    auto* source = o->AddComponent<AudioSource>();
+    source->clip = {"tone"};
+    source->loop = true;
+    w->Step();
+    audio.Sync();
+    EXPECT_FALSE(audio.IsSounding("Music"));
+
+    source->Play();
+    audio.Sync();
+    EXPECT_TRUE(audio.IsSounding("Music"));
+    EXPECT_EQ(audio.playsStarted(), 1);
+    // Unchanged state starts nothing new.
+    audio.Sync();
+    EXPECT_EQ(audio.playsStarted(), 1);
+
+    source->Pause();
+    audio.Sync();
+    EXPECT_FALSE(audio.IsSounding("Music"));
+    source->UnPause();
+    audio.Sync();
+    EXPECT_TRUE(audio.IsSounding("Music"));
+    source->Stop();
+    audio.Sync();
+    EXPECT_FALSE(audio.IsSounding("Music"));
+
+    source->Play();
+    audio.Sync();
+    EXPECT_TRUE(audio.IsSounding("Music"));
+    Destroy(o);
+    w->Step();
+    audio.Sync();
+    EXPECT_FALSE(audio.IsSounding("Music"));
+}
+
+TEST_F(SdlAudioTest, OneShotsUseSharedChannelsAndMutedSourcesStaySilent) {
+    TestWorld w;
+    SdlAudio audio(dir_);
+    if (!audio.available())
+        GTEST_SKIP() << "the dummy audio driver is not available";
+    auto* source = GameObject::Create("Sfx")->AddComponent<AudioSource>();
+    w->Step();
+    source->PlayOneShot({"tone"});
+    source->PlayOneShot({"tone"});
+    audio.Sync();
+    EXPECT_EQ(audio.playsStarted(), 2);
+    EXPECT_FALSE(audio.IsSounding("Sfx"));  // its own channel is not used by one-shots
+
+    source->mute = true;
+    source->PlayOneShot({"tone"});
+    audio.Sync();
+    EXPECT_EQ(audio.playsStarted(), 2);
+
+    // A clip without a file is reported, not fatal.
+    source->mute = false;
+    source->clip = {"missing"};
+    source->Play();
+    audio.Sync();
+    EXPECT_EQ(audio.playsStarted(), 2);
+    EXPECT_TRUE(w.log().Contains("Sound clip \"missing\" has no file"));
+}

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/towerhero/LevelPreview.h"
+#include "game/battlefield/Enemy.h"
+#include "platform/Render.h"
+#include "platform/sdl/SdlOffscreen.h"
+#include "platform/sdl/SdlRenderer.h"
+#include "platform/ui/UI.h"
+#include "tests/common/TestWorld.h"
+#include "tests/platform/sdl/PixelProbe.h"
+
+namespace {
+
+GameObject* Sprite(const std::string& name, Vector3 at, Vector2 size) {
+    GameObject* o = GameObject::Create(name);
+    o->transform.localPosition = at;
+    auto* r = o->AddComponent<SpriteRenderer>();
+    r->sprite = name;
+    r->size = size;
+    return o;
+}
+
+WorldText* Text(const std::string& text, Vector3 at, Color color) {
+    GameObject* o = GameObject::Create("Label");
+    o->transform.localPosition = at;
+    auto* t = o->AddComponent<WorldText>();
+    t->text = text;
+    t->fontSize = 1.0f;
+    t->color = color;
+    return t;
+}
+
+bool IsRed(SdlOffscreen::Rgba p) {
+    return p.r > 200 && p.g < 60 && p.b < 60;
+}
+
+}  // namespace
+
+TEST(SdlRenderer, WorldSpritesAndTextsLandWhereTheCameraPutsThem) {
+    TestWorld w;
+    w.AddMainCamera(5.0f);
+    GameObject* king = Sprite("Char_King", {-2.0f, -2.0f, 0.0f}, {2.0f, 2.4f});
+    Text("42", {2.0f, 2.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 1.0f});
+    w->Step();
+    SdlOffscreen shot(540, 960);
+    shot.Render(*w);
+
+    // The figure stands on its position (bottom pivot): its body fills the box above it.
+    PixelRegion body = RegionAround(shot, {-2.0f, -0.8f, 0.0f}, 0.6f, 0.6f);
+    EXPECT_LT(Fraction(shot, body, IsSky), 0.2);
+    PixelRegion below = RegionAround(shot, {-2.0f, -3.0f, 0.0f}, 0.6f, 0.4f);
+    EXPECT_GT(Fraction(shot, below, IsSky), 0.95);
+
+    PixelRegion label = RegionAround(shot, {2.0f, 2.0f, 0.0f}, 0.7f, 0.5f);
+    EXPECT_GT(Fraction(shot, label, IsRed), 0.05);
+    PixelRegion elsewhere = RegionAround(shot, {-2.0f, 3.0f, 0.0f}, 1.0f, 1.0f);
+    EXPECT_EQ(Fraction(shot, elsewhere, IsRed), 0.0);
+
+    // Inactive objects are not drawn.
+    king->SetActive(false);
+    shot.Render(*w);
+    EXPECT_GT(Fraction(shot, body, IsSky), 0.95);
+}
+
+TEST(SdlRenderer, LevelTemplateShowsOccupantsAndTheirNumbers) {
+    TestWorld w;
+    GameObject* level = LevelPreview::SpawnLevel(0);
+    ASSERT_NE(level, nullptr);
+    LevelPreview::AddCamera(level);
+    w->Step(2);
+    SdlOffscreen shot(1080, 1920);
+    shot.Render(*w);
+
+    auto enemies = FindObjectsOfType<Enemy>();
+    int checked = 0;
+    for (Enemy* e : enemies) {
+        auto* label = e->GetComponentInChildren<WorldText>();
+        if (!label || label->text.empty() || !e->gameObject()->activeInHierarchy())
+            continue;
+        Vector3 at = label->transform().position();
+        Vector3 s = Camera::main()->WorldToScreenPoint(at);
+        if (s.x < 60 || s.x > 1020 || s.y < 60 || s.y > 1860)
+            continue;
+        // Numbers are white with a dark outline; the figure below them is not the wall or sky.
+        PixelRegion text = RegionAround(shot, at, 0.3f, 0.2f);
+        EXPECT_GT(Fraction(shot, text, [](auto p) { return p.r > 230 && p.g > 230 && p.b > 230; }), 0.05)
+            << label->text;
+        EXPECT_GT(Fraction(shot, text, [](auto p) { return p.r < 60 && p.g < 60 && p.b < 60; }), 0.02)
+            << label->text;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0) << "no occupant label on screen";
+    EXPECT_GT(shot.renderer().lastFrame().sprites, 3);
+}
+
+TEST(SdlRenderer, AnimatorBoolsPickTheOpenedVariant) {
+    TestWorld w;
+    w.AddMainCamera(2.0f);
+    GameObject* chest = Sprite("Chest", {0, 0, 0}, {2.4f, 2.0f});
+    auto* anim = chest->AddComponent<Animator>();
+    w->Step();
+    SdlOffscreen shot(270, 480);
+    ASSERT_TRUE(shot.renderer().SpriteExists("Chest_open"));
+    shot.Render(*w);
+    // The opened chest shows its gold above the box: the top band changes.
+    PixelRegion lid = RegionAround(shot, {0.0f, 0.5f, 0.0f}, 0.8f, 0.3f);
+    auto gold = [](auto p) { return p.r > 220 && p.g > 170 && p.b < 120; };
+    double closed = Fraction(shot, lid, gold);
+    anim->SetBool("isOpened", true);
+    shot.Render(*w);
+    EXPECT_GT(Fraction(shot, lid, gold), closed + 0.05);
+}
+
+TEST(SdlRenderer, FiguresWithoutSpritesAreDrawnAsTheHeroHoldingTheSkinsWeapon) {
+    TestWorld w;
+    w.AddMainCamera(2.0f);
+    GameObject* hero = GameObject::Create("Hero");
+    auto* skel = hero->AddComponent<SkeletonAnimation>();
+    skel->SetAnimation(0, "idle", true);
+    w->Step();
+    SdlOffscreen shot(270, 480);
+    shot.Render(*w);
+    int bare = shot.renderer().lastFrame().sprites;
+    PixelRegion body = RegionAround(shot, {0.0f, 0.5f, 0.0f}, 0.15f, 0.3f);
+    EXPECT_LT(Fraction(shot, body, IsSky), 0.3);
+    skel->SetSkin("Skin_Sword3");
+    shot.Render(*w);
+    EXPECT_EQ(shot.renderer().lastFrame().sprites, bare + 1);
+}
+
+TEST(SdlRenderer, CanvasIsLetterboxedAndButtonsShowTheirState) {
+    TestWorld w;
+    GameObject* canvasObject = GameObject::Create("Canvas");
+    canvasObject->AddComponent<Canvas>();
+    GameObject* b = GameObject::Create("Play");
+    b->transform.SetParent(&canvasObject->transform);
+    b->transform.localPosition = {540.0f, 960.0f, 0.0f};
+    b->AddComponent<UIRect>()->size = {400.0f, 400.0f};
+    auto* image = b->AddComponent<Image>();
+    image->color = {0.0f, 0.8f, 0.0f, 1.0f};
+    auto* button = b->AddComponent<Button>();
+    w->Step();
+
+    // A window wider than 9:16: the game view (540 x 960) sits in the middle with black bars.
+    SdlOffscreen shot(900, 960);
+    shot.Render(*w);
+    EXPECT_TRUE(Near(shot.PixelAt(100, 480), 0, 0, 0, 5));
+    EXPECT_TRUE(Near(shot.PixelAt(800, 480), 0, 0, 0, 5));
+    // Canvas centre = view centre; 400 canvas units are 200 pixels there.
+    EXPECT_TRUE(Near(shot.PixelAt(450, 480), 0, 204, 0, 8));
+    EXPECT_TRUE(Near(shot.PixelAt(450 + 95, 480 + 95), 0, 204, 0, 8));
+    EXPECT_FALSE(Near(shot.PixelAt(450 + 110, 480), 0, 204, 0, 40));
+
+    button->pressed = true;
+    shot.Render(*w);
+    auto pressed = shot.PixelAt(450, 480);
+    EXPECT_LT(pressed.g, 190);
+    EXPECT_GT(pressed.g, 100);
+
+    button->pressed = false;
+    button->interactable = false;
+    shot.Render(*w);
+    auto disabled = shot.PixelAt(450, 480);
+    EXPECT_LT(disabled.g, 150);
+
+    b->SetActive(false);
+    shot.Render(*w);
+    EXPECT_FALSE(Near(shot.PixelAt(450, 480), 0, 204, 0, 60));
+}
+
+TEST(SdlRenderer, UiTextFollowsItsAlignmentAndScrollListsClip) {
+    TestWorld w;
+    GameObject* canvasObject = GameObject::Create("Canvas");
+    canvasObject->AddComponent<Canvas>();
+    GameObject* label = GameObject::Create("Title");
+    label->transform.SetParent(&canvasObject->transform);
+    label->transform.localPosition = {540.0f, 1500.0f, 0.0f};
+    label->AddComponent<UIRect>()->size = {1000.0f, 200.0f};
+    auto* text = label->AddComponent<UIText>();
+    text->text = "LEVEL 1";
+    text->fontSize = 120.0f;
+    text->color = {1.0f, 0.0f, 0.0f, 1.0f};
+    text->alignment = TextAlign::Left;
+
+    // A list whose second row lies outside its area.
+    GameObject* area = GameObject::Create("Area");
+    area->transform.SetParent(&canvasObject->transform);
+    area->transform.localPosition = {540.0f, 600.0f, 0.0f};
+    area->AddComponent<UIRect>()->size = {400.0f, 300.0f};
+    GameObject* content = GameObject::Create("Content");
+    content->transform.SetParent(&area->transform);
+    content->transform.localPosition = {0.0f, 100.0f, 0.0f};
+    auto* list = content->AddComponent<ScrollLayout>();
+    list->spacing = 300.0f;
+    for (int i = 0; i < 2; ++i) {
+        GameObject* row = GameObject::Create("Row");
+        row->transform.SetParent(&content->transform);
+        row->AddComponent<UIRect>()->size = {300.0f, 100.0f};
+        row->AddComponent<Image>()->color = {1.0f, 0.0f, 0.0f, 1.0f};
+    }
+    w->Step();
+    SdlOffscreen shot(1080, 1920);
+    shot.Render(*w);
+
+    auto red = [](auto p) { return p.r > 200 && p.g < 80 && p.b < 80; };
+    // Canvas y 1500 is image row 420; left-aligned text starts near x 40.
+    EXPECT_GT(Fraction(shot, {40, 360, 500, 480}, red), 0.1);
+    EXPECT_EQ(Fraction(shot, {700, 360, 1080, 480}, red), 0.0);
+    // Row 1 at canvas y 700 (inside), row 2 at y 400 (outside the area, which ends at 450).
+    EXPECT_GT(Fraction(shot, {420, 1200, 660, 1240}, red), 0.9);
+    EXPECT_EQ(Fraction(shot, {420, 1490, 660, 1560}, red), 0.0);
+}
+
+TEST(SdlRenderer, SavesPngsAndReportsUnwritablePaths) {
+    TestWorld w;
+    w.AddMainCamera();
+    SdlOffscreen shot(90, 160);
+    shot.Render(*w);
+    auto dir = std::filesystem::temp_directory_path() / "th_sdl_png_test";
+    std::filesystem::create_directories(dir);
+    auto file = (dir / "shot.png").string();
+    ASSERT_TRUE(shot.SavePng(file));
+    EXPECT_GT(std::filesystem::file_size(file), 100u);
+    EXPECT_FALSE(shot.SavePng((dir / "missing" / "shot.png").string()));
+    EXPECT_TRUE(w.log().Contains("Cannot write"));
+    std::filesystem::remove_all(dir);
+}
