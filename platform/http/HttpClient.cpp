@@ -11,6 +11,7 @@ namespace http = boost::beast::http;
 namespace asio = boost::asio;
 
 bool HttpClient::ParseUrl(const std::string& url, HttpUrl& out, std::string& error) {
+    out = HttpUrl{};
     static const std::string scheme = "http://";
     if (url.compare(0, scheme.size(), scheme) != 0) {
         error = "unsupported URL \"" + url + "\" (only http:// is supported)";

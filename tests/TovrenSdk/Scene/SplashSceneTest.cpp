@@ -1,0 +1,133 @@
+#include "TovrenSdk/Scene/SplashScene.h"
+
+#include <gtest/gtest.h>
+
+#include "TovrenSdk/Scene/SceneManager.h"
+#include "TovrenSdk/TovrenLogger.h"
+#include "tests/TovrenSdk/SdkFixture.h"
+
+using namespace Tovren;
+
+namespace {
+
+// The menu is someone else's scene; a marker object is enough to see that it loaded.
+const bool menuRegistered = (World::RegisterScene("Menu", [] { GameObject::Create("MenuMarker"); }), true);
+
+class SplashSceneTest : public SdkTest {
+protected:
+    SplashSceneTest() : SdkTest(Options()) {}
+    static WorldOptions Options() {
+        WorldOptions o;
+        o.version = "1.4";
+        return o;
+    }
+};
+
+TEST_F(SplashSceneTest, StartsTheSdkAndReachesTheMenuAfterThreeSecondsOfGameTime) {
+    ASSERT_TRUE(menuRegistered);
+    world->LoadSceneNow("Splash");
+    world->RunFor(2.9);
+    EXPECT_EQ(world->activeSceneName(), "Splash");
+    EXPECT_TRUE(TovrenSdk::isInitialized);
+    ASSERT_NE(Tovren::SceneManager::INSTANCE, nullptr);
+    EXPECT_FALSE(Tovren::SceneManager::INSTANCE->isChangeScene);
+
+    double loadStartedAt = -1;
+    ASSERT_TRUE(world->RunUntil(
+        [&] {
+            if (loadStartedAt < 0 && Tovren::SceneManager::INSTANCE &&
+                Tovren::SceneManager::INSTANCE->isChangeScene)
+                loadStartedAt = world->time();
+            return world->activeSceneName() == "Menu";
+        },
+        2.0));
+    EXPECT_GE(loadStartedAt, 3.0);
+    EXPECT_LT(loadStartedAt, 3.0 + 2 * world->options().frameStep);
+    EXPECT_NE(GameObject::Find("MenuMarker"), nullptr);
+
+    // The SDK objects outlive the splash; the switcher remembers where it came from.
+    ASSERT_NE(TovrenLogger::Instance, nullptr);
+    EXPECT_EQ(TovrenLogger::Instance->loggers.size(), 2u);
+    ASSERT_NE(Tovren::SceneManager::INSTANCE, nullptr);
+    world->RunFor(0.2);
+    EXPECT_EQ(Tovren::SceneManager::INSTANCE->oldScene, "Splash");
+    EXPECT_EQ(Tovren::SceneManager::INSTANCE->currentScene, "Menu");
+    EXPECT_FALSE(Tovren::SceneManager::INSTANCE->isChangeScene);
+    EXPECT_EQ(world->sceneLoadCount(), 2);
+}
+
+TEST_F(SplashSceneTest, GameInitDoesNotShortenTheLoadingTime) {
+    world->LoadSceneNow("Splash");
+    world->Step();
+    FindObjectOfType<SplashScene>()->GameInit();
+    world->RunFor(2.5);
+    EXPECT_EQ(world->activeSceneName(), "Splash");
+    EXPECT_TRUE(world->RunUntil([&] { return world->activeSceneName() == "Menu"; }, 1.0));
+}
+
+TEST_F(SplashSceneTest, AStartUpErrorKeepsTheApplicationOnTheSplash) {
+    TovrenConfig config;
+    config.adjustAppToken = "";
+    TovrenConfig::CONFIG = config;
+    world->LoadSceneNow("Splash");
+    world->RunFor(10.0);
+    EXPECT_EQ(world->activeSceneName(), "Splash");
+    EXPECT_FALSE(TovrenSdk::isInitialized);
+    EXPECT_TRUE(world.log().Contains(LogType::Error, "You mush config Adjust in TovrenConfig class"));
+    EXPECT_TRUE(analytics->events().empty());
+}
+
+// The switcher on an object that survives loads, over two plain scenes.
+class SceneSwitcherTest : public SdkTest {
+protected:
+    SceneSwitcherTest() {
+        World::RegisterScene("SwitchA", [] {});
+        World::RegisterScene("SwitchB", [] {});
+        GameObject* o = GameObject::Create("Switcher");
+        DontDestroyOnLoad(o);
+        switcher = o->AddComponent<Tovren::SceneManager>();
+    }
+    void Settle() {
+        ASSERT_TRUE(world->RunUntil([&] { return !switcher->isChangeScene; }, 2.0));
+        world->Step();
+    }
+    Tovren::SceneManager* switcher;
+};
+
+TEST_F(SceneSwitcherTest, ChangeAndBackAlternateBetweenTwoScenes) {
+    EXPECT_EQ(Tovren::SceneManager::INSTANCE, switcher);
+    switcher->ChangeScene("SwitchA");
+    EXPECT_TRUE(switcher->isChangeScene);
+    Settle();
+    EXPECT_EQ(world->activeSceneName(), "SwitchA");
+    switcher->ChangeScene("SwitchB");
+    Settle();
+    switcher->BackScene();
+    Settle();
+    EXPECT_EQ(world->activeSceneName(), "SwitchA");
+    EXPECT_EQ(switcher->oldScene, "SwitchB");
+    EXPECT_EQ(switcher->currentScene, "SwitchA");
+    switcher->BackScene();
+    Settle();
+    EXPECT_EQ(world->activeSceneName(), "SwitchB");
+}
+
+TEST_F(SceneSwitcherTest, BackOnAFreshSwitcherGoesToTheSplash) {
+    switcher->BackScene();
+    EXPECT_EQ(switcher->currentScene, "Splash");
+    ASSERT_TRUE(world->RunUntil([&] { return world->activeSceneName() == "Splash"; }, 2.0));
+}
+
+TEST_F(SceneSwitcherTest, ReloadKeepsTheNamesAndNeverSetsTheFlag) {
+    switcher->ChangeScene("SwitchA");
+    Settle();
+    int loads = world->sceneLoadCount();
+    switcher->ReloadScene();
+    EXPECT_FALSE(switcher->isChangeScene);
+    ASSERT_TRUE(world->RunUntil([&] { return world->sceneLoadCount() > loads; }, 2.0));
+    EXPECT_EQ(world->activeSceneName(), "SwitchA");
+    EXPECT_EQ(switcher->oldScene, "Splash");
+    EXPECT_EQ(switcher->currentScene, "SwitchA");
+}
+
+}  // namespace

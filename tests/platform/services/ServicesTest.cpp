@@ -1,0 +1,247 @@
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/FileUtil.h"
+#include "platform/MainThread.h"
+#include "platform/PlayerPrefs.h"
+#include "platform/http/HttpClient.h"
+#include "platform/services/AsyncTask.h"
+#include "platform/services/DesktopAnalyticsService.h"
+#include "platform/services/DesktopAttributionService.h"
+#include "platform/services/DesktopRemoteConfigService.h"
+#include "platform/services/WallClock.h"
+#include "tests/common/TestWorld.h"
+
+namespace {
+
+std::vector<nlohmann::json> JsonLines(const std::string& path) {
+    std::vector<nlohmann::json> out;
+    auto text = FileUtil::ReadText(path);
+    if (!text)
+        return out;
+    size_t start = 0;
+    while (start < text->size()) {
+        size_t end = text->find('\n', start);
+        out.push_back(nlohmann::json::parse(text->substr(start, end - start)));
+        start = end + 1;
+    }
+    return out;
+}
+
+TEST(AsyncTask, ContinuationsRunOnTheCompletingThreadOrTheMainThread) {
+    TestWorld w;
+    AsyncTask task;
+    std::thread::id ranOn;
+    bool onMain = false;
+    task.ContinueWith([&](const AsyncTask& t) {
+        ranOn = std::this_thread::get_id();
+        EXPECT_TRUE(t.IsFaulted());
+        throw std::runtime_error("continuation broke");
+    });
+    task.ContinueWithOnMainThread([&](const AsyncTask&) { onMain = MainThread::IsMainThread(); });
+    std::thread worker([&] { task.Fail("no network"); });
+    std::thread::id workerId = worker.get_id();
+    worker.join();
+    EXPECT_EQ(ranOn, workerId);
+    EXPECT_FALSE(onMain);
+    w->Step();
+    EXPECT_TRUE(onMain);
+    EXPECT_EQ(task.Error(), "no network");
+    EXPECT_TRUE(w.log().Contains(LogType::Error, "continuation broke"));
+    // A continuation added after completion runs at once.
+    bool late = false;
+    task.ContinueWith([&](const AsyncTask&) { late = true; });
+    EXPECT_TRUE(late);
+}
+
+TEST(DesktopAnalytics, WritesTypedJsonLinesAndEnforcesItsLimits) {
+    TestWorld w;
+    ScopedWallClock clock(1700000000.5);
+    DesktopAnalyticsService service;
+    service.LogEvent("log_play", {{"level", int64_t{5}}, {"rate", 0.5}, {"state", "WIN"}});
+    service.LogEvent("9bad");
+    std::vector<AnalyticsParameter> many;
+    for (int i = 0; i < 27; ++i) many.emplace_back("p" + std::to_string(i), int64_t{i});
+    many.emplace_back("bad-name", "x");
+    many.emplace_back("long", std::string(130, 'a'));
+    service.LogEvent("many", many);
+
+    auto lines = JsonLines(service.path());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["time"], 1700000000500);
+    EXPECT_EQ(lines[0]["event"], "log_play");
+    EXPECT_EQ(lines[0]["params"], nlohmann::json::parse(R"({"level":5,"rate":0.5,"state":"WIN"})"));
+    EXPECT_TRUE(lines[0]["params"]["level"].is_number_integer());
+    EXPECT_EQ(lines[1]["params"].size(), 25u);
+    EXPECT_FALSE(lines[1]["params"].contains("long"));  // past the 25th parameter
+    EXPECT_TRUE(w.log().Contains(LogType::Warning, "event \"9bad\" dropped"));
+    EXPECT_TRUE(w.log().Contains(LogType::Warning, "parameter \"bad-name\" dropped (bad name)"));
+    EXPECT_TRUE(w.log().Contains(LogType::Warning, "more than 25 parameters"));
+
+    service.LogEvent("cut", {{"long", std::string(130, 'a')}});
+    lines = JsonLines(service.path());
+    EXPECT_EQ(lines.back()["params"]["long"].get<std::string>().size(), 100u);
+}
+
+TEST(DesktopAttribution, KeepsOneDeviceIdAcrossRuns) {
+    std::string dataDir = FileUtil::MakeTempDir("attribution");
+    std::string adid;
+    {
+        WorldOptions o;
+        o.dataDir = dataDir;
+        TestWorld w(o);
+        DesktopAttributionService service;
+        EXPECT_FALSE(service.GetAdid().has_value());
+        service.Start({"apptoken0001"});
+        AttributionEvent e("tok001");
+        e.AddCallbackParameter("level", "5");
+        e.SetRevenue(1.5, "EUR");
+        service.TrackEvent(e);
+        ASSERT_TRUE(service.GetAdid().has_value());
+        adid = *service.GetAdid();
+        auto lines = JsonLines(service.path());
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0]["kind"], "start");
+        EXPECT_EQ(lines[0]["adid"], adid);
+        EXPECT_EQ(lines[1]["eventToken"], "tok001");
+        EXPECT_EQ(lines[1]["callbackParameters"]["level"], "5");
+        EXPECT_EQ(lines[1]["revenue"], 1.5);
+    }
+    WorldOptions o;
+    o.dataDir = dataDir;
+    TestWorld again(o);
+    DesktopAttributionService service;
+    service.Start({"apptoken0001"});
+    EXPECT_EQ(service.GetAdid(), adid);
+    FileUtil::RemoveAll(dataDir);
+}
+
+TEST(HttpClient, ParsesOnlyPlainHttpUrls) {
+    HttpUrl u;
+    std::string error;
+    ASSERT_TRUE(HttpClient::ParseUrl("http://127.0.0.1:8888/remote-config?x=1", u, error));
+    EXPECT_EQ(u.host, "127.0.0.1");
+    EXPECT_EQ(u.port, "8888");
+    EXPECT_EQ(u.target, "/remote-config?x=1");
+    ASSERT_TRUE(HttpClient::ParseUrl("http://example.test", u, error));
+    EXPECT_EQ(u.port, "80");
+    EXPECT_EQ(u.target, "/");
+    for (const char* bad : {"https://h/x", "ftp://h", "http://:80/", "http://h:99999/", "http://u:p@h/"})
+        EXPECT_FALSE(HttpClient::ParseUrl(bad, u, error)) << bad;
+}
+
+// A loopback server that answers each connection with one canned response.
+class CannedServer {
+public:
+    explicit CannedServer(std::string response) : response_(std::move(response)) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = 0;
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(fd_, 4);
+        socklen_t len = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] {
+            for (;;) {
+                int c = ::accept(fd_, nullptr, nullptr);
+                if (c < 0 || stop_) {
+                    if (c >= 0)
+                        ::close(c);
+                    return;
+                }
+                char buf[4096];
+                std::string request;
+                while (request.find("\r\n\r\n") == std::string::npos) {
+                    ssize_t n = ::recv(c, buf, sizeof buf, 0);
+                    if (n <= 0)
+                        break;
+                    request.append(buf, static_cast<size_t>(n));
+                }
+                ++requests;
+                ::send(c, response_.data(), response_.size(), MSG_NOSIGNAL);
+                ::close(c);
+            }
+        });
+    }
+    ~CannedServer() {
+        stop_ = true;
+        ::shutdown(fd_, SHUT_RDWR);  // wakes the accept
+        thread_.join();
+        ::close(fd_);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/remote-config"; }
+    std::atomic<int> requests{0};
+
+private:
+    std::string response_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+std::string JsonResponse(int status, const std::string& body) {
+    return "HTTP/1.1 " + std::to_string(status) +
+           " X\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+}
+
+TEST(DesktopRemoteConfig, ActivatesFetchedValuesAndKeepsThemForTheNextRun) {
+    TestWorld w;
+    ScopedWallClock clock(1700000000.0);
+    std::string cache = FileUtil::Join(w->options().dataDir, "remote-config.json");
+    CannedServer server(
+        JsonResponse(200, R"({"timeBetweenShowInterstitial":"45","enableCheatInter":true,"n":3})"));
+    {
+        DesktopRemoteConfigService service(server.url(), cache);
+        service.SetConfigSettingsAsync({10000, 1000});
+        AsyncTask fetched = service.FetchAndActivateAsync();
+        service.Join();
+        ASSERT_TRUE(fetched.IsCompleted());
+        EXPECT_FALSE(fetched.IsFaulted()) << fetched.Error();
+        EXPECT_EQ(service.GetValue("timeBetweenShowInterstitial").StringValue(), "45");
+        EXPECT_TRUE(service.GetValue("enableCheatInter").BooleanValue());
+        EXPECT_EQ(service.GetValue("n").LongValue(), 3);
+        EXPECT_EQ(service.Keys()->size(), 3u);
+
+        // Within the minimum interval, no second request.
+        service.FetchAndActivateAsync();
+        service.Join();
+        EXPECT_EQ(server.requests, 1);
+    }
+    // The next run, with the server gone: the fetch fails, the kept values stay active.
+    DesktopRemoteConfigService later("http://127.0.0.1:1/remote-config", cache);
+    later.SetConfigSettingsAsync({2000, 0});
+    AsyncTask failed = later.FetchAndActivateAsync();
+    later.Join();
+    EXPECT_TRUE(failed.IsFaulted());
+    EXPECT_EQ(later.GetValue("timeBetweenShowInterstitial").StringValue(), "45");
+    EXPECT_EQ(later.GetValue("timeBetweenShowInterstitial").Source(), RemoteValueSource::Remote);
+}
+
+TEST(DesktopRemoteConfig, AnErrorStatusOrABodyThatIsNotAnObjectFailsTheFetch) {
+    TestWorld w;
+    for (const std::string& response :
+         {JsonResponse(500, R"({"a":"1"})"), JsonResponse(200, "[1,2]"), JsonResponse(200, "not json")}) {
+        CannedServer server(response);
+        DesktopRemoteConfigService service(server.url(), FileUtil::Join(w->options().dataDir, "rc.json"));
+        service.SetConfigSettingsAsync({2000, 0});
+        AsyncTask task = service.FetchAndActivateAsync();
+        service.Join();
+        EXPECT_TRUE(task.IsFaulted()) << response;
+        EXPECT_TRUE(service.Keys()->empty());
+        EXPECT_FALSE(FileUtil::Exists(FileUtil::Join(w->options().dataDir, "rc.json")));
+    }
+}
+
+}  // namespace
