@@ -6,6 +6,7 @@
 #include "game/battlefield/SnapController.h"
 #include "game/economy/SFXController.h"
 #include "game/match/BattleController.h"
+#include "game/match/PlayerController.h"
 #include "platform/Camera.h"
 #include "platform/Render.h"
 
@@ -53,7 +54,8 @@ Battlefield Battlefield::Spawn(const Prefab& level) {
     b.controller = GameObject::Create("GameController");
     auto* snap = b.controller->AddComponent<SnapController>();
     snap->points.emplace_back(b.startPoint);
-    b.controller->AddComponent<BattleController>();
+    auto* match = b.controller->AddComponent<BattleController>();
+    match->playerController = b.hero->GetComponent<PlayerController>();
 
     if (level) b.level = Instantiate(level);
     return b;

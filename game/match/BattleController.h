@@ -49,5 +49,32 @@ public:
     Ref<LevelController> lvController;
     bool muted = false;
 
+    void Start() override;
+    void Update() override;
+
+    // Camera direction.
+    void CameraSetup();
+    void CameraReviewMap();
+    void CamNoDestroy();
+    void FitScreenSize();
+    // The boss sequence.
+    void bossFight();
+    void CompareBattle(float x, int y);
+    IEnumerator CountTo(float x, int y);
+
+    // Once the loss test has fired the level is lost: no win branch fires any more and a "Win"
+    // still pending does not load.
+    bool lost() const { return lost_; }
+
     const char* TypeName() const override { return "BattleController"; }
+
+private:
+    void CheckParameters();
+    void Sort();
+    void CheckWin();
+    void Win(float delay);
+    IEnumerator Delay(float time, std::string a);
+    bool lost_ = false;
+    bool collected_ = false;        // the first frame's opponent collection is taken
+    bool chestsCollected_ = false;  // the first frame's chest collection is taken
 };
