@@ -8,6 +8,7 @@
 #include "platform/Debug.h"
 #include "platform/FileUtil.h"
 #include "platform/MainThread.h"
+#include "platform/Tween.h"
 #include "platform/World.h"
 
 using nlohmann::json;
@@ -142,7 +143,7 @@ AdNetworkSimulator::AdNetworkSimulator(AdSimulatorConfig config)
 
 AdNetworkSimulator::~AdNetworkSimulator() {
     if (showing_)
-        showing_->timer.Kill();
+        showing_->timer.Cancel();
 }
 
 std::shared_ptr<AdNetworkSimulator> AdNetworkSimulator::CreateDefault() {
@@ -157,18 +158,16 @@ std::shared_ptr<AdNetworkSimulator> AdNetworkSimulator::CreateDefault() {
 }
 
 void AdNetworkSimulator::InitializeSdk() {
-    if (initializing_)
+    if (initializing_.active())
         return;  // the pending answer reaches every subscriber
     if (initialized_) {
         // A second start (a new adapter) is answered again, as the first was.
         Schedule(0, [](AdNetworkSimulator& self) { self.initialized.Raise(); });
         return;
     }
-    initializing_ = true;
     if (sdkKey_.empty())
         Debug::LogWarning("AdSim: initialising without an SDK key");
-    Schedule(config_.initLatency, [](AdNetworkSimulator& self) {
-        self.initializing_ = false;
+    initializing_ = Schedule(config_.initLatency, [](AdNetworkSimulator& self) {
         self.initialized_ = true;
         self.initialized.Raise();
     });
@@ -233,21 +232,21 @@ void AdNetworkSimulator::HideBanner(const std::string& adUnitId) {
 }
 
 std::optional<AdNetworkSimulator::ShowingAd> AdNetworkSimulator::showing() const {
-    if (!showing_)
+    if (!showing_ || !showing_->timer.active())
         return std::nullopt;
     double now = World::current() ? World::current()->unscaledTime() : showing_->startedAt;
     return ShowingAd{showing_->info, showing_->duration, now - showing_->startedAt};
 }
 
 bool AdNetworkSimulator::CloseAd() {
-    if (!showing_)
+    if (!IsShowing())
         return false;
     FinishShow(false);
     return true;
 }
 
 bool AdNetworkSimulator::ClickAd() {
-    if (!showing_)
+    if (!IsShowing())
         return false;
     MediationAdInfo info = showing_->info;
     EventsOf(info.format).clicked.Raise(info);
@@ -280,13 +279,11 @@ MediationBannerPosition AdNetworkSimulator::BannerPosition(const std::string& ad
 
 void AdNetworkSimulator::Load(MediationAdFormat format, const std::string& adUnitId) {
     Slot& slot = slots_[{format, adUnitId}];
-    if (slot.loading)
+    if (slot.loading.active())
         return;  // the answer to the earlier request serves this one too
-    slot.loading = true;
     const AdSimulatorFormatConfig& f = config_.Of(format);
-    Schedule(f.loadLatency, [format, adUnitId](AdNetworkSimulator& self) {
+    slot.loading = Schedule(f.loadLatency, [format, adUnitId](AdNetworkSimulator& self) {
         Slot& s = self.slots_[{format, adUnitId}];
-        s.loading = false;
         const AdSimulatorFormatConfig& cfg = self.config_.Of(format);
         MediationErrorCode failure = MediationErrorCode::Unspecified;
         if (!self.initialized_) {
@@ -318,7 +315,7 @@ void AdNetworkSimulator::Show(MediationAdFormat format, const std::string& adUni
     MediationAdInfo info{format, adUnitId, f.network, placement, 0.0};
     MediationErrorCode failure = MediationErrorCode::Unspecified;
     Slot& slot = slots_[{format, adUnitId}];
-    if (showing_) {
+    if (IsShowing()) {
         failure = MediationErrorCode::AlreadyShowing;
     } else if (!slot.ready) {
         failure = MediationErrorCode::NotReady;
@@ -355,7 +352,7 @@ void AdNetworkSimulator::Show(MediationAdFormat format, const std::string& adUni
 void AdNetworkSimulator::FinishShow(bool watchedToEnd) {
     Current done = std::move(*showing_);
     showing_.reset();
-    done.timer.Kill();
+    done.timer.Cancel();
     auto& events = EventsOf(done.info.format);
     if (watchedToEnd && done.info.format == MediationAdFormat::Rewarded)
         events.rewardReceived.Raise(MediationReward{"reward", 1}, done.info);
@@ -416,15 +413,32 @@ bool AdNetworkSimulator::Roll(double chance) {
     return std::uniform_real_distribution<double>(0.0, 1.0)(random_) < chance;
 }
 
-Tween AdNetworkSimulator::Schedule(double delay, std::function<void(AdNetworkSimulator&)> action) {
+AdNetworkSimulator::Pending AdNetworkSimulator::Schedule(double delay,
+                                                         std::function<void(AdNetworkSimulator&)> action) {
     std::weak_ptr<AdNetworkSimulator> weak = weak_from_this();
-    auto run = [weak, action = std::move(action)] {
+    auto token = std::make_shared<int>(0);
+    Pending pending;
+    pending.token = token;
+    pending.cancelled = std::make_shared<bool>(false);
+    // Only the world holds the call (no handle is kept), so the token dies with it.
+    auto run = [weak, token, cancelled = pending.cancelled, action = std::move(action)] {
+        if (*cancelled)
+            return;
         if (auto self = weak.lock())
             action(*self);
     };
-    if (World::current())
-        return Tweens::DelayedCall(static_cast<float>(delay), std::move(run), true);
-    // Without a frame loop (a tool) there is no clock to wait on: answer on the next dispatch.
-    MainThread::Post(std::move(run));
-    return Tween();
+    token.reset();
+    if (World::current()) {
+        Tweens::DelayedCall(static_cast<float>(delay), std::move(run), true);
+    } else {
+        // Without a frame loop (a tool) there is no clock to wait on: answer on the next dispatch.
+        MainThread::Post(std::move(run));
+    }
+    return pending;
+}
+
+bool AdNetworkSimulator::IsShowing() {
+    if (showing_ && !showing_->timer.active())
+        showing_.reset();
+    return showing_.has_value();
 }

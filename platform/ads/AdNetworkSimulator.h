@@ -33,7 +33,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/Tween.h"
 #include "platform/ads/MediationSdk.h"
 
 struct AdSimulatorFormatConfig {
@@ -129,8 +128,20 @@ public:
     MediationBannerPosition BannerPosition(const std::string& adUnitId) const;
 
 private:
+    // A scheduled answer. Its token lives as long as the scheduled call: it expires once the
+    // call has run, and also when the call is dropped unrun (its world went away), so nothing
+    // waits for an answer that will never come.
+    struct Pending {
+        std::weak_ptr<void> token;
+        std::shared_ptr<bool> cancelled;
+        bool active() const { return !token.expired(); }
+        void Cancel() const {
+            if (cancelled)
+                *cancelled = true;
+        }
+    };
     struct Slot {
-        bool loading = false;
+        Pending loading;
         bool ready = false;
     };
     struct BannerSlot {
@@ -150,21 +161,22 @@ private:
     bool Roll(double chance);
     // Runs `action` after `delay` unscaled seconds from the frame loop (next frame for 0);
     // nothing runs once the simulator is gone.
-    Tween Schedule(double delay, std::function<void(AdNetworkSimulator&)> action);
+    Pending Schedule(double delay, std::function<void(AdNetworkSimulator&)> action);
+    // The showing ad, forgetting one whose closing call was dropped with its world.
+    bool IsShowing();
 
     AdSimulatorConfig config_;
     std::mt19937_64 random_;
     std::string sdkKey_;
     bool initialized_ = false;
-    bool initializing_ = false;
+    Pending initializing_;
     std::map<std::pair<MediationAdFormat, std::string>, Slot> slots_;
     std::map<std::string, BannerSlot> banners_;
     struct Current {
         MediationAdInfo info;
         double duration = 0;
         double startedAt = 0;
-        Tween timer;
+        Pending timer;
     };
     std::optional<Current> showing_;
-    std::vector<Tween> pending_;
 };

@@ -199,3 +199,32 @@ TEST_F(SimulatedAdsTest, FacadeOverTheSimulatorGrantsARewardWhenTheAdRunsOut) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AdNetworkSimulator, AnswersLostWithTheirWorldDoNotBlockTheNextOne) {
+    auto sim = std::make_shared<AdNetworkSimulator>(Certain());
+    int initialized = 0, loaded = 0;
+    sim->initialized.Add([&] { ++initialized; });
+    sim->interstitial.loaded.Add([&](const MediationAdInfo&) { ++loaded; });
+    {
+        TestWorld first(adstest::QuarterSecondFrames());
+        sim->InitializeSdk();  // the world ends before the answer
+    }
+    TestWorld second(adstest::QuarterSecondFrames());
+    sim->InitializeSdk();
+    second->RunFor(0.5);
+    EXPECT_EQ(initialized, 1);
+    {
+        TestWorld third(adstest::QuarterSecondFrames());
+        sim->LoadInterstitial("i");
+    }
+    TestWorld fourth(adstest::QuarterSecondFrames());
+    sim->LoadInterstitial("i");
+    fourth->RunFor(1);
+    EXPECT_EQ(loaded, 1);
+    sim->ShowInterstitial("i", "", "");
+    EXPECT_TRUE(sim->showing().has_value());
+}
+
+}  // namespace
