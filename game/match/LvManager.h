@@ -53,4 +53,11 @@ public:
 
 private:
     void InstantiateLevel();
+    void SetLabel();
+    // False (and logged) when a scene move has already been asked for.
+    bool BeginLeaving(const char* operation);
+    // A rewarded ad that did not pay: the notice shows and the buttons work again.
+    void ShowNoVideo();
+
+    bool leaving_ = false;
 };

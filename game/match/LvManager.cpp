@@ -1,0 +1,270 @@
+#include "game/match/LvManager.h"
+
+#include <string>
+
+#include "TovrenSdk/ads/TovrenAdsSdk.h"
+#include "game/battlefield/Player.h"
+#include "game/battlefield/SnapController.h"
+#include "game/economy/DataManager.h"
+#include "game/match/BattleController.h"
+#include "game/match/BonusWheel.h"
+#include "game/match/PlayerController.h"
+#include "platform/Debug.h"
+#include "platform/PlayerPrefs.h"
+#include "platform/Resources.h"
+#include "platform/World.h"
+
+Ref<LvManager> LvManager::Instance;
+
+namespace {
+
+const char* const kLevelKey = "Level";
+const char* const kPlayingScene = "Playing Scene";
+const char* const kPlacement = "mainscene";
+
+int StoredLevel() {
+    return PlayerPrefs::GetInt(kLevelKey, 0);
+}
+
+// Progress is written through at once: a player who quits from the ad that follows a win
+// must find the next level waiting.
+void StoreLevel(int index) {
+    PlayerPrefs::SetInt(kLevelKey, index);
+    PlayerPrefs::Save();
+}
+
+bool InScene(const char* scene) {
+    return SceneManager::ActiveSceneName() == scene;
+}
+
+Tovren::KeyValues AdParameters() {
+    return {"log", 1};
+}
+
+}  // namespace
+
+void LvManager::Awake() {
+    snap = GetComponent<SnapController>();
+    dataManager = GetComponent<DataManager>();
+    battle = GetComponent<BattleController>();
+    player = FindObjectOfType<Player>();
+
+    for (auto& level : Resources::LoadAll("Prefab/Level")) levelList.push_back(level);
+
+    if (InScene(kPlayingScene)) {
+        InstantiateLevel();
+        if (player)
+            player->canDrag = false;
+        else
+            Debug::LogError("LvManager on '" + name() + "': the Playing Scene has no hero");
+        canMove = true;
+    }
+
+    if (dataManager)
+        dataManager->Load();
+    else
+        Debug::LogError("LvManager on '" + name() +
+                        "' has no DataManager beside it; the player data is not loaded");
+
+    if (player) {
+        playerController = player->GetComponent<PlayerController>();
+        if (!playerController)
+            playerController = player->gameObject()->GetComponentInChildren<PlayerController>(true);
+    }
+}
+
+void LvManager::InstantiateLevel() {
+    int index = StoredLevel();
+    if (index < 0) {
+        // Only a damaged settings file gets here; the player starts again from the first level
+        // rather than reading before the list.
+        Debug::LogWarning("LvManager: stored level " + std::to_string(index) +
+                          " is negative; playing level 1");
+        index = 0;
+        StoreLevel(index);
+    }
+    if (index < static_cast<int>(levelList.size()) && levelList[static_cast<size_t>(index)])
+        Instantiate(levelList[static_cast<size_t>(index)]);
+    else
+        SceneManager::LoadScene("Update Scene");
+}
+
+void LvManager::Start() {
+    const int level = StoredLevel();
+    if (watchAdsToTakeWeapon) {
+        // From the 11th level on every level offers a weapon for an ad, except the bonus levels
+        // (every 5th), which are a reward of their own.
+        const bool offer = level > 9 && (level + 1) % 5 != 0;
+        if (!offer) {
+            watchAdsToTakeWeapon->SetActive(false);
+            if (playerController)
+                playerController->ChangeSkin("default");
+        }
+        if (InScene(kPlayingScene)) {
+            SetLabel();
+            watchAdsToTakeWeapon->transform.localPosition = Vector3(0.0f);
+        }
+    }
+    if (InScene("Menu"))
+        SetLabel();
+}
+
+void LvManager::SetLabel() {
+    GameObject* label = GameObject::FindWithTag("LV");
+    lv = label ? label->GetComponent<UIText>() : nullptr;
+    if (!lv) {
+        Debug::LogWarning("LvManager: no text label tagged \"LV\" in '" + SceneManager::ActiveSceneName() +
+                          "'");
+        return;
+    }
+    lv->text = "Level " + std::to_string(StoredLevel() + 1);
+}
+
+void LvManager::Update() {
+    if (!canMove || !InScene(kPlayingScene))
+        return;
+    if (watchAdsToTakeWeapon && watchAdsToTakeWeapon->activeInHierarchy())
+        return;
+    if (battle)
+        battle->start = true;
+    else
+        Debug::LogError("LvManager on '" + name() +
+                        "' has no BattleController beside it; the level cannot start");
+    canMove = false;
+}
+
+// ---------------------------------------------------------------- scene moves
+
+bool LvManager::BeginLeaving(const char* operation) {
+    // A second tap, or a second button, while a move is already on its way would load twice
+    // and count the level twice (and pay the bonus twice): the first move wins.
+    if (leaving_) {
+        Debug::LogWarning(std::string("LvManager: ") + operation + " ignored, the scene is already changing");
+        return false;
+    }
+    leaving_ = true;
+    return true;
+}
+
+void LvManager::ShowNoVideo() {
+    leaving_ = false;
+    if (NoAdsRp)
+        NoAdsRp->SetActive(true);
+}
+
+void LvManager::RestartLevel() {
+    if (!BeginLeaving("RestartLevel"))
+        return;
+    SceneManager::LoadScene(kPlayingScene);
+}
+
+void LvManager::Loadlevel() {
+    if (!BeginLeaving("Loadlevel"))
+        return;
+    Ref<LvManager> self(this);
+    Tovren::TovrenAdsSdk::ShowInterstitial(
+        [self] {
+            if (!self)
+                return;
+            SceneManager::LoadScene(kPlayingScene);
+        },
+        kPlacement, AdParameters());
+}
+
+void LvManager::RestartLevelAds() {
+    if (!BeginLeaving("RestartLevelAds"))
+        return;
+    Ref<LvManager> self(this);
+    Tovren::TovrenAdsSdk::ShowRewarded(
+        [self](bool rewarded) {
+            if (!self)
+                return;
+            if (!rewarded) {
+                self->ShowNoVideo();
+                return;
+            }
+            SceneManager::LoadScene(kPlayingScene);
+        },
+        kPlacement, AdParameters());
+}
+
+void LvManager::LoadNext() {
+    if (!BeginLeaving("LoadNext"))
+        return;
+    Ref<LvManager> self(this);
+    Tovren::TovrenAdsSdk::ShowInterstitial(
+        [self] {
+            if (!self)
+                return;
+            SceneManager::LoadScene(kPlayingScene);
+            StoreLevel(StoredLevel() + 1);
+        },
+        kPlacement, AdParameters());
+}
+
+void LvManager::LoadNextAds() {
+    if (!BeginLeaving("LoadNextAds"))
+        return;
+    Ref<LvManager> self(this);
+    Tovren::TovrenAdsSdk::ShowRewarded(
+        [self](bool rewarded) {
+            if (!self)
+                return;
+            if (!rewarded) {
+                self->ShowNoVideo();
+                return;
+            }
+            // The load completes at the start of the next frame, so the scene asked about below
+            // is still the one the button was pressed in.
+            SceneManager::LoadScene(kPlayingScene);
+            StoreLevel(StoredLevel() + 1);
+            if (InScene("Win")) {
+                if (BonusWheel::Instance)
+                    BonusWheel::Instance->AddCoinBonus();
+                else
+                    Debug::LogError("LvManager: the Win scene has no bonus bar; no bonus paid");
+            }
+        },
+        kPlacement, AdParameters());
+}
+
+void LvManager::SkipAds() {
+    if (!BeginLeaving("SkipAds"))
+        return;
+    Ref<LvManager> self(this);
+    Tovren::TovrenAdsSdk::ShowRewarded(
+        [self](bool rewarded) {
+            if (!self)
+                return;
+            if (!rewarded) {
+                self->ShowNoVideo();
+                return;
+            }
+            SceneManager::LoadScene(kPlayingScene);
+            StoreLevel(StoredLevel() + 1);
+        },
+        kPlacement, AdParameters());
+}
+
+void LvManager::LoadMenu() {
+    if (!BeginLeaving("LoadMenu"))
+        return;
+    SceneManager::LoadScene("Menu");
+}
+
+void LvManager::LoadUpdate() {
+    if (!BeginLeaving("LoadUpdate"))
+        return;
+    SceneManager::LoadScene("Update Scene");
+}
+
+void LvManager::LoadIndex(int index) {
+    if (index < 0) {
+        Debug::LogError("LvManager.LoadIndex: no level " + std::to_string(index) + "; indices start at 0");
+        return;
+    }
+    if (!BeginLeaving("LoadIndex"))
+        return;
+    SceneManager::LoadScene(kPlayingScene);
+    StoreLevel(index);
+}

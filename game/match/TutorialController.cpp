@@ -1,0 +1,60 @@
+#include "game/match/TutorialController.h"
+
+#include "game/match/BattleController.h"
+#include "game/match/PlayerController.h"
+#include "platform/Debug.h"
+#include "platform/PlayerPrefs.h"
+
+void TutorialController::Awake() {
+    lv = PlayerPrefs::GetInt("Level", 0) + 1;
+    if (lv > kLastTutorialLevel)
+        gameObject()->SetActive(false);
+}
+
+void TutorialController::Start() {
+    if (bt && !bt->tower.empty() && bt->tower[0])
+        a = bt->tower[0]->transform.position();
+    if (hand)
+        anim = hand->GetComponent<Animator>();
+    transform().SetPosition(a);
+}
+
+void TutorialController::Update() {
+    Parameter(a);
+    if (pc && pc->isWinning)
+        gameObject()->SetActive(false);
+}
+
+void TutorialController::ShowHand(bool shown) {
+    if (hand && hand->activeSelf() != shown)
+        hand->SetActive(shown);
+}
+
+void TutorialController::Parameter(Vector3 /*pos*/) {
+    if (!pc) {
+        if (!warned_)
+            Debug::LogWarning("TutorialController on '" + name() + "' has no hero to point for");
+        warned_ = true;
+        ShowHand(false);
+        return;
+    }
+    Transform* floor = pc->transform().parent();
+    if (!floor) {
+        ShowHand(false);
+        return;
+    }
+    count = floor->childCount();
+    if (pc->isAttacking || pc->isDrag || count != 2) {
+        ShowHand(false);
+        return;
+    }
+    ShowHand(true);
+    transform().SetPosition(floor->position());
+    bool moveY = false;
+    if (bt && bt->tower.size() > 1 && bt->tower[1]) {
+        const Transform& second = bt->tower[1]->transform;
+        moveY = second.childCount() >= 3 && second.GetChild(1) == floor;
+    }
+    if (anim)
+        anim->SetBool("MoveY", moveY);
+}

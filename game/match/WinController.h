@@ -1,0 +1,21 @@
+#pragma once
+// Button timing on the "Win" screen: the free next-level button is held back for a moment so
+// that the rewarded collect button is seen first.
+
+#include "platform/Coroutine.h"
+#include "platform/Object.h"
+
+class WinController : public Behaviour<WinController> {
+public:
+    static constexpr float kFreeButtonDelay = 1.5f;
+
+    Ref<GameObject> adsBtnReaward;
+    Ref<GameObject> freeBtnReward;
+
+    void Start() override;
+
+    const char* TypeName() const override { return "WinController"; }
+
+private:
+    IEnumerator Reveal();
+};
