@@ -1,6 +1,6 @@
 // towerhero: the game in a desktop window, or one frame of any scene rendered to a PNG.
 //
-//   towerhero [--data-dir DIR] [--server URL] [--windowed WxH] [--assets-dir DIR]
+//   towerhero [--data-dir DIR] [--server URL] [--windowed WxH] [--assets-dir DIR] [--scene NAME]
 //   towerhero --screenshot OUT.png --scene NAME [--level N] [--after SECONDS] [--size WxH]
 //
 // The window starts at "Splash" when that scene is registered, otherwise at the first scene of
@@ -37,7 +37,8 @@ struct Args {
         std::fprintf(stderr, "towerhero: %s\n", error.c_str());
     std::fprintf(
         stderr,
-        "usage: towerhero [--data-dir DIR] [--server URL] [--windowed WxH] [--assets-dir DIR]\n"
+        "usage: towerhero [--data-dir DIR] [--server URL] [--windowed WxH] [--assets-dir DIR] [--scene "
+        "NAME]\n"
         "       towerhero --screenshot OUT.png --scene NAME [--level N] [--after SECONDS] [--size WxH]\n");
     std::exit(error.empty() ? 0 : 2);
 }
@@ -169,8 +170,20 @@ int Play(const Args& a) {
     window.width = a.width;
     window.height = a.height;
     window.assetsDir = a.assetsDir;
+    // Scene changes are logged so that a person (or the window test) can follow the flow.
+    window.afterFrame = [last = std::string()](World& w) mutable {
+        if (w.activeSceneName() != last) {
+            last = w.activeSceneName();
+            Debug::Log("Scene \"" + last + "\"");
+        }
+        return true;
+    };
     SdlFrontEnd front(window);
-    world.RequestScene(StartScene());
+    if (!a.scene.empty() && !World::SceneExists(a.scene)) {
+        std::fprintf(stderr, "towerhero: no scene \"%s\" is registered\n", a.scene.c_str());
+        return 3;
+    }
+    world.RequestScene(a.scene.empty() ? StartScene() : a.scene);
     return front.Run(world);
 }
 
