@@ -47,14 +47,16 @@ Battlefield Battlefield::Spawn(const Prefab& level) {
     b.startPoint->transform.localPosition = {kStartPointX, -1.05f, 0.0f};
     b.startPoint->AddComponent<Point>();
 
-    b.hero = Instantiate(CharacterTemplates::Get().hero);
-    b.hero->name = "Hero";  // combat finds him on a floor by this name
-    if (auto* player = b.hero->GetComponent<Player>()) player->die = sfx->dieSFX;
-
+    // The controller comes before the hero: in scene order the level manager starts first and
+    // the hero then applies the equipped skin over whatever the level manager set.
     b.controller = GameObject::Create("GameController");
     auto* snap = b.controller->AddComponent<SnapController>();
     snap->points.emplace_back(b.startPoint);
     auto* match = b.controller->AddComponent<BattleController>();
+
+    b.hero = Instantiate(CharacterTemplates::Get().hero);
+    b.hero->name = "Hero";  // combat finds him on a floor by this name
+    if (auto* player = b.hero->GetComponent<Player>()) player->die = sfx->dieSFX;
     match->playerController = b.hero->GetComponent<PlayerController>();
 
     if (level) b.level = Instantiate(level);

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "TovrenSdk/ads/TovrenAdsSdk.h"
 #include "game/battlefield/Battle.h"
 #include "game/battlefield/Enemy.h"
 #include "game/battlefield/Player.h"
 #include "game/battlefield/Tower.h"
+#include "game/match/PlayerController.h"
 #include "platform/Camera.h"
+#include "platform/Debug.h"
 #include "platform/Resources.h"
 #include "platform/ui/UI.h"
 
@@ -80,4 +83,18 @@ void LevelController::SortTower() {
         if (battle && !battle->pTower && towerInside[i - 1])
             battle->pTower = towerInside[i - 1]->GetComponent<Tower>();
     }
+}
+
+void LevelController::ChangeSkin() {
+    Ref<LevelController> self = this;
+    Tovren::TovrenAdsSdk::ShowRewarded(
+        [self](bool rewarded) {
+            if (!rewarded || !self) return;
+            Transform& t = self->transform();
+            if (t.childCount() > 0 && PlayerController::Instance)
+                PlayerController::Instance->ChangeSkin(t.GetChild(0)->gameObject()->name);
+            if (Player::Instance) Player::Instance->maxHp += static_cast<float>(self->adsWeaponValue);
+            Debug::Log("Watching ADS");
+        },
+        "mainscene", {"log", 1});
 }

@@ -1,0 +1,23 @@
+#pragma once
+// Small helpers for building screen interfaces in code: a canvas, panels, labels and buttons in
+// canvas units (1080 x 1920, origin bottom-left, positions are centres).
+
+#include <functional>
+#include <string>
+
+#include "platform/Object.h"
+#include "platform/ui/UI.h"
+
+namespace Ui {
+
+GameObject* MakeCanvas(const std::string& name, int sortingOrder = 0);
+// A rectangle with an image (a panel, an icon). `sprite` may be empty for a plain colour.
+GameObject* Panel(GameObject* parent, const std::string& name, Vector2 at, Vector2 size, const std::string& sprite,
+                  Color color = {1, 1, 1, 1});
+UIText* Label(GameObject* parent, const std::string& name, Vector2 at, const std::string& text, float fontSize = 56.0f,
+              Color color = {1, 1, 1, 1});
+// A button with a caption; `onClick` may be empty (the scene wires it later).
+Button* MakeButton(GameObject* parent, const std::string& name, Vector2 at, Vector2 size, const std::string& caption,
+                   std::function<void()> onClick = nullptr, const std::string& sprite = "ui_button");
+
+}  // namespace Ui
