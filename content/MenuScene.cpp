@@ -1,0 +1,39 @@
+// The "Menu" scene: the game's title, the number of the level the player goes on with, and the
+// play button. The level manager writes the "LV" label on start; play loads that level.
+
+#include "content/UiBuilder.h"
+#include "game/economy/DataManager.h"
+#include "game/economy/GameManager.h"
+#include "game/match/LvManager.h"
+#include "platform/Registration.h"
+
+TH_REGISTER_SCENE("Menu") {
+    GameObject* controller = GameObject::Create("GameController");
+    auto* data = controller->AddComponent<DataManager>();
+    auto* wallet = controller->AddComponent<GameManager>();
+    wallet->dataManager = data;
+    Ref<LvManager> manager = controller->AddComponent<LvManager>();
+
+    GameObject* canvas = Ui::MakeCanvas("Canvas");
+    Ui::Panel(canvas, "Background", {540, 960}, {1080, 1920}, "panel_dark")
+        ->GetComponent<Image>()
+        ->raycastTarget = false;
+    Ui::Panel(canvas, "CoinIcon", {780, 1820}, {72, 72}, "coin")->GetComponent<Image>()->raycastTarget =
+        false;
+    wallet->coinUI = Ui::Label(canvas, "Coins", {900, 1820}, "0", 56);
+
+    Ui::Panel(canvas, "Logo", {540, 1380}, {760, 420}, "logo")->GetComponent<Image>()->raycastTarget = false;
+    Ui::Label(canvas, "Title", {540, 1110}, "Tower Hero", 110);
+
+    // "Level N": the level the play button starts.
+    UIText* level = Ui::Label(canvas, "LV", {540, 860}, "Level 1", 80);
+    level->gameObject()->tag = "LV";
+
+    Ui::MakeButton(
+        canvas, "PlayButton", {540, 560}, {520, 170}, "PLAY",
+        [manager] {
+            if (manager)
+                manager->RestartLevel();
+        },
+        "button_yellow");
+}
