@@ -10,6 +10,7 @@
 #include "platform/MainThread.h"
 #include "platform/Tween.h"
 #include "platform/World.h"
+#include "platform/ads/AdOverlay.h"
 
 using nlohmann::json;
 
@@ -108,6 +109,11 @@ AdSimulatorConfig AdSimulatorConfig::Parse(const std::string& jsonText, const st
         if (!it->is_boolean())
             Bad(source, "tablet", "true or false", *it);
         c.tablet = it->get<bool>();
+    }
+    if (auto it = root.find("overlay"); it != root.end()) {
+        if (!it->is_boolean())
+            Bad(source, "overlay", "true or false", *it);
+        c.overlay = it->get<bool>();
     }
     if (auto it = root.find("formats"); it != root.end()) {
         if (!it->is_object())
@@ -347,12 +353,17 @@ void AdNetworkSimulator::Show(MediationAdFormat format, const std::string& adUni
         if (self.showing_)
             self.FinishShow(true);
     });
+    if (auto self = weak_from_this().lock(); self && config_.overlay && World::current())
+        overlay_ = AdOverlay::Create(self);
 }
 
 void AdNetworkSimulator::FinishShow(bool watchedToEnd) {
     Current done = std::move(*showing_);
     showing_.reset();
     done.timer.Cancel();
+    if (GameObject* shown = overlay_.get())
+        Destroy(shown);
+    overlay_.reset();
     auto& events = EventsOf(done.info.format);
     if (watchedToEnd && done.info.format == MediationAdFormat::Rewarded)
         events.rewardReceived.Raise(MediationReward{"reward", 1}, done.info);

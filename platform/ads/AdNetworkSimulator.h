@@ -16,7 +16,7 @@
 // The configuration file (assets/ads/simulator.json by default; the environment variable
 // TH_AD_SIMULATOR_CONFIG names another):
 //
-//     { "seed": 1, "initLatency": 0.2, "tablet": false,
+//     { "seed": 1, "initLatency": 0.2, "tablet": false, "overlay": true,
 //       "formats": { "interstitial": { "fillRate": 0.9, "loadLatency": 1.0,
 //                                      "errorCodes": ["NoFill", "Timeout"],
 //                                      "displayFailRate": 0.0, "showDuration": 5.0,
@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Object.h"
 #include "platform/ads/MediationSdk.h"
 
 struct AdSimulatorFormatConfig {
@@ -49,6 +50,8 @@ struct AdSimulatorConfig {
     uint64_t seed = 1;
     double initLatency = 0.2;
     bool tablet = false;
+    // Puts an AdOverlay (countdown and close button) on screen while a full-screen ad shows.
+    bool overlay = true;
     AdSimulatorFormatConfig interstitial;
     AdSimulatorFormatConfig rewarded;
     AdSimulatorFormatConfig banner;
@@ -179,4 +182,5 @@ private:
         Pending timer;
     };
     std::optional<Current> showing_;
+    Ref<GameObject> overlay_;
 };

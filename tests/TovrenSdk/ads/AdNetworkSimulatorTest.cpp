@@ -4,6 +4,10 @@
 
 #include "TovrenSdk/ads/AdsMax.h"
 #include "platform/FileUtil.h"
+#include "platform/ads/AdOverlay.h"
+#include "platform/ui/UI.h"
+
+#include <algorithm>
 #include "tests/TovrenSdk/ads/AdsTestSupport.h"
 
 using namespace Tovren;
@@ -225,6 +229,43 @@ TEST(AdNetworkSimulator, AnswersLostWithTheirWorldDoNotBlockTheNextOne) {
     EXPECT_EQ(loaded, 1);
     sim->ShowInterstitial("i", "", "");
     EXPECT_TRUE(sim->showing().has_value());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AdNetworkSimulator, OverlayCountsDownAndItsCloseButtonForfeitsTheReward) {
+    TestWorld w(adstest::QuarterSecondFrames());
+    auto sim = std::make_shared<AdNetworkSimulator>(Certain());
+    Recorder rec;
+    rec.Attach(sim->rewarded, "");
+    sim->InitializeSdk();
+    sim->LoadRewardedAd("r");
+    w->RunFor(2);
+    sim->ShowRewardedAd("r", "", "");
+    GameObject* overlay = GameObject::Find(AdOverlay::kObjectName);
+    ASSERT_NE(overlay, nullptr);
+    auto* countdown = overlay->transform.Find("Countdown")->gameObject()->GetComponent<UIText>();
+    EXPECT_EQ(countdown->text, "Reward in 5s");
+    w->RunFor(2);
+    EXPECT_EQ(countdown->text, "Reward in 3s");
+    overlay->transform.Find("Close")->gameObject()->GetComponent<Button>()->Click();
+    w->Step();
+    EXPECT_EQ(rec.events.back(), "hidden");
+    EXPECT_EQ(std::count(rec.events.begin(), rec.events.end(), "reward"), 0);
+    EXPECT_EQ(GameObject::Find(AdOverlay::kObjectName), nullptr);
+
+    AdSimulatorConfig quiet = Certain();
+    quiet.overlay = false;
+    auto headless = std::make_shared<AdNetworkSimulator>(quiet);
+    headless->InitializeSdk();
+    headless->LoadInterstitial("i");
+    w->RunFor(2);
+    headless->ShowInterstitial("i", "", "");
+    EXPECT_TRUE(headless->showing().has_value());
+    EXPECT_EQ(GameObject::Find(AdOverlay::kObjectName), nullptr);
+    EXPECT_FALSE(AdSimulatorConfig::Parse(R"({"overlay": false})", "x").overlay);
 }
 
 }  // namespace

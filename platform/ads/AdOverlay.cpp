@@ -1,0 +1,80 @@
+#include "platform/ads/AdOverlay.h"
+
+#include <cmath>
+#include <string>
+
+#include "platform/ads/AdNetworkSimulator.h"
+#include "platform/ui/UI.h"
+
+namespace {
+
+constexpr float kWidth = 1080.0f, kHeight = 1920.0f;
+
+GameObject* Child(GameObject* parent, const char* name, Vector2 at, Vector2 size) {
+    GameObject* o = GameObject::Create(name);
+    o->transform.SetParent(&parent->transform, false);
+    o->transform.SetPosition(Vector3(at, 0.0f));
+    o->AddComponent<UIRect>()->size = size;
+    return o;
+}
+
+UIText* Text(GameObject* parent, const char* name, Vector2 at, const std::string& text, float fontSize) {
+    GameObject* o = Child(parent, name, at, {kWidth * 0.9f, fontSize * 1.3f});
+    auto* label = o->AddComponent<UIText>();
+    label->text = text;
+    label->fontSize = fontSize;
+    return label;
+}
+
+}  // namespace
+
+GameObject* AdOverlay::Create(const std::shared_ptr<AdNetworkSimulator>& sim) {
+    auto ad = sim->showing();
+    if (!ad)
+        return nullptr;
+    GameObject* root = GameObject::Create(kObjectName);
+    root->AddComponent<Canvas>()->sortingOrder = 32000;  // above every game canvas
+
+    GameObject* backdrop = Child(root, "Backdrop", {kWidth / 2, kHeight / 2}, {kWidth, kHeight});
+    backdrop->AddComponent<Image>()->color = Color(0.05f, 0.05f, 0.08f, 0.94f);
+
+    const bool rewarded = ad->info.format == MediationAdFormat::Rewarded;
+    Text(root, "Title", {kWidth / 2, kHeight * 0.62f},
+         std::string(rewarded ? "Rewarded ad" : "Ad") + " from " + ad->info.networkName, 64.0f);
+
+    GameObject* close = Child(root, "Close", {kWidth / 2, kHeight * 0.2f}, {360.0f, 140.0f});
+    close->AddComponent<Image>()->color = Color(0.25f, 0.25f, 0.3f, 1.0f);
+    std::weak_ptr<AdNetworkSimulator> weak = sim;
+    close->AddComponent<Button>()->onClick.AddListener([weak] {
+        if (auto s = weak.lock())
+            s->CloseAd();
+    });
+    Text(close, "Text", {kWidth / 2, kHeight * 0.2f}, "Close", 56.0f);
+
+    auto* overlay = root->AddComponent<AdOverlay>();
+    overlay->simulator = sim;
+    overlay->countdown = Text(root, "Countdown", {kWidth / 2, kHeight / 2}, "", 120.0f);
+    overlay->Refresh();
+    DontDestroyOnLoad(root);
+    return root;
+}
+
+void AdOverlay::Update() {
+    Refresh();
+}
+
+void AdOverlay::Refresh() {
+    auto sim = simulator.lock();
+    auto ad = sim ? sim->showing() : std::nullopt;
+    if (!ad) {
+        Destroy(gameObject());
+        return;
+    }
+    if (!countdown)
+        return;
+    const int left = std::max(0, static_cast<int>(std::ceil(ad->duration - ad->elapsed - 1e-6)));
+    if (ad->info.format == MediationAdFormat::Rewarded)
+        countdown->text = left > 0 ? "Reward in " + std::to_string(left) + "s" : "Reward earned";
+    else
+        countdown->text = std::to_string(left);
+}
