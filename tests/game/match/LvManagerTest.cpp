@@ -1,0 +1,305 @@
+#include "game/match/LvManager.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TovrenSdk/TovrenConfig.h"
+#include "TovrenSdk/ads/IAdsManager.h"
+#include "TovrenSdk/ads/TovrenAdsSdk.h"
+#include "content/LevelFile.h"
+#include "game/battlefield/Player.h"
+#include "game/economy/GameManager.h"
+#include "game/match/BattleController.h"
+#include "game/match/BonusWheel.h"
+#include "platform/FileUtil.h"
+#include "platform/PlayerPrefs.h"
+#include "tests/common/TestWorld.h"
+
+using Tovren::TovrenAdsSdk;
+
+namespace {
+
+// An ad network whose videos end when the test says so.
+class ScriptedAds : public Tovren::IAdsManager {
+public:
+    bool rewardedReady = true;
+    std::vector<std::function<void(bool)>> rewarded;
+    std::vector<std::function<void()>> interstitials;
+
+    void ConstructPaidCallback(std::function<void(int64_t, std::string)>) override {}
+    void ConstructBannerLoadedCallback(std::function<void()>) override {}
+    void ShowAppOpen(std::function<void()> onClosed) override {
+        if (onClosed)
+            onClosed();
+    }
+    void ShowInterstitial(std::function<void()> onClosed) override {
+        interstitials.push_back(std::move(onClosed));
+    }
+    void ShowRewarded(std::function<void(bool)> onRewarded) override {
+        rewarded.push_back(std::move(onRewarded));
+    }
+    void SetBannerPosition(Tovren::AdsBannerPosition) override {}
+    void ShowBanner() override {}
+    void HideBanner() override {}
+    bool IsRewardedReady() override { return rewardedReady; }
+    bool IsInterstitialReady() override { return true; }
+    std::pair<float, float> GetBannerSize() override { return {0.0f, 0.0f}; }
+
+    // Ends the oldest video still showing.
+    void FinishRewarded(bool earned) {
+        ASSERT_FALSE(rewarded.empty()) << "no rewarded video is showing";
+        auto done = std::move(rewarded.front());
+        rewarded.erase(rewarded.begin());
+        if (done)
+            done(earned);
+    }
+    // Closes every interstitial showing (the pacing rules may have let none show).
+    void CloseInterstitials() {
+        auto pending = std::move(interstitials);
+        interstitials.clear();
+        for (auto& done : pending)
+            if (done)
+                done();
+    }
+};
+
+class LevelFlowTest : public ::testing::Test {
+protected:
+    TestWorld w;
+    std::shared_ptr<ScriptedAds> ads = std::make_shared<ScriptedAds>();
+    Tovren::TovrenConfig savedConfig = Tovren::TovrenConfig::CONFIG;
+
+    void SetUp() override {
+        TovrenAdsSdk::ResetForTests();
+        TovrenAdsSdk::s_adsManager = ads;
+        Tovren::TovrenConfig::CONFIG.freeAds = false;
+    }
+    void TearDown() override {
+        TovrenAdsSdk::ResetForTests();
+        Tovren::TovrenConfig::CONFIG = savedConfig;
+        LevelFile::UseDefaultFolder();
+    }
+
+    // A level list of `count` copies of the first shipped level.
+    static void UseLevels(int count) {
+        const std::string file = FileUtil::Join(LevelFile::DefaultFolder(), "Level 001.json");
+        LevelFile::UseOnly(std::vector<std::string>(static_cast<size_t>(count), file));
+    }
+    void Load(const std::string& scene, int level) {
+        PlayerPrefs::SetInt("Level", level);
+        w->LoadSceneNow(scene);
+    }
+    static LvManager* Manager() { return FindObjectOfType<LvManager>(true); }
+    static int Level() { return PlayerPrefs::GetInt("Level", -100); }
+    static int Coins() { return GameManager::Instance ? GameManager::Instance->Coins : -1; }
+};
+
+TEST_F(LevelFlowTest, WeaponOfferFromTheEleventhLevelExceptEveryFifthAndPlayWaitsForIt) {
+    struct Case {
+        int index;
+        bool offer;
+    };
+    const Case cases[] = {{0, false}, {9, false}, {10, true}, {14, false}, {15, true}, {19, false}};
+    UseLevels(20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("Level " + std::to_string(c.index));
+        Load("Playing Scene", c.index);
+        LvManager* manager = Manager();
+        ASSERT_NE(manager, nullptr);
+        ASSERT_TRUE(manager->watchAdsToTakeWeapon);
+        ASSERT_TRUE(manager->battle);
+        EXPECT_NE(GameObject::FindWithTag("LevelPrefab"), nullptr) << "the level is created on loading";
+        EXPECT_FALSE(manager->player->canDrag) << "no drag before play starts";
+
+        w->Step();
+        EXPECT_EQ(manager->watchAdsToTakeWeapon->activeSelf(), c.offer);
+        ASSERT_TRUE(manager->lv);
+        EXPECT_EQ(manager->lv->text, "Level " + std::to_string(c.index + 1));
+        if (c.offer) {
+            w->RunFor(1.0);
+            EXPECT_FALSE(manager->battle->start) << "play waits while the offer is open";
+            EXPECT_TRUE(manager->canMove);
+            manager->watchAdsToTakeWeapon->SetActive(false);
+            w->Step();
+        }
+        EXPECT_TRUE(manager->battle->start) << "play starts on the first frame without the offer";
+        EXPECT_FALSE(manager->canMove);
+    }
+}
+
+TEST_F(LevelFlowTest, PastTheLastLevelTheUpdateSceneLoadsUntilAnEarlierLevelIsChosen) {
+    UseLevels(3);
+    Load("Playing Scene", 3);
+    EXPECT_EQ(GameObject::FindWithTag("LevelPrefab"), nullptr);
+    w->Step();
+    EXPECT_EQ(w->activeSceneName(), "Update Scene");
+
+    Load("Playing Scene", 2);
+    w->Step();
+    EXPECT_EQ(w->activeSceneName(), "Playing Scene");
+    EXPECT_NE(GameObject::FindWithTag("LevelPrefab"), nullptr);
+}
+
+TEST_F(LevelFlowTest, MenuLabelShowsTheNextLevelNumber) {
+    w->LoadSceneNow("Menu");  // fresh install: no "Level" key
+    w->Step();
+    auto* label = GameObject::FindWithTag("LV")->GetComponent<UIText>();
+    EXPECT_EQ(label->text, "Level 1");
+
+    Load("Menu", 11);
+    w->Step();
+    EXPECT_EQ(GameObject::FindWithTag("LV")->GetComponent<UIText>()->text, "Level 12");
+}
+
+// Each operation from the level-end scenes: which scene follows, and where the level index goes.
+TEST_F(LevelFlowTest, SceneMovesAfterTheirAds) {
+    struct Case {
+        const char* name;
+        const char* scene;
+        std::function<void(LvManager&)> press;
+        std::function<void(ScriptedAds&)> finishAd;
+        const char* nextScene;
+        int levelAfter;  // from 4
+    };
+    const Case cases[] = {
+        {"RestartLevel", "Lose", [](LvManager& m) { m.RestartLevel(); }, nullptr, "Playing Scene", 4},
+        {"Loadlevel", "Lose", [](LvManager& m) { m.Loadlevel(); },
+         [](ScriptedAds& a) { a.CloseInterstitials(); }, "Playing Scene", 4},
+        {"RestartLevelAds", "Lose", [](LvManager& m) { m.RestartLevelAds(); },
+         [](ScriptedAds& a) { a.FinishRewarded(true); }, "Playing Scene", 4},
+        {"LoadNext", "Win", [](LvManager& m) { m.LoadNext(); },
+         [](ScriptedAds& a) { a.CloseInterstitials(); }, "Playing Scene", 5},
+        {"LoadNextAds", "Win", [](LvManager& m) { m.LoadNextAds(); },
+         [](ScriptedAds& a) { a.FinishRewarded(true); }, "Playing Scene", 5},
+        {"SkipAds", "Lose", [](LvManager& m) { m.SkipAds(); }, [](ScriptedAds& a) { a.FinishRewarded(true); },
+         "Playing Scene", 5},
+        {"LoadMenu", "Win", [](LvManager& m) { m.LoadMenu(); }, nullptr, "Menu", 4},
+        {"LoadUpdate", "Lose", [](LvManager& m) { m.LoadUpdate(); }, nullptr, "Update Scene", 4},
+        {"LoadIndex", "Menu", [](LvManager& m) { m.LoadIndex(2); }, nullptr, "Playing Scene", 2},
+    };
+    UseLevels(8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(c.scene, 4);
+        w->Step();
+        c.press(*Manager());
+        // The pacing rules may let the interstitial show or skip it; a shown one holds the move
+        // until it closes.
+        if (c.finishAd && (!ads->rewarded.empty() || !ads->interstitials.empty())) {
+            w->Step();
+            EXPECT_EQ(w->activeSceneName(), c.scene) << "nothing moves while the ad shows";
+            c.finishAd(*ads);
+        }
+        w->Step();
+        EXPECT_EQ(w->activeSceneName(), c.nextScene);
+        EXPECT_EQ(Level(), c.levelAfter);
+        EXPECT_TRUE(ads->rewarded.empty());
+    }
+}
+
+TEST_F(LevelFlowTest, AnUnwatchedVideoShowsTheNoticeAndStaysThenATryAgainWorks) {
+    UseLevels(8);
+    for (auto press : {&LvManager::RestartLevelAds, &LvManager::SkipAds, &LvManager::LoadNextAds}) {
+        Load("Lose", 4);
+        w->Step();
+        LvManager* manager = Manager();
+        ASSERT_TRUE(manager->NoAdsRp);
+        EXPECT_FALSE(manager->NoAdsRp->activeSelf());
+
+        (manager->*press)();
+        ads->FinishRewarded(false);
+        w->Step();
+        EXPECT_EQ(w->activeSceneName(), "Lose");
+        EXPECT_EQ(Level(), 4);
+        EXPECT_TRUE(manager->NoAdsRp->activeSelf());
+
+        // No video ready at all: the same notice, at once.
+        manager->NoAdsRp->SetActive(false);
+        ads->rewardedReady = false;
+        (manager->*press)();
+        EXPECT_TRUE(manager->NoAdsRp->activeSelf());
+        ads->rewardedReady = true;
+
+        (manager->*press)();
+        ads->FinishRewarded(true);
+        w->Step();
+        EXPECT_EQ(w->activeSceneName(), "Playing Scene");
+    }
+}
+
+TEST_F(LevelFlowTest, RewardedNextLevelPaysTheBonusOnlyInTheWinScene) {
+    UseLevels(8);
+    Load("Win", 4);
+    w->Step();
+    ASSERT_TRUE(BonusWheel::Instance);
+    BonusWheel::Instance->value = 3;
+    const int before = Coins();
+    Manager()->LoadNextAds();
+    ads->FinishRewarded(true);
+    EXPECT_EQ(Coins(), before + 300);
+    w->Step();
+    EXPECT_EQ(Level(), 5);
+
+    // A bar left over in another scene pays nothing there.
+    Load("Lose", 5);
+    GameObject* stray = GameObject::Create("StrayBar");
+    auto* wheel = stray->AddComponent<BonusWheel>();
+    auto* wallet = GameObject::Create("Wallet")->AddComponent<GameManager>();
+    wallet->dataManager = Manager()->GetComponent<DataManager>();
+    w->Step();
+    ASSERT_EQ(BonusWheel::Instance.get(), wheel);
+    wheel->value = 5;
+    wheel->gm = wallet;
+    const int coinsBefore = wallet->Coins;
+    Manager()->LoadNextAds();
+    ads->FinishRewarded(true);
+    w->Step();
+    EXPECT_EQ(wallet->Coins, coinsBefore);
+    EXPECT_EQ(Level(), 6);
+}
+
+TEST_F(LevelFlowTest, APressWhileAMoveIsUnderWayIsIgnored) {
+    UseLevels(8);
+    Load("Win", 4);
+    w->Step();
+    BonusWheel::Instance->value = 2;
+    const int before = Coins();
+    LvManager* manager = Manager();
+    manager->LoadNextAds();
+    manager->LoadNext();  // the free button, pressed while the video shows
+    manager->LoadNextAds();
+    ads->FinishRewarded(true);
+    ads->CloseInterstitials();
+    EXPECT_TRUE(ads->rewarded.empty()) << "only one video was asked for";
+    EXPECT_EQ(Coins(), before + 200);
+    w->Step();
+    EXPECT_EQ(Level(), 5);
+}
+
+TEST_F(LevelFlowTest, LevelIndexIsSavedAndBadIndicesAreRefused) {
+    UseLevels(8);
+    Load("Menu", 0);
+    w->Step();
+    Manager()->LoadIndex(-1);
+    w->Step();
+    EXPECT_EQ(w->activeSceneName(), "Menu");
+    EXPECT_EQ(Level(), 0);
+    EXPECT_TRUE(w.log().Contains("LoadIndex: no level -1"));
+
+    Manager()->SkipAds();
+    ads->FinishRewarded(true);
+    // Written through to the settings file, not only kept in memory.
+    PlayerPrefs onDisk(w->prefs().path());
+    EXPECT_EQ(onDisk.Int("Level", -1), 1);
+
+    // A damaged settings value starts the player from the first level.
+    Load("Playing Scene", -7);
+    EXPECT_NE(GameObject::FindWithTag("LevelPrefab"), nullptr);
+    EXPECT_EQ(Level(), 0);
+}
+
+}  // namespace
