@@ -100,6 +100,11 @@ TEST_F(FacadeTest, RewardedAdRestartsTheInterstitialGapAtItsStartAndClose) {
     sdk->Hide(MediationAdFormat::Rewarded);
     EXPECT_EQ(rewards, std::vector<bool>{true});
     EXPECT_EQ(TovrenAdsSdk::s_lastTimeShowInter, 115.0f) << "and so does the close";
+    auto ads = AdEvents();
+    ASSERT_EQ(ads.size(), 2u);
+    EXPECT_EQ(ads[0].Text("state"), "SHOW");
+    EXPECT_EQ(ads[1].Text("type"), "REWARDED");
+    EXPECT_EQ(ads[1].Text("state"), "COMPLETE");
 
     w->RunFor(20);
     EXPECT_FALSE(TovrenAdsSdk::ShowInterstitial(nullptr, "mainscene", {}));
