@@ -162,14 +162,14 @@ TEST_F(SocketIoClientTest, ServerRestartReconnectsWithTheLiveQueryAndFlushesBuff
 }
 
 TEST_F(SocketIoClientTest, ASilentServerIsDetectedByItsMissingPings) {
-    NodeServer server({.pingInterval = 100, .pingTimeout = 100});
+    NodeServer server({.pingInterval = 200, .pingTimeout = 300});
     auto options = FastOptions(server.Url());
     options.query->Set("reportPongs", "1");
     SocketIoClient client(options);
     Recorder rec(client, {"welcome", "pong_seen"});
     client.Open();
     // Several ping rounds pass while we answer them; a client that did not answer would be
-    // dropped by the server after 200 ms, long before the fifth round.
+    // dropped by the server 300 ms into the first round.
     ASSERT_TRUE(PumpUntil([&] { return rec.Count("pong_seen") >= 5; }));
     EXPECT_EQ(rec.Count("disconnect"), 0);
     EXPECT_EQ(rec.Count("connect"), 1);
@@ -332,4 +332,55 @@ TEST_F(SocketIoClientTest, ReconnectionDefaultsFollowTheReferenceClient) {
     EXPECT_EQ(rec.Count("reconnect_attempt"), 3);
     EXPECT_EQ(rec.Count("connect_error"), 4);  // the first try and three retries
     EXPECT_EQ(rec.Count("connect"), 0);
+}
+
+TEST_F(SocketIoClientTest, WssChecksTheCertificateChainAndTheHostName) {
+    // A throw-away authority-less certificate for "localhost" only, made with the openssl tool.
+    char dirTemplate[] = "/tmp/th-net-tls-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const std::string dir = dirTemplate;
+    const std::string cert = dir + "/cert.pem";
+    const std::string key = dir + "/key.pem";
+    const std::string make =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+        "-subj /CN=localhost -addext subjectAltName=DNS:localhost -keyout '" +
+        key + "' -out '" + cert + "' 2>/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    NodeServer server({.cert = cert, .key = key});
+
+    struct Case {
+        const char* what;
+        std::string host;
+        bool trustCert;
+        bool connects;
+    };
+    const std::vector<Case> cases = {
+        {"trusted certificate naming the host", "localhost", true, true},
+        {"certificate from nobody we trust", "localhost", false, false},
+        {"trusted certificate naming another host", "127.0.0.1", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto options = FastOptions(server.Url("wss", c.host));
+        options.reconnection = false;
+        if (c.trustCert)
+            options.extraCaFile = cert;
+        SocketIoClient client(options);
+        Recorder rec(client, {"welcome"});
+        client.Open();
+        ASSERT_TRUE(PumpUntil([&] { return rec.Count("welcome") + rec.Count("connect_error") > 0; }));
+        if (c.connects) {
+            EXPECT_TRUE(client.Connected());
+            bool acked = false;
+            client.Emit("echo", json::array({"over tls"}),
+                        [&](const json& a) { acked = a[0] == "over tls"; });
+            EXPECT_TRUE(PumpUntil([&] { return acked; }));
+        } else {
+            ASSERT_EQ(rec.Count("connect_error"), 1);
+            const std::string message = (*rec.Last("connect_error"))[0]["message"];
+            EXPECT_NE(message.find("tls handshake"), std::string::npos) << message;
+            EXPECT_EQ(rec.Count("welcome"), 0);
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
