@@ -63,6 +63,11 @@ public:
     const char* TypeName() const override { return "PlayerController"; }
 
 private:
+    // After everything else in each phase: the level manager's start may put the bare-handed
+    // skin on first, and the equipped skin must be the one that stays; each frame the state
+    // then also sees the flags the gameplay raised in that same frame.
+    int ExecutionOrder() const override { return 50; }
+
     void ChangeState();
 
     // The skeleton's skin name, "default" when it wears none.

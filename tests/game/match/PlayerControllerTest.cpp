@@ -99,6 +99,13 @@ HeroKit MakeHero(const std::string& skinEquip) {
     return k;
 }
 
+// Puts the bare-handed skin on at start, as the level manager does on levels without an offer.
+class BareHandsOnStart : public Behaviour<BareHandsOnStart> {
+public:
+    Ref<PlayerController> hero;
+    void Start() override { hero->ChangeSkin("default"); }
+};
+
 class PlayerControllerTest : public ::testing::Test {
 protected:
     void SetUp() override { AudioSource::ClearLog(); }
@@ -453,4 +460,14 @@ TEST_F(PlayerControllerTest, WithoutSoundControllerOrWalletTheHeroStillDresses) 
     EXPECT_EQ(pc->currentAnimation, "idle0");
     EXPECT_EQ(w.log().Count("no SFXController"), 1);
     EXPECT_EQ(w.log().Count("no GameManager"), 1);
+}
+
+TEST_F(PlayerControllerTest, TheEquippedSkinOutlastsOtherStartSteps) {
+    HeroKit k = MakeHero("Skin_Hammer4");
+    GameObject* manager = GameObject::Create("LvManager");  // later in scene order than the hero
+    manager->AddComponent<BareHandsOnStart>()->hero = k.pc;
+    w->Step();
+    EXPECT_EQ(k.skeleton->skin, "Skin_Hammer4");
+    EXPECT_EQ(k.att->clip.name, "hammer3");
+    EXPECT_EQ(k.Running(), "idle2");
 }
