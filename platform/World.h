@@ -78,6 +78,8 @@ public:
     // Loads now (tools and tests).
     void LoadSceneNow(const std::string& name);
     const std::string& activeSceneName() const { return activeScene_; }
+    // The scene that will load at the start of the next frame, if one was asked for.
+    const std::optional<std::string>& pendingScene() const { return pendingScene_; }
     int sceneLoadCount() const { return sceneLoads_; }
     void KeepAcrossLoads(GameObject* object);
 

@@ -105,7 +105,9 @@ TEST(LevelFile, TheLevelTemplateCarriesControllerTowersAndCameras) {
     auto* controller = level->GetComponent<LevelController>();
     ASSERT_NE(controller, nullptr);
     EXPECT_EQ(controller->adsWeaponValue, 25);
-    ASSERT_EQ(level->transform.childCount(), 2);
+    ASSERT_EQ(level->transform.childCount(), 4) << "two towers, the boss marker and the boss camera";
+    EXPECT_EQ(level->transform.Find("BossPos")->gameObject()->tag, "BossPos");
+    EXPECT_EQ(level->transform.Find("BossCam")->gameObject()->tag, "BossCam");
     GameObject* player = level->transform.GetChild(0)->gameObject();
     EXPECT_EQ(player->tag, "PlayerTower");
     GameObject* enemy = level->transform.GetChild(1)->gameObject();
@@ -128,8 +130,14 @@ TEST(LevelFile, EveryShippedLevelLoadsAndBuilds) {
     for (auto& level : levels) {
         GameObject* live = Instantiate(LevelFile::BuildLevel(level));
         w->Step(2);
-        for (int t = 0; t < live->transform.childCount(); ++t)
-            EXPECT_FALSE(live->transform.GetChild(t)->gameObject()->GetComponent<Tower>()->floor.empty()) << level.name;
+        int towers = 0;
+        for (int t = 0; t < live->transform.childCount(); ++t) {
+            auto* tower = live->transform.GetChild(t)->gameObject()->GetComponent<Tower>();
+            if (!tower) continue;
+            ++towers;
+            EXPECT_FALSE(tower->floor.empty()) << level.name;
+        }
+        EXPECT_EQ(towers, static_cast<int>(level.towers.size())) << level.name;
         Destroy(live);
         w->Step();
     }

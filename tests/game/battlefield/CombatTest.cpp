@@ -104,7 +104,10 @@ TEST(Combat, TheKeyOpensTheGate) {
 }
 
 TEST(Combat, EmptiedFloorsMoveOverButTheLastFloorNever) {
-    BattlefieldTest b(OneTower(10, Foe(2) + "," + Foe(4)));
+    // A second enemy tower keeps the level from being won while we look.
+    BattlefieldTest b(R"({"playerHP": 10, "towers": [ {"player": true, "floorsList": [ {} ]},
+        {"floorsList": [ {"ListEnemy":[{"HP":2,"enemiesPrefab":"Baby"}]}, {"ListEnemy":[{"HP":4,"enemiesPrefab":"Baby"}]} ]},
+        {"floorsList": [ {"ListEnemy":[{"HP":500,"enemiesPrefab":"Baby"}]} ]} ]})");
     GameObject* first = b.floor(1, 0);
     b.DropOn(1, 0);
     b.w->RunFor(2.0);

@@ -1,0 +1,193 @@
+#include "app/towerhero-sim/Simulator.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "TovrenSdk/TovrenConfig.h"
+#include "content/LevelFile.h"
+#include "game/battlefield/Player.h"
+#include "game/battlefield/Tower.h"
+#include "game/economy/GameManager.h"
+#include "game/match/BattleController.h"
+#include "game/match/LvManager.h"
+#include "game/match/PlayerController.h"
+#include "platform/Camera.h"
+#include "platform/FileUtil.h"
+#include "platform/PlayerPrefs.h"
+#include "platform/World.h"
+
+namespace {
+
+constexpr double kDragSeconds = 0.3;
+constexpr double kWaitLimit = 30.0;     // no hero stays busy this long
+constexpr double kSettleSeconds = 0.3;  // every fight has begun by then
+
+struct Session {
+    World& world;
+    double maxSeconds;
+    std::optional<std::string> ended;  // the end scene, once asked for
+    float lastStrength = 0;
+    int lastCoins = 0;
+
+    Player* hero() { return Player::Instance.get(); }
+
+    // One frame; notices an end scene before it replaces the level.
+    void Frame() {
+        world.Step();
+        if (Player* p = hero()) lastStrength = p->maxHp;
+        if (GameManager::Instance) lastCoins = GameManager::Instance->Coins;
+        if (!ended && world.pendingScene() && (*world.pendingScene() == "Win" || *world.pendingScene() == "Lose"))
+            ended = *world.pendingScene();
+    }
+
+    bool Over() const { return ended.has_value() || world.time() >= maxSeconds; }
+
+    bool Until(const std::function<bool()>& ready, double limit) {
+        double until = world.time() + limit;
+        while (!Over() && world.time() < until) {
+            if (ready()) return true;
+            Frame();
+        }
+        return !Over() && ready();
+    }
+
+    Vector2 ToScreen(Vector3 p) {
+        Camera* camera = Camera::main();
+        return camera ? Vector2(camera->WorldToScreenPoint(p)) : Vector2(p);
+    }
+};
+
+bool HeroIdle(Player& hero) {
+    PlayerController* pc = hero.playerController.get();
+    bool busy = pc && (pc->isAttacking || pc->isPickup || pc->isWinning || pc->isDead || pc->isSlap);
+    return hero.canDrag && !busy && !hero.isDragged;
+}
+
+}  // namespace
+
+std::vector<SimDrop> ParseDrops(const std::string& text) {
+    std::vector<SimDrop> drops;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        if (item.empty()) continue;
+        auto colon = item.find(':');
+        try {
+            size_t used = 0;
+            if (colon == std::string::npos) throw std::invalid_argument("no colon");
+            SimDrop d;
+            d.tower = std::stoi(item.substr(0, colon), &used);
+            if (used != colon) throw std::invalid_argument("tower");
+            std::string floor = item.substr(colon + 1);
+            d.floor = std::stoi(floor, &used);
+            if (used != floor.size() || d.tower < 0 || d.floor < 0) throw std::invalid_argument("floor");
+            drops.push_back(d);
+        } catch (const std::exception&) {
+            throw SimInputError("bad drop \"" + item + "\": expected TOWER:FLOOR with whole numbers, e.g. 1:0");
+        }
+    }
+    return drops;
+}
+
+std::string SimResult::Json() const {
+    nlohmann::ordered_json out;
+    out["result"] = result;
+    out["scene"] = scene;
+    out["heroStrength"] = heroStrength;
+    out["gameTime"] = std::round(gameTime * 1000.0) / 1000.0;
+    out["coins"] = coins;
+    out["drops"] = nlohmann::ordered_json::array();
+    for (auto& d : drops) out["drops"].push_back({{"target", d.target}, {"strengthAfter", d.strengthAfter}});
+    return out.dump();
+}
+
+SimResult Simulate(const SimOptions& options) {
+    if (options.levelFile) {
+        try {
+            LevelFile::Load(*options.levelFile);
+        } catch (const LevelFileError& e) {
+            throw SimInputError(e.what());
+        }
+        LevelFile::UseOnly({*options.levelFile});
+    } else {
+        LevelFile::UseDefaultFolder();
+        int count = static_cast<int>(LevelFile::ListFolder(LevelFile::DefaultFolder()).size());
+        if (!options.index || *options.index < 0 || *options.index >= count)
+            throw SimInputError("level index out of range: there are " + std::to_string(count) + " levels (0 to " +
+                                std::to_string(count - 1) + ")");
+    }
+
+    // Ads answer at once in free mode, so no simulated ad holds up the run.
+    Tovren::TovrenConfig config = Tovren::TovrenConfig::CONFIG;
+    config.freeAds = true;
+    Tovren::TovrenConfig::CONFIG = config;
+
+    World world(WorldOptions{.dataDir = options.dataDir, .seed = options.seed});
+    PlayerPrefs::SetInt("Level", options.levelFile ? 0 : *options.index);
+    world.LoadSceneNow("Playing Scene");
+    Session s{world, options.maxSeconds};
+
+    // Decline the weapon offer, as a player who wants to play would.
+    if (GameObject* offer = GameObject::FindWithTag("AdsWeapon")) offer->SetActive(false);
+
+    auto* match = FindObjectOfType<BattleController>();
+    auto* levels = FindObjectOfType<LvManager>();
+    // Play has begun once the level manager raised `start` and any camera review is over.
+    s.Until(
+        [&] {
+            if (!levels || levels->canMove || !match) return false;
+            // Levels of more than two towers, and boss levels, open with a camera review.
+            bool reviewed = match->tower.size() > 2 || match->boss;
+            return !reviewed || (!match->start && (!match->canvas || match->canvas->activeSelf()));
+        },
+        kWaitLimit);
+
+    SimResult result;
+    GameObject* level = GameObject::FindWithTag("LevelPrefab");
+    for (const SimDrop& drop : options.drops) {
+        if (s.Over()) break;
+        if (!s.Until([&] { return s.hero() && HeroIdle(*s.hero()); }, kWaitLimit)) break;
+        std::string target = std::to_string(drop.tower) + ":" + std::to_string(drop.floor);
+        if (!level || drop.tower >= level->transform.childCount())
+            throw SimInputError("drop " + target + ": the level has " +
+                                std::to_string(level ? level->transform.childCount() : 0) + " towers");
+        Tower* tower = level->transform.GetChild(drop.tower)->gameObject()->GetComponent<Tower>();
+        if (!tower || drop.floor >= static_cast<int>(tower->floor.size()))
+            throw SimInputError("drop " + target + ": tower " + std::to_string(drop.tower) + " has " +
+                                std::to_string(tower ? tower->floor.size() : 0) + " floors now");
+        GameObject* floor = tower->floor[static_cast<size_t>(drop.floor)].get();
+        // A floor's drop point is its first child.
+        Transform* point = floor && floor->transform.childCount() > 0 ? floor->transform.GetChild(0) : nullptr;
+        if (!point) throw SimInputError("drop " + target + ": that floor has no drop point");
+
+        // Press on the hero, carry him over about 0.3 s, let go on the point.
+        Player& hero = *s.hero();
+        Vector3 from = hero.transform().position() + Vector3(0.0f, 0.6f, 0.0f);
+        Vector3 to = point->position() + Vector3(0.0f, 0.6f, 0.0f);
+        world.PointerDown(s.ToScreen(from));
+        s.Frame();
+        int frames = std::max(1, static_cast<int>(kDragSeconds / world.options().frameStep));
+        for (int i = 1; i <= frames; ++i) {
+            world.PointerMove(s.ToScreen(from + (to - from) * (static_cast<float>(i) / static_cast<float>(frames))));
+            s.Frame();
+        }
+        world.PointerUp(s.ToScreen(to));
+        s.Frame();
+        // A fight begins within a few physics steps of the drop (a floor moving away first can
+        // delay it by one); it has settled when he is free again, or the level has ended.
+        const double settled = world.time() + kSettleSeconds;
+        s.Until([&] { return world.time() >= settled; }, kSettleSeconds + 1.0);
+        s.Until([&] { return s.hero() && HeroIdle(*s.hero()); }, kWaitLimit);
+        result.drops.push_back({target, s.lastStrength});
+    }
+
+    while (!s.Over()) s.Frame();
+    result.result = !s.ended ? "timeout" : *s.ended == "Win" ? "win" : "lose";
+    result.scene = s.ended.value_or(world.activeSceneName());
+    result.heroStrength = s.lastStrength;
+    result.gameTime = world.time();
+    result.coins = s.lastCoins;
+    LevelFile::UseDefaultFolder();
+    return result;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Plays one level headless and deterministically from a list of drops, the way a finger would,
+// and reports how it ended. Used by the command-line tool, the tests and the level tools.
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct SimDrop {
+    int tower = 0;  // the level's towers in child order; 0 is the hero's
+    int floor = 0;  // 0 is the bottom, in the tower's floor list at the moment of the drop
+};
+
+struct SimOptions {
+    std::optional<std::string> levelFile;  // the only level in the list
+    std::optional<int> index;              // or the index of a shipped level
+    std::vector<SimDrop> drops;
+    uint64_t seed = 1;
+    std::string dataDir;  // a fresh temporary folder when empty
+    double maxSeconds = 120.0;
+};
+
+struct SimDropResult {
+    std::string target;  // "T:F"
+    float strengthAfter = 0;
+};
+
+struct SimResult {
+    std::string result;  // "win", "lose" or "timeout"
+    std::string scene;   // the scene that ended the level, or the active one on a timeout
+    float heroStrength = 0;
+    double gameTime = 0;
+    int coins = 0;
+    std::vector<SimDropResult> drops;
+    std::string Json() const;
+};
+
+// Bad input: an unreadable or invalid level, a drop naming what does not exist.
+class SimInputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::vector<SimDrop> ParseDrops(const std::string& text);
+SimResult Simulate(const SimOptions& options);

@@ -1,0 +1,84 @@
+// towerhero-sim: plays a level headless from a list of drops and prints the outcome as JSON.
+//
+//   towerhero-sim (--level FILE | --index N) [--drops T:F,T:F,...] [--seed N] [--data-dir DIR]
+//                 [--max-seconds S]
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "app/towerhero-sim/Simulator.h"
+#include "platform/Debug.h"
+
+namespace {
+
+int Usage(const std::string& error) {
+    std::cerr << "towerhero-sim: " << error << "\n"
+              << "usage: towerhero-sim (--level FILE | --index N) [--drops T:F,T:F,...] [--seed N]\n"
+                 "                     [--data-dir DIR] [--max-seconds S]\n";
+    return 2;
+}
+
+// The game's own log goes to a quiet sink: stdout carries only the result.
+class QuietSink : public LogSink {
+public:
+    explicit QuietSink(bool verbose) : verbose_(verbose) {}
+    void Write(const LogEntry& entry) override {
+        if (verbose_ || entry.type == LogType::Error) std::cerr << entry.message << "\n";
+    }
+
+private:
+    bool verbose_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    SimOptions options;
+    bool verbose = false;
+    try {
+        for (int i = 1; i < argc; ++i) {
+            std::string arg = argv[i];
+            auto value = [&]() -> std::string {
+                if (i + 1 >= argc) throw SimInputError(arg + " needs a value");
+                return argv[++i];
+            };
+            if (arg == "--level") {
+                options.levelFile = value();
+            } else if (arg == "--index") {
+                options.index = std::stoi(value());
+            } else if (arg == "--drops") {
+                options.drops = ParseDrops(value());
+            } else if (arg == "--seed") {
+                options.seed = std::stoull(value());
+            } else if (arg == "--data-dir") {
+                options.dataDir = value();
+            } else if (arg == "--max-seconds") {
+                options.maxSeconds = std::stod(value());
+            } else if (arg == "--verbose") {
+                verbose = true;
+            } else if (arg == "--help" || arg == "-h") {
+                Usage("plays a level headless");
+                return 0;
+            } else {
+                return Usage("unknown option " + arg);
+            }
+        }
+    } catch (const SimInputError& e) {
+        return Usage(e.what());
+    } catch (const std::exception&) {
+        return Usage("a number was expected");
+    }
+    if (options.levelFile.has_value() == options.index.has_value()) return Usage("give exactly one of --level and --index");
+
+    Debug::AddSink(std::make_shared<QuietSink>(verbose));
+    try {
+        SimResult result = Simulate(options);
+        std::cout << result.Json() << std::endl;
+        return 0;
+    } catch (const SimInputError& e) {
+        std::cerr << "towerhero-sim: " << e.what() << "\n";
+        return 2;
+    }
+}
