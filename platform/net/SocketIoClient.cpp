@@ -1,37 +1,25 @@
 #include "platform/net/SocketIoClient.h"
 
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
-
 #include <algorithm>
 #include <atomic>
-#include <boost/asio/connect.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/ssl.hpp>
+#include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/ssl.hpp>
-#include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
-#include <cctype>
-#include <cmath>
 #include <deque>
 #include <optional>
-#include <random>
 #include <thread>
 #include <vector>
 
 #include "platform/Debug.h"
 #include "platform/MainThread.h"
+#include "platform/net/Backoff.h"
 #include "platform/net/SocketIoPacket.h"
+#include "platform/net/WebSocketLink.h"
 
 namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace websocket = beast::websocket;
-using tcp = asio::ip::tcp;
+using error_code = boost::system::error_code;
 using json = nlohmann::json;
 
 // ---------------------------------------------------------------------------------------------
@@ -105,352 +93,13 @@ struct SocketIoClient::Impl {
 // ---------------------------------------------------------------------------------------------
 // WebSocket link: one TCP (+TLS) + WebSocket connection attempt. Lives on the network thread.
 
-namespace {
-
-struct Endpoint {
-    bool tls = false;
-    std::string host;  // without brackets
-    std::string port;
-    std::string path = "/socket.io/";
-    std::string query;  // the URL's own query, without '?'
-    std::string hostHeader;
-};
-
-std::optional<Endpoint> ParseUrl(const std::string& url, std::string* error) {
-    Endpoint e;
-    std::string_view rest = url;
-    const auto scheme = rest.find("://");
-    if (scheme == std::string_view::npos) {
-        *error = "no scheme in \"" + url + "\"";
-        return std::nullopt;
-    }
-    const std::string_view s = rest.substr(0, scheme);
-    if (s == "wss" || s == "https") {
-        e.tls = true;
-    } else if (s != "ws" && s != "http") {
-        *error = "unsupported scheme \"" + std::string(s) + "\" in \"" + url + "\"";
-        return std::nullopt;
-    }
-    rest.remove_prefix(scheme + 3);
-    const auto slash = rest.find_first_of("/?");
-    std::string_view authority = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
-    if (authority.empty()) {
-        *error = "no host in \"" + url + "\"";
-        return std::nullopt;
-    }
-    std::string_view port;
-    if (authority.front() == '[') {
-        const auto close = authority.find(']');
-        if (close == std::string_view::npos) {
-            *error = "unterminated IPv6 address in \"" + url + "\"";
-            return std::nullopt;
-        }
-        e.host = std::string(authority.substr(1, close - 1));
-        if (close + 1 < authority.size() && authority[close + 1] == ':')
-            port = authority.substr(close + 2);
-    } else {
-        const auto colon = authority.rfind(':');
-        e.host = std::string(authority.substr(0, colon));
-        if (colon != std::string_view::npos)
-            port = authority.substr(colon + 1);
-    }
-    const std::string defaultPort = e.tls ? "443" : "80";
-    e.port = port.empty() ? defaultPort : std::string(port);
-    if (e.port.find_first_not_of("0123456789") != std::string::npos) {
-        *error = "bad port in \"" + url + "\"";
-        return std::nullopt;
-    }
-    const auto q = rest.find('?');
-    std::string_view path = rest.substr(0, q);
-    if (q != std::string_view::npos)
-        e.query = std::string(rest.substr(q + 1));
-    if (!path.empty() && path != "/") {
-        e.path = std::string(path);
-        if (e.path.back() != '/')
-            e.path += '/';
-    }
-    const bool v6 = e.host.find(':') != std::string::npos;
-    e.hostHeader = v6 ? "[" + e.host + "]" : e.host;
-    if (e.port != defaultPort)
-        e.hostHeader += ":" + e.port;
-    return e;
-}
-
-std::string PercentEncode(std::string_view text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
-class Link {
-public:
-    virtual ~Link() = default;
-    virtual void Start() = 0;
-    virtual void Send(std::string frame) = 0;
-    // Sends what is queued, then a WebSocket close; `done` runs when that finished or failed.
-    virtual void CloseGracefully(std::function<void()> done) = 0;
-    // Drops the connection at once; no further events are reported.
-    virtual void Abort() = 0;
-};
-
-// What a link reports to its owner; `gen` tells a current link from an abandoned one.
-struct LinkOwner {
-    virtual ~LinkOwner() = default;
-    virtual void OnLinkText(std::uint64_t gen, std::string text) = 0;
-    virtual void OnLinkFailed(std::uint64_t gen, const std::string& reason, bool wasOpen) = 0;
-};
-
-template <bool Tls>
-class WebSocketLink final : public Link, public std::enable_shared_from_this<WebSocketLink<Tls>> {
-public:
-    using Stream = std::conditional_t<Tls, websocket::stream<beast::ssl_stream<beast::tcp_stream>>,
-                                      websocket::stream<beast::tcp_stream>>;
-
-    WebSocketLink(asio::io_context& ioc, asio::ssl::context* ssl, LinkOwner& owner, std::uint64_t gen,
-                  Endpoint ep, std::string target)
-        : resolver_(ioc),
-          ws_(MakeStream(ioc, ssl)),
-          owner_(owner),
-          gen_(gen),
-          ep_(std::move(ep)),
-          target_(std::move(target)) {}
-
-    void Start() override {
-        resolver_.async_resolve(
-            ep_.host, ep_.port,
-            [self = this->shared_from_this()](beast::error_code ec, tcp::resolver::results_type r) {
-                self->OnResolved(ec, std::move(r));
-            });
-    }
-
-    void Send(std::string frame) override {
-        if (dead_)
-            return;
-        outbox_.push_back(std::move(frame));
-        if (open_ && !writing_)
-            WriteNext();
-    }
-
-    void CloseGracefully(std::function<void()> done) override {
-        if (dead_ || !open_) {
-            Abort();
-            done();
-            return;
-        }
-        onClosed_ = std::move(done);
-        closing_ = true;
-        if (!writing_)
-            StartClose();
-    }
-
-    void Abort() override {
-        dead_ = true;
-        resolver_.cancel();
-        beast::error_code ignored;
-        beast::get_lowest_layer(ws_).socket().close(ignored);
-    }
-
-private:
-    static Stream MakeStream(asio::io_context& ioc, asio::ssl::context* ssl) {
-        if constexpr (Tls) {
-            return Stream(ioc, *ssl);
-        } else {
-            (void)ssl;
-            return Stream(ioc);
-        }
-    }
-
-    void Fail(beast::error_code ec, const char* stage) {
-        if (dead_)
-            return;
-        const bool wasOpen = open_;
-        Abort();
-        std::string reason;
-        if (wasOpen) {
-            const bool closed = ec == websocket::error::closed || ec == asio::error::eof ||
-                                ec == asio::error::connection_reset || ec == beast::errc::broken_pipe;
-            reason = closed ? "transport close" : "transport error";
-        } else {
-            reason = std::string(stage) + ": " + ec.message();
-        }
-        if (onClosed_) {
-            auto done = std::move(onClosed_);
-            done();
-            return;
-        }
-        owner_.OnLinkFailed(gen_, reason, wasOpen);
-    }
-
-    void OnResolved(beast::error_code ec, tcp::resolver::results_type results) {
-        if (dead_)
-            return;
-        if (ec)
-            return Fail(ec, "resolve");
-        beast::get_lowest_layer(ws_).async_connect(
-            results, [self = this->shared_from_this()](beast::error_code e, const tcp::endpoint&) {
-                self->OnConnected(e);
-            });
-    }
-
-    void OnConnected(beast::error_code ec) {
-        if (dead_)
-            return;
-        if (ec)
-            return Fail(ec, "connect");
-        // Small request/answer packets: do not let Nagle hold them back.
-        beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ec);
-        if constexpr (Tls) {
-            SSL* ssl = ws_.next_layer().native_handle();
-            SSL_set_tlsext_host_name(ssl, ep_.host.c_str());
-            beast::error_code addrError;
-            asio::ip::make_address(ep_.host, addrError);
-            // The certificate must name the host we asked for: an address literal is matched
-            // against the certificate's IP entries, a name against its DNS names.
-            const int ok = addrError ? SSL_set1_host(ssl, ep_.host.c_str())
-                                     : X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), ep_.host.c_str());
-            if (ok != 1)
-                return Fail(asio::error::invalid_argument, "tls host check");
-            ws_.next_layer().set_verify_mode(asio::ssl::verify_peer);
-            ws_.next_layer().async_handshake(asio::ssl::stream_base::client,
-                                             [self = this->shared_from_this()](beast::error_code e) {
-                                                 if (self->dead_)
-                                                     return;
-                                                 if (e)
-                                                     return self->Fail(e, "tls handshake");
-                                                 self->Handshake();
-                                             });
-        } else {
-            Handshake();
-        }
-    }
-
-    void Handshake() {
-        ws_.set_option(websocket::stream_base::decorator([](websocket::request_type& req) {
-            req.set(beast::http::field::user_agent, "TowerHero-SocketIo/1");
-        }));
-        ws_.async_handshake(ep_.hostHeader, target_, [self = this->shared_from_this()](beast::error_code ec) {
-            if (self->dead_)
-                return;
-            if (ec)
-                return self->Fail(ec, "websocket handshake");
-            self->open_ = true;
-            self->ws_.text(true);
-            self->ReadNext();
-            if (!self->outbox_.empty())
-                self->WriteNext();
-        });
-    }
-
-    void ReadNext() {
-        ws_.async_read(buffer_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
-            if (self->dead_)
-                return;
-            if (ec)
-                return self->Fail(ec, "read");
-            if (self->ws_.got_text()) {
-                std::string text = beast::buffers_to_string(self->buffer_.data());
-                self->buffer_.consume(self->buffer_.size());
-                self->owner_.OnLinkText(self->gen_, std::move(text));
-                if (self->dead_)
-                    return;
-            } else {
-                self->buffer_.consume(self->buffer_.size());
-                Debug::LogWarning("Socket.IO: binary frame ignored (binary payloads are not supported)");
-            }
-            self->ReadNext();
-        });
-    }
-
-    void WriteNext() {
-        writing_ = true;
-        ws_.async_write(asio::buffer(outbox_.front()),
-                        [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
-                            self->writing_ = false;
-                            if (self->dead_)
-                                return;
-                            if (ec)
-                                return self->Fail(ec, "write");
-                            self->outbox_.pop_front();
-                            if (!self->outbox_.empty()) {
-                                self->WriteNext();
-                            } else if (self->closing_) {
-                                self->StartClose();
-                            }
-                        });
-    }
-
-    void StartClose() {
-        ws_.async_close(websocket::close_code::normal, [self = this->shared_from_this()](beast::error_code) {
-            self->Abort();
-            if (auto done = std::move(self->onClosed_))
-                done();
-        });
-    }
-
-    tcp::resolver resolver_;
-    Stream ws_;
-    LinkOwner& owner_;
-    std::uint64_t gen_;
-    Endpoint ep_;
-    std::string target_;
-    beast::flat_buffer buffer_;
-    std::deque<std::string> outbox_;
-    std::function<void()> onClosed_;
-    bool open_ = false;
-    bool writing_ = false;
-    bool closing_ = false;
-    bool dead_ = false;
-};
-
-// Exponential back-off with jitter: base * 2^attempt, moved by up to `jitter` of itself either
-// way, capped. Attempt numbers count from zero and reset on success.
-class Backoff {
-public:
-    Backoff(std::chrono::milliseconds base, std::chrono::milliseconds max, double jitter)
-        : base_(base.count()),
-          max_(max.count()),
-          jitter_(std::clamp(jitter, 0.0, 1.0)),
-          rng_(std::random_device{}()) {}
-
-    std::chrono::milliseconds Next() {
-        double ms = static_cast<double>(base_) * std::pow(2.0, std::min(attempts_++, 62));
-        if (jitter_ > 0) {
-            const double r = std::uniform_real_distribution<double>(0.0, 1.0)(rng_);
-            const double deviation = std::floor(r * jitter_ * ms);
-            ms = std::uniform_int_distribution<int>(0, 1)(rng_) == 0 ? ms - deviation : ms + deviation;
-        }
-        return std::chrono::milliseconds(static_cast<std::int64_t>(std::min(ms, static_cast<double>(max_))));
-    }
-    int Attempts() const { return attempts_; }
-    void Reset() { attempts_ = 0; }
-
-private:
-    std::int64_t base_;
-    std::int64_t max_;
-    double jitter_;
-    int attempts_ = 0;
-    std::mt19937 rng_;
-};
-
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------
 // Network side: one io_context, one thread, created by Open() and destroyed by Close().
 
-struct SocketIoClient::Network final : LinkOwner {
+struct SocketIoClient::Network final : WebSocketLinkOwner {
     enum class State { Idle, Waiting, Connecting, Connected, Closed };
 
-    Network(const Options& options, Endpoint endpoint, std::shared_ptr<Impl> impl,
+    Network(const Options& options, SocketEndpoint endpoint, std::shared_ptr<Impl> impl,
             std::vector<std::string> early)
         : options_(options),
           endpoint_(std::move(endpoint)),
@@ -466,7 +115,7 @@ struct SocketIoClient::Network final : LinkOwner {
           buffer_(early.begin(), early.end()) {
         ssl_.set_default_verify_paths();
         if (!options_.extraCaFile.empty()) {
-            beast::error_code ec;
+            error_code ec;
             ssl_.load_verify_file(options_.extraCaFile, ec);
             if (ec)
                 Debug::LogError("Socket.IO: cannot load CA file " + options_.extraCaFile + ": " +
@@ -519,11 +168,14 @@ private:
     }
 
     std::string Target() const {
-        std::string t = endpoint_.path + "?EIO=4&transport=websocket";
-        if (!endpoint_.query.empty())
-            t += "&" + endpoint_.query;
+        // Read afresh on every attempt: the owner may have changed the parameters meanwhile.
+        std::string t = endpoint_.path;
+        t.append("?EIO=4&transport=websocket");
+        if (!endpoint_.query.empty()) {
+            t.append("&").append(endpoint_.query);
+        }
         for (const auto& [k, v] : options_.query->Snapshot()) {
-            t += "&" + PercentEncode(k) + "=" + PercentEncode(v);
+            t.append("&").append(PercentEncode(k)).append("=").append(PercentEncode(v));
         }
         return t;
     }
@@ -533,14 +185,10 @@ private:
             return;
         state_ = State::Connecting;
         ++gen_;
-        if (endpoint_.tls) {
-            link_ = std::make_shared<WebSocketLink<true>>(ioc_, &ssl_, *this, gen_, endpoint_, Target());
-        } else {
-            link_ = std::make_shared<WebSocketLink<false>>(ioc_, nullptr, *this, gen_, endpoint_, Target());
-        }
+        link_ = WebSocketLink::Create(ioc_, ssl_, *this, gen_, endpoint_, Target());
         link_->Start();
         attemptTimer_.expires_after(options_.timeout);
-        attemptTimer_.async_wait([this, gen = gen_](beast::error_code ec) {
+        attemptTimer_.async_wait([this, gen = gen_](error_code ec) {
             if (!ec && gen == gen_ && state_ == State::Connecting)
                 Lost("timeout");
         });
@@ -548,7 +196,7 @@ private:
 
     void ArmPingWatchdog() {
         pingTimer_.expires_after(std::chrono::milliseconds(handshake_.pingInterval + handshake_.pingTimeout));
-        pingTimer_.async_wait([this, gen = gen_](beast::error_code ec) {
+        pingTimer_.async_wait([this, gen = gen_](error_code ec) {
             if (!ec && gen == gen_ && (state_ == State::Connecting || state_ == State::Connected))
                 Lost("ping timeout");
         });
@@ -706,7 +354,7 @@ private:
         }
     }
 
-    void OnLinkFailed(std::uint64_t gen, const std::string& reason, bool /*wasOpen*/) override {
+    void OnLinkFailed(std::uint64_t gen, const std::string& reason) override {
         if (gen != gen_)
             return;
         Lost(reason);
@@ -752,7 +400,7 @@ private:
         }
         state_ = State::Waiting;
         retryTimer_.expires_after(backoff_.Next());
-        retryTimer_.async_wait([this](beast::error_code ec) {
+        retryTimer_.async_wait([this](error_code ec) {
             if (ec || state_ != State::Waiting)
                 return;
             FireOnMain("reconnect_attempt", json::array({backoff_.Attempts()}));
@@ -780,7 +428,7 @@ private:
             link->Send(EnginePacket{EnginePacketType::Message, bye.Encode()}.Encode());
             link->CloseGracefully(finish);
             closeTimer_.expires_after(kCloseGrace);
-            closeTimer_.async_wait([link, finish](beast::error_code ec) {
+            closeTimer_.async_wait([link, finish](error_code ec) {
                 if (ec)
                     return;
                 link->Abort();
@@ -796,7 +444,7 @@ private:
     // Declaration order is destruction order in reverse: the io_context must outlive every
     // timer and link that refers to it, and the TLS context every stream.
     Options options_;
-    Endpoint endpoint_;
+    SocketEndpoint endpoint_;
     std::shared_ptr<Impl> impl_;
     std::uint64_t epoch_;
     asio::ssl::context ssl_;
@@ -806,7 +454,7 @@ private:
     asio::steady_timer pingTimer_;
     asio::steady_timer retryTimer_;
     asio::steady_timer closeTimer_;
-    std::shared_ptr<Link> link_;
+    std::shared_ptr<WebSocketLink> link_;
     Backoff backoff_;
     std::deque<std::string> buffer_;
     EngineHandshake handshake_;
@@ -843,7 +491,7 @@ void SocketIoClient::Open() {
     if (net_)
         return;
     std::string error;
-    auto endpoint = ParseUrl(options_.url, &error);
+    auto endpoint = SocketEndpoint::Parse(options_.url, &error);
     if (!endpoint) {
         Debug::LogError("Socket.IO: " + error);
         MainThread::Post([impl = impl_, epoch = impl_->epoch, error] {

@@ -1,0 +1,314 @@
+#include "platform/net/WebSocketLink.h"
+
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <cctype>
+#include <deque>
+
+#include "platform/Debug.h"
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+std::optional<SocketEndpoint> SocketEndpoint::Parse(const std::string& url, std::string* error) {
+    SocketEndpoint e;
+    std::string_view rest = url;
+    const auto scheme = rest.find("://");
+    if (scheme == std::string_view::npos) {
+        *error = "no scheme in \"" + url + "\"";
+        return std::nullopt;
+    }
+    const std::string_view s = rest.substr(0, scheme);
+    if (s == "wss" || s == "https") {
+        e.tls = true;
+    } else if (s != "ws" && s != "http") {
+        *error = "unsupported scheme \"" + std::string(s) + "\" in \"" + url + "\"";
+        return std::nullopt;
+    }
+    rest.remove_prefix(scheme + 3);
+    const auto slash = rest.find_first_of("/?");
+    std::string_view authority = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
+    if (authority.empty()) {
+        *error = "no host in \"" + url + "\"";
+        return std::nullopt;
+    }
+    std::string_view port;
+    if (authority.front() == '[') {
+        const auto close = authority.find(']');
+        if (close == std::string_view::npos) {
+            *error = "unterminated IPv6 address in \"" + url + "\"";
+            return std::nullopt;
+        }
+        e.host = std::string(authority.substr(1, close - 1));
+        if (close + 1 < authority.size() && authority[close + 1] == ':')
+            port = authority.substr(close + 2);
+    } else {
+        const auto colon = authority.rfind(':');
+        e.host = std::string(authority.substr(0, colon));
+        if (colon != std::string_view::npos)
+            port = authority.substr(colon + 1);
+    }
+    const std::string defaultPort = e.tls ? "443" : "80";
+    e.port = port.empty() ? defaultPort : std::string(port);
+    if (e.port.find_first_not_of("0123456789") != std::string::npos) {
+        *error = "bad port in \"" + url + "\"";
+        return std::nullopt;
+    }
+    const auto q = rest.find('?');
+    std::string_view path = rest.substr(0, q);
+    if (q != std::string_view::npos)
+        e.query = std::string(rest.substr(q + 1));
+    if (!path.empty() && path != "/") {
+        e.path = std::string(path);
+        if (e.path.back() != '/')
+            e.path += '/';
+    }
+    const bool v6 = e.host.find(':') != std::string::npos;
+    e.hostHeader = v6 ? "[" + e.host + "]" : e.host;
+    if (e.port != defaultPort)
+        e.hostHeader += ":" + e.port;
+    return e;
+}
+
+std::string PercentEncode(std::string_view text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+namespace {
+
+template <bool Tls>
+class BeastLink final : public WebSocketLink, public std::enable_shared_from_this<BeastLink<Tls>> {
+public:
+    using Stream = std::conditional_t<Tls, websocket::stream<beast::ssl_stream<beast::tcp_stream>>,
+                                      websocket::stream<beast::tcp_stream>>;
+
+    BeastLink(asio::io_context& ioc, asio::ssl::context* ssl, WebSocketLinkOwner& owner, std::uint64_t gen,
+              SocketEndpoint ep, std::string target)
+        : resolver_(ioc),
+          ws_(MakeStream(ioc, ssl)),
+          owner_(owner),
+          gen_(gen),
+          ep_(std::move(ep)),
+          target_(std::move(target)) {}
+
+    void Start() override {
+        resolver_.async_resolve(
+            ep_.host, ep_.port,
+            [self = this->shared_from_this()](beast::error_code ec, tcp::resolver::results_type r) {
+                self->OnResolved(ec, std::move(r));
+            });
+    }
+
+    void Send(std::string frame) override {
+        if (dead_)
+            return;
+        outbox_.push_back(std::move(frame));
+        if (open_ && !writing_)
+            WriteNext();
+    }
+
+    void CloseGracefully(std::function<void()> done) override {
+        if (dead_ || !open_) {
+            Abort();
+            done();
+            return;
+        }
+        onClosed_ = std::move(done);
+        closing_ = true;
+        if (!writing_)
+            StartClose();
+    }
+
+    void Abort() override {
+        dead_ = true;
+        resolver_.cancel();
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws_).socket().close(ignored);
+    }
+
+private:
+    static Stream MakeStream(asio::io_context& ioc, asio::ssl::context* ssl) {
+        if constexpr (Tls) {
+            return Stream(ioc, *ssl);
+        } else {
+            (void)ssl;
+            return Stream(ioc);
+        }
+    }
+
+    void Fail(beast::error_code ec, const char* stage) {
+        if (dead_)
+            return;
+        const bool wasOpen = open_;
+        Abort();
+        std::string reason;
+        if (wasOpen) {
+            const bool closed = ec == websocket::error::closed || ec == asio::error::eof ||
+                                ec == asio::error::connection_reset || ec == beast::errc::broken_pipe;
+            reason = closed ? "transport close" : "transport error";
+        } else {
+            reason = std::string(stage) + ": " + ec.message();
+        }
+        if (onClosed_) {
+            auto done = std::move(onClosed_);
+            done();
+            return;
+        }
+        owner_.OnLinkFailed(gen_, reason);
+    }
+
+    void OnResolved(beast::error_code ec, tcp::resolver::results_type results) {
+        if (dead_)
+            return;
+        if (ec)
+            return Fail(ec, "resolve");
+        beast::get_lowest_layer(ws_).async_connect(
+            results, [self = this->shared_from_this()](beast::error_code e, const tcp::endpoint&) {
+                self->OnConnected(e);
+            });
+    }
+
+    void OnConnected(beast::error_code ec) {
+        if (dead_)
+            return;
+        if (ec)
+            return Fail(ec, "connect");
+        // Small request/answer packets: do not let Nagle hold them back.
+        beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ec);
+        if constexpr (Tls) {
+            SSL* ssl = ws_.next_layer().native_handle();
+            SSL_set_tlsext_host_name(ssl, ep_.host.c_str());
+            beast::error_code addrError;
+            asio::ip::make_address(ep_.host, addrError);
+            // The certificate must name the host we asked for: an address literal is matched
+            // against the certificate's IP entries, a name against its DNS names.
+            const int ok = addrError ? SSL_set1_host(ssl, ep_.host.c_str())
+                                     : X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), ep_.host.c_str());
+            if (ok != 1)
+                return Fail(asio::error::invalid_argument, "tls host check");
+            ws_.next_layer().set_verify_mode(asio::ssl::verify_peer);
+            ws_.next_layer().async_handshake(asio::ssl::stream_base::client,
+                                             [self = this->shared_from_this()](beast::error_code e) {
+                                                 if (self->dead_)
+                                                     return;
+                                                 if (e)
+                                                     return self->Fail(e, "tls handshake");
+                                                 self->Handshake();
+                                             });
+        } else {
+            Handshake();
+        }
+    }
+
+    void Handshake() {
+        ws_.set_option(websocket::stream_base::decorator([](websocket::request_type& req) {
+            req.set(beast::http::field::user_agent, "TowerHero-SocketIo/1");
+        }));
+        ws_.async_handshake(ep_.hostHeader, target_, [self = this->shared_from_this()](beast::error_code ec) {
+            if (self->dead_)
+                return;
+            if (ec)
+                return self->Fail(ec, "websocket handshake");
+            self->open_ = true;
+            self->ws_.text(true);
+            self->ReadNext();
+            if (!self->outbox_.empty())
+                self->WriteNext();
+        });
+    }
+
+    void ReadNext() {
+        ws_.async_read(buffer_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+            if (self->dead_)
+                return;
+            if (ec)
+                return self->Fail(ec, "read");
+            if (self->ws_.got_text()) {
+                std::string text = beast::buffers_to_string(self->buffer_.data());
+                self->buffer_.consume(self->buffer_.size());
+                self->owner_.OnLinkText(self->gen_, std::move(text));
+                if (self->dead_)
+                    return;
+            } else {
+                self->buffer_.consume(self->buffer_.size());
+                Debug::LogWarning("Socket.IO: binary frame ignored (binary payloads are not supported)");
+            }
+            self->ReadNext();
+        });
+    }
+
+    void WriteNext() {
+        writing_ = true;
+        ws_.async_write(asio::buffer(outbox_.front()),
+                        [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                            self->writing_ = false;
+                            if (self->dead_)
+                                return;
+                            if (ec)
+                                return self->Fail(ec, "write");
+                            self->outbox_.pop_front();
+                            if (!self->outbox_.empty()) {
+                                self->WriteNext();
+                            } else if (self->closing_) {
+                                self->StartClose();
+                            }
+                        });
+    }
+
+    void StartClose() {
+        ws_.async_close(websocket::close_code::normal, [self = this->shared_from_this()](beast::error_code) {
+            self->Abort();
+            if (auto done = std::move(self->onClosed_))
+                done();
+        });
+    }
+
+    tcp::resolver resolver_;
+    Stream ws_;
+    WebSocketLinkOwner& owner_;
+    std::uint64_t gen_;
+    SocketEndpoint ep_;
+    std::string target_;
+    beast::flat_buffer buffer_;
+    std::deque<std::string> outbox_;
+    std::function<void()> onClosed_;
+    bool open_ = false;
+    bool writing_ = false;
+    bool closing_ = false;
+    bool dead_ = false;
+};
+
+}  // namespace
+
+std::shared_ptr<WebSocketLink> WebSocketLink::Create(asio::io_context& ioc, asio::ssl::context& ssl,
+                                                     WebSocketLinkOwner& owner, std::uint64_t gen,
+                                                     SocketEndpoint endpoint, std::string target) {
+    if (endpoint.tls) {
+        return std::make_shared<BeastLink<true>>(ioc, &ssl, owner, gen, std::move(endpoint),
+                                                 std::move(target));
+    }
+    return std::make_shared<BeastLink<false>>(ioc, nullptr, owner, gen, std::move(endpoint),
+                                              std::move(target));
+}
