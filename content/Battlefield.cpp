@@ -32,12 +32,12 @@ Battlefield Battlefield::Spawn(const Prefab& level) {
 
     b.sounds = GameObject::Create("SFX");
     auto* sfx = b.sounds->AddComponent<SFXController>();
-    sfx->dragSFX = Source(b.sounds, "Drag", "grab");
+    sfx->dragSFX = Source(b.sounds, "Drag", "drag");
     sfx->dropSFX = Source(b.sounds, "Drop", "drop");
     sfx->dieSFX = Source(b.sounds, "Die", "die");
-    sfx->att = Source(b.sounds, "Attack", "hit_hand_0");
-    sfx->getWeaponSFX = Source(b.sounds, "GetWeapon", "weapon");
-    sfx->henshin = Source(b.sounds, "Henshin", "transform");
+    sfx->att = Source(b.sounds, "Attack", "attack");
+    sfx->getWeaponSFX = Source(b.sounds, "GetWeapon", "get_weapon");
+    sfx->henshin = Source(b.sounds, "Henshin", "henshin");
     sfx->winning = Source(b.sounds, "Winning", "win");
     sfx->pickupItem = Source(b.sounds, "PickupItem", "pickup");
     sfx->trapSfx = Source(b.sounds, "Trap", "trap");

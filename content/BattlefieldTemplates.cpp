@@ -90,12 +90,12 @@ BattlefieldTemplates Build() {
     t.chestBonus = Make("Chest LV bonus", "Untagged", "ChestBonus", {1.0f, 0.9f});
     t.chestBonus->AddComponent<Animator>();
     auto* bonusChest = t.chestBonus->AddComponent<Chest>();
-    bonusChest->chest = {"chest_open"};
+    bonusChest->chest = {"chest"};
     t.chestBonus->AddComponent<BoxCollider2D>()->size = {0.9f, 0.9f};
 
     t.princessBonus = Make("PrincessLVBonus", "Princess", "PrincessBonus", {0.8f, 1.4f});
     auto* bonusPrincess = t.princessBonus->AddComponent<Chest>();
-    bonusPrincess->princess = {"princess_kiss"};
+    bonusPrincess->princess = {"princess"};
     t.princessBonus->AddComponent<BoxCollider2D>()->size = {0.8f, 1.4f};
     return t;
 }

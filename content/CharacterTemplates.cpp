@@ -16,19 +16,18 @@ namespace {
 const std::vector<std::string> kBossKinds = {"Bunny", "Daddy",     "Flower", "FourArm", "Freddy", "King",     "Lizard",
                                              "LongArm", "Mommy", "Nightmare", "Poppy", "Retile", "SnackeGuy"};
 
-std::vector<AudioClip> Clips(const std::string& family, int count) {
+// Entry 0 of a weapon family's list is its pick-up sound where the family has one; the others
+// are its blows.
+std::vector<AudioClip> Clips(const std::string& family, int count, bool pickupFirst) {
     std::vector<AudioClip> clips;
-    for (int i = 0; i < count; ++i) clips.push_back({family + "_" + std::to_string(i)});
+    for (int i = 0; i < count; ++i) clips.push_back({i == 0 && pickupFirst ? "get_weapon" : "attack_" + family});
     return clips;
 }
 
 Prefab BuildHero() {
     Prefab hero = GameObject::CreateTemplate("Hero");
     hero->transform.localPosition = {0.0f, 0.0f, -1.0f};  // in front of what he fights, for the finger
-    auto* sprite = hero->AddComponent<SpriteRenderer>();
-    sprite->sprite = "Hero";
-    sprite->size = {1.0f, 1.5f};
-    sprite->sortingOrder = 20;
+    // No sprite of his own: he is drawn as his skeleton, holding the weapon of his skin.
     auto* body = hero->AddComponent<BoxCollider2D>();
     body->size = {1.0f, 1.6f};
     body->offset = {0.0f, 0.8f};
@@ -46,12 +45,12 @@ Prefab BuildHero() {
         pc->idle.push_back({std::string("idle_") + family});
         pc->attack.push_back({std::string("attack_") + family});
     }
-    pc->baseAtt = Clips("hit_hand", 1);
-    pc->axeAtt = Clips("hit_axe", 4);
-    pc->hammerAtt = Clips("hit_hammer", 4);
-    pc->knifeAtt = Clips("hit_knife", 2);
-    pc->pistolAtt = Clips("hit_pistol", 1);
-    pc->swordAtt = Clips("hit_sword", 5);
+    pc->baseAtt = Clips("hand", 1, false);
+    pc->axeAtt = Clips("axe", 4, true);
+    pc->hammerAtt = Clips("hammer", 4, true);
+    pc->knifeAtt = Clips("knife", 2, true);
+    pc->pistolAtt = Clips("pistol", 1, false);
+    pc->swordAtt = Clips("sword", 5, true);
 
     auto label = GameObject::CreateTemplate("HP");
     label->transform.SetParent(&hero->transform);

@@ -296,7 +296,8 @@ Prefab BuildLevel(const LevelDefinition& level) {
         auto cam = GameObject::CreateTemplate("TowerCam");
         cam->tag = "TowerCam";
         cam->transform.SetParent(&towerObject->transform);
-        cam->transform.localPosition = {1.0f, 2.5f, -10.0f};
+        // Frames this tower and the next one, which is the one fought from here.
+        cam->transform.localPosition = {2.4f, 6.0f, -10.0f};
         auto* v = cam->AddComponent<VirtualCamera>();
         v->Priority = 10;
         v->orthographicSize = 7.0f;

@@ -24,7 +24,7 @@ namespace {
 // One rewarded weapon offer: its first child shows the weapon (named after the skin it gives),
 // its second the bonus the level controller writes there.
 Button* Offer(GameObject* panel, const char* tag, Vector2 at, const std::string& skin, GameObject* noVideo) {
-    Button* button = Ui::MakeButton(panel, tag, at, {360, 420}, "", nullptr, "ui_offer");
+    Button* button = Ui::MakeButton(panel, tag, at, {360, 420}, "", nullptr, "panel");
     GameObject* o = button->gameObject();
     o->tag = tag;
     Ui::Panel(o, skin, at + Vector2(0, 40), {220, 220}, skin)->GetComponent<Image>()->raycastTarget = false;
@@ -63,7 +63,7 @@ TH_REGISTER_SCENE("Playing Scene") {
 
     GameObject* music = GameObject::Create("Music");
     auto* bgm = music->AddComponent<AudioSource>();
-    bgm->clip = {"music_level"};
+    bgm->clip = {"music"};
     bgm->loop = true;
     music->AddComponent<BackgroundMusic>()->BGM = bgm;
 
@@ -90,7 +90,7 @@ TH_REGISTER_SCENE("Playing Scene") {
     offers->tag = "AdsWeapon";
     levels->watchAdsToTakeWeapon = offers;
     Ui::Label(offers, "Title", {540, 1420}, "Take a weapon?", 80);
-    GameObject* noVideo = Ui::Panel(canvas, "NoVideo", {540, 560}, {700, 160}, "ui_panel");
+    GameObject* noVideo = Ui::Panel(canvas, "NoVideo", {540, 560}, {700, 160}, "panel_dark");
     Ui::Label(noVideo, "Text", {540, 560}, "No video right now", 52);
     noVideo->SetActive(false);
     levels->NoAdsRp = noVideo;
@@ -109,7 +109,7 @@ TH_REGISTER_SCENE("Playing Scene") {
     GameObject* hand = GameObject::Create("Hand");
     hand->transform.SetParent(&tutorial->transform);
     auto* handSprite = hand->AddComponent<SpriteRenderer>();
-    handSprite->sprite = "hand";
+    handSprite->sprite = "star";
     handSprite->size = {1.0f, 1.0f};
     handSprite->sortingOrder = 40;
     auto* tutor = tutorial->AddComponent<TutorialController>();

@@ -18,6 +18,6 @@ UIText* Label(GameObject* parent, const std::string& name, Vector2 at, const std
               Color color = {1, 1, 1, 1});
 // A button with a caption; `onClick` may be empty (the scene wires it later).
 Button* MakeButton(GameObject* parent, const std::string& name, Vector2 at, Vector2 size, const std::string& caption,
-                   std::function<void()> onClick = nullptr, const std::string& sprite = "ui_button");
+                   std::function<void()> onClick = nullptr, const std::string& sprite = "button");
 
 }  // namespace Ui
