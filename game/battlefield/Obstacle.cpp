@@ -1,8 +1,11 @@
 #include "game/battlefield/Obstacle.h"
 
+#include <string>
 
 void Obstacle::Start() {
-    if (Hp) Hp->text = (MaxHp > 0 ? "+" : "") + std::to_string(MaxHp);
+    if (!Hp) return;
+    std::string label = MaxHp > 0 ? "+" : "";
+    Hp->text = label.append(std::to_string(MaxHp));
 }
 
 void Obstacle::Update() {
