@@ -15,6 +15,7 @@
 #include "game/economy/GameManager.h"
 #include "game/match/BattleController.h"
 #include "game/match/BonusWheel.h"
+#include "game/match/PlayerController.h"
 #include "platform/FileUtil.h"
 #include "platform/PlayerPrefs.h"
 #include "tests/common/TestWorld.h"
@@ -128,6 +129,21 @@ TEST_F(LevelFlowTest, WeaponOfferFromTheEleventhLevelExceptEveryFifthAndPlayWait
         }
         EXPECT_TRUE(manager->battle->start) << "play starts on the first frame without the offer";
         EXPECT_FALSE(manager->canMove);
+    }
+}
+
+TEST_F(LevelFlowTest, TheEquippedSkinShowsWithOrWithoutTheOffer) {
+    UseLevels(12);
+    ASSERT_EQ(FileUtil::WriteAtomic(FileUtil::Join(Application::persistentDataPath(), "player.txt"),
+                                    R"({"skinEquip":"Skin_Sword3"})"),
+              "");
+    for (int index : {9, 10}) {
+        SCOPED_TRACE(index);
+        Load("Playing Scene", index);
+        w->Step();
+        auto* hero = Manager()->playerController.get();
+        ASSERT_NE(hero, nullptr);
+        EXPECT_EQ(hero->currentSkin, "Skin_Sword3");
     }
 }
 
