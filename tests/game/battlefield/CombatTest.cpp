@@ -5,6 +5,8 @@
 #include "game/battlefield/Gate.h"
 #include "game/battlefield/LevelController.h"
 #include "game/battlefield/SnapController.h"
+#include "platform/PlayerPrefs.h"
+#include "platform/Render.h"
 #include "tests/common/BattlefieldFixture.h"
 
 namespace {
@@ -227,4 +229,32 @@ TEST(DragAndDrop, AClosedFloorSendsTheHeroToTheStartAndAClosedTowerRefuses) {
     b.DragHeroTo(Vector2(b.pointOf(1, 0)->transform.position()) + Vector2(0.5f, 0.0f));
     // The point of an inactive floor is dropped from the candidates, so this is out of reach.
     EXPECT_NEAR(b.heroAt().x, home.x, 1e-4);
+}
+
+TEST(DragAndDrop, WithTwoOrMoreChestsADropStartsTheChestRunButNotOnTheStartPoint) {
+    BattlefieldTest b(OneTower(10, R"({"levelBonusChest": true}, )" + Foe(500)));
+    b.DropOn(1, 0);
+    float pointX = b.pointOf(1, 0)->transform.position().x;
+    EXPECT_TRUE(b.pc().isSlap);
+    b.w->RunFor(1.05);
+    EXPECT_NEAR(b.heroAt().x, pointX + 1.0f, 0.05f) << "out to the last chest";
+    b.w->RunFor(0.6);
+    EXPECT_FALSE(b.pc().isSlap);
+    EXPECT_NEAR(b.heroAt().x, pointX, 0.05f) << "and back";
+
+    b.DragHeroTo({kStartPointX, -1.05f});
+    EXPECT_FALSE(b.pc().isSlap) << "the start point starts no run";
+}
+
+TEST(Hero, TheDeathSoundPlaysOnceAndOnlyWithEffectsOn) {
+    for (int muted : {0, 1}) {
+        BattlefieldTest b(OneTower(10, Foe(10) + "," + Foe(500)));
+        PlayerPrefs::SetInt("sfxmuted", muted);
+        AudioSource::ClearLog();
+        b.DropOn(1, 0);
+        b.w->RunFor(2.0);
+        int deaths = 0;
+        for (auto& e : AudioSource::Log()) deaths += e.clip == "die" ? 1 : 0;
+        EXPECT_EQ(deaths, muted ? 0 : 1) << "sfxmuted " << muted;
+    }
 }
