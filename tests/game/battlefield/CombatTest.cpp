@@ -236,7 +236,7 @@ TEST(DragAndDrop, WithTwoOrMoreChestsADropStartsTheChestRunButNotOnTheStartPoint
     b.DropOn(1, 0);
     float pointX = b.pointOf(1, 0)->transform.position().x;
     EXPECT_TRUE(b.pc().isSlap);
-    b.w->RunFor(1.05);
+    b.w->RunFor(0.95);  // the run out takes 1 s
     EXPECT_NEAR(b.heroAt().x, pointX + 1.0f, 0.05f) << "out to the last chest";
     b.w->RunFor(0.6);
     EXPECT_FALSE(b.pc().isSlap);
