@@ -190,3 +190,19 @@ CryptoResult<Bytes> Crypto::Base64Decode(std::string_view text) {
     }
     return out;
 }
+
+std::string Crypto::EncryptToBase64(const TripleDesKey& key, std::string_view text) {
+    return Base64Encode(TripleDesEcbEncrypt(key, AsBytes(text)));
+}
+
+CryptoResult<std::string> Crypto::DecryptFromBase64(const TripleDesKey& key, std::string_view base64) {
+    auto raw = Base64Decode(base64);
+    if (!raw) {
+        return CryptoResult<std::string>::Failure(raw.error());
+    }
+    auto plain = TripleDesEcbDecrypt(key, *raw);
+    if (!plain) {
+        return CryptoResult<std::string>::Failure(plain.error());
+    }
+    return ToString(*plain);
+}

@@ -64,6 +64,13 @@ public:
     static CryptoResult<Bytes> TripleDesEcbDecrypt(const TripleDesKey& key,
                                                    std::span<const std::uint8_t> cipher);
 
+    // The stored-text form used for preference values: Triple DES ECB of the text's bytes (UTF-8
+    // as given), as Base64. The same as `openssl enc -des-ede3 -K <hex> -nosalt -base64 -A`.
+    static std::string EncryptToBase64(const TripleDesKey& key, std::string_view text);
+    // The reverse; fails on bad Base64, a bad length or bad padding. The bytes come back as they
+    // were encrypted, with no UTF-8 check.
+    static CryptoResult<std::string> DecryptFromBase64(const TripleDesKey& key, std::string_view base64);
+
     // RFC 4648 alphabet ("+", "/"), "=" padding, no line breaks.
     static std::string Base64Encode(std::span<const std::uint8_t> data);
     // Strict: no white space, padding only at the end, length a multiple of four, unused bits zero.

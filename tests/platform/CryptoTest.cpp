@@ -30,17 +30,11 @@ std::string Hex(std::span<const std::uint8_t> bytes) {
 }
 
 std::string EncryptText(const std::string& text) {
-    return Crypto::Base64Encode(Crypto::TripleDesEcbEncrypt(TestKey(), Crypto::AsBytes(text)));
+    return Crypto::EncryptToBase64(TestKey(), text);
 }
 
 CryptoResult<std::string> DecryptText(const std::string& base64) {
-    auto raw = Crypto::Base64Decode(base64);
-    if (!raw)
-        return CryptoResult<std::string>::Failure(raw.error());
-    auto plain = Crypto::TripleDesEcbDecrypt(TestKey(), *raw);
-    if (!plain)
-        return CryptoResult<std::string>::Failure(plain.error());
-    return Crypto::ToString(*plain);
+    return Crypto::DecryptFromBase64(TestKey(), base64);
 }
 
 }  // namespace
@@ -112,17 +106,18 @@ TEST(Crypto, Base64FollowsRfc4648AndRejectsMalformedText) {
         EXPECT_EQ(Crypto::ToString(*decoded), plain);
     }
     const std::vector<std::string> malformed = {
-        "Zg",        // not a multiple of four
-        "Zg=",       // ditto
-        "Zm9v!A==",  // outside the alphabet
-        "Zm 9v",     // white space
-        "Zm9v\nYg==",
-        "Z===",  // too much padding
-        "====",
-        "Zg==Zm8=",  // padding in the middle
-        "Zh==",      // non-zero bits under the padding
-        "Zm9=",       "Zm9vYg=a",
-        "-_8A",  // URL-safe alphabet is a different encoding
+        "Zg",          // not a multiple of four
+        "Zg=",         // ditto
+        "Zm9v!A==",    // outside the alphabet
+        "Zm 9v",       // white space
+        "Zm9v\nYg==",  // a line break
+        "Z===",        // too much padding
+        "====",        // nothing but padding
+        "Zg==Zm8=",    // padding in the middle
+        "Zm9vYg=a",    // data after padding
+        "Zh==",        // non-zero bits under the padding
+        "Zm9=",        // ditto, one pad character
+        "-_8A",        // the URL-safe alphabet is a different encoding
     };
     for (const auto& text : malformed) {
         auto decoded = Crypto::Base64Decode(text);
@@ -166,4 +161,12 @@ TEST(Crypto, DecryptReportsDamagedCipherTextInsteadOfReturningGarbage) {
     const auto otherKey = Crypto::TwoKeyTripleDes(Crypto::Md5("another key text 123"));
     const Bytes foreign = Crypto::TripleDesEcbEncrypt(otherKey, Crypto::AsBytes("remote_pref"));
     EXPECT_FALSE(Crypto::TripleDesEcbDecrypt(key, foreign));
+
+    // The text form reports each layer's fault.
+    for (const std::string& stored :
+         std::vector<std::string>{"not base64!", "QUJD", "", Crypto::Base64Encode(foreign)}) {
+        auto text = DecryptText(stored);
+        EXPECT_FALSE(text) << '"' << stored << '"';
+        EXPECT_FALSE(text.error().empty()) << stored;
+    }
 }
