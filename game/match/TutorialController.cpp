@@ -13,8 +13,10 @@ void TutorialController::Awake() {
 
 void TutorialController::Start() {
     // The scene normally wires both; a scene that does not still gets a working hand.
-    if (!bt) bt = FindObjectOfType<BattleController>();
-    if (!pc) pc = FindObjectOfType<PlayerController>();
+    if (!bt)
+        bt = FindObjectOfType<BattleController>();
+    if (!pc)
+        pc = FindObjectOfType<PlayerController>();
     if (bt && !bt->tower.empty() && bt->tower[0])
         a = bt->tower[0]->transform.position();
     if (hand)
