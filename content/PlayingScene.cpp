@@ -115,5 +115,7 @@ TH_REGISTER_SCENE("Playing Scene") {
     auto* tutor = tutorial->AddComponent<TutorialController>();
     tutor->hand = hand;
     tutor->anim = hand->AddComponent<Animator>();
+    tutor->bt = match;
+    tutor->pc = b.hero->GetComponent<PlayerController>();
     levels->hand = hand;
 }
