@@ -16,9 +16,7 @@ TH_REGISTER_SCENE("Lose") {
     Ref<LvManager> manager = controller->AddComponent<LvManager>();
 
     GameObject* canvas = Ui::MakeCanvas("Canvas");
-    Ui::Panel(canvas, "Background", {540, 960}, {1080, 1920}, "panel_dark")
-        ->GetComponent<Image>()
-        ->raycastTarget = false;
+    Ui::Decoration(canvas, "Background", {540, 960}, {1080, 1920}, "panel_dark");
     Ui::Label(canvas, "Title", {540, 1480}, "Level failed", 110);
     Ui::Label(canvas, "LevelText", {540, 1330},
               "Level " + std::to_string(PlayerPrefs::GetInt("Level", 0) + 1), 64);

@@ -15,14 +15,11 @@ TH_REGISTER_SCENE("Menu") {
     Ref<LvManager> manager = controller->AddComponent<LvManager>();
 
     GameObject* canvas = Ui::MakeCanvas("Canvas");
-    Ui::Panel(canvas, "Background", {540, 960}, {1080, 1920}, "panel_dark")
-        ->GetComponent<Image>()
-        ->raycastTarget = false;
-    Ui::Panel(canvas, "CoinIcon", {780, 1820}, {72, 72}, "coin")->GetComponent<Image>()->raycastTarget =
-        false;
+    Ui::Decoration(canvas, "Background", {540, 960}, {1080, 1920}, "panel_dark");
+    Ui::Decoration(canvas, "CoinIcon", {780, 1820}, {72, 72}, "coin");
     wallet->coinUI = Ui::Label(canvas, "Coins", {900, 1820}, "0", 56);
 
-    Ui::Panel(canvas, "Logo", {540, 1380}, {760, 420}, "logo")->GetComponent<Image>()->raycastTarget = false;
+    Ui::Decoration(canvas, "Logo", {540, 1380}, {760, 420}, "logo");
     Ui::Label(canvas, "Title", {540, 1110}, "Tower Hero", 110);
 
     // "Level N": the level the play button starts.

@@ -27,7 +27,7 @@ Button* Offer(GameObject* panel, const char* tag, Vector2 at, const std::string&
     Button* button = Ui::MakeButton(panel, tag, at, {360, 420}, "", nullptr, "panel");
     GameObject* o = button->gameObject();
     o->tag = tag;
-    Ui::Panel(o, skin, at + Vector2(0, 40), {220, 220}, skin)->GetComponent<Image>()->raycastTarget = false;
+    Ui::Decoration(o, skin, at + Vector2(0, 40), {220, 220}, skin);
     Ui::Label(o, "Value", at + Vector2(0, -140), "0", 64);
     Ref<GameObject> panelRef = panel;
     Ref<GameObject> noVideoRef = noVideo;
@@ -80,9 +80,9 @@ TH_REGISTER_SCENE("Playing Scene") {
     UIText* lv = Ui::Label(canvas, "LV", {540, 1800}, "Level 1", 72);
     lv->gameObject()->tag = "LV";
     levels->lv = lv;
-    Ui::Panel(canvas, "CoinIcon", {90, 1800}, {80, 80}, "coin")->GetComponent<Image>()->raycastTarget = false;
+    Ui::Decoration(canvas, "CoinIcon", {90, 1800}, {80, 80}, "coin");
     gm->coinUI = Ui::Label(canvas, "Coins", {200, 1800}, "0", 56);
-    Ui::Panel(canvas, "GemIcon", {90, 1700}, {80, 80}, "diamond")->GetComponent<Image>()->raycastTarget = false;
+    Ui::Decoration(canvas, "GemIcon", {90, 1700}, {80, 80}, "diamond");
     gm->GemUI = Ui::Label(canvas, "Gems", {200, 1700}, "0", 56);
 
     // The weapon offer: play starts once it is closed.

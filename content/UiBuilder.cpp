@@ -27,6 +27,13 @@ GameObject* Panel(GameObject* parent, const std::string& name, Vector2 at, Vecto
     return o;
 }
 
+GameObject* Decoration(GameObject* parent, const std::string& name, Vector2 at, Vector2 size, const std::string& sprite,
+                       Color color) {
+    GameObject* o = Panel(parent, name, at, size, sprite, color);
+    o->GetComponent<Image>()->raycastTarget = false;
+    return o;
+}
+
 UIText* Label(GameObject* parent, const std::string& name, Vector2 at, const std::string& text, float fontSize,
               Color color) {
     GameObject* o = Child(parent, name, at);

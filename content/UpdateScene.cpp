@@ -12,12 +12,10 @@ TH_REGISTER_SCENE("Update Scene") {
     Ref<LvManager> manager = controller->AddComponent<LvManager>();
 
     GameObject* canvas = Ui::MakeCanvas("Canvas");
-    Ui::Panel(canvas, "Background", {540, 960}, {1080, 1920}, "panel_dark")
-        ->GetComponent<Image>()
-        ->raycastTarget = false;
-    GameObject* panel = Ui::Panel(canvas, "Panel", {540, 1050}, {920, 900}, "panel");
+    Ui::Decoration(canvas, "Background", {540, 960}, {1080, 1920}, "panel_dark");
+    GameObject* panel = Ui::Decoration(canvas, "Panel", {540, 1050}, {920, 900}, "panel");
     panel->GetComponent<Image>()->raycastTarget = false;
-    Ui::Panel(panel, "Star", {540, 1340}, {220, 220}, "star")->GetComponent<Image>()->raycastTarget = false;
+    Ui::Panel(panel, "Star", {540, 1340}, {220, 220}, "star");
     Ui::Label(panel, "Title", {540, 1130}, "You beat every level!", 72);
     Ui::Label(panel, "Message", {540, 960}, "New levels are on their way.", 52);
     Ui::Label(panel, "Message2", {540, 880}, "Check back after the next update!", 52);

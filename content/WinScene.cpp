@@ -37,18 +37,15 @@ TH_REGISTER_SCENE("Win") {
     Ref<LvManager> manager = controller->AddComponent<LvManager>();
 
     GameObject* canvas = Ui::MakeCanvas("Canvas");
-    Ui::Panel(canvas, "Background", {540, 960}, {1080, 1920}, "panel_dark")
-        ->GetComponent<Image>()
-        ->raycastTarget = false;
-    Ui::Panel(canvas, "CoinIcon", {780, 1820}, {72, 72}, "coin")->GetComponent<Image>()->raycastTarget =
-        false;
+    Ui::Decoration(canvas, "Background", {540, 960}, {1080, 1920}, "panel_dark");
+    Ui::Decoration(canvas, "CoinIcon", {780, 1820}, {72, 72}, "coin");
     wallet->coinUI = Ui::Label(canvas, "Coins", {900, 1820}, "0", 56);
 
     Ui::Label(canvas, "Title", {540, 1560}, "Level complete!", 110);
     // The level just won: the index moves on only when a button leaves this scene.
     Ui::Label(canvas, "LevelText", {540, 1410},
               "Level " + std::to_string(PlayerPrefs::GetInt("Level", 0) + 1), 64);
-    Ui::Panel(canvas, "Star", {540, 1250}, {200, 200}, "star")->GetComponent<Image>()->raycastTarget = false;
+    Ui::Decoration(canvas, "Star", {540, 1250}, {200, 200}, "star");
 
     // The bonus bar: segments edge to edge, so the marker is always inside one of them or
     // entering the next.
