@@ -195,6 +195,10 @@ int SdlFrontEnd::Run(World& world) {
         if (budget > 0.001)
             SDL_Delay(static_cast<Uint32>(budget * 1000));
     }
+    // A phone pauses an app before it is closed, and the game saves its player data on that
+    // pause; closing the window goes the same way so nothing of the session is lost.
+    if (!m.minimised)
+        world.SetApplicationPaused(true);
     world.Quit();
     if (m.audio)
         m.audio->StopAll();
