@@ -296,8 +296,9 @@ def ui():
         svg(name, 300, 120, f'<rect x="4" y="8" width="292" height="108" rx="36" fill="{edge}"/>'
             f'<rect x="4" y="4" width="292" height="100" rx="36" fill="{top}" stroke="{edge}" stroke-width="4"/>'
             '<rect x="24" y="14" width="252" height="30" rx="15" fill="#fff" opacity="0.25"/>')
-    svg("panel", 400, 400, '<rect x="4" y="4" width="392" height="392" rx="40" fill="#fff3e0" stroke="#8d6e63" stroke-width="8"/>'
-        '<rect x="24" y="24" width="352" height="352" rx="28" fill="none" stroke="#ffcc80" stroke-width="4"/>')
+    # Scenes put white captions and numbers on panels, so the board is a dark warm wood.
+    svg("panel", 400, 400, '<rect x="4" y="4" width="392" height="392" rx="40" fill="#7a4b2f" stroke="#43240f" stroke-width="8"/>'
+        '<rect x="24" y="24" width="352" height="352" rx="28" fill="none" stroke="#c98c5a" stroke-width="4"/>')
     svg("panel_dark", 400, 400, '<rect x="4" y="4" width="392" height="392" rx="40" fill="#37306b" stroke="#1d1846" stroke-width="8"/>')
     svg("star", 100, 100, '<path d="M50 6 L62 38 L96 38 L68 58 L80 92 L50 72 L20 92 L32 58 L4 38 L38 38 Z" fill="#ffd54f" stroke="#c49000" stroke-width="4" stroke-linejoin="round"/>')
     svg("icon_sound", 100, 100, '<path d="M14 38 L34 38 L56 18 L56 82 L34 62 L14 62 Z" fill="#fff" stroke="#333" stroke-width="4"/>'
@@ -308,8 +309,21 @@ def ui():
         f'<path d="M200 200 L{200 + 190 * c1:.1f} {200 - 190 * s1:.1f} A190 190 0 0 0 {200 + 190 * c2:.1f} {200 - 190 * s2:.1f} Z" fill="{col}" stroke="#fff" stroke-width="4"/>'
         for col, c1, s1, c2, s2 in wheel_slices()) + '<circle cx="200" cy="200" r="196" fill="none" stroke="#8d6e63" stroke-width="8"/>'
         '<circle cx="200" cy="200" r="26" fill="#ffca28" stroke="#8d6e63" stroke-width="6"/>')
+    # The rasteriser draws no <text>: the emblem is shapes only, and the scene writes the name.
+    battlements = "".join(f'<rect x="{330 + 30 * i}" y="70" width="20" height="26" fill="#b0bec5" stroke="#37474f" stroke-width="4"/>'
+                          for i in range(5))
     svg("logo", 800, 300, '<rect x="10" y="40" width="780" height="220" rx="60" fill="#5e35b1" stroke="#311b92" stroke-width="10"/>'
-        '<text x="400" y="190" font-size="120" font-weight="bold" text-anchor="middle" fill="#ffd54f" stroke="#311b92" stroke-width="6">TOWER HERO</text>')
+        '<path d="M150 250 L250 60" stroke="#eceff1" stroke-width="16" stroke-linecap="round"/>'
+        '<rect x="222" y="88" width="60" height="14" rx="4" fill="#ffb300" transform="rotate(-62 252 95)"/>'
+        '<path d="M650 250 L550 60" stroke="#eceff1" stroke-width="16" stroke-linecap="round"/>'
+        '<rect x="518" y="88" width="60" height="14" rx="4" fill="#ffb300" transform="rotate(62 548 95)"/>'
+        + battlements +
+        '<rect x="330" y="94" width="140" height="160" fill="#cfd8dc" stroke="#37474f" stroke-width="5"/>'
+        '<path d="M380 254 L380 200 Q400 180 420 200 L420 254 Z" fill="#5d4037"/>'
+        '<circle cx="400" cy="140" r="16" fill="#4fc3f7" stroke="#37474f" stroke-width="4"/>'
+        '<path d="M350 66 L362 20 L384 46 L400 12 L416 46 L438 20 L450 66 Z" fill="#ffd54f" stroke="#c49000" stroke-width="5" stroke-linejoin="round"/>'
+        '<circle cx="400" cy="34" r="6" fill="#e53935"/>'
+        '<circle cx="110" cy="150" r="14" fill="#ffd54f"/><circle cx="690" cy="150" r="14" fill="#ffd54f"/>')
 
 
 def wheel_slices():

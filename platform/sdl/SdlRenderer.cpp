@@ -308,6 +308,38 @@ struct SdlRenderer::Impl {
         Blit(tex, dst, angle, {r.w / 2, r.h / 2}, false, fill < 1.0f ? &src : nullptr);
     }
 
+    // The width a label may take: a caption fills most of the button or panel it sits on; a
+    // label straight on the canvas may use nearly the whole screen. A label's own rectangle is
+    // often sized from a guess at its first text, so it alone would break words apart.
+    float RoomAround(GameObject& o, float own, const CanvasMapping& m) {
+        Transform* parent = o.transform.parent();
+        if (parent && !parent->gameObject()->GetComponent<Canvas>())
+            if (auto* pr = parent->gameObject()->GetComponent<UIRect>()) {
+                Vector3 ps = parent->lossyScale();
+                return pr->size.x * std::abs(ps.x) * m.scale * 0.92f;
+            }
+        return std::max(own, static_cast<float>(m.view.w) * 0.95f);
+    }
+
+    // One line when it fits in `room`; slightly too long, a smaller size on one line; longer
+    // still, lines broken at `room` between words, and never a word wider than the room.
+    void FitText(const std::string& s, float& px, int& wrap, float room) {
+        int size = static_cast<int>(std::lround(px));
+        if (size < 2 || room < 1.0f)
+            return;
+        float line = static_cast<float>(texts.LineWidth(s, size));
+        if (line <= room && s.find('\n') == std::string::npos)
+            return;
+        if (line <= room * 1.35f && s.find('\n') == std::string::npos) {
+            px *= room / line;
+            return;
+        }
+        float word = static_cast<float>(texts.WidestWord(s, size));
+        if (word > room)
+            px *= room / word;
+        wrap = static_cast<int>(room);
+    }
+
     void DrawScrollbar(const Scrollbar& bar, const SDL_FRect& r, Color base) {
         Fill(r, {0.1f, 0.1f, 0.2f, 0.35f * base.a});
         bool vertical = r.h >= r.w;
@@ -360,7 +392,9 @@ struct SdlRenderer::Impl {
         }
         if (auto* text = o.GetComponent<UIText>(); text && text->enabled() && !text->text.empty()) {
             float px = text->fontSize * m.scale * std::abs(scale.y);
-            int wrap = rect ? static_cast<int>(r.w) : 0;
+            int wrap = 0;
+            if (rect)
+                FitText(text->text, px, wrap, RoomAround(o, r.w, m));
             SDL_FPoint at = m.Point(centre);
             if (rect && text->alignment == TextAlign::Left)
                 at.x = r.x;

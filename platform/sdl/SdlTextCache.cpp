@@ -84,8 +84,33 @@ TTF_Font* SdlTextCache::Font(int pixelSize) {
     if (it != fonts_.end())
         return it->second;
     TTF_Font* f = TTF_OpenFont(fontPath_.c_str(), pixelSize);
+    // A wrapped caption reads as a block centred under its rectangle, not ragged to the left.
+    if (f)
+        TTF_SetFontWrappedAlign(f, TTF_WRAPPED_ALIGN_CENTER);
     fonts_[pixelSize] = f;
     return f;
+}
+
+int SdlTextCache::LineWidth(const std::string& text, int pixelSize) {
+    TTF_Font* font = Font(std::clamp(pixelSize, 4, 600));
+    int w = 0, h = 0;
+    if (!font || text.empty() || TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0)
+        return 0;
+    return w;
+}
+
+int SdlTextCache::WidestWord(const std::string& text, int pixelSize) {
+    int widest = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find_first_of(" \n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start)
+            widest = std::max(widest, LineWidth(text.substr(start, end - start), pixelSize));
+        start = end + 1;
+    }
+    return widest;
 }
 
 const SdlTextCache::Text* SdlTextCache::Get(const std::string& text, int pixelSize, int wrapWidth,

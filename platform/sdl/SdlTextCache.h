@@ -27,8 +27,12 @@ public:
     SdlTextCache(const SdlTextCache&) = delete;
     SdlTextCache& operator=(const SdlTextCache&) = delete;
 
-    // `wrapWidth` > 0 breaks lines at that many pixels. Null for an empty string.
+    // `wrapWidth` > 0 breaks lines at that many pixels, each line centred in the block. Null for
+    // an empty string.
     const Text* Get(const std::string& text, int pixelSize, int wrapWidth, bool outline);
+    // The width in pixels of `text` on one line, and of its widest word.
+    int LineWidth(const std::string& text, int pixelSize);
+    int WidestWord(const std::string& text, int pixelSize);
     const std::string& fontPath() const { return fontPath_; }
 
     // The font file: $TH_FONT, a .ttf in <assets>/fonts, then the system's DejaVu.
