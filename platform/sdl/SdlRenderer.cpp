@@ -86,6 +86,16 @@ struct SdlRenderer::Impl {
     SdlTextCache texts;
     Stats stats;
     std::vector<SDL_Rect> clips;
+    std::set<std::string> missing;
+
+    // Looks `name` up; a name with no art is noted (and logged the first time).
+    bool Known(const std::string& name) {
+        if (sprites.Exists(name))
+            return true;
+        if (missing.insert(name).second)
+            Debug::LogWarning("missing sprite \"" + name + "\"");
+        return false;
+    }
 
     Impl(SDL_Renderer* t, const std::string& assetsDir)
         : target(t), sprites(t, FileUtil::Join(assetsDir, "sprites")), texts(t, assetsDir) {
@@ -202,10 +212,11 @@ struct SdlRenderer::Impl {
         if (skel && !skel->skin.empty() && skel->skin != "default") {
             if (sprites.Exists(base + "_" + skel->skin))
                 base += "_" + skel->skin;
-            else if (sprites.Exists(skel->skin))
+            else if (Known(skel->skin))
                 weapon = skel->skin;
         }
         std::string name = Variant(base, o.GetComponent<Animator>());
+        Known(name);
         const SdlSpriteCache::Info& info = sprites.Lookup(name);
 
         Transform& t = o.transform;
@@ -274,8 +285,9 @@ struct SdlRenderer::Impl {
     // ---------------------------------------------------------------- UI
 
     void DrawImage(const std::string& sprite, Color c, const SDL_FRect& r, float angle, float fill) {
-        SDL_Texture* tex =
-            sprite.empty() ? nullptr : sprites.Texture(sprite, static_cast<int>(std::ceil(r.h)));
+        SDL_Texture* tex = sprite.empty() || !Known(sprite)
+                               ? nullptr
+                               : sprites.Texture(sprite, static_cast<int>(std::ceil(r.h)));
         fill = std::clamp(fill, 0.0f, 1.0f);
         SDL_FRect dst = r;
         dst.w *= fill;
@@ -528,6 +540,9 @@ void SdlRenderer::Draw(World& world, const Viewport& view, const SdlOverlay* ove
 }
 const SdlRenderer::Stats& SdlRenderer::lastFrame() const {
     return impl_->stats;
+}
+const std::set<std::string>& SdlRenderer::missingSprites() const {
+    return impl_->missing;
 }
 bool SdlRenderer::SpriteExists(const std::string& name) {
     return impl_->sprites.Exists(name);

@@ -10,6 +10,7 @@
 // Objects inactive in the hierarchy are not drawn. The world must be the current one.
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "platform/sdl/Viewport.h"
@@ -37,6 +38,9 @@ public:
     void Draw(World& world, const Viewport& view, const SdlOverlay* overlay = nullptr);
     const Stats& lastFrame() const;
     bool SpriteExists(const std::string& name);
+    // Every sprite (or skin) a drawn model named that has no art, since construction. Each is
+    // logged once as a warning: "missing sprite \"NAME\"".
+    const std::set<std::string>& missingSprites() const;
     const std::string& fontPath() const;
 
 private:

@@ -1,0 +1,71 @@
+// Every screen of the game drawn once off-screen: no model on it names a sprite we have no art
+// for, and no sound it plays or holds ready names a clip we have no file for.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "platform/FileUtil.h"
+#include "platform/PlayerPrefs.h"
+#include "platform/Render.h"
+#include "platform/sdl/SdlOffscreen.h"
+#include "platform/sdl/SdlRenderer.h"
+#include "tests/common/TestWorld.h"
+
+namespace {
+
+struct Shot {
+    const char* scene;
+    int level;  // 0-based "Level" setting before the load
+};
+
+// Level 6 is the first boss level.
+const Shot kScreens[] = {{"Splash", 0}, {"Menu", 0}, {"Playing Scene", 0}, {"Playing Scene", 5},
+                         {"Win", 0},    {"Lose", 0}, {"Update Scene", 0}};
+
+std::string Join(const std::set<std::string>& names) {
+    std::string out;
+    for (auto& n : names) out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
+}  // namespace
+
+TEST(SceneArt, EveryScreenFindsArtForItsSpritesAndFilesForItsSounds) {
+    int drawn = 0;
+    const std::string sounds = FileUtil::Join(TH_DEFAULT_ASSETS_DIR, "sounds");
+    for (const Shot& screen : kScreens) {
+        if (!World::SceneExists(screen.scene))
+            continue;
+        SCOPED_TRACE(std::string(screen.scene) + " at level " + std::to_string(screen.level + 1));
+        WorldOptions o;
+        o.screenWidth = 270;
+        o.screenHeight = 480;
+        TestWorld w(o);
+        AudioSource::ClearLog();
+        PlayerPrefs::SetInt("Level", screen.level);
+        SdlOffscreen shot(o.screenWidth, o.screenHeight);
+        w->LoadSceneNow(screen.scene);
+        w->RunFor(1.0);
+        shot.Render(*w);
+        EXPECT_TRUE(shot.renderer().missingSprites().empty())
+            << "no art for: " << Join(shot.renderer().missingSprites());
+        EXPECT_GT(shot.renderer().lastFrame().sprites + shot.renderer().lastFrame().uiItems, 0)
+            << "nothing drawn";
+
+        std::set<std::string> clips;
+        for (auto& e : AudioSource::Log()) clips.insert(e.clip);
+        for (AudioSource* s : FindObjectsOfType<AudioSource>())
+            if (!s->clip.name.empty())
+                clips.insert(s->clip.name);
+        std::set<std::string> silent;
+        for (auto& c : clips)
+            if (!FileUtil::Exists(FileUtil::Join(sounds, c + ".wav")))
+                silent.insert(c);
+        EXPECT_TRUE(silent.empty()) << "no sound file for: " << Join(silent);
+        ++drawn;
+    }
+    if (drawn == 0)
+        GTEST_SKIP() << "no game scene is registered";
+}
