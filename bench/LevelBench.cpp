@@ -18,8 +18,10 @@ struct DropLog : LogSink {
 };
 const bool kQuiet = (Debug::AddSink(std::make_shared<DropLog>()), true);
 
-// The largest shipped sample: four enemy towers beside the hero's, with a boss.
-std::string LevelPath() { return FileUtil::Join(LevelFile::DefaultFolder(), "Level 006.json"); }
+// The busiest shipped level: four enemy towers beside the hero's, with a boss.
+std::string LevelPath() {
+    return FileUtil::Join(LevelFile::DefaultFolder(), "Level 042.json");
+}
 
 void BM_ParseAndBuildLevelTemplate(benchmark::State& state) {
     World world;
@@ -70,9 +72,9 @@ void BM_FramesDuringAFight(benchmark::State& state) {
         world.Step(kFrames);
     }
     state.SetItemsProcessed(state.iterations() * kFrames);
-    state.counters["us_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations() * kFrames),
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-                                                        benchmark::Counter::kIs1000);
+    state.counters["us_per_frame"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * kFrames),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_FramesDuringAFight)->Unit(benchmark::kMillisecond);
 
