@@ -56,9 +56,11 @@ Battlefield Battlefield::Spawn(const Prefab& level) {
 
     b.hero = Instantiate(CharacterTemplates::Get().hero);
     b.hero->name = "Hero";  // combat finds him on a floor by this name
-    if (auto* player = b.hero->GetComponent<Player>()) player->die = sfx->dieSFX;
+    if (auto* player = b.hero->GetComponent<Player>())
+        player->die = sfx->dieSFX;
     match->playerController = b.hero->GetComponent<PlayerController>();
 
-    if (level) b.level = Instantiate(level);
+    if (level)
+        b.level = Instantiate(level);
     return b;
 }

@@ -59,7 +59,8 @@ BattlefieldTemplates Build() {
         bool character = name.rfind("Enemy", 0) != 0;
         t.enemies.push_back(Occupant(name, "Enemy", character ? "Char_" + name : name, true));
     }
-    for (const char* skin : {"Skin_Sword2", "Skin_Ax1", "Skin_Hammer2", "Skin_Knife2", "Skin_Pistol", "Skin_Sword5"})
+    for (const char* skin :
+         {"Skin_Sword2", "Skin_Ax1", "Skin_Hammer2", "Skin_Knife2", "Skin_Pistol", "Skin_Sword5"})
         t.weapons.push_back(Occupant(std::string("Weapon ") + skin, "Obstacle", skin, false));
     t.items.push_back(Occupant("Multiplier", "Obstacle", "Item_Multiplier", false));
     t.items.push_back(Occupant("Multiplier Gem", "Obstacle", "Item_MultiplierGem", false));
@@ -104,7 +105,7 @@ BattlefieldTemplates Build() {
 
 const std::vector<std::string>& EnemyTemplateNames() {
     static const std::vector<std::string> names = {
-        "Baby",  "Bunny", "Daddy",  "Flower",    "Freddy", "King",   "Lizard", "LongArm", "Mommy",
+        "Baby",  "Bunny",  "Daddy",     "Flower",  "Freddy", "King",   "Lizard", "LongArm", "Mommy",
         "Poppy", "Retile", "SnackeGuy", "FourArm", "Enemy1", "Enemy2", "Enemy3", "Enemy4",
     };
     return names;

@@ -13,14 +13,16 @@
 
 namespace {
 
-const std::vector<std::string> kBossKinds = {"Bunny", "Daddy",     "Flower", "FourArm", "Freddy", "King",     "Lizard",
-                                             "LongArm", "Mommy", "Nightmare", "Poppy", "Retile", "SnackeGuy"};
+const std::vector<std::string> kBossKinds = {"Bunny", "Daddy",  "Flower",   "FourArm", "Freddy",
+                                             "King",  "Lizard", "LongArm",  "Mommy",   "Nightmare",
+                                             "Poppy", "Retile", "SnackeGuy"};
 
 // Entry 0 of a weapon family's list is its pick-up sound where the family has one; the others
 // are its blows.
 std::vector<AudioClip> Clips(const std::string& family, int count, bool pickupFirst) {
     std::vector<AudioClip> clips;
-    for (int i = 0; i < count; ++i) clips.push_back({i == 0 && pickupFirst ? "get_weapon" : "attack_" + family});
+    for (int i = 0; i < count; ++i)
+        clips.push_back({i == 0 && pickupFirst ? "get_weapon" : "attack_" + family});
     return clips;
 }
 
@@ -114,8 +116,8 @@ const CharacterTemplates& CharacterTemplates::Get() {
 }
 
 const std::vector<std::string>& OfferWeaponSprites() {
-    static const std::vector<std::string> sprites = {"Skin_Sword3", "Skin_Ax2", "Skin_Hammer3", "Skin_Knife3",
-                                                     "Skin_Pistol2", "Skin_Sword6"};
+    static const std::vector<std::string> sprites = {"Skin_Sword3", "Skin_Ax2",     "Skin_Hammer3",
+                                                     "Skin_Knife3", "Skin_Pistol2", "Skin_Sword6"};
     return sprites;
 }
 

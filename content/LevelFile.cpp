@@ -8,8 +8,8 @@
 
 #include "content/BattlefieldTemplates.h"
 #include "content/CharacterTemplates.h"
-#include "game/battlefield/Battle.h"
 #include "content/ResourcePaths.h"
+#include "game/battlefield/Battle.h"
 #include "platform/Camera.h"
 #include "platform/Debug.h"
 #include "platform/FileUtil.h"
@@ -26,18 +26,19 @@ LevelFileError::LevelFileError(std::string file, std::string field, const std::s
 namespace {
 
 const std::vector<std::string> kSortTypes = {"OE", "EO", "EOE", "OEO"};
-const std::vector<std::string> kEnemyKinds = {"Normal", "Baby",    "Bunny",  "Daddy", "Flower",
-                                              "Freddy", "King",    "Lizard", "LongArm", "Mommy",
-                                              "Poppy",  "Retile",  "SnackeGuy", "FourArm"};
-const std::vector<std::string> kBossKinds = {"Bunny",   "Daddy", "Flower",    "FourArm", "Freddy",
-                                             "King",    "Lizard", "LongArm",  "Mommy",   "Nightmare",
-                                             "Poppy",   "Retile", "SnackeGuy"};
+const std::vector<std::string> kEnemyKinds = {"Normal", "Baby",   "Bunny",     "Daddy",   "Flower",
+                                              "Freddy", "King",   "Lizard",    "LongArm", "Mommy",
+                                              "Poppy",  "Retile", "SnackeGuy", "FourArm"};
+const std::vector<std::string> kBossKinds = {"Bunny", "Daddy",  "Flower",   "FourArm", "Freddy",
+                                             "King",  "Lizard", "LongArm",  "Mommy",   "Nightmare",
+                                             "Poppy", "Retile", "SnackeGuy"};
 
 // Walks a JSON document keeping the path of the field being read, so that every error can
 // say exactly where it is.
 class Reader {
 public:
-    Reader(const std::string& file, const json& node, std::string path) : file_(file), node_(node), path_(std::move(path)) {}
+    Reader(const std::string& file, const json& node, std::string path)
+        : file_(file), node_(node), path_(std::move(path)) {}
 
     [[noreturn]] void Fail(const std::string& field, const std::string& message) const {
         throw LevelFileError(file_, Path(field), message);
@@ -45,10 +46,12 @@ public:
     std::string Path(const std::string& field) const { return path_.empty() ? field : path_ + "." + field; }
 
     void Only(std::initializer_list<const char*> known) const {
-        if (!node_.is_object()) throw LevelFileError(file_, path_, "expected an object, found " + node_.dump());
+        if (!node_.is_object())
+            throw LevelFileError(file_, path_, "expected an object, found " + node_.dump());
         std::set<std::string> names(known.begin(), known.end());
         for (auto& [key, _] : node_.items())
-            if (!names.count(key)) Fail(key, "unknown field");
+            if (!names.count(key))
+                Fail(key, "unknown field");
     }
 
     const json* Find(const char* field) const {
@@ -58,24 +61,31 @@ public:
 
     bool Bool(const char* field, bool fallback) const {
         const json* v = Find(field);
-        if (!v) return fallback;
-        if (!v->is_boolean()) Fail(field, "expected true or false, found " + v->dump());
+        if (!v)
+            return fallback;
+        if (!v->is_boolean())
+            Fail(field, "expected true or false, found " + v->dump());
         return v->get<bool>();
     }
 
     int Int(const char* field, int fallback) const {
         const json* v = Find(field);
-        if (!v) return fallback;
-        if (!v->is_number_integer()) Fail(field, "expected a whole number, found " + v->dump());
+        if (!v)
+            return fallback;
+        if (!v->is_number_integer())
+            Fail(field, "expected a whole number, found " + v->dump());
         auto n = v->get<int64_t>();
-        if (n < INT32_MIN || n > INT32_MAX) Fail(field, "number out of range: " + v->dump());
+        if (n < INT32_MIN || n > INT32_MAX)
+            Fail(field, "number out of range: " + v->dump());
         return static_cast<int>(n);
     }
 
     float Float(const char* field, float fallback) const {
         const json* v = Find(field);
-        if (!v) return fallback;
-        if (!v->is_number()) Fail(field, "expected a number, found " + v->dump());
+        if (!v)
+            return fallback;
+        if (!v->is_number())
+            Fail(field, "expected a number, found " + v->dump());
         return v->get<float>();
     }
 
@@ -83,7 +93,8 @@ public:
     // for out-of-range values).
     int Enum(const char* field, const std::vector<std::string>& names, int fallback) const {
         const json* v = Find(field);
-        if (!v) return fallback;
+        if (!v)
+            return fallback;
         if (v->is_string()) {
             auto it = std::find(names.begin(), names.end(), v->get<std::string>());
             if (it == names.end()) {
@@ -99,8 +110,10 @@ public:
     std::vector<Reader> Array(const char* field) const {
         std::vector<Reader> out;
         const json* v = Find(field);
-        if (!v) return out;
-        if (!v->is_array()) Fail(field, "expected a list, found " + v->dump());
+        if (!v)
+            return out;
+        if (!v->is_array())
+            Fail(field, "expected a list, found " + v->dump());
         for (size_t i = 0; i < v->size(); ++i)
             out.emplace_back(file_, (*v)[i], Path(std::string(field) + "[" + std::to_string(i) + "]"));
         return out;
@@ -108,7 +121,8 @@ public:
 
     std::optional<Reader> Object(const char* field) const {
         const json* v = Find(field);
-        if (!v) return std::nullopt;
+        if (!v)
+            return std::nullopt;
         return Reader(file_, *v, Path(field));
     }
 
@@ -121,14 +135,15 @@ private:
 };
 
 Tower::Floor ParseFloor(const Reader& r) {
-    r.Only({"ListEnemy", "ListObs", "princess", "chest", "locked", "key", "levelBonusChest", "levelBonusPrincess",
-            "sortType", "isSorted"});
+    r.Only({"ListEnemy", "ListObs", "princess", "chest", "locked", "key", "levelBonusChest",
+            "levelBonusPrincess", "sortType", "isSorted"});
     Tower::Floor f;
     for (auto& e : r.Array("ListEnemy")) {
         e.Only({"HP", "enemiesPrefab"});
         Tower::Floor::EnemyInFl entry;
         entry.HP = e.Int("HP", 0);
-        entry.enemiesPrefab = static_cast<Tower::Floor::EnemyInFl::EnemiesPrefab>(e.Enum("enemiesPrefab", kEnemyKinds, 0));
+        entry.enemiesPrefab =
+            static_cast<Tower::Floor::EnemyInFl::EnemiesPrefab>(e.Enum("enemiesPrefab", kEnemyKinds, 0));
         f.ListEnemy.push_back(entry);
     }
     for (auto& o : r.Array("ListObs")) {
@@ -165,7 +180,9 @@ bool& OverrideActive() {
     return active;
 }
 
-std::string Stem(const std::string& path) { return std::filesystem::path(path).stem().string(); }
+std::string Stem(const std::string& path) {
+    return std::filesystem::path(path).stem().string();
+}
 
 }  // namespace
 
@@ -179,7 +196,8 @@ LevelDefinition Parse(const std::string& text, const std::string& file) {
         throw LevelFileError(file, "", std::string("not valid JSON: ") + e.what());
     }
     Reader root(file, doc, "");
-    root.Only({"playerHP", "canDestroy", "weaponValueMin", "weaponValueMax", "adsWeaponValue", "boss", "towers"});
+    root.Only(
+        {"playerHP", "canDestroy", "weaponValueMin", "weaponValueMax", "adsWeaponValue", "boss", "towers"});
     LevelDefinition level;
     level.name = Stem(file);
     level.playerHP = root.Int("playerHP", 0);
@@ -190,10 +208,12 @@ LevelDefinition Parse(const std::string& text, const std::string& file) {
     if (auto boss = root.Object("boss")) {
         boss->Only({"HP", "bossPrefab"});
         level.boss.HP = boss->Int("HP", 0);
-        level.boss.bossPrefab = static_cast<LevelController::Boss::BossPrefab>(boss->Enum("bossPrefab", kBossKinds, 0));
+        level.boss.bossPrefab =
+            static_cast<LevelController::Boss::BossPrefab>(boss->Enum("bossPrefab", kBossKinds, 0));
     }
     auto towers = root.Array("towers");
-    if (towers.empty()) root.Fail("towers", "a level needs the hero's tower and at least one enemy tower");
+    if (towers.empty())
+        root.Fail("towers", "a level needs the hero's tower and at least one enemy tower");
     for (size_t i = 0; i < towers.size(); ++i) {
         auto& t = towers[i];
         t.Only({"player", "DisBt2Floor", "floorsList"});
@@ -204,16 +224,19 @@ LevelDefinition Parse(const std::string& text, const std::string& file) {
             t.Fail("player", i == 0 ? "the first tower is the hero's own and must say \"player\": true"
                                     : "only the first tower is the hero's own");
         for (auto& f : t.Array("floorsList")) tower.floorsList.push_back(ParseFloor(f));
-        if (tower.floorsList.empty()) t.Fail("floorsList", "a tower needs at least one floor");
+        if (tower.floorsList.empty())
+            t.Fail("floorsList", "a tower needs at least one floor");
         level.towers.push_back(std::move(tower));
     }
-    if (level.towers.size() < 2) root.Fail("towers", "a level needs at least one enemy tower");
+    if (level.towers.size() < 2)
+        root.Fail("towers", "a level needs at least one enemy tower");
     return level;
 }
 
 LevelDefinition Load(const std::string& path) {
     auto text = FileUtil::ReadText(path);
-    if (!text) throw LevelFileError(path, "", "cannot be read");
+    if (!text)
+        throw LevelFileError(path, "", "cannot be read");
     return Parse(*text, path);
 }
 
@@ -225,37 +248,48 @@ std::string Write(const LevelDefinition& level) {
     root["weaponValueMax"] = level.weaponValueMax;
     root["adsWeaponValue"] = level.adsWeaponValue;
     auto name = [](const std::vector<std::string>& names, int v) -> json {
-        if (v >= 0 && v < static_cast<int>(names.size())) return names[static_cast<size_t>(v)];
+        if (v >= 0 && v < static_cast<int>(names.size()))
+            return names[static_cast<size_t>(v)];
         return v;
     };
     root["boss"] = {{"HP", level.boss.HP}, {"bossPrefab", name(kBossKinds, level.boss.bossPrefab)}};
     json towers = json::array();
     for (auto& t : level.towers) {
         json tower = json::object();
-        if (t.player) tower["player"] = true;
-        if (t.DisBt2Floor != 2.2f) tower["DisBt2Floor"] = t.DisBt2Floor;
+        if (t.player)
+            tower["player"] = true;
+        if (t.DisBt2Floor != 2.2f)
+            tower["DisBt2Floor"] = t.DisBt2Floor;
         json floors = json::array();
         for (auto& f : t.floorsList) {
             json floor = json::object();
             if (!f.ListEnemy.empty()) {
                 json list = json::array();
-                for (auto& e : f.ListEnemy) list.push_back({{"HP", e.HP}, {"enemiesPrefab", name(kEnemyKinds, e.enemiesPrefab)}});
+                for (auto& e : f.ListEnemy)
+                    list.push_back({{"HP", e.HP}, {"enemiesPrefab", name(kEnemyKinds, e.enemiesPrefab)}});
                 floor["ListEnemy"] = list;
             }
             if (!f.ListObs.empty()) {
                 json list = json::array();
                 for (auto& o : f.ListObs) {
                     json entry = {{"HP", o.HP}};
-                    if (o.mutiply) entry["mutiply"] = true;
+                    if (o.mutiply)
+                        entry["mutiply"] = true;
                     list.push_back(entry);
                 }
                 floor["ListObs"] = list;
             }
-            for (auto [key, value] : {std::pair{"princess", f.princess}, {"chest", f.chest}, {"locked", f.locked},
-                                      {"key", f.key}, {"levelBonusChest", f.levelBonusChest},
-                                      {"levelBonusPrincess", f.levelBonusPrincess}, {"isSorted", f.isSorted}})
-                if (value) floor[key] = true;
-            if (f.sortType != Tower::Floor::OE) floor["sortType"] = name(kSortTypes, f.sortType);
+            for (auto [key, value] : {std::pair{"princess", f.princess},
+                                      {"chest", f.chest},
+                                      {"locked", f.locked},
+                                      {"key", f.key},
+                                      {"levelBonusChest", f.levelBonusChest},
+                                      {"levelBonusPrincess", f.levelBonusPrincess},
+                                      {"isSorted", f.isSorted}})
+                if (value)
+                    floor[key] = true;
+            if (f.sortType != Tower::Floor::OE)
+                floor["sortType"] = name(kSortTypes, f.sortType);
             floors.push_back(floor);
         }
         tower["floorsList"] = floors;
@@ -279,9 +313,11 @@ Prefab BuildLevel(const LevelDefinition& level) {
 
     for (size_t i = 0; i < level.towers.size(); ++i) {
         const auto& def = level.towers[i];
-        auto towerObject = GameObject::CreateTemplate(def.player ? "PlayerTower" : "Tower " + std::to_string(i));
+        auto towerObject =
+            GameObject::CreateTemplate(def.player ? "PlayerTower" : "Tower " + std::to_string(i));
         towerObject->transform.SetParent(&root->transform);
-        if (def.player) towerObject->tag = "PlayerTower";
+        if (def.player)
+            towerObject->tag = "PlayerTower";
         // Where the match controller will put it; set here so that an unstarted level already
         // looks right.
         towerObject->transform.localPosition = level.canDestroy ? Vector3(5.5f * static_cast<float>(i), 0, 0)
@@ -291,7 +327,8 @@ Prefab BuildLevel(const LevelDefinition& level) {
         tower->DisBt2Floor = def.DisBt2Floor;
         tower->floorParent = &towerObject->transform;
         templates.Equip(*tower);
-        if (!def.player) towerObject->AddComponent<Battle>()->weapon = CharacterTemplates::Get().bonusWeapons;
+        if (!def.player)
+            towerObject->AddComponent<Battle>()->weapon = CharacterTemplates::Get().bonusWeapons;
 
         auto cam = GameObject::CreateTemplate("TowerCam");
         cam->tag = "TowerCam";
@@ -323,11 +360,13 @@ Prefab BuildLevel(const LevelDefinition& level) {
 }
 
 std::vector<std::string> ListFolder(const std::string& folder) {
-    if (OverrideActive()) return Override();
+    if (OverrideActive())
+        return Override();
     std::vector<std::string> files;
     std::error_code ec;
     for (auto& entry : std::filesystem::directory_iterator(folder, ec))
-        if (entry.is_regular_file() && entry.path().extension() == ".json") files.push_back(entry.path().string());
+        if (entry.is_regular_file() && entry.path().extension() == ".json")
+            files.push_back(entry.path().string());
     std::sort(files.begin(), files.end(),
               [](const std::string& a, const std::string& b) { return Stem(a) < Stem(b); });
     return files;
@@ -340,13 +379,16 @@ std::vector<LevelDefinition> LoadFolder(const std::string& folder, std::vector<s
             levels.push_back(Load(path));
         } catch (const LevelFileError& e) {
             Debug::LogError(std::string("Level rejected: ") + e.what());
-            if (errors) errors->push_back(e.what());
+            if (errors)
+                errors->push_back(e.what());
         }
     }
     return levels;
 }
 
-std::string DefaultFolder() { return FileUtil::Join(Resources::ResourcesDir(), ResourcePaths::kLevels); }
+std::string DefaultFolder() {
+    return FileUtil::Join(Resources::ResourcesDir(), ResourcePaths::kLevels);
+}
 
 void UseOnly(std::vector<std::string> files) {
     Override() = std::move(files);
@@ -363,7 +405,8 @@ void UseDefaultFolder() {
 TH_AT_STARTUP {
     Resources::RegisterFolder(ResourcePaths::kLevels, [] {
         std::vector<Prefab> prefabs;
-        for (auto& level : LevelFile::LoadFolder(LevelFile::DefaultFolder())) prefabs.push_back(LevelFile::BuildLevel(level));
+        for (auto& level : LevelFile::LoadFolder(LevelFile::DefaultFolder()))
+            prefabs.push_back(LevelFile::BuildLevel(level));
         return prefabs;
     });
 }

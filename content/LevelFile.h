@@ -55,7 +55,8 @@ Prefab BuildLevel(const LevelDefinition& level);
 // Every level file of a folder in name order; files that fail to parse are reported in
 // `errors` (and logged) and left out.
 std::vector<std::string> ListFolder(const std::string& folder);
-std::vector<LevelDefinition> LoadFolder(const std::string& folder, std::vector<std::string>* errors = nullptr);
+std::vector<LevelDefinition> LoadFolder(const std::string& folder,
+                                        std::vector<std::string>* errors = nullptr);
 
 // The folder the game plays from (<assets>/Resources/Prefab/Level), unless tools replaced the
 // level list with their own files.

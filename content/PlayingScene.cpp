@@ -15,9 +15,9 @@
 #include "game/match/PlayerController.h"
 #include "game/match/TutorialController.h"
 #include "platform/Camera.h"
-#include "platform/World.h"
 #include "platform/Registration.h"
 #include "platform/Render.h"
+#include "platform/World.h"
 
 namespace {
 
@@ -35,13 +35,17 @@ Button* Offer(GameObject* panel, const char* tag, Vector2 at, const std::string&
         Tovren::TovrenAdsSdk::ShowRewarded(
             [panelRef, noVideoRef, skin](bool rewarded) {
                 if (!rewarded) {
-                    if (noVideoRef) noVideoRef->SetActive(true);
+                    if (noVideoRef)
+                        noVideoRef->SetActive(true);
                     return;
                 }
-                if (PlayerController::Instance) PlayerController::Instance->ChangeSkin(skin);
+                if (PlayerController::Instance)
+                    PlayerController::Instance->ChangeSkin(skin);
                 auto* level = FindObjectOfType<LevelController>();
-                if (Player::Instance && level) Player::Instance->maxHp += static_cast<float>(level->adsWeaponValue);
-                if (panelRef) panelRef->SetActive(false);
+                if (Player::Instance && level)
+                    Player::Instance->maxHp += static_cast<float>(level->adsWeaponValue);
+                if (panelRef)
+                    panelRef->SetActive(false);
             },
             "mainscene", {"log", 1});
     });
@@ -96,12 +100,14 @@ TH_REGISTER_SCENE("Playing Scene") {
     levels->NoAdsRp = noVideo;
     const auto& skins = OfferWeaponSprites();
     const int first = Random::Range(0, static_cast<int>(skins.size()));
-    const int second = (first + 1 + Random::Range(0, static_cast<int>(skins.size()) - 1)) % static_cast<int>(skins.size());
+    const int second =
+        (first + 1 + Random::Range(0, static_cast<int>(skins.size()) - 1)) % static_cast<int>(skins.size());
     Offer(offers, "WP1", {320, 1000}, skins[static_cast<size_t>(first)], noVideo);
     Offer(offers, "WP2", {760, 1000}, skins[static_cast<size_t>(second)], noVideo);
     Ref<GameObject> offersRef = offers;
     Ui::MakeButton(offers, "Close", {540, 640}, {360, 130}, "No thanks", [offersRef] {
-        if (offersRef) offersRef->SetActive(false);
+        if (offersRef)
+            offersRef->SetActive(false);
     });
 
     // The guiding hand of the first levels.

@@ -5,7 +5,8 @@ namespace Ui {
 namespace {
 GameObject* Child(GameObject* parent, const std::string& name, Vector2 at) {
     GameObject* o = GameObject::Create(name);
-    if (parent) o->transform.SetParent(&parent->transform, false);
+    if (parent)
+        o->transform.SetParent(&parent->transform, false);
     o->transform.SetPosition(Vector3(at, 0.0f));
     return o;
 }
@@ -17,8 +18,8 @@ GameObject* MakeCanvas(const std::string& name, int sortingOrder) {
     return o;
 }
 
-GameObject* Panel(GameObject* parent, const std::string& name, Vector2 at, Vector2 size, const std::string& sprite,
-                  Color color) {
+GameObject* Panel(GameObject* parent, const std::string& name, Vector2 at, Vector2 size,
+                  const std::string& sprite, Color color) {
     GameObject* o = Child(parent, name, at);
     o->AddComponent<UIRect>()->size = size;
     auto* image = o->AddComponent<Image>();
@@ -27,17 +28,18 @@ GameObject* Panel(GameObject* parent, const std::string& name, Vector2 at, Vecto
     return o;
 }
 
-GameObject* Decoration(GameObject* parent, const std::string& name, Vector2 at, Vector2 size, const std::string& sprite,
-                       Color color) {
+GameObject* Decoration(GameObject* parent, const std::string& name, Vector2 at, Vector2 size,
+                       const std::string& sprite, Color color) {
     GameObject* o = Panel(parent, name, at, size, sprite, color);
     o->GetComponent<Image>()->raycastTarget = false;
     return o;
 }
 
-UIText* Label(GameObject* parent, const std::string& name, Vector2 at, const std::string& text, float fontSize,
-              Color color) {
+UIText* Label(GameObject* parent, const std::string& name, Vector2 at, const std::string& text,
+              float fontSize, Color color) {
     GameObject* o = Child(parent, name, at);
-    o->AddComponent<UIRect>()->size = {fontSize * static_cast<float>(std::max<size_t>(text.size(), 4)) * 0.6f, fontSize * 1.3f};
+    o->AddComponent<UIRect>()->size = {fontSize * static_cast<float>(std::max<size_t>(text.size(), 4)) * 0.6f,
+                                       fontSize * 1.3f};
     auto* label = o->AddComponent<UIText>();
     label->text = text;
     label->fontSize = fontSize;
@@ -45,12 +47,14 @@ UIText* Label(GameObject* parent, const std::string& name, Vector2 at, const std
     return label;
 }
 
-Button* MakeButton(GameObject* parent, const std::string& name, Vector2 at, Vector2 size, const std::string& caption,
-                   std::function<void()> onClick, const std::string& sprite) {
+Button* MakeButton(GameObject* parent, const std::string& name, Vector2 at, Vector2 size,
+                   const std::string& caption, std::function<void()> onClick, const std::string& sprite) {
     GameObject* o = Panel(parent, name, at, size, sprite);
     auto* button = o->AddComponent<Button>();
-    if (onClick) button->onClick.AddListener(std::move(onClick));
-    if (!caption.empty()) Label(o, "Text", at, caption, size.y * 0.4f, {1, 1, 1, 1});
+    if (onClick)
+        button->onClick.AddListener(std::move(onClick));
+    if (!caption.empty())
+        Label(o, "Text", at, caption, size.y * 0.4f, {1, 1, 1, 1});
     return button;
 }
 

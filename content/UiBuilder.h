@@ -12,15 +12,16 @@ namespace Ui {
 
 GameObject* MakeCanvas(const std::string& name, int sortingOrder = 0);
 // A rectangle with an image (a panel, an icon). `sprite` may be empty for a plain colour.
-GameObject* Panel(GameObject* parent, const std::string& name, Vector2 at, Vector2 size, const std::string& sprite,
-                  Color color = {1, 1, 1, 1});
+GameObject* Panel(GameObject* parent, const std::string& name, Vector2 at, Vector2 size,
+                  const std::string& sprite, Color color = {1, 1, 1, 1});
 // A panel that only decorates: the pointer goes through it.
-GameObject* Decoration(GameObject* parent, const std::string& name, Vector2 at, Vector2 size, const std::string& sprite,
-                       Color color = {1, 1, 1, 1});
-UIText* Label(GameObject* parent, const std::string& name, Vector2 at, const std::string& text, float fontSize = 56.0f,
-              Color color = {1, 1, 1, 1});
+GameObject* Decoration(GameObject* parent, const std::string& name, Vector2 at, Vector2 size,
+                       const std::string& sprite, Color color = {1, 1, 1, 1});
+UIText* Label(GameObject* parent, const std::string& name, Vector2 at, const std::string& text,
+              float fontSize = 56.0f, Color color = {1, 1, 1, 1});
 // A button with a caption; `onClick` may be empty (the scene wires it later).
-Button* MakeButton(GameObject* parent, const std::string& name, Vector2 at, Vector2 size, const std::string& caption,
-                   std::function<void()> onClick = nullptr, const std::string& sprite = "button");
+Button* MakeButton(GameObject* parent, const std::string& name, Vector2 at, Vector2 size,
+                   const std::string& caption, std::function<void()> onClick = nullptr,
+                   const std::string& sprite = "button");
 
 }  // namespace Ui

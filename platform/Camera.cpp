@@ -7,13 +7,15 @@
 
 Camera* Camera::main() {
     for (Camera* camera : FindObjectsOfType<Camera>())
-        if (camera->isActiveAndEnabled() && camera->CompareTag("MainCamera")) return camera;
+        if (camera->isActiveAndEnabled() && camera->CompareTag("MainCamera"))
+            return camera;
     return nullptr;
 }
 
 float Camera::aspect() const {
     World* world = gameObject()->world();
-    return world ? static_cast<float>(world->screenWidth()) / static_cast<float>(world->screenHeight()) : 9.0f / 16;
+    return world ? static_cast<float>(world->screenWidth()) / static_cast<float>(world->screenHeight())
+                 : 9.0f / 16;
 }
 
 Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
@@ -22,7 +24,8 @@ Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
     float h = world ? static_cast<float>(world->screenHeight()) : 1920.0f;
     float unitsPerPixel = 2.0f * orthographicSize / h;
     Vector3 c = transform().position();
-    return {c.x + (screen.x - w * 0.5f) * unitsPerPixel, c.y + (screen.y - h * 0.5f) * unitsPerPixel, c.z + screen.z};
+    return {c.x + (screen.x - w * 0.5f) * unitsPerPixel, c.y + (screen.y - h * 0.5f) * unitsPerPixel,
+            c.z + screen.z};
 }
 
 Vector3 Camera::WorldToScreenPoint(Vector3 p) const {
@@ -38,12 +41,15 @@ namespace {
 long g_activationCounter = 0;
 }
 
-void VirtualCamera::OnEnable() { stamp_ = ++g_activationCounter; }
+void VirtualCamera::OnEnable() {
+    stamp_ = ++g_activationCounter;
+}
 
 VirtualCamera* CameraBrain::ActiveVirtualCamera() const {
     VirtualCamera* best = nullptr;
     for (VirtualCamera* v : FindObjectsOfType<VirtualCamera>()) {
-        if (!v->isActiveAndEnabled()) continue;
+        if (!v->isActiveAndEnabled())
+            continue;
         if (!best || v->Priority > best->Priority ||
             (v->Priority == best->Priority && v->activationStamp() > best->activationStamp()))
             best = v;
@@ -54,7 +60,8 @@ VirtualCamera* CameraBrain::ActiveVirtualCamera() const {
 void CameraBrain::Apply(float unscaledDelta) {
     VirtualCamera* target = ActiveVirtualCamera();
     Camera* camera = GetComponent<Camera>();
-    if (!target || !camera) return;
+    if (!target || !camera)
+        return;
     Transform& t = transform();
     if (live_.get() != target) {
         bool first = !live_;

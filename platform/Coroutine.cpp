@@ -14,7 +14,8 @@ int Frame() {
 
 double Now(bool realtime) {
     World* world = World::current();
-    if (!world) return 0.0;
+    if (!world)
+        return 0.0;
     return realtime ? world->unscaledTime() : world->time();
 }
 
@@ -68,7 +69,8 @@ std::suspend_always IEnumerator::promise_type::await_transform(IEnumerator&& nes
 
 IEnumerator& IEnumerator::operator=(IEnumerator&& o) noexcept {
     if (this != &o) {
-        if (handle_) handle_.destroy();
+        if (handle_)
+            handle_.destroy();
         handle_ = o.handle_;
         o.handle_ = {};
     }
@@ -76,7 +78,8 @@ IEnumerator& IEnumerator::operator=(IEnumerator&& o) noexcept {
 }
 
 IEnumerator::~IEnumerator() {
-    if (handle_) handle_.destroy();
+    if (handle_)
+        handle_.destroy();
 }
 
 bool Coroutine::running() const {

@@ -16,7 +16,9 @@ namespace {
 
 FaultHook g_faultHook = nullptr;
 
-bool Allowed(const char* step) { return !g_faultHook || g_faultHook(step); }
+bool Allowed(const char* step) {
+    return !g_faultHook || g_faultHook(step);
+}
 
 std::string ErrorText(const char* step, const std::string& path) {
     return std::string(step) + " failed for " + path + ": " + std::strerror(errno ? errno : EIO);
@@ -24,11 +26,14 @@ std::string ErrorText(const char* step, const std::string& path) {
 
 }  // namespace
 
-void SetFaultHook(FaultHook hook) { g_faultHook = hook; }
+void SetFaultHook(FaultHook hook) {
+    g_faultHook = hook;
+}
 
 std::optional<std::string> ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in)
+        return std::nullopt;
     std::ostringstream buffer;
     buffer << in.rdbuf();
     return buffer.str();
@@ -38,7 +43,8 @@ std::string WriteAtomic(const std::string& path, std::string_view content) {
     const std::string temp = path + ".tmp";
     errno = 0;
     int fd = Allowed("open") ? ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
-    if (fd < 0) return ErrorText("open", temp);
+    if (fd < 0)
+        return ErrorText("open", temp);
     auto fail = [&](const char* step) {
         std::string error = ErrorText(step, temp);
         ::close(fd);
@@ -47,15 +53,18 @@ std::string WriteAtomic(const std::string& path, std::string_view content) {
     };
     size_t written = 0;
     while (written < content.size()) {
-        if (!Allowed("write")) return fail("write");
+        if (!Allowed("write"))
+            return fail("write");
         ssize_t n = ::write(fd, content.data() + written, content.size() - written);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return fail("write");
         }
         written += static_cast<size_t>(n);
     }
-    if (!Allowed("flush") || ::fsync(fd) != 0) return fail("flush");
+    if (!Allowed("flush") || ::fsync(fd) != 0)
+        return fail("flush");
     if (!Allowed("close") || ::close(fd) != 0) {
         std::string error = ErrorText("close", temp);
         ::unlink(temp.c_str());
@@ -80,7 +89,9 @@ bool MakeDirs(const std::string& path) {
     return fs::is_directory(path, ec);
 }
 
-std::string Join(const std::string& a, const std::string& b) { return (fs::path(a) / b).string(); }
+std::string Join(const std::string& a, const std::string& b) {
+    return (fs::path(a) / b).string();
+}
 
 std::string MakeTempDir(const std::string& prefix) {
     std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();

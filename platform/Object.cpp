@@ -15,22 +15,29 @@ CloneContext*& CloneContext::Current() {
     return current;
 }
 
-std::weak_ptr<GameObject> WeakOf(GameObject* object) { return object->weak_from_this(); }
+std::weak_ptr<GameObject> WeakOf(GameObject* object) {
+    return object->weak_from_this();
+}
 
-std::weak_ptr<Component> WeakOfComponent(Component* component) { return component->weak_from_this(); }
+std::weak_ptr<Component> WeakOfComponent(Component* component) {
+    return component->weak_from_this();
+}
 
 std::weak_ptr<Transform> WeakOfTransform(Transform* transform) {
     auto owner = transform->gameObject()->weak_from_this().lock();
-    if (!owner) return {};
+    if (!owner)
+        return {};
     return std::shared_ptr<Transform>(owner, transform);
 }
 
 std::vector<Component*> AllComponents(bool includeInactive) {
     World* world = World::current();
-    if (!world) return {};
+    if (!world)
+        return {};
     std::vector<Component*> out;
     for (Component* c : world->OrderedComponents()) {
-        if (includeInactive || c->gameObject()->activeInHierarchy()) out.push_back(c);
+        if (includeInactive || c->gameObject()->activeInHierarchy())
+            out.push_back(c);
     }
     return out;
 }
@@ -54,7 +61,8 @@ glm::mat4 Transform::localToWorldMatrix() const {
 }
 
 Vector3 Transform::position() const {
-    if (!parent_) return localPosition;
+    if (!parent_)
+        return localPosition;
     return Vector3(parent_->localToWorldMatrix() * glm::vec4(localPosition, 1.0f));
 }
 
@@ -91,7 +99,8 @@ Vector3 Transform::InverseTransformPoint(Vector3 world) const {
 }
 
 Transform* Transform::GetChild(int index) const {
-    if (index < 0 || index >= childCount()) return nullptr;
+    if (index < 0 || index >= childCount())
+        return nullptr;
     return &children_[static_cast<size_t>(index)]->transform;
 }
 
@@ -100,46 +109,57 @@ Transform* Transform::Find(std::string_view name) const {
     std::string_view head = name.substr(0, slash);
     for (auto& child : children_) {
         if (child->name == head) {
-            if (slash == std::string_view::npos) return &child->transform;
-            if (auto* found = child->transform.Find(name.substr(slash + 1))) return found;
+            if (slash == std::string_view::npos)
+                return &child->transform;
+            if (auto* found = child->transform.Find(name.substr(slash + 1)))
+                return found;
         }
     }
     return nullptr;
 }
 
 int Transform::GetSiblingIndex() const {
-    const auto& siblings = parent_ ? parent_->children_ : owner_->world_ ? owner_->world_->roots()
-                                                                          : children_;
+    const auto& siblings = parent_          ? parent_->children_
+                           : owner_->world_ ? owner_->world_->roots()
+                                            : children_;
     for (size_t i = 0; i < siblings.size(); ++i)
-        if (siblings[i].get() == owner_) return static_cast<int>(i);
+        if (siblings[i].get() == owner_)
+            return static_cast<int>(i);
     return 0;
 }
 
 void Transform::SetSiblingIndex(int index) {
-    if (!parent_) return;
+    if (!parent_)
+        return;
     auto& siblings = parent_->children_;
     auto it = std::find_if(siblings.begin(), siblings.end(), [&](auto& c) { return c.get() == owner_; });
-    if (it == siblings.end()) return;
+    if (it == siblings.end())
+        return;
     auto self = *it;
     siblings.erase(it);
     index = std::clamp(index, 0, static_cast<int>(siblings.size()));
     siblings.insert(siblings.begin() + index, self);
-    if (owner_->world_) owner_->world_->MarkStructureChanged();
+    if (owner_->world_)
+        owner_->world_->MarkStructureChanged();
 }
 
 void Transform::SetAsLastSibling() {
-    if (parent_) SetSiblingIndex(parent_->childCount());
+    if (parent_)
+        SetSiblingIndex(parent_->childCount());
 }
 
 bool Transform::IsChildOf(const Transform* ancestor) const {
     for (const Transform* t = this; t; t = t->parent_)
-        if (t == ancestor) return true;
+        if (t == ancestor)
+            return true;
     return false;
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
-    if (parent == parent_) return;
-    if (parent && parent->IsChildOf(this)) throw std::logic_error("SetParent would make a cycle");
+    if (parent == parent_)
+        return;
+    if (parent && parent->IsChildOf(this))
+        throw std::logic_error("SetParent would make a cycle");
     World* world = owner_->world_;
     if (parent && parent->owner_->world_ != world)
         throw std::logic_error("SetParent across a world and a template");
@@ -179,7 +199,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (world) {
         world->MarkStructureChanged();
         bool nowActive = owner_->activeInHierarchy();
-        if (nowActive != wasActive) world->NotifyActiveChanged(*owner_, nowActive);
+        if (nowActive != wasActive)
+            world->NotifyActiveChanged(*owner_, nowActive);
     }
 }
 
@@ -189,7 +210,8 @@ GameObject::~GameObject() = default;
 
 GameObject* GameObject::Create(std::string name) {
     World* world = World::current();
-    if (!world) throw std::logic_error("GameObject::Create with no world");
+    if (!world)
+        throw std::logic_error("GameObject::Create with no world");
     auto object = std::shared_ptr<GameObject>(new GameObject(std::move(name)));
     object->world_ = world;
     world->AddRoot(object);
@@ -202,13 +224,16 @@ std::shared_ptr<GameObject> GameObject::CreateTemplate(std::string name) {
 
 GameObject* GameObject::Find(std::string_view name) {
     World* world = World::current();
-    if (!world) return nullptr;
+    if (!world)
+        return nullptr;
     GameObject* found = nullptr;
     for (auto& root : world->roots()) {
         root->ForEachInTree([&](GameObject& o) {
-            if (!found && o.name == name && o.activeInHierarchy()) found = &o;
+            if (!found && o.name == name && o.activeInHierarchy())
+                found = &o;
         });
-        if (found) break;
+        if (found)
+            break;
     }
     return found;
 }
@@ -221,10 +246,13 @@ GameObject* GameObject::FindWithTag(std::string_view tag) {
 std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag) {
     std::vector<GameObject*> out;
     World* world = World::current();
-    if (!world) return out;
+    if (!world)
+        return out;
     std::function<void(GameObject&)> walk = [&](GameObject& o) {
-        if (!o.active_) return;
-        if (o.tag == tag) out.push_back(&o);
+        if (!o.active_)
+            return;
+        if (o.tag == tag)
+            out.push_back(&o);
         for (auto& child : o.transform.children_) walk(*child);
     };
     for (auto& root : world->roots()) walk(*root);
@@ -233,16 +261,19 @@ std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag
 
 bool GameObject::activeInHierarchy() const {
     for (const Transform* t = &transform; t; t = t->parent())
-        if (!t->gameObject()->active_) return false;
+        if (!t->gameObject()->active_)
+            return false;
     return true;
 }
 
 void GameObject::SetActive(bool value) {
-    if (active_ == value) return;
+    if (active_ == value)
+        return;
     bool wasActive = activeInHierarchy();
     active_ = value;
     bool nowActive = activeInHierarchy();
-    if (world_ && wasActive != nowActive) world_->NotifyActiveChanged(*this, nowActive);
+    if (world_ && wasActive != nowActive)
+        world_->NotifyActiveChanged(*this, nowActive);
 }
 
 void GameObject::ForEachInTree(const std::function<void(GameObject&)>& fn) {
@@ -257,22 +288,28 @@ void GameObject::AttachComponent(std::shared_ptr<Component> component) {
     components_.push_back(component);
     if (world_) {
         world_->MarkStructureChanged();
-        if (activeInHierarchy()) world_->Wake(*this);
+        if (activeInHierarchy())
+            world_->Wake(*this);
     }
 }
 
 // ---------------------------------------------------------------- Component
 
 void Component::SetEnabled(bool value) {
-    if (enabled_ == value) return;
+    if (enabled_ == value)
+        return;
     enabled_ = value;
-    if (owner_ && owner_->world_) owner_->world_->NotifyEnabledChanged(*this);
+    if (owner_ && owner_->world_)
+        owner_->world_->NotifyEnabledChanged(*this);
 }
 
-const char* Component::TypeName() const { return typeid(*this).name(); }
+const char* Component::TypeName() const {
+    return typeid(*this).name();
+}
 
 Coroutine Component::StartCoroutine(IEnumerator routine) {
-    if (!owner_ || !owner_->world_) throw std::logic_error("StartCoroutine on a component outside a world");
+    if (!owner_ || !owner_->world_)
+        throw std::logic_error("StartCoroutine on a component outside a world");
     if (!owner_->activeInHierarchy()) {
         Debug::LogWarning("Coroutine couldn't be started because the game object '" + owner_->name +
                           "' is inactive");
@@ -282,11 +319,13 @@ Coroutine Component::StartCoroutine(IEnumerator routine) {
 }
 
 void Component::StopCoroutine(const Coroutine& routine) {
-    if (owner_ && owner_->world_) owner_->world_->StopRoutine(routine);
+    if (owner_ && owner_->world_)
+        owner_->world_->StopRoutine(routine);
 }
 
 void Component::StopAllCoroutines() {
-    if (owner_ && owner_->world_) owner_->world_->StopRoutinesOf(*this);
+    if (owner_ && owner_->world_)
+        owner_->world_->StopRoutinesOf(*this);
 }
 
 // ---------------------------------------------------------------- Instantiate / Destroy
@@ -301,7 +340,8 @@ std::shared_ptr<GameObject> CloneTree(const GameObject& original, World* world, 
     copy->transform.localScale = original.transform.localScale;
     ctx.objects[&original] = copy.get();
     for (auto& component : original.components_) {
-        if (component->destroyed_) continue;
+        if (component->destroyed_)
+            continue;
         auto clone = component->Clone();
         clone->owner_ = copy.get();
         ctx.components[component.get()] = clone.get();
@@ -317,9 +357,11 @@ std::shared_ptr<GameObject> CloneTree(const GameObject& original, World* world, 
 }
 
 GameObject* Instantiate(const GameObject* original, Transform* parent) {
-    if (!original) throw std::invalid_argument("Instantiate of a missing template");
+    if (!original)
+        throw std::invalid_argument("Instantiate of a missing template");
     World* world = parent ? parent->gameObject()->world() : World::current();
-    if (!world) throw std::logic_error("Instantiate with no world");
+    if (!world)
+        throw std::logic_error("Instantiate with no world");
 
     detail::CloneContext ctx;
     detail::CloneContext* outer = detail::CloneContext::Current();
@@ -337,13 +379,16 @@ GameObject* Instantiate(const GameObject* original, Transform* parent) {
     copy->name = original->name + "(Clone)";
     // Like the engine: the copy keeps its local placement under the new parent.
     world->AddRoot(copy);
-    if (parent) copy->transform.SetParent(parent, false);
+    if (parent)
+        copy->transform.SetParent(parent, false);
     world->MarkStructureChanged();
-    if (copy->activeInHierarchy()) world->Wake(*copy);
+    if (copy->activeInHierarchy())
+        world->Wake(*copy);
     return copy.get();
 }
 
-GameObject* Instantiate(const GameObject* original, Vector3 position, Vector3 eulerAngles, Transform* parent) {
+GameObject* Instantiate(const GameObject* original, Vector3 position, Vector3 eulerAngles,
+                        Transform* parent) {
     GameObject* copy = Instantiate(original, parent);
     copy->transform.SetPosition(position);
     copy->transform.SetEulerAngles(eulerAngles);
@@ -351,18 +396,23 @@ GameObject* Instantiate(const GameObject* original, Vector3 position, Vector3 eu
 }
 
 void Destroy(GameObject* object, float delay) {
-    if (!object) return;
-    if (!object->world()) throw std::logic_error("Destroy of a template");
+    if (!object)
+        return;
+    if (!object->world())
+        throw std::logic_error("Destroy of a template");
     object->world()->ScheduleDestroy(object, delay);
 }
 
 void Destroy(Component* component, float delay) {
-    if (!component || !component->gameObject()) return;
+    if (!component || !component->gameObject())
+        return;
     World* world = component->gameObject()->world();
-    if (!world) throw std::logic_error("Destroy of a template component");
+    if (!world)
+        throw std::logic_error("Destroy of a template component");
     world->ScheduleDestroy(component, delay);
 }
 
 void DontDestroyOnLoad(GameObject* object) {
-    if (object && object->world()) object->world()->KeepAcrossLoads(object);
+    if (object && object->world())
+        object->world()->KeepAcrossLoads(object);
 }

@@ -11,11 +11,11 @@
 
 #include <coroutine>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -63,7 +63,8 @@ public:
     Ref(std::nullptr_t) {}
     Ref(T* target) { Assign(target); }
     Ref(const Ref& other) : ptr_(other.ptr_) {
-        if (auto* ctx = detail::CloneContext::Current()) RegisterFixup(*ctx);
+        if (auto* ctx = detail::CloneContext::Current())
+            RegisterFixup(*ctx);
     }
     Ref& operator=(const Ref& other) = default;
     Ref(Ref&&) noexcept = default;
@@ -208,13 +209,17 @@ public:
     bool isActiveAndEnabled() const { return enabled_ && owner_ && owner_->activeInHierarchy(); }
 
     template <class T>
-    T* GetComponent() const { return owner_->GetComponent<T>(); }
+    T* GetComponent() const {
+        return owner_->GetComponent<T>();
+    }
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const {
         return owner_->GetComponentInChildren<T>(includeInactive);
     }
     template <class T>
-    T* GetComponentInParent() const { return owner_->GetComponentInParent<T>(); }
+    T* GetComponentInParent() const {
+        return owner_->GetComponentInParent<T>();
+    }
 
     // Runs the routine at once up to its first wait; it then resumes as its waits end. It stops
     // when this component is destroyed or its object is deactivated.
@@ -301,21 +306,25 @@ std::vector<Component*> AllComponents(bool includeInactive);
 
 template <class T>
 void Ref<T>::Assign(T* target) {
-    if (!target) return;
+    if (!target)
+        return;
     if constexpr (std::is_same_v<T, GameObject>) {
         ptr_ = detail::WeakOf(target);
     } else if constexpr (std::is_same_v<T, Transform>) {
         ptr_ = detail::WeakOfTransform(target);
     } else {
-        static_assert(std::is_base_of_v<Component, T>, "Ref<T> needs a GameObject, a Transform or a Component");
+        static_assert(std::is_base_of_v<Component, T>,
+                      "Ref<T> needs a GameObject, a Transform or a Component");
         auto weak = detail::WeakOfComponent(target);
-        if (auto strong = weak.lock()) ptr_ = std::shared_ptr<T>(strong, target);
+        if (auto strong = weak.lock())
+            ptr_ = std::shared_ptr<T>(strong, target);
     }
 }
 
 template <class T>
 void Ref<T>::RegisterFixup(detail::CloneContext& ctx) {
-    if (ptr_.expired()) return;
+    if (ptr_.expired())
+        return;
     if constexpr (std::is_same_v<T, GameObject> || std::is_same_v<T, Transform>) {
         T* old = ptr_.lock().get();
         ctx.fixups.push_back([this, old, &ctx] {
@@ -325,7 +334,8 @@ void Ref<T>::RegisterFixup(detail::CloneContext& ctx) {
             else
                 owner = old->gameObject();
             auto it = ctx.objects.find(owner);
-            if (it == ctx.objects.end()) return;
+            if (it == ctx.objects.end())
+                return;
             if constexpr (std::is_same_v<T, GameObject>)
                 Assign(it->second);
             else
@@ -338,7 +348,8 @@ void Ref<T>::RegisterFixup(detail::CloneContext& ctx) {
         const void* old = ptr_.lock().get();
         ctx.fixups.push_back([this, key, old, &ctx] {
             auto it = ctx.byOwner.find(key);
-            if (it == ctx.byOwner.end()) return;
+            if (it == ctx.byOwner.end())
+                return;
             const auto* base = reinterpret_cast<const char*>(it->second.original);
             auto* copyBase = reinterpret_cast<char*>(it->second.copy.get());
             T* target = reinterpret_cast<T*>(copyBase + (static_cast<const char*>(old) - base));
@@ -358,7 +369,8 @@ T* GameObject::AddComponent(Args&&... args) {
 template <class T>
 T* GameObject::GetComponent() const {
     for (auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_)
+            return t;
     return nullptr;
 }
 
@@ -366,17 +378,22 @@ template <class T>
 std::vector<T*> GameObject::GetComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_)
+            out.push_back(t);
     return out;
 }
 
 template <class T>
 T* GameObject::GetComponentInChildren(bool includeInactive) const {
-    if (!includeInactive && !activeInHierarchy() && !isTemplate()) return nullptr;
-    if (auto* t = GetComponent<T>()) return t;
+    if (!includeInactive && !activeInHierarchy() && !isTemplate())
+        return nullptr;
+    if (auto* t = GetComponent<T>())
+        return t;
     for (auto& child : transform.children_) {
-        if (!includeInactive && !child->active_) continue;
-        if (auto* t = child->GetComponentInChildren<T>(includeInactive)) return t;
+        if (!includeInactive && !child->active_)
+            continue;
+        if (auto* t = child->GetComponentInChildren<T>(includeInactive))
+            return t;
     }
     return nullptr;
 }
@@ -385,7 +402,8 @@ template <class T>
 std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
     std::vector<T*> out;
     std::function<void(const GameObject&)> walk = [&](const GameObject& o) {
-        if (!includeInactive && !o.active_) return;
+        if (!includeInactive && !o.active_)
+            return;
         for (auto* t : o.GetComponents<T>()) out.push_back(t);
         for (auto& child : o.transform.children_) walk(*child);
     };
@@ -396,14 +414,16 @@ std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const 
 template <class T>
 T* GameObject::GetComponentInParent() const {
     for (const Transform* t = &transform; t; t = t->parent())
-        if (auto* c = t->gameObject()->GetComponent<T>()) return c;
+        if (auto* c = t->gameObject()->GetComponent<T>())
+            return c;
     return nullptr;
 }
 
 template <class T>
 T* FindObjectOfType(bool includeInactive) {
     for (auto* c : detail::AllComponents(includeInactive))
-        if (auto* t = dynamic_cast<T*>(c)) return t;
+        if (auto* t = dynamic_cast<T*>(c))
+            return t;
     return nullptr;
 }
 
@@ -411,6 +431,7 @@ template <class T>
 std::vector<T*> FindObjectsOfType(bool includeInactive) {
     std::vector<T*> out;
     for (auto* c : detail::AllComponents(includeInactive))
-        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        if (auto* t = dynamic_cast<T*>(c))
+            out.push_back(t);
     return out;
 }

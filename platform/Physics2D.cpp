@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-Vector2 Collider2D::center() const { return Vector2(transform().TransformPoint(Vector3(offset, 0.0f))); }
+Vector2 Collider2D::center() const {
+    return Vector2(transform().TransformPoint(Vector3(offset, 0.0f)));
+}
 
 Bounds2D BoxCollider2D::bounds() const {
     Vector3 s = transform().lossyScale();
@@ -12,7 +14,9 @@ Bounds2D BoxCollider2D::bounds() const {
     return {c - half, c + half};
 }
 
-bool BoxCollider2D::OverlapPoint(Vector2 point) const { return bounds().Contains(point); }
+bool BoxCollider2D::OverlapPoint(Vector2 point) const {
+    return bounds().Contains(point);
+}
 
 float CircleCollider2D::worldRadius() const {
     Vector3 s = transform().lossyScale();

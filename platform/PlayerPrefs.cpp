@@ -13,17 +13,21 @@ namespace {
 
 PlayerPrefs& Current() {
     World* world = World::current();
-    if (!world) throw std::logic_error("PlayerPrefs used with no world");
+    if (!world)
+        throw std::logic_error("PlayerPrefs used with no world");
     return world->prefs();
 }
 
 }  // namespace
 
-PlayerPrefs::PlayerPrefs(std::string path) : path_(std::move(path)) { Load(); }
+PlayerPrefs::PlayerPrefs(std::string path) : path_(std::move(path)) {
+    Load();
+}
 
 void PlayerPrefs::Load() {
     auto text = FileUtil::ReadText(path_);
-    if (!text || text->empty()) return;
+    if (!text || text->empty())
+        return;
     try {
         auto doc = nlohmann::json::parse(*text);
         for (auto& [key, value] : doc.at("ints").items()) values_[key] = value.get<int>();
@@ -44,22 +48,28 @@ void PlayerPrefs::Load() {
 
 int PlayerPrefs::Int(const std::string& key, int defaultValue) const {
     auto it = values_.find(key);
-    if (it == values_.end()) return defaultValue;
-    if (auto* v = std::get_if<int>(&it->second)) return *v;
+    if (it == values_.end())
+        return defaultValue;
+    if (auto* v = std::get_if<int>(&it->second))
+        return *v;
     return defaultValue;
 }
 
 float PlayerPrefs::Float(const std::string& key, float defaultValue) const {
     auto it = values_.find(key);
-    if (it == values_.end()) return defaultValue;
-    if (auto* v = std::get_if<float>(&it->second)) return *v;
+    if (it == values_.end())
+        return defaultValue;
+    if (auto* v = std::get_if<float>(&it->second))
+        return *v;
     return defaultValue;
 }
 
 std::string PlayerPrefs::String(const std::string& key, const std::string& defaultValue) const {
     auto it = values_.find(key);
-    if (it == values_.end()) return defaultValue;
-    if (auto* v = std::get_if<std::string>(&it->second)) return *v;
+    if (it == values_.end())
+        return defaultValue;
+    if (auto* v = std::get_if<std::string>(&it->second))
+        return *v;
     return defaultValue;
 }
 
@@ -77,16 +87,19 @@ void PlayerPrefs::Set(const std::string& key, std::string value) {
 }
 
 void PlayerPrefs::Delete(const std::string& key) {
-    if (values_.erase(key)) dirty_ = true;
+    if (values_.erase(key))
+        dirty_ = true;
 }
 
 void PlayerPrefs::Clear() {
-    if (!values_.empty()) dirty_ = true;
+    if (!values_.empty())
+        dirty_ = true;
     values_.clear();
 }
 
 bool PlayerPrefs::Flush() {
-    if (!dirty_) return true;
+    if (!dirty_)
+        return true;
     nlohmann::json doc{{"ints", nlohmann::json::object()},
                        {"floats", nlohmann::json::object()},
                        {"strings", nlohmann::json::object()}};
@@ -94,7 +107,9 @@ bool PlayerPrefs::Flush() {
         std::visit(
             [&](auto& v) {
                 using T = std::decay_t<decltype(v)>;
-                const char* section = std::is_same_v<T, int> ? "ints" : std::is_same_v<T, float> ? "floats" : "strings";
+                const char* section = std::is_same_v<T, int>     ? "ints"
+                                      : std::is_same_v<T, float> ? "floats"
+                                                                 : "strings";
                 doc[section][key] = v;
             },
             value);
@@ -108,17 +123,33 @@ bool PlayerPrefs::Flush() {
     return true;
 }
 
-int PlayerPrefs::GetInt(const std::string& key, int defaultValue) { return Current().Int(key, defaultValue); }
-void PlayerPrefs::SetInt(const std::string& key, int value) { Current().Set(key, value); }
+int PlayerPrefs::GetInt(const std::string& key, int defaultValue) {
+    return Current().Int(key, defaultValue);
+}
+void PlayerPrefs::SetInt(const std::string& key, int value) {
+    Current().Set(key, value);
+}
 float PlayerPrefs::GetFloat(const std::string& key, float defaultValue) {
     return Current().Float(key, defaultValue);
 }
-void PlayerPrefs::SetFloat(const std::string& key, float value) { Current().Set(key, value); }
+void PlayerPrefs::SetFloat(const std::string& key, float value) {
+    Current().Set(key, value);
+}
 std::string PlayerPrefs::GetString(const std::string& key, const std::string& defaultValue) {
     return Current().String(key, defaultValue);
 }
-void PlayerPrefs::SetString(const std::string& key, const std::string& value) { Current().Set(key, value); }
-bool PlayerPrefs::HasKey(const std::string& key) { return Current().Has(key); }
-void PlayerPrefs::DeleteKey(const std::string& key) { Current().Delete(key); }
-void PlayerPrefs::DeleteAll() { Current().Clear(); }
-void PlayerPrefs::Save() { Current().Flush(); }
+void PlayerPrefs::SetString(const std::string& key, const std::string& value) {
+    Current().Set(key, value);
+}
+bool PlayerPrefs::HasKey(const std::string& key) {
+    return Current().Has(key);
+}
+void PlayerPrefs::DeleteKey(const std::string& key) {
+    Current().Delete(key);
+}
+void PlayerPrefs::DeleteAll() {
+    Current().Clear();
+}
+void PlayerPrefs::Save() {
+    Current().Flush();
+}

@@ -10,7 +10,8 @@ bool Animator::GetBool(const std::string& name) const {
 TrackEntry& SkeletonAnimation::SetAnimation(int track, const std::string& animation, bool loop) {
     TrackEntry& entry = tracks_[track];
     entry = TrackEntry{animation, loop, 1.0f, 0.0f};
-    if (track == 0) history.push_back(animation);
+    if (track == 0)
+        history.push_back(animation);
     return entry;
 }
 
@@ -31,7 +32,8 @@ std::vector<AudioEvent>& AudioLog() {
 }  // namespace
 
 void AudioSource::Awake() {
-    if (playOnAwake && clip.valid()) Play();
+    if (playOnAwake && clip.valid())
+        Play();
 }
 
 void AudioSource::Play() {
@@ -42,10 +44,13 @@ void AudioSource::Play() {
 }
 
 void AudioSource::Pause() {
-    if (playing_) paused_ = true;
+    if (playing_)
+        paused_ = true;
 }
 
-void AudioSource::UnPause() { paused_ = false; }
+void AudioSource::UnPause() {
+    paused_ = false;
+}
 
 void AudioSource::Stop() {
     playing_ = false;
@@ -57,5 +62,9 @@ void AudioSource::PlayOneShot(const AudioClip& oneShot) {
     AudioLog().push_back({gameObject() ? gameObject()->name : "", oneShot.name, true});
 }
 
-const std::vector<AudioEvent>& AudioSource::Log() { return AudioLog(); }
-void AudioSource::ClearLog() { AudioLog().clear(); }
+const std::vector<AudioEvent>& AudioSource::Log() {
+    return AudioLog();
+}
+void AudioSource::ClearLog() {
+    AudioLog().clear();
+}

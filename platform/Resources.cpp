@@ -25,7 +25,8 @@ void Resources::RegisterFolder(const std::string& folder, Provider provider) {
 
 std::vector<Prefab> Resources::LoadAll(const std::string& folder) {
     auto it = Providers().find(folder);
-    if (it == Providers().end()) return {};
+    if (it == Providers().end())
+        return {};
     return it->second();
 }
 
@@ -46,6 +47,7 @@ std::string Resources::ResourcesDir() {
 
 std::optional<std::string> Resources::LoadText(const std::string& name) {
     std::string base = FileUtil::Join(ResourcesDir(), name);
-    if (auto text = FileUtil::ReadText(base)) return text;
+    if (auto text = FileUtil::ReadText(base))
+        return text;
     return FileUtil::ReadText(base + ".txt");
 }

@@ -35,7 +35,7 @@ struct TweenState {
     Vector3 from{0.0f}, to{0.0f};
     float duration = 0.0f;
     float delay = 0.0f;
-    float elapsed = 0.0f;      // within the current loop
+    float elapsed = 0.0f;  // within the current loop
     float delayElapsed = 0.0f;
     Ease ease = Ease::OutQuad;
     int loops = 1;

@@ -12,34 +12,56 @@ float Evaluate(Ease ease, float t) {
     constexpr float c1 = 1.70158f, c2 = c1 * 1.525f, c3 = c1 + 1.0f;
     auto outBounce = [](float x) {
         constexpr float n = 7.5625f, d = 2.75f;
-        if (x < 1 / d) return n * x * x;
-        if (x < 2 / d) return x -= 1.5f / d, n * x * x + 0.75f;
-        if (x < 2.5f / d) return x -= 2.25f / d, n * x * x + 0.9375f;
+        if (x < 1 / d)
+            return n * x * x;
+        if (x < 2 / d)
+            return x -= 1.5f / d, n * x * x + 0.75f;
+        if (x < 2.5f / d)
+            return x -= 2.25f / d, n * x * x + 0.9375f;
         return x -= 2.625f / d, n * x * x + 0.984375f;
     };
     switch (ease) {
-        case Ease::Linear: return t;
-        case Ease::InSine: return 1 - std::cos(t * pi / 2);
-        case Ease::OutSine: return std::sin(t * pi / 2);
-        case Ease::InOutSine: return -(std::cos(pi * t) - 1) / 2;
-        case Ease::InQuad: return t * t;
-        case Ease::OutQuad: return 1 - (1 - t) * (1 - t);
-        case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2.0f) / 2;
-        case Ease::InCubic: return t * t * t;
-        case Ease::OutCubic: return 1 - std::pow(1 - t, 3.0f);
-        case Ease::InOutCubic: return t < 0.5f ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3.0f) / 2;
-        case Ease::InQuart: return t * t * t * t;
-        case Ease::OutQuart: return 1 - std::pow(1 - t, 4.0f);
-        case Ease::InOutQuart: return t < 0.5f ? 8 * std::pow(t, 4.0f) : 1 - std::pow(-2 * t + 2, 4.0f) / 2;
-        case Ease::InQuint: return std::pow(t, 5.0f);
-        case Ease::OutQuint: return 1 - std::pow(1 - t, 5.0f);
-        case Ease::InOutQuint: return t < 0.5f ? 16 * std::pow(t, 5.0f) : 1 - std::pow(-2 * t + 2, 5.0f) / 2;
-        case Ease::InBack: return c3 * t * t * t - c1 * t * t;
-        case Ease::OutBack: return 1 + c3 * std::pow(t - 1, 3.0f) + c1 * std::pow(t - 1, 2.0f);
+        case Ease::Linear:
+            return t;
+        case Ease::InSine:
+            return 1 - std::cos(t * pi / 2);
+        case Ease::OutSine:
+            return std::sin(t * pi / 2);
+        case Ease::InOutSine:
+            return -(std::cos(pi * t) - 1) / 2;
+        case Ease::InQuad:
+            return t * t;
+        case Ease::OutQuad:
+            return 1 - (1 - t) * (1 - t);
+        case Ease::InOutQuad:
+            return t < 0.5f ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2.0f) / 2;
+        case Ease::InCubic:
+            return t * t * t;
+        case Ease::OutCubic:
+            return 1 - std::pow(1 - t, 3.0f);
+        case Ease::InOutCubic:
+            return t < 0.5f ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3.0f) / 2;
+        case Ease::InQuart:
+            return t * t * t * t;
+        case Ease::OutQuart:
+            return 1 - std::pow(1 - t, 4.0f);
+        case Ease::InOutQuart:
+            return t < 0.5f ? 8 * std::pow(t, 4.0f) : 1 - std::pow(-2 * t + 2, 4.0f) / 2;
+        case Ease::InQuint:
+            return std::pow(t, 5.0f);
+        case Ease::OutQuint:
+            return 1 - std::pow(1 - t, 5.0f);
+        case Ease::InOutQuint:
+            return t < 0.5f ? 16 * std::pow(t, 5.0f) : 1 - std::pow(-2 * t + 2, 5.0f) / 2;
+        case Ease::InBack:
+            return c3 * t * t * t - c1 * t * t;
+        case Ease::OutBack:
+            return 1 + c3 * std::pow(t - 1, 3.0f) + c1 * std::pow(t - 1, 2.0f);
         case Ease::InOutBack:
             return t < 0.5f ? (std::pow(2 * t, 2.0f) * ((c2 + 1) * 2 * t - c2)) / 2
                             : (std::pow(2 * t - 2, 2.0f) * ((c2 + 1) * (t * 2 - 2) + c2) + 2) / 2;
-        case Ease::OutBounce: return outBounce(t);
+        case Ease::OutBounce:
+            return outBounce(t);
     }
     return t;
 }
@@ -47,28 +69,35 @@ float Evaluate(Ease ease, float t) {
 namespace detail {
 
 void TweenState::Apply(float t) {
-    if (!set) return;
+    if (!set)
+        return;
     float e = Evaluate(ease, t);
     set(from + (to - from) * e);
 }
 
 void TweenState::Finish() {
     killed = true;
-    if (onComplete) onComplete();
+    if (onComplete)
+        onComplete();
 }
 
 bool TweenState::Advance(float dt) {
-    if (killed) return false;
+    if (killed)
+        return false;
     if (delayElapsed < delay) {
         delayElapsed += dt;
-        if (delayElapsed < delay) return true;
+        if (delayElapsed < delay)
+            return true;
         dt = delayElapsed - delay;
     }
     if (!started) {
         started = true;
-        if (get) from = get();
-        if (onStart) onStart();
-        if (killed) return false;
+        if (get)
+            from = get();
+        if (onStart)
+            onStart();
+        if (killed)
+            return false;
     }
     elapsed += dt;
     if (isDelayedCall || duration <= 0.0f) {
@@ -80,15 +109,20 @@ bool TweenState::Advance(float dt) {
         Apply(1.0f);
         ++loopsDone;
         if (loops >= 0 && loopsDone >= loops) {
-            if (onUpdate) onUpdate();
+            if (onUpdate)
+                onUpdate();
             Finish();
             return false;
         }
         elapsed -= duration;
-        if (elapsed < 0) elapsed = 0;
+        if (elapsed < 0)
+            elapsed = 0;
         switch (loopType) {
-            case LoopType::Restart: break;
-            case LoopType::Yoyo: std::swap(from, to); break;
+            case LoopType::Restart:
+                break;
+            case LoopType::Yoyo:
+                std::swap(from, to);
+                break;
             case LoopType::Incremental: {
                 Vector3 step = to - from;
                 from = to;
@@ -96,17 +130,20 @@ bool TweenState::Advance(float dt) {
                 break;
             }
         }
-        if (loopType == LoopType::Restart) Apply(0.0f);
+        if (loopType == LoopType::Restart)
+            Apply(0.0f);
     }
     Apply(elapsed / duration);
-    if (onUpdate) onUpdate();
+    if (onUpdate)
+        onUpdate();
     return !killed;
 }
 
 }  // namespace detail
 
 Tween& Tween::SetEase(Ease ease) {
-    if (state_) state_->ease = ease;
+    if (state_)
+        state_->ease = ease;
     return *this;
 }
 Tween& Tween::SetLoops(int loops, LoopType type) {
@@ -117,45 +154,58 @@ Tween& Tween::SetLoops(int loops, LoopType type) {
     return *this;
 }
 Tween& Tween::SetDelay(float seconds) {
-    if (state_) state_->delay = seconds;
+    if (state_)
+        state_->delay = seconds;
     return *this;
 }
 Tween& Tween::SetUpdate(bool unscaledTime) {
-    if (state_) state_->unscaled = unscaledTime;
+    if (state_)
+        state_->unscaled = unscaledTime;
     return *this;
 }
 Tween& Tween::OnStart(std::function<void()> callback) {
-    if (state_) state_->onStart = std::move(callback);
+    if (state_)
+        state_->onStart = std::move(callback);
     return *this;
 }
 Tween& Tween::OnComplete(std::function<void()> callback) {
-    if (state_) state_->onComplete = std::move(callback);
+    if (state_)
+        state_->onComplete = std::move(callback);
     return *this;
 }
 Tween& Tween::OnUpdate(std::function<void()> callback) {
-    if (state_) state_->onUpdate = std::move(callback);
+    if (state_)
+        state_->onUpdate = std::move(callback);
     return *this;
 }
 
 void Tween::Kill(bool complete) {
-    if (!state_ || state_->killed) return;
+    if (!state_ || state_->killed)
+        return;
     if (complete) {
-        if (!state_->started && state_->get) state_->from = state_->get();
-        if (!state_->hasTarget || !state_->target.expired()) state_->Apply(1.0f);
+        if (!state_->started && state_->get)
+            state_->from = state_->get();
+        if (!state_->hasTarget || !state_->target.expired())
+            state_->Apply(1.0f);
         state_->Finish();
     }
     state_->killed = true;
 }
 
-bool Tween::IsActive() const { return state_ && !state_->killed; }
-float Tween::Elapsed() const { return state_ ? state_->elapsed : 0.0f; }
+bool Tween::IsActive() const {
+    return state_ && !state_->killed;
+}
+float Tween::Elapsed() const {
+    return state_ ? state_->elapsed : 0.0f;
+}
 
 namespace {
 
 Tween Make(GameObject* owner, std::function<Vector3()> get, std::function<void(Vector3)> set, Vector3 to,
            float duration) {
     World* world = owner && owner->world() ? owner->world() : World::current();
-    if (!world) throw std::logic_error("tween with no world");
+    if (!world)
+        throw std::logic_error("tween with no world");
     auto s = std::make_shared<detail::TweenState>();
     if (owner) {
         s->target = owner->weak_from_this();
@@ -182,7 +232,8 @@ Tween TransformTween(Transform& t, std::function<Vector3(Transform&)> get,
             return o ? get(o->transform) : Vector3(0.0f);
         },
         [weak, set](Vector3 v) {
-            if (auto o = weak.lock()) set(o->transform, v);
+            if (auto o = weak.lock())
+                set(o->transform, v);
         },
         to, duration);
 }
@@ -215,8 +266,8 @@ Tween MoveY(Transform& target, float to, float duration) {
 
 Tween Move(Transform& target, Vector3 to, float duration) {
     return TransformTween(
-        target, [](Transform& t) { return t.position(); }, [](Transform& t, Vector3 v) { t.SetPosition(v); }, to,
-        duration);
+        target, [](Transform& t) { return t.position(); }, [](Transform& t, Vector3 v) { t.SetPosition(v); },
+        to, duration);
 }
 
 Tween LocalMoveX(Transform& target, float to, float duration) {
@@ -233,22 +284,24 @@ Tween LocalMoveY(Transform& target, float to, float duration) {
 
 Tween LocalMove(Transform& target, Vector3 to, float duration) {
     return TransformTween(
-        target, [](Transform& t) { return t.localPosition; }, [](Transform& t, Vector3 v) { t.localPosition = v; },
-        to, duration);
+        target, [](Transform& t) { return t.localPosition; },
+        [](Transform& t, Vector3 v) { t.localPosition = v; }, to, duration);
 }
 
 Tween Scale(Transform& target, Vector3 to, float duration) {
     return TransformTween(
-        target, [](Transform& t) { return t.localScale; }, [](Transform& t, Vector3 v) { t.localScale = v; }, to,
-        duration);
+        target, [](Transform& t) { return t.localScale; }, [](Transform& t, Vector3 v) { t.localScale = v; },
+        to, duration);
 }
 
-Tween Scale(Transform& target, float to, float duration) { return Scale(target, Vector3(to), duration); }
+Tween Scale(Transform& target, float to, float duration) {
+    return Scale(target, Vector3(to), duration);
+}
 
 Tween Rotate(Transform& target, Vector3 to, float duration) {
     return TransformTween(
-        target, [](Transform& t) { return t.eulerAngles(); }, [](Transform& t, Vector3 v) { t.SetEulerAngles(v); },
-        to, duration);
+        target, [](Transform& t) { return t.eulerAngles(); },
+        [](Transform& t, Vector3 v) { t.SetEulerAngles(v); }, to, duration);
 }
 
 Tween LocalRotate(Transform& target, Vector3 to, float duration) {
@@ -272,11 +325,13 @@ Tween DelayedCall(float delay, std::function<void()> callback, bool ignoreTimeSc
 
 int Kill(GameObject* target, bool complete) {
     World* world = World::current();
-    if (!world || !target) return 0;
+    if (!world || !target)
+        return 0;
     int n = 0;
     auto list = world->tweens();
     for (auto& s : list) {
-        if (s->killed || !s->hasTarget || s->target.lock().get() != target) continue;
+        if (s->killed || !s->hasTarget || s->target.lock().get() != target)
+            continue;
         Tween(s).Kill(complete);
         ++n;
     }
@@ -285,10 +340,12 @@ int Kill(GameObject* target, bool complete) {
 
 int ActiveCount() {
     World* world = World::current();
-    if (!world) return 0;
+    if (!world)
+        return 0;
     int n = 0;
     for (auto& s : world->tweens())
-        if (!s->killed) ++n;
+        if (!s->killed)
+            ++n;
     return n;
 }
 

@@ -39,7 +39,8 @@ World::World(WorldOptions options) : options_(std::move(options)) {
         options_.dataDir = tempDataDir_;
     }
     FileUtil::MakeDirs(options_.dataDir);
-    if (options_.assetsDir.empty()) options_.assetsDir = TH_DEFAULT_ASSETS_DIR;
+    if (options_.assetsDir.empty())
+        options_.assetsDir = TH_DEFAULT_ASSETS_DIR;
     screenWidth_ = options_.screenWidth;
     screenHeight_ = options_.screenHeight;
     random_.seed(options_.seed);
@@ -57,18 +58,27 @@ World::~World() {
     routines_.clear();
     tweens_.clear();
     g_current = outer == this ? previous_ : outer;
-    if (!tempDataDir_.empty()) FileUtil::RemoveAll(tempDataDir_);
+    if (!tempDataDir_.empty())
+        FileUtil::RemoveAll(tempDataDir_);
 }
 
-World* World::current() { return g_current; }
+World* World::current() {
+    return g_current;
+}
 
-PlayerPrefs& World::prefs() { return *prefs_; }
+PlayerPrefs& World::prefs() {
+    return *prefs_;
+}
 
 // ---------------------------------------------------------------- scenes
 
-void World::RegisterScene(const std::string& name, SceneBuilder builder) { Scenes()[name] = std::move(builder); }
+void World::RegisterScene(const std::string& name, SceneBuilder builder) {
+    Scenes()[name] = std::move(builder);
+}
 
-bool World::SceneExists(const std::string& name) { return Scenes().count(name) != 0; }
+bool World::SceneExists(const std::string& name) {
+    return Scenes().count(name) != 0;
+}
 
 void World::RequestScene(const std::string& name) {
     if (!SceneExists(name)) {
@@ -108,7 +118,8 @@ void World::KeepAcrossLoads(GameObject* object) {
 }
 
 void World::CompleteSceneLoad() {
-    if (!pendingScene_) return;
+    if (!pendingScene_)
+        return;
     if (pendingAsync_) {
         auto& op = *pendingAsync_;
         if (--op.framesLeft_ > 0) {
@@ -119,11 +130,13 @@ void World::CompleteSceneLoad() {
     std::string name = *pendingScene_;
     pendingScene_.reset();
     auto builder = Scenes().find(name);
-    if (builder == Scenes().end()) return;
+    if (builder == Scenes().end())
+        return;
 
     auto roots = roots_;
     for (auto it = roots.rbegin(); it != roots.rend(); ++it)
-        if (!keepAcrossLoads_.count(it->get())) DestroyNow(it->get());
+        if (!keepAcrossLoads_.count(it->get()))
+            DestroyNow(it->get());
 
     activeScene_ = name;
     ++sceneLoads_;
@@ -135,9 +148,11 @@ void World::CompleteSceneLoad() {
         Debug::LogError("Exception while building scene '" + name + "': " + e.what());
     }
     building_ = false;
-    std::vector<std::shared_ptr<GameObject>> created(roots_.begin() + static_cast<long>(firstNew), roots_.end());
+    std::vector<std::shared_ptr<GameObject>> created(roots_.begin() + static_cast<long>(firstNew),
+                                                     roots_.end());
     for (auto& root : created)
-        if (root->activeInHierarchy()) Wake(*root);
+        if (root->activeInHierarchy())
+            Wake(*root);
     if (pendingAsync_) {
         pendingAsync_->progress_ = 1.0f;
         pendingAsync_->done_ = true;
@@ -154,7 +169,8 @@ void World::AddRoot(std::shared_ptr<GameObject> object) {
 
 std::shared_ptr<GameObject> World::TakeRoot(GameObject* object) {
     auto it = std::find_if(roots_.begin(), roots_.end(), [&](auto& r) { return r.get() == object; });
-    if (it == roots_.end()) return object->shared_from_this();
+    if (it == roots_.end())
+        return object->shared_from_this();
     auto self = *it;
     roots_.erase(it);
     keepAcrossLoads_.erase(object);
@@ -163,11 +179,13 @@ std::shared_ptr<GameObject> World::TakeRoot(GameObject* object) {
 }
 
 const std::vector<Component*>& World::OrderedComponents() {
-    if (orderedVersion_ == structureVersion_) return ordered_;
+    if (orderedVersion_ == structureVersion_)
+        return ordered_;
     ordered_.clear();
     std::function<void(GameObject&)> walk = [&](GameObject& o) {
         for (auto& c : o.components_)
-            if (!c->destroyed_) ordered_.push_back(c.get());
+            if (!c->destroyed_)
+                ordered_.push_back(c.get());
         for (auto& child : o.transform.children_) walk(*child);
     };
     for (auto& root : roots_) walk(*root);
@@ -190,17 +208,21 @@ void World::Invoke(Component& component, const char* hook, const std::function<v
 }
 
 void World::Wake(GameObject& root) {
-    if (building_) return;
+    if (building_)
+        return;
     std::vector<std::shared_ptr<Component>> list;
     std::function<void(GameObject&)> walk = [&](GameObject& o) {
-        if (!o.active_) return;
+        if (!o.active_)
+            return;
         for (auto& c : o.components_) list.push_back(c);
         for (auto& child : o.transform.children_) walk(*child);
     };
-    if (!root.activeInHierarchy()) return;
+    if (!root.activeInHierarchy())
+        return;
     walk(root);
     for (auto& c : list) {
-        if (c->destroyed_ || !c->owner_->activeInHierarchy()) continue;
+        if (c->destroyed_ || !c->owner_->activeInHierarchy())
+            continue;
         if (!c->awoken_) {
             c->awoken_ = true;
             Invoke(*c, "Awake", [&] { c->Awake(); });
@@ -232,7 +254,8 @@ void World::NotifyActiveChanged(GameObject& object, bool nowActive) {
 }
 
 void World::NotifyEnabledChanged(Component& c) {
-    if (!c.owner_->activeInHierarchy() || building_) return;
+    if (!c.owner_->activeInHierarchy() || building_)
+        return;
     if (c.enabled_ && !c.enableNotified_) {
         if (!c.awoken_) {
             c.awoken_ = true;
@@ -250,7 +273,8 @@ void World::NotifyEnabledChanged(Component& c) {
 
 void World::ScheduleDestroy(GameObject* object, double delay) {
     destroys_.push_back({time_ + std::max(0.0, delay), object->weak_from_this(), {}});
-    if (delay <= 0) object->ForEachInTree([](GameObject& o) { o.destroying_ = true; });
+    if (delay <= 0)
+        object->ForEachInTree([](GameObject& o) { o.destroying_ = true; });
 }
 
 void World::ScheduleDestroy(Component* component, double delay) {
@@ -258,14 +282,16 @@ void World::ScheduleDestroy(Component* component, double delay) {
 }
 
 void World::DestroyComponentNow(Component* c) {
-    if (c->destroyed_) return;
+    if (c->destroyed_)
+        return;
     auto keep = c->shared_from_this();
     StopRoutinesOf(*c);
     if (c->enableNotified_) {
         c->enableNotified_ = false;
         Invoke(*c, "OnDisable", [&] { c->OnDisable(); });
     }
-    if (c->awoken_) Invoke(*c, "OnDestroy", [&] { c->OnDestroy(); });
+    if (c->awoken_)
+        Invoke(*c, "OnDestroy", [&] { c->OnDestroy(); });
     c->destroyed_ = true;
     auto& list = c->owner_->components_;
     list.erase(std::remove(list.begin(), list.end(), keep), list.end());
@@ -290,7 +316,8 @@ void World::DestroyNow(GameObject* object) {
             }
         }
         for (auto& c : components) {
-            if (c->awoken_ && !c->destroyed_) Invoke(*c, "OnDestroy", [&] { c->OnDestroy(); });
+            if (c->awoken_ && !c->destroyed_)
+                Invoke(*c, "OnDestroy", [&] { c->OnDestroy(); });
             c->destroyed_ = true;
         }
     }
@@ -311,8 +338,10 @@ void World::RunDestroys() {
     std::vector<PendingDestroy> now(due, destroys_.end());
     destroys_.erase(due, destroys_.end());
     for (auto& d : now) {
-        if (auto o = d.object.lock()) DestroyNow(o.get());
-        if (auto c = d.component.lock()) DestroyComponentNow(c.get());
+        if (auto o = d.object.lock())
+            DestroyNow(o.get());
+        if (auto c = d.component.lock())
+            DestroyComponentNow(c.get());
     }
 }
 
@@ -337,7 +366,8 @@ void World::ResumeRoutine(const std::shared_ptr<detail::RoutineState>& routine) 
     // A finished child hands control back to its parent at once.
     while (!routine->stopped) {
         auto leaf = routine->Leaf();
-        if (leaf == routine->handle || leaf.promise().kind != detail::WaitKind::Done) break;
+        if (leaf == routine->handle || leaf.promise().kind != detail::WaitKind::Done)
+            break;
         auto parent = leaf.promise().parent;
         parent.promise().child = {};
         leaf.destroy();
@@ -345,43 +375,58 @@ void World::ResumeRoutine(const std::shared_ptr<detail::RoutineState>& routine) 
     }
     routine->running = false;
     g_current = outer;
-    if (routine->stopped || routine->kind() == detail::WaitKind::Done) routine->Destroy();
+    if (routine->stopped || routine->kind() == detail::WaitKind::Done)
+        routine->Destroy();
 }
 
 void World::StopRoutine(const Coroutine& routine) {
     auto s = routine.state().lock();
-    if (!s) return;
+    if (!s)
+        return;
     s->stopped = true;
-    if (!s->running) s->Destroy();
+    if (!s->running)
+        s->Destroy();
 }
 
 void World::StopRoutinesOf(const Component& owner) {
     for (auto& s : routines_) {
         auto o = s->owner.lock();
-        if (o.get() != &owner) continue;
+        if (o.get() != &owner)
+            continue;
         s->stopped = true;
-        if (!s->running) s->Destroy();
+        if (!s->running)
+            s->Destroy();
     }
 }
 
 void World::RunRoutines(detail::WaitKind kind) {
     auto snapshot = routines_;
     for (auto& s : snapshot) {
-        if (s->stopped || !s->handle) continue;
-        if (s->kind() != kind) continue;
+        if (s->stopped || !s->handle)
+            continue;
+        if (s->kind() != kind)
+            continue;
         auto leaf = s->Leaf();
         auto& promise = leaf.promise();
         bool due = false;
         switch (kind) {
-            case detail::WaitKind::Seconds: due = promise.waitFrame < frameCount_ && time_ + kEpsilon >= promise.until; break;
+            case detail::WaitKind::Seconds:
+                due = promise.waitFrame < frameCount_ && time_ + kEpsilon >= promise.until;
+                break;
             case detail::WaitKind::Realtime:
                 due = promise.waitFrame < frameCount_ && unscaledTime_ + kEpsilon >= promise.until;
                 break;
-            case detail::WaitKind::Frame: due = promise.waitFrame < frameCount_; break;
-            case detail::WaitKind::Fixed: due = true; break;
-            default: break;
+            case detail::WaitKind::Frame:
+                due = promise.waitFrame < frameCount_;
+                break;
+            case detail::WaitKind::Fixed:
+                due = true;
+                break;
+            default:
+                break;
         }
-        if (!due) continue;
+        if (!due)
+            continue;
         auto owner = s->owner.lock();
         if (!owner || owner->destroyed_ || !owner->gameObject()->activeInHierarchy()) {
             s->stopped = true;
@@ -391,14 +436,16 @@ void World::RunRoutines(detail::WaitKind kind) {
         promise.kind = detail::WaitKind::None;
         ResumeRoutine(s);
     }
-    routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
-                                   [](auto& s) { return s->stopped || !s->handle; }),
-                    routines_.end());
+    routines_.erase(
+        std::remove_if(routines_.begin(), routines_.end(), [](auto& s) { return s->stopped || !s->handle; }),
+        routines_.end());
 }
 
 // ---------------------------------------------------------------- tweens
 
-void World::AddTween(std::shared_ptr<detail::TweenState> tween) { tweens_.push_back(std::move(tween)); }
+void World::AddTween(std::shared_ptr<detail::TweenState> tween) {
+    tweens_.push_back(std::move(tween));
+}
 
 void World::RunTweens(float scaledDelta, float unscaledDelta) {
     const size_t count = tweens_.size();
@@ -406,13 +453,15 @@ void World::RunTweens(float scaledDelta, float unscaledDelta) {
         const bool unscaled = pass == 1;
         for (size_t i = 0; i < count && i < tweens_.size(); ++i) {
             auto t = tweens_[i];
-            if (t->killed || t->unscaled != unscaled) continue;
+            if (t->killed || t->unscaled != unscaled)
+                continue;
             if (t->hasTarget && t->target.expired()) {
                 t->killed = true;
                 continue;
             }
             try {
-                if (!t->Advance(unscaled ? unscaledDelta : scaledDelta)) t->killed = true;
+                if (!t->Advance(unscaled ? unscaledDelta : scaledDelta))
+                    t->killed = true;
             } catch (const std::exception& e) {
                 Debug::LogError(std::string("Exception in tween callback: ") + e.what());
                 t->killed = true;
@@ -432,8 +481,10 @@ void World::ForEachComponent(const std::function<void(Component&)>& fn, bool sta
     for (auto* c : snapshot) alive.push_back(c->weak_from_this());
     for (auto& w : alive) {
         auto c = w.lock();
-        if (!c || c->destroyed_ || !c->isActiveAndEnabled()) continue;
-        if (startedOnly && !c->started_) continue;
+        if (!c || c->destroyed_ || !c->isActiveAndEnabled())
+            continue;
+        if (startedOnly && !c->started_)
+            continue;
         fn(*c);
     }
 }
@@ -441,7 +492,8 @@ void World::ForEachComponent(const std::function<void(Component&)>& fn, bool sta
 void World::RunStarts() {
     ForEachComponent(
         [&](Component& c) {
-            if (c.started_ || !c.awoken_) return;
+            if (c.started_ || !c.awoken_)
+                return;
             c.started_ = true;
             Invoke(c, "Start", [&] { c.Start(); });
         },
@@ -452,23 +504,28 @@ void World::RunContacts() {
     std::vector<Collider2D*> colliders;
     for (Component* c : OrderedComponents()) {
         auto* col = dynamic_cast<Collider2D*>(c);
-        if (col && !col->destroyed_ && col->isActiveAndEnabled()) colliders.push_back(col);
+        if (col && !col->destroyed_ && col->isActiveAndEnabled())
+            colliders.push_back(col);
     }
     std::map<std::pair<const void*, const void*>, Contact> touching;
     for (size_t i = 0; i < colliders.size(); ++i) {
         for (size_t j = i + 1; j < colliders.size(); ++j) {
             Collider2D* a = colliders[i];
             Collider2D* b = colliders[j];
-            if (!a->isTrigger && !b->isTrigger) continue;
-            if (a->transform().IsChildOf(&b->transform()) || b->transform().IsChildOf(&a->transform())) continue;
-            if (!Overlaps(*a, *b)) continue;
+            if (!a->isTrigger && !b->isTrigger)
+                continue;
+            if (a->transform().IsChildOf(&b->transform()) || b->transform().IsChildOf(&a->transform()))
+                continue;
+            if (!Overlaps(*a, *b))
+                continue;
             touching[{a, b}] = Contact{a->weak_from_this(), b->weak_from_this()};
         }
     }
     auto send = [&](Collider2D* self, Collider2D* other, bool enter) {
         auto components = self->gameObject()->components();
         for (auto& c : components) {
-            if (c->destroyed_) continue;
+            if (c->destroyed_)
+                continue;
             if (enter)
                 Invoke(*c, "OnTriggerEnter2D", [&] { c->OnTriggerEnter2D(other); });
             else
@@ -476,7 +533,8 @@ void World::RunContacts() {
         }
     };
     for (auto& [key, contact] : contacts_) {
-        if (touching.count(key)) continue;
+        if (touching.count(key))
+            continue;
         auto a = std::dynamic_pointer_cast<Collider2D>(contact.a.lock());
         auto b = std::dynamic_pointer_cast<Collider2D>(contact.b.lock());
         if (a && b && !a->destroyed_ && !b->destroyed_) {
@@ -486,14 +544,17 @@ void World::RunContacts() {
     }
     std::vector<std::pair<std::shared_ptr<Component>, std::shared_ptr<Component>>> entered;
     for (auto& [key, contact] : touching)
-        if (!contacts_.count(key)) entered.emplace_back(contact.a.lock(), contact.b.lock());
+        if (!contacts_.count(key))
+            entered.emplace_back(contact.a.lock(), contact.b.lock());
     contacts_ = std::move(touching);
     for (auto& [a, b] : entered) {
         auto* ca = static_cast<Collider2D*>(a.get());
         auto* cb = static_cast<Collider2D*>(b.get());
-        if (ca->destroyed_ || cb->destroyed_) continue;
+        if (ca->destroyed_ || cb->destroyed_)
+            continue;
         send(ca, cb, true);
-        if (!cb->destroyed_ && !ca->destroyed_) send(cb, ca, true);
+        if (!cb->destroyed_ && !ca->destroyed_)
+            send(cb, ca, true);
     }
 }
 
@@ -507,14 +568,17 @@ void World::RunFixedStep() {
 
 GameObject* World::PickUnderPointer(Vector2 screen) {
     Camera* camera = Camera::main();
-    if (!camera) return nullptr;
+    if (!camera)
+        return nullptr;
     Vector3 world = camera->ScreenToWorldPoint(Vector3(screen, 0.0f));
     Collider2D* best = nullptr;
     float bestZ = 0;
     for (Component* c : OrderedComponents()) {
         auto* col = dynamic_cast<Collider2D*>(c);
-        if (!col || col->destroyed_ || !col->isActiveAndEnabled()) continue;
-        if (!col->OverlapPoint(Vector2(world))) continue;
+        if (!col || col->destroyed_ || !col->isActiveAndEnabled())
+            continue;
+        if (!col->OverlapPoint(Vector2(world)))
+            continue;
         float z = col->transform().position().z;
         // Nearer the camera wins; among equals, the one later in the scene (drawn on top).
         if (!best || z <= bestZ) {
@@ -531,15 +595,18 @@ void World::DispatchInput() {
     pointerEvents_.clear();
     auto sendToTarget = [&](const char* hook, void (Component::*fn)()) {
         auto target = pointerTarget_.lock();
-        if (!target || target->isDestroying()) return;
+        if (!target || target->isDestroying())
+            return;
         auto components = target->components();
         for (auto& c : components)
-            if (!c->destroyed_ && c->isActiveAndEnabled()) Invoke(*c, hook, [&] { ((*c).*fn)(); });
+            if (!c->destroyed_ && c->isActiveAndEnabled())
+                Invoke(*c, hook, [&] { ((*c).*fn)(); });
     };
     bool downThisFrame = false;
     for (auto& [kind, at] : events) {
         pointer_ = at;
-        if (kind == PointerEvent::Move) continue;
+        if (kind == PointerEvent::Move)
+            continue;
         if (kind == PointerEvent::Down) {
             pointerHeld_ = pressedThisFrame_ = downThisFrame = true;
             pointerTarget_.reset();
@@ -549,11 +616,13 @@ void World::DispatchInput() {
             bool uiHit = false;
             for (Component* c : OrderedComponents()) {
                 auto* rect = dynamic_cast<UIRect*>(c);
-                if (!rect || !rect->isActiveAndEnabled()) continue;
+                if (!rect || !rect->isActiveAndEnabled())
+                    continue;
                 auto* canvas = rect->GetComponentInParent<Canvas>();
                 Vector2 reference = canvas ? canvas->referenceResolution : Vector2(1080, 1920);
                 Vector2 point = Canvas::ScreenToCanvas(at, screenWidth_, screenHeight_, reference);
-                if (!rect->Contains(point)) continue;
+                if (!rect->Contains(point))
+                    continue;
                 auto* button = rect->GetComponent<Button>();
                 auto* image = rect->GetComponent<Image>();
                 if (button || (image && image->raycastTarget)) {
@@ -582,19 +651,27 @@ void World::DispatchInput() {
                 auto* canvas = b->GetComponentInParent<Canvas>();
                 Vector2 reference = canvas ? canvas->referenceResolution : Vector2(1080, 1920);
                 Vector2 point = Canvas::ScreenToCanvas(at, screenWidth_, screenHeight_, reference);
-                if (!rect || rect->Contains(point)) Invoke(*b, "onClick", [&] { b->Click(); });
+                if (!rect || rect->Contains(point))
+                    Invoke(*b, "onClick", [&] { b->Click(); });
             }
             pressedButton_.reset();
         }
     }
-    if (pointerHeld_ && !downThisFrame) sendToTarget("OnMouseDrag", &Component::OnMouseDrag);
+    if (pointerHeld_ && !downThisFrame)
+        sendToTarget("OnMouseDrag", &Component::OnMouseDrag);
 }
 
-void World::PointerDown(Vector2 screen) { pointerEvents_.push_back({PointerEvent::Down, screen}); }
+void World::PointerDown(Vector2 screen) {
+    pointerEvents_.push_back({PointerEvent::Down, screen});
+}
 
-void World::PointerMove(Vector2 screen) { pointerEvents_.push_back({PointerEvent::Move, screen}); }
+void World::PointerMove(Vector2 screen) {
+    pointerEvents_.push_back({PointerEvent::Move, screen});
+}
 
-void World::PointerUp(Vector2 screen) { pointerEvents_.push_back({PointerEvent::Up, screen}); }
+void World::PointerUp(Vector2 screen) {
+    pointerEvents_.push_back({PointerEvent::Up, screen});
+}
 
 void World::SetScreenSize(int width, int height) {
     screenWidth_ = std::max(1, width);
@@ -622,7 +699,8 @@ void World::Frame(double deltaSeconds) {
         fixedAccumulator_ -= fixedDeltaTime_;
         ++steps;
     }
-    if (steps == kMaxFixedSteps) fixedAccumulator_ = std::min<double>(fixedAccumulator_, fixedDeltaTime_);
+    if (steps == kMaxFixedSteps)
+        fixedAccumulator_ = std::min<double>(fixedAccumulator_, fixedDeltaTime_);
 
     ForEachComponent([&](Component& c) { Invoke(c, "Update", [&] { c.Update(); }); }, true);
     RunRoutines(detail::WaitKind::Frame);
@@ -651,7 +729,8 @@ bool World::RunUntil(const std::function<bool()>& done, double maxSeconds) {
     double target = unscaledTime_ + maxSeconds;
     while (unscaledTime_ < target) {
         Frame(options_.frameStep);
-        if (done()) return true;
+        if (done())
+            return true;
     }
     return done();
 }
@@ -661,26 +740,30 @@ bool World::RunUntil(const std::function<bool()>& done, double maxSeconds) {
 void World::SetApplicationPaused(bool paused) {
     World* outer = g_current;
     g_current = this;
-    ForEachComponent([&](Component& c) { Invoke(c, "OnApplicationPause", [&] { c.OnApplicationPause(paused); }); },
-                     false);
-    if (paused) prefs_->Flush();
+    ForEachComponent(
+        [&](Component& c) { Invoke(c, "OnApplicationPause", [&] { c.OnApplicationPause(paused); }); }, false);
+    if (paused)
+        prefs_->Flush();
     g_current = outer;
 }
 
 void World::SetApplicationFocus(bool focused) {
     World* outer = g_current;
     g_current = this;
-    ForEachComponent([&](Component& c) { Invoke(c, "OnApplicationFocus", [&] { c.OnApplicationFocus(focused); }); },
-                     false);
+    ForEachComponent(
+        [&](Component& c) { Invoke(c, "OnApplicationFocus", [&] { c.OnApplicationFocus(focused); }); },
+        false);
     g_current = outer;
 }
 
 void World::Quit() {
-    if (quitNotified_) return;
+    if (quitNotified_)
+        return;
     quitNotified_ = quitRequested_ = true;
     World* outer = g_current;
     g_current = this;
-    ForEachComponent([&](Component& c) { Invoke(c, "OnApplicationQuit", [&] { c.OnApplicationQuit(); }); }, false);
+    ForEachComponent([&](Component& c) { Invoke(c, "OnApplicationQuit", [&] { c.OnApplicationQuit(); }); },
+                     false);
     prefs_->Flush();
     g_current = outer;
 }
@@ -689,47 +772,95 @@ void World::Quit() {
 
 namespace {
 World& W() {
-    if (!g_current) throw std::logic_error("no current world");
+    if (!g_current)
+        throw std::logic_error("no current world");
     return *g_current;
 }
 }  // namespace
 
-float Time::deltaTime() { return W().deltaTime(); }
-float Time::unscaledDeltaTime() { return W().unscaledDeltaTime(); }
-float Time::time() { return static_cast<float>(W().time()); }
-float Time::unscaledTime() { return static_cast<float>(W().unscaledTime()); }
-float Time::fixedDeltaTime() { return W().fixedDeltaTime(); }
-float Time::timeScale() { return W().timeScale(); }
-void Time::SetTimeScale(float scale) { W().SetTimeScale(scale); }
-int Time::frameCount() { return W().frameCount(); }
+float Time::deltaTime() {
+    return W().deltaTime();
+}
+float Time::unscaledDeltaTime() {
+    return W().unscaledDeltaTime();
+}
+float Time::time() {
+    return static_cast<float>(W().time());
+}
+float Time::unscaledTime() {
+    return static_cast<float>(W().unscaledTime());
+}
+float Time::fixedDeltaTime() {
+    return W().fixedDeltaTime();
+}
+float Time::timeScale() {
+    return W().timeScale();
+}
+void Time::SetTimeScale(float scale) {
+    W().SetTimeScale(scale);
+}
+int Time::frameCount() {
+    return W().frameCount();
+}
 float Time::realtimeSinceStartup() {
     return std::chrono::duration<float>(std::chrono::steady_clock::now() - g_processStart).count();
 }
 
-Vector3 Input::mousePosition() { return Vector3(W().pointerPosition(), 0.0f); }
-bool Input::GetMouseButton(int button) { return button == 0 && W().pointerHeld(); }
-bool Input::GetMouseButtonDown(int button) { return button == 0 && W().pointerPressedThisFrame(); }
-bool Input::GetMouseButtonUp(int button) { return button == 0 && W().pointerReleasedThisFrame(); }
+Vector3 Input::mousePosition() {
+    return Vector3(W().pointerPosition(), 0.0f);
+}
+bool Input::GetMouseButton(int button) {
+    return button == 0 && W().pointerHeld();
+}
+bool Input::GetMouseButtonDown(int button) {
+    return button == 0 && W().pointerPressedThisFrame();
+}
+bool Input::GetMouseButtonUp(int button) {
+    return button == 0 && W().pointerReleasedThisFrame();
+}
 
-int Screen::width() { return W().screenWidth(); }
-int Screen::height() { return W().screenHeight(); }
+int Screen::width() {
+    return W().screenWidth();
+}
+int Screen::height() {
+    return W().screenHeight();
+}
 
-int Application::targetFrameRate() { return W().targetFrameRate; }
-void Application::SetTargetFrameRate(int fps) { W().targetFrameRate = fps; }
-const std::string& Application::version() { return W().options().version; }
-const std::string& Application::identifier() { return W().options().identifier; }
-const std::string& Application::persistentDataPath() { return W().options().dataDir; }
-const std::string& Application::assetsPath() { return W().options().assetsDir; }
-void Application::Quit() { W().RequestQuit(); }
+int Application::targetFrameRate() {
+    return W().targetFrameRate;
+}
+void Application::SetTargetFrameRate(int fps) {
+    W().targetFrameRate = fps;
+}
+const std::string& Application::version() {
+    return W().options().version;
+}
+const std::string& Application::identifier() {
+    return W().options().identifier;
+}
+const std::string& Application::persistentDataPath() {
+    return W().options().dataDir;
+}
+const std::string& Application::assetsPath() {
+    return W().options().assetsDir;
+}
+void Application::Quit() {
+    W().RequestQuit();
+}
 
-void SceneManager::LoadScene(const std::string& name) { W().RequestScene(name); }
+void SceneManager::LoadScene(const std::string& name) {
+    W().RequestScene(name);
+}
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& name) {
     return W().RequestSceneAsync(name);
 }
-const std::string& SceneManager::ActiveSceneName() { return W().activeSceneName(); }
+const std::string& SceneManager::ActiveSceneName() {
+    return W().activeSceneName();
+}
 
 int Random::Range(int minInclusive, int maxExclusive) {
-    if (maxExclusive <= minInclusive) return minInclusive;
+    if (maxExclusive <= minInclusive)
+        return minInclusive;
     uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(maxExclusive) - minInclusive);
     // Mapped by hand rather than through the library's distributions, whose output differs
     // between standard libraries: the same seed must give the same level everywhere.
@@ -743,6 +874,10 @@ float Random::value() {
     return static_cast<float>(r) / static_cast<float>((1u << 24) - 1);
 }
 
-float Random::Range(float min, float max) { return min + (max - min) * value(); }
+float Random::Range(float min, float max) {
+    return min + (max - min) * value();
+}
 
-void Random::InitState(uint64_t seed) { W().random().seed(seed); }
+void Random::InitState(uint64_t seed) {
+    W().random().seed(seed);
+}

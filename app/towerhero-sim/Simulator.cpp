@@ -35,9 +35,12 @@ struct Session {
     // One frame; notices an end scene before it replaces the level.
     void Frame() {
         world.Step();
-        if (Player* p = hero()) lastStrength = p->maxHp;
-        if (GameManager::Instance) lastCoins = GameManager::Instance->Coins;
-        if (!ended && world.pendingScene() && (*world.pendingScene() == "Win" || *world.pendingScene() == "Lose"))
+        if (Player* p = hero())
+            lastStrength = p->maxHp;
+        if (GameManager::Instance)
+            lastCoins = GameManager::Instance->Coins;
+        if (!ended && world.pendingScene() &&
+            (*world.pendingScene() == "Win" || *world.pendingScene() == "Lose"))
             ended = *world.pendingScene();
     }
 
@@ -46,7 +49,8 @@ struct Session {
     bool Until(const std::function<bool()>& ready, double limit) {
         double until = world.time() + limit;
         while (!Over() && world.time() < until) {
-            if (ready()) return true;
+            if (ready())
+                return true;
             Frame();
         }
         return !Over() && ready();
@@ -71,20 +75,25 @@ std::vector<SimDrop> ParseDrops(const std::string& text) {
     std::stringstream in(text);
     std::string item;
     while (std::getline(in, item, ',')) {
-        if (item.empty()) continue;
+        if (item.empty())
+            continue;
         auto colon = item.find(':');
         try {
             size_t used = 0;
-            if (colon == std::string::npos) throw std::invalid_argument("no colon");
+            if (colon == std::string::npos)
+                throw std::invalid_argument("no colon");
             SimDrop d;
             d.tower = std::stoi(item.substr(0, colon), &used);
-            if (used != colon) throw std::invalid_argument("tower");
+            if (used != colon)
+                throw std::invalid_argument("tower");
             std::string floor = item.substr(colon + 1);
             d.floor = std::stoi(floor, &used);
-            if (used != floor.size() || d.tower < 0 || d.floor < 0) throw std::invalid_argument("floor");
+            if (used != floor.size() || d.tower < 0 || d.floor < 0)
+                throw std::invalid_argument("floor");
             drops.push_back(d);
         } catch (const std::exception&) {
-            throw SimInputError("bad drop \"" + item + "\": expected TOWER:FLOOR with whole numbers, e.g. 1:0");
+            throw SimInputError("bad drop \"" + item +
+                                "\": expected TOWER:FLOOR with whole numbers, e.g. 1:0");
         }
     }
     return drops;
@@ -114,8 +123,8 @@ SimResult Simulate(const SimOptions& options) {
         LevelFile::UseDefaultFolder();
         int count = static_cast<int>(LevelFile::ListFolder(LevelFile::DefaultFolder()).size());
         if (!options.index || *options.index < 0 || *options.index >= count)
-            throw SimInputError("level index out of range: there are " + std::to_string(count) + " levels (0 to " +
-                                std::to_string(count - 1) + ")");
+            throw SimInputError("level index out of range: there are " + std::to_string(count) +
+                                " levels (0 to " + std::to_string(count - 1) + ")");
     }
 
     // Ads answer at once in free mode, so no simulated ad holds up the run.
@@ -129,14 +138,16 @@ SimResult Simulate(const SimOptions& options) {
     Session s{world, options.maxSeconds};
 
     // Decline the weapon offer, as a player who wants to play would.
-    if (GameObject* offer = GameObject::FindWithTag("AdsWeapon")) offer->SetActive(false);
+    if (GameObject* offer = GameObject::FindWithTag("AdsWeapon"))
+        offer->SetActive(false);
 
     auto* match = FindObjectOfType<BattleController>();
     auto* levels = FindObjectOfType<LvManager>();
     // Play has begun once the level manager raised `start` and any camera review is over.
     s.Until(
         [&] {
-            if (!levels || levels->canMove || !match) return false;
+            if (!levels || levels->canMove || !match)
+                return false;
             // Levels of more than two towers, and boss levels, open with a camera review.
             bool reviewed = match->tower.size() > 2 || match->boss;
             return !reviewed || (!match->start && (!match->canvas || match->canvas->activeSelf()));
@@ -146,8 +157,10 @@ SimResult Simulate(const SimOptions& options) {
     SimResult result;
     GameObject* level = GameObject::FindWithTag("LevelPrefab");
     for (const SimDrop& drop : options.drops) {
-        if (s.Over()) break;
-        if (!s.Until([&] { return s.hero() && HeroIdle(*s.hero()); }, kWaitLimit)) break;
+        if (s.Over())
+            break;
+        if (!s.Until([&] { return s.hero() && HeroIdle(*s.hero()); }, kWaitLimit))
+            break;
         std::string target = std::to_string(drop.tower) + ":" + std::to_string(drop.floor);
         if (!level || drop.tower >= level->transform.childCount())
             throw SimInputError("drop " + target + ": the level has " +
@@ -158,8 +171,10 @@ SimResult Simulate(const SimOptions& options) {
                                 std::to_string(tower ? tower->floor.size() : 0) + " floors now");
         GameObject* floor = tower->floor[static_cast<size_t>(drop.floor)].get();
         // A floor's drop point is its first child.
-        Transform* point = floor && floor->transform.childCount() > 0 ? floor->transform.GetChild(0) : nullptr;
-        if (!point) throw SimInputError("drop " + target + ": that floor has no drop point");
+        Transform* point =
+            floor && floor->transform.childCount() > 0 ? floor->transform.GetChild(0) : nullptr;
+        if (!point)
+            throw SimInputError("drop " + target + ": that floor has no drop point");
 
         // Press on the hero, carry him over about 0.3 s, let go on the point.
         Player& hero = *s.hero();
@@ -169,7 +184,8 @@ SimResult Simulate(const SimOptions& options) {
         s.Frame();
         int frames = std::max(1, static_cast<int>(kDragSeconds / world.options().frameStep));
         for (int i = 1; i <= frames; ++i) {
-            world.PointerMove(s.ToScreen(from + (to - from) * (static_cast<float>(i) / static_cast<float>(frames))));
+            world.PointerMove(
+                s.ToScreen(from + (to - from) * (static_cast<float>(i) / static_cast<float>(frames))));
             s.Frame();
         }
         world.PointerUp(s.ToScreen(to));

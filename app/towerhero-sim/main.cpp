@@ -25,7 +25,8 @@ class QuietSink : public LogSink {
 public:
     explicit QuietSink(bool verbose) : verbose_(verbose) {}
     void Write(const LogEntry& entry) override {
-        if (verbose_ || entry.type == LogType::Error) std::cerr << entry.message << "\n";
+        if (verbose_ || entry.type == LogType::Error)
+            std::cerr << entry.message << "\n";
     }
 
 private:
@@ -41,7 +42,8 @@ int main(int argc, char** argv) {
         for (int i = 1; i < argc; ++i) {
             std::string arg = argv[i];
             auto value = [&]() -> std::string {
-                if (i + 1 >= argc) throw SimInputError(arg + " needs a value");
+                if (i + 1 >= argc)
+                    throw SimInputError(arg + " needs a value");
                 return argv[++i];
             };
             if (arg == "--level") {
@@ -70,7 +72,8 @@ int main(int argc, char** argv) {
     } catch (const std::exception&) {
         return Usage("a number was expected");
     }
-    if (options.levelFile.has_value() == options.index.has_value()) return Usage("give exactly one of --level and --index");
+    if (options.levelFile.has_value() == options.index.has_value())
+        return Usage("give exactly one of --level and --index");
 
     Debug::AddSink(std::make_shared<QuietSink>(verbose));
     try {

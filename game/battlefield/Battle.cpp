@@ -21,11 +21,14 @@
 namespace {
 
 float MoveTowards(float current, float target, float maxDelta) {
-    if (std::fabs(target - current) <= maxDelta) return target;
+    if (std::fabs(target - current) <= maxDelta)
+        return target;
     return current + (target > current ? maxDelta : -maxDelta);
 }
 
-bool HasHero(const Floor& floor) { return floor.transform().Find("Hero") != nullptr; }
+bool HasHero(const Floor& floor) {
+    return floor.transform().Find("Hero") != nullptr;
+}
 
 std::string SpriteName(const GameObject& object) {
     auto* sprite = object.GetComponent<SpriteRenderer>();
@@ -45,7 +48,8 @@ void Battle::Start() {
                 cam = t.GetChild(i)->gameObject()->GetComponent<VirtualCamera>();
     }
     canDestroy = lvController && lvController->canDestroy;
-    if (!canDestroy) CameraOff();
+    if (!canDestroy)
+        CameraOff();
     canMultiply = true;
 }
 
@@ -56,21 +60,26 @@ void Battle::Update() {
 }
 
 void Battle::CameraOff() {
-    if (cam) cam->gameObject()->SetActive(false);
+    if (cam)
+        cam->gameObject()->SetActive(false);
 }
 
 void Battle::AddParameters() {
-    if (!eFloor.empty()) return;
+    if (!eFloor.empty())
+        return;
     for (Floor* f : gameObject()->GetComponentsInChildren<Floor>())
-        if (f->CompareTag("Floor")) eFloor.emplace_back(f);
+        if (f->CompareTag("Floor"))
+            eFloor.emplace_back(f);
     if (pTower) {
         Transform& target = pTower->transform();
         for (int i = 0; i < target.childCount(); ++i) {
             GameObject* child = target.GetChild(i)->gameObject();
-            if (child->CompareTag("Floor")) pFloor.emplace_back(child);
+            if (child->CompareTag("Floor"))
+                pFloor.emplace_back(child);
         }
     }
-    if (pFloor.empty()) canDestroy = false;
+    if (pFloor.empty())
+        canDestroy = false;
 }
 
 void Battle::check() {
@@ -82,27 +91,32 @@ void Battle::check() {
 }
 
 void Battle::playerInside() {
-    if (!player) return;
+    if (!player)
+        return;
     for (size_t i = 0; i < eFloor.size(); ++i) {
         Floor* F = eFloor[i].get();
-        if (!F) continue;
+        if (!F)
+            continue;
 
         // Fight.
         if (HasHero(*F) && !F->enemy.empty()) {
             if (Enemy* E = F->enemy.front().get()) {
                 const float ex = E->transform().position().x;
                 Tweens::MoveX(player->transform(), ex - 1.1f, 0.5f);
-                if (E->CompareTag("Obstacle")) Tweens::MoveX(player->transform(), ex - 0.5f, 0.5f);
+                if (E->CompareTag("Obstacle"))
+                    Tweens::MoveX(player->transform(), ex - 0.5f, 0.5f);
                 CompareBattle(player->maxHp, E->MaxHp, E);
                 player->canDrag = true;
-                if (player->maxHp > static_cast<float>(E->MaxHp)) E->MaxHp = 0;
+                if (player->maxHp > static_cast<float>(E->MaxHp))
+                    E->MaxHp = 0;
             }
         } else if (!F->enemy.empty() && !F->enemy.front()) {
             F->enemy.erase(F->enemy.begin());
         }
 
         // Move over.
-        if (F->transform().childCount() == 1 && eFloor.size() >= 2 && !player->isDragged && canDestroy && pTower) {
+        if (F->transform().childCount() == 1 && eFloor.size() >= 2 && !player->isDragged && canDestroy &&
+            pTower) {
             GameObject* f = F->gameObject();
             f->SetActive(false);
             Vector3 base = pTower->transform().position();
@@ -119,14 +133,16 @@ void Battle::playerInside() {
             f->SetActive(true);
             Ref<GameObject> moved = f;
             Tweens::Scale(f->transform, Vector3(1.3f, 0.7f, 2.0f), 0.5f).OnComplete([this, moved] {
-                if (moved) SpawnWeapon(moved.get());
+                if (moved)
+                    SpawnWeapon(moved.get());
             });
         }
 
         // Camera.
         Floor* G = eFloor.empty() ? nullptr : eFloor.front().get();
         if (G && !G->enemy.empty() && !player->isDragged && HasHero(*G)) {
-            if (G->enemy.size() == 1 && !G->enemy.front() && eFloor.size() == 1) CameraOff();
+            if (G->enemy.size() == 1 && !G->enemy.front() && eFloor.size() == 1)
+                CameraOff();
         } else if (i < eFloor.size()) {
             Floor* here = eFloor[i].get();
             if (here && here->enemy.empty()) {
@@ -136,7 +152,8 @@ void Battle::playerInside() {
                         here->chest.erase(here->chest.begin() + static_cast<long>(j));
                         ++a;
                     }
-                    if (a == 3 * static_cast<int>(eFloor.size())) CameraOff();
+                    if (a == 3 * static_cast<int>(eFloor.size()))
+                        CameraOff();
                 }
             }
         }
@@ -144,7 +161,8 @@ void Battle::playerInside() {
 }
 
 void Battle::CompareBattle(float x, int y, Enemy* occupant) {
-    if (!occupant || !pc) return;
+    if (!occupant || !pc)
+        return;
     const float fy = static_cast<float>(y);
     GameObject& o = *occupant->gameObject();
     if (x > fy) {
@@ -157,7 +175,8 @@ void Battle::CompareBattle(float x, int y, Enemy* occupant) {
             if (occupant->isMultiply && canMultiply && y != 0) {
                 pc->isPickup = true;
                 StartCoroutine(multiCount(x, y));
-                if (SFXController::IsSFXOn() && SFXController::sfxController && SFXController::sfxController->pickupItem)
+                if (SFXController::IsSFXOn() && SFXController::sfxController &&
+                    SFXController::sfxController->pickupItem)
                     SFXController::sfxController->pickupItem->Play();
             } else if (y >= 1) {
                 pc->isPickup = true;
@@ -176,7 +195,8 @@ void Battle::CompareBattle(float x, int y, Enemy* occupant) {
         occupant->isAttacking = true;
         StartCoroutine(Delay());
     } else if (o.CompareTag("Obstacle")) {
-        if (player) player->maxHp = x + fy;
+        if (player)
+            player->maxHp = x + fy;
         pc->isPickup = true;
         pc->ChangeSkin(SpriteName(o));
     }
@@ -189,14 +209,17 @@ IEnumerator Battle::count(float x, int y) {
     while (x != z) {
         if (z > 0) {
             x = MoveTowards(x, z, rate * Time::deltaTime());
-            if (player) player->maxHp = z;
+            if (player)
+                player->maxHp = z;
         } else {
             // The running value stops at 0 and never reaches a negative total: the hero is dead.
             x = MoveTowards(x, 0.0f, rate * Time::deltaTime());
-            if (player) player->maxHp = 0.0f;
+            if (player)
+                player->maxHp = 0.0f;
         }
         if (player) {
-            if (player->HP) player->HP->text = NumberText::Truncated(x);
+            if (player->HP)
+                player->HP->text = NumberText::Truncated(x);
             player->canDrag = false;
         }
         co_await NextFrame{};
@@ -215,7 +238,8 @@ IEnumerator Battle::multiCount(float x, int y) {
     while (x != z) {
         x = MoveTowards(x, z, rate * Time::deltaTime());
         if (player) {
-            if (player->HP) player->HP->text = NumberText::Truncated(x);
+            if (player->HP)
+                player->HP->text = NumberText::Truncated(x);
             player->maxHp = z;
         }
         co_await NextFrame{};
@@ -228,36 +252,48 @@ IEnumerator Battle::multiCount(float x, int y) {
 }
 
 IEnumerator Battle::destroyA(Ref<GameObject> key) {
-    if (Gate::Instance) Gate::Instance->isOpened = true;
+    if (Gate::Instance)
+        Gate::Instance->isOpened = true;
     co_await WaitForSeconds{0.45f};
-    if (key) Destroy(key.get());
-    if (pc) pc->isPickup = false;
+    if (key)
+        Destroy(key.get());
+    if (pc)
+        pc->isPickup = false;
 }
 
 IEnumerator Battle::Delay() {
     co_await WaitForSeconds{0.6f};
-    if (pc) pc->isDead = true;
-    if (player) player->maxHp = 0.0f;
+    if (pc)
+        pc->isDead = true;
+    if (player)
+        player->maxHp = 0.0f;
 }
 
 void Battle::SpawnWeapon(GameObject* floorObject) {
-    if (!lvController || !floorObject) return;
-    if (lvController->weaponValueMax == 0 || lvController->weaponValueMin == 0) return;
-    if (!(Random::value() > 0.0f)) return;
-    if (eFloor.size() < 2 || !lvController->canAdd || weapon.empty()) return;
+    if (!lvController || !floorObject)
+        return;
+    if (lvController->weaponValueMax == 0 || lvController->weaponValueMin == 0)
+        return;
+    if (!(Random::value() > 0.0f))
+        return;
+    if (eFloor.size() < 2 || !lvController->canAdd || weapon.empty())
+        return;
     const int count = static_cast<int>(weapon.size());
     const Prefab& chosen = weapon[static_cast<size_t>(Random::Range(0, std::max(1, count - 1)))];
     GameObject* copy = Instantiate(chosen, &floorObject->transform);
     copy->transform.SetPosition(floorObject->transform.position() + Vector3(0.0f, -1.0f, 0.0f));
     wp = copy->GetComponent<Enemy>();
-    if (wp) wp->MaxHp = Random::Range(lvController->weaponValueMin, lvController->weaponValueMax);
+    if (wp)
+        wp->MaxHp = Random::Range(lvController->weaponValueMin, lvController->weaponValueMax);
     lvController->canAdd = false;
 }
 
 void Battle::AddWeapon() {
-    if (!wp || !player || !pc) return;
+    if (!wp || !player || !pc)
+        return;
     Transform* parent = wp->transform().parent();
-    if (!parent || parent != player->transform().parent()) return;
+    if (!parent || parent != player->transform().parent())
+        return;
     pc->isPickup = true;
     pc->ChangeSkin(SpriteName(*wp->gameObject()));
     StartCoroutine(count(player->maxHp, wp->MaxHp));

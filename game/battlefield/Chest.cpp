@@ -10,20 +10,25 @@ void Chest::Start() {
 }
 
 void Chest::OnTriggerEnter2D(Collider2D* other) {
-    if (!other || !other->CompareTag("Weapon") || opened) return;
+    if (!other || !other->CompareTag("Weapon") || opened)
+        return;
     if (gameManager) {
         gameManager->Coins += 20;
         gameManager->Save();
     }
     opened = true;
-    if (!SFXController::IsSFXOn()) return;
+    if (!SFXController::IsSFXOn())
+        return;
     SFXController* sfx = SFXController::sfxController.get();
     const std::string& n = gameObject()->name;
     if (n == "Chest LV bonus(Clone)") {
-        if (sfx && sfx->lvBonus) sfx->lvBonus->PlayOneShot(chest);
-        if (anim) anim->SetBool("isOpened", true);
+        if (sfx && sfx->lvBonus)
+            sfx->lvBonus->PlayOneShot(chest);
+        if (anim)
+            anim->SetBool("isOpened", true);
     } else if (n == "PrincessLVBonus(Clone)") {
-        if (sfx && sfx->lvBonus) sfx->lvBonus->PlayOneShot(princess);
+        if (sfx && sfx->lvBonus)
+            sfx->lvBonus->PlayOneShot(princess);
         transform().localEulerAngles.y -= 180.0f;
         if (hitprefab) {
             GameObject* hit = Instantiate(hitprefab);

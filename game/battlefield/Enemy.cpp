@@ -8,13 +8,15 @@ namespace {
 
 void PlayEffect(Ref<AudioSource> SFXController::*source) {
     SFXController* sfx = SFXController::sfxController.get();
-    if (sfx && (sfx->*source)) (sfx->*source)->Play();
+    if (sfx && (sfx->*source))
+        (sfx->*source)->Play();
 }
 
 }  // namespace
 
 std::string Enemy::LabelText() const {
-    if (CompareTag("Key")) return "";
+    if (CompareTag("Key"))
+        return "";
     if (CompareTag("Obstacle") && MaxHp > 0) {
         std::string label(isMultiply ? "x" : "+");
         return label.append(std::to_string(MaxHp));
@@ -23,8 +25,10 @@ std::string Enemy::LabelText() const {
 }
 
 void Enemy::Start() {
-    if (CompareTag("Obstacle")) item = MaxHp > 0;
-    if (Hp) Hp->text = LabelText();
+    if (CompareTag("Obstacle"))
+        item = MaxHp > 0;
+    if (Hp)
+        Hp->text = LabelText();
 }
 
 void Enemy::Update() {
@@ -34,12 +38,14 @@ void Enemy::Update() {
     }
     // Checked every frame: while the object remains a new removal starts each frame; the first
     // one decides the timing and the object's removal ends the others.
-    if (MaxHp == 0 && !CompareTag("Key")) StartCoroutine(destroy());
+    if (MaxHp == 0 && !CompareTag("Key"))
+        StartCoroutine(destroy());
 }
 
 void Enemy::ChangeState() {
     currentState = isAttacking ? "Attack" : "Idle";
-    if (isFall) currentState = "Fall";
+    if (isFall)
+        currentState = "Fall";
 }
 
 void Enemy::SetCharacterState(const std::string& state) {
@@ -52,7 +58,8 @@ void Enemy::SetCharacterState(const std::string& state) {
 }
 
 void Enemy::SetAnimation(const AnimationReference& animation, bool loop, float timeScale) {
-    if (animation.name == currentAnimation || !skeletonAnimation) return;
+    if (animation.name == currentAnimation || !skeletonAnimation)
+        return;
     skeletonAnimation->SetAnimation(0, animation.name, loop).timeScale = timeScale;
     currentAnimation = animation.name;
 }
@@ -68,7 +75,8 @@ IEnumerator Enemy::destroy() {
         co_await WaitForSeconds{1.0f};
         ::Destroy(gameObject());
     } else if (CompareTag("Obstacle")) {
-        if (item) Tweens::Scale(transform(), Vector3(0.0f), 0.5f);
+        if (item)
+            Tweens::Scale(transform(), Vector3(0.0f), 0.5f);
         co_await WaitForSeconds{0.5f};
         ::Destroy(gameObject());
     } else if (CompareTag("Boss")) {
@@ -78,10 +86,12 @@ IEnumerator Enemy::destroy() {
 }
 
 void Enemy::OnTriggerEnter2D(Collider2D* other) {
-    if (!other || !other->CompareTag("Weapon") || !SFXController::IsSFXOn()) return;
+    if (!other || !other->CompareTag("Weapon") || !SFXController::IsSFXOn())
+        return;
     if (CompareTag("Key"))
         PlayEffect(&SFXController::pickupItem);
     else if (CompareTag("Enemy") || CompareTag("Boss"))
         PlayEffect(&SFXController::att);
-    if (CompareTag("Obstacle") && !isMultiply) PlayEffect(&SFXController::trapSfx);
+    if (CompareTag("Obstacle") && !isMultiply)
+        PlayEffect(&SFXController::trapSfx);
 }

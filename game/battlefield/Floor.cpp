@@ -15,7 +15,11 @@ struct Offset {
 // Slots by child count; row k-1 is child k. Missing rows leave the child where it is.
 const std::vector<std::vector<Offset>>& PlainLayout() {
     static const std::vector<std::vector<Offset>> rows = {
-        {}, {}, {{1.0f, -1.05f}}, {{0.35f, -1.05f}, {1.2f, -1.05f}}, {{-0.3f, -1.05f}, {0.5f, -1.05f}, {1.2f, -1.05f}},
+        {},
+        {},
+        {{1.0f, -1.05f}},
+        {{0.35f, -1.05f}, {1.2f, -1.05f}},
+        {{-0.3f, -1.05f}, {0.5f, -1.05f}, {1.2f, -1.05f}},
     };
     return rows;
 }
@@ -42,26 +46,31 @@ void Floor::Start() {
     for (int i = 0; i < t.childCount(); ++i) {
         GameObject* child = t.GetChild(i)->gameObject();
         if (auto* e = child->GetComponent<Enemy>())
-            if (std::find(enemy.begin(), enemy.end(), e) == enemy.end()) enemy.emplace_back(e);
+            if (std::find(enemy.begin(), enemy.end(), e) == enemy.end())
+                enemy.emplace_back(e);
         if (auto* c = child->GetComponent<Chest>())
-            if (std::find(chest.begin(), chest.end(), c) == chest.end()) chest.emplace_back(c);
+            if (std::find(chest.begin(), chest.end(), c) == chest.end())
+                chest.emplace_back(c);
     }
 }
 
 void Floor::Update() {
     Sort();
-    if (thisTower && thisTower->candestroy) checkLock();
+    if (thisTower && thisTower->candestroy)
+        checkLock();
 }
 
 void Floor::Sort() {
-    if (isSort) return;
+    if (isSort)
+        return;
     Transform& t = transform();
     const int c = t.childCount();
     const Vector3 origin = t.position();
     for (int k = 1; k < c; ++k) {
         const bool gate = t.GetChild(k)->gameObject()->CompareTag("Gate");
         const auto& table = gate ? GateLayout() : PlainLayout();
-        if (c >= static_cast<int>(table.size())) continue;
+        if (c >= static_cast<int>(table.size()))
+            continue;
         const auto& row = table[static_cast<size_t>(c)];
         for (int slot = 0; slot < static_cast<int>(row.size()); ++slot) {
             Transform* child = t.GetChild(slot + 1);
@@ -77,6 +86,8 @@ void Floor::checkLock() {
     // Only ever closes: the drop resolver opens a tower's points once the tower before it is
     // cleared, and runs first each frame, so a point is open when both rules allow it.
     Transform& t = transform();
-    if (!point || t.childCount() == 0) return;
-    if (t.GetChild(t.childCount() - 1)->gameObject()->CompareTag("Gate")) point->SetActive(false);
+    if (!point || t.childCount() == 0)
+        return;
+    if (t.GetChild(t.childCount() - 1)->gameObject()->CompareTag("Gate"))
+        point->SetActive(false);
 }

@@ -3,11 +3,15 @@
 Ref<Gate> Gate::Instance;
 
 void Gate::Awake() {
-    if (!Instance) Instance = this;
+    if (!Instance)
+        Instance = this;
 }
 
-void Gate::Start() { anim = GetComponent<Animator>(); }
+void Gate::Start() {
+    anim = GetComponent<Animator>();
+}
 
 void Gate::Update() {
-    if (anim) anim->SetBool("isOpened", isOpened);
+    if (anim)
+        anim->SetBool("isOpened", isOpened);
 }

@@ -31,24 +31,29 @@ void LevelController::Start() {
 
 void LevelController::Update() {
     if (!setHp) {
-        if (player) player->maxHp = static_cast<float>(playerHP);
+        if (player)
+            player->maxHp = static_cast<float>(playerHP);
         setHp = true;
     }
     SortTower();
 }
 
 void LevelController::AddBoss(GameObject* parent) {
-    if (boss.HP == 0 || boss.bossPrefab < Boss::Bunny || boss.bossPrefab > Boss::SnackeGuy) return;
-    if (static_cast<size_t>(boss.bossPrefab) >= bossPrefab.size()) return;
+    if (boss.HP == 0 || boss.bossPrefab < Boss::Bunny || boss.bossPrefab > Boss::SnackeGuy)
+        return;
+    if (static_cast<size_t>(boss.bossPrefab) >= bossPrefab.size())
+        return;
     GameObject* copy = Instantiate(bossPrefab[static_cast<size_t>(boss.bossPrefab)], &parent->transform);
     if (auto* enemy = copy->GetComponent<Enemy>()) {
         enemy->MaxHp = boss.HP;
-        if (enemy->Hp) enemy->Hp->text = std::to_string(boss.HP);
+        if (enemy->Hp)
+            enemy->Hp->text = std::to_string(boss.HP);
     }
 }
 
 void LevelController::AddWeaponAds(GameObject* button) {
-    if (!button || button->transform.childCount() < 2) return;
+    if (!button || button->transform.childCount() < 2)
+        return;
     if (auto* label = button->transform.GetChild(1)->gameObject()->GetComponent<UIText>())
         label->text = std::to_string(adsWeaponValue);
 }
@@ -63,21 +68,26 @@ void LevelController::Add() {
         }
         for (int k = 0; k < child->transform.childCount(); ++k) {
             GameObject* cam = child->transform.GetChild(k)->gameObject();
-            if (!cam->CompareTag("TowerCam")) continue;
-            if (auto* v = cam->GetComponent<VirtualCamera>()) camera.emplace_back(v);
+            if (!cam->CompareTag("TowerCam"))
+                continue;
+            if (auto* v = cam->GetComponent<VirtualCamera>())
+                camera.emplace_back(v);
         }
     }
 }
 
 void LevelController::SorCam() {
     for (size_t i = 0; i < camera.size(); ++i)
-        if (camera[i]) camera[i]->Priority = 10 - static_cast<int>(i);
+        if (camera[i])
+            camera[i]->Priority = 10 - static_cast<int>(i);
 }
 
 void LevelController::SortTower() {
-    if (towerInside.empty()) return;
+    if (towerInside.empty())
+        return;
     if (GameObject* home = GameObject::FindWithTag("PlayerTower"))
-        if (towerInside[0]) towerInside[0]->pTower = home->GetComponent<Tower>();
+        if (towerInside[0])
+            towerInside[0]->pTower = home->GetComponent<Tower>();
     for (size_t i = 1; i < towerInside.size(); ++i) {
         Battle* battle = towerInside[i].get();
         if (battle && !battle->pTower && towerInside[i - 1])
@@ -89,11 +99,13 @@ void LevelController::ChangeSkin() {
     Ref<LevelController> self = this;
     Tovren::TovrenAdsSdk::ShowRewarded(
         [self](bool rewarded) {
-            if (!rewarded || !self) return;
+            if (!rewarded || !self)
+                return;
             Transform& t = self->transform();
             if (t.childCount() > 0 && PlayerController::Instance)
                 PlayerController::Instance->ChangeSkin(t.GetChild(0)->gameObject()->name);
-            if (Player::Instance) Player::Instance->maxHp += static_cast<float>(self->adsWeaponValue);
+            if (Player::Instance)
+                Player::Instance->maxHp += static_cast<float>(self->adsWeaponValue);
             Debug::Log("Watching ADS");
         },
         "mainscene", {"log", 1});

@@ -19,7 +19,18 @@ public:
     struct Boss {
         // Indexes the boss templates, which load in this order.
         enum BossPrefab : int32_t {
-            Bunny = 0, Daddy, Flower, FourArm, Freddy, King, Lizard, LongArm, Mommy, Nightmare, Poppy, Retile,
+            Bunny = 0,
+            Daddy,
+            Flower,
+            FourArm,
+            Freddy,
+            King,
+            Lizard,
+            LongArm,
+            Mommy,
+            Nightmare,
+            Poppy,
+            Retile,
             SnackeGuy,
         };
         int HP = 0;  // 0: the level has no boss

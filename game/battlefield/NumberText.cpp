@@ -14,7 +14,8 @@ std::string Float(float value) {
 }
 
 std::string Truncated(float value) {
-    if (!std::isfinite(value)) return Float(value);
+    if (!std::isfinite(value))
+        return Float(value);
     return std::to_string(static_cast<long long>(std::trunc(value)));
 }
 

@@ -10,7 +10,8 @@
 Ref<Player> Player::Instance;
 
 void Player::Awake() {
-    if (!Instance) Instance = this;
+    if (!Instance)
+        Instance = this;
 }
 
 void Player::Start() {
@@ -21,17 +22,20 @@ void Player::Start() {
 void Player::Update() {
     CheckDead();
     bool busy = playerController && (playerController->isAttacking || playerController->isPickup ||
-                                      playerController->isWinning || playerController->isDead);
+                                     playerController->isWinning || playerController->isDead);
     canDrag = !busy;
-    if (collider) collider->SetEnabled(!busy);
+    if (collider)
+        collider->SetEnabled(!busy);
 }
 
 void Player::CheckDead() {
     if (maxHp <= 0.0f && canPlaySound && SFXController::IsSFXOn()) {
-        if (die) die->Play();
+        if (die)
+            die->Play();
         canPlaySound = false;
     }
-    if (HP) HP->text = NumberText::Float(maxHp);
+    if (HP)
+        HP->text = NumberText::Float(maxHp);
 }
 
 Vector3 Player::PointerWorld() {
@@ -41,7 +45,8 @@ Vector3 Player::PointerWorld() {
 }
 
 void Player::OnMouseDown() {
-    if (!canDrag) return;
+    if (!canDrag)
+        return;
     isDragged = true;
     mouseDragStartPos = PointerWorld();
     sprite = transform().position();
@@ -49,14 +54,17 @@ void Player::OnMouseDown() {
 }
 
 void Player::OnMouseDrag() {
-    if (!isDragged) return;
+    if (!isDragged)
+        return;
     transform().SetPosition(sprite + (PointerWorld() - mouseDragStartPos));
 }
 
 void Player::OnMouseUp() {
     isDragged = false;
     if (playerController) {
-        if (collider) collider->SetEnabled(true);
-        if (dragEndedCallback) dragEndedCallback(this);
+        if (collider)
+            collider->SetEnabled(true);
+        if (dragEndedCallback)
+            dragEndedCallback(this);
     }
 }

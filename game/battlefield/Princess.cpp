@@ -1,16 +1,20 @@
 #include "game/battlefield/Princess.h"
 
 void Princess::Start() {
-    if (gameObject()->name == "Chest(Clone)") anim = GetComponent<Animator>();
+    if (gameObject()->name == "Chest(Clone)")
+        anim = GetComponent<Animator>();
 }
 
 void Princess::Update() {
-    if (!(CompareTag("Princess") || CompareTag("NormalLV")) || !skeletonAnimation) return;
+    if (!(CompareTag("Princess") || CompareTag("NormalLV")) || !skeletonAnimation)
+        return;
     ChangeState();
     SetCharacterState(currentState);
 }
 
-void Princess::ChangeState() { currentState = isWinning ? "Win" : isLosing ? "Lose" : "Idle"; }
+void Princess::ChangeState() {
+    currentState = isWinning ? "Win" : isLosing ? "Lose" : "Idle";
+}
 
 void Princess::SetCharacterState(const std::string& state) {
     if (state == "Idle")
@@ -22,7 +26,8 @@ void Princess::SetCharacterState(const std::string& state) {
 }
 
 void Princess::SetAnimation(const AnimationReference& animation, bool loop, float timeScale) {
-    if (animation.name == currentAnimation || !skeletonAnimation) return;
+    if (animation.name == currentAnimation || !skeletonAnimation)
+        return;
     skeletonAnimation->SetAnimation(0, animation.name, loop).timeScale = timeScale;
     currentAnimation = animation.name;
 }

@@ -15,10 +15,12 @@ void SnapController::Start() {
     if (Level) {
         Transform& root = Level->transform;
         for (int i = 0; i < root.childCount(); ++i)
-            if (auto* tower = root.GetChild(i)->gameObject()->GetComponent<Tower>()) towers.emplace_back(tower);
+            if (auto* tower = root.GetChild(i)->gameObject()->GetComponent<Tower>())
+                towers.emplace_back(tower);
     }
     Player* hero = Player::Instance.get();
-    if (!hero) return;
+    if (!hero)
+        return;
     playerController = hero->GetComponent<PlayerController>();
     if (!points.empty() && points[0]) {
         startPos = resetPosition = points[0]->transform.position();
@@ -43,7 +45,8 @@ void SnapController::checkXoa() {
     for (size_t i = 0; i < points.size(); ++i) {
         GameObject* point = points[i].get();
         Transform* parent = point ? point->transform.parent() : nullptr;
-        if (!point || (parent && !parent->gameObject()->activeSelf())) points.erase(points.begin() + static_cast<long>(i));
+        if (!point || (parent && !parent->gameObject()->activeSelf()))
+            points.erase(points.begin() + static_cast<long>(i));
     }
 }
 
@@ -51,10 +54,12 @@ void SnapController::DisablePoint() {
     for (size_t i = 1; i < towers.size(); ++i) {
         Tower* before = towers[i - 1].get();
         Tower* tower = towers[i].get();
-        if (!before || !tower) continue;
+        if (!before || !tower)
+            continue;
         bool open = before->enemy.empty();
         for (auto& point : tower->point)
-            if (point) point->SetActive(open);
+            if (point)
+                point->SetActive(open);
     }
 }
 
@@ -65,7 +70,8 @@ void SnapController::OnDragEnded(Player* draggAble) {
     float d = -1.0f;
     for (auto& ref : points) {
         GameObject* point = ref.get();
-        if (!point || !point->activeSelf()) continue;
+        if (!point || !point->activeSelf())
+            continue;
         Vector3 q = point->transform.position();
         float dist = std::hypot(q.x - at.x, q.y - at.y);
         if (!nearest || dist < d) {
@@ -73,7 +79,8 @@ void SnapController::OnDragEnded(Player* draggAble) {
             d = dist;
         }
     }
-    if (!nearest) return;  // every point is closed: he stays where the finger left him
+    if (!nearest)
+        return;  // every point is closed: he stays where the finger left him
 
     Transform* floor = nearest->transform.parent();
     const bool floorOpen = !floor || floor->gameObject()->activeSelf();
@@ -86,13 +93,17 @@ void SnapController::OnDragEnded(Player* draggAble) {
         Vector3 fromStart = target - startPos;
         float squared = fromStart.x * fromStart.x + fromStart.y * fromStart.y + fromStart.z * fromStart.z;
         if (battleController && battleController->chests.size() >= 2 && squared >= 1e-10f) {
-            if (Player::Instance) Player::Instance->canDrag = false;
-            if (playerController) playerController->isSlap = true;
+            if (Player::Instance)
+                Player::Instance->canDrag = false;
+            if (playerController)
+                playerController->isSlap = true;
             Ref<PlayerController> pc = playerController;
             Ref<Transform> heroRef = &hero;
             Tweens::MoveX(hero, target.x + 1.0f, 1.0f).OnComplete([pc, heroRef, target] {
-                if (pc) pc->isSlap = false;
-                if (heroRef) Tweens::MoveX(*heroRef, target.x, 0.5f);
+                if (pc)
+                    pc->isSlap = false;
+                if (heroRef)
+                    Tweens::MoveX(*heroRef, target.x, 0.5f);
             });
         }
     } else if (d <= snapRange) {

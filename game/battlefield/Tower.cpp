@@ -17,22 +17,26 @@ constexpr float kRoomWidth = 3.75f;
 void Tower::Start() {
     for (int i = 0; i < static_cast<int>(floorsList.size()); ++i) DrawFloor(i);
     AddList();
-    if (lvController) candestroy = lvController->canDestroy;
+    if (lvController)
+        candestroy = lvController->canDestroy;
 }
 
 void Tower::Update() {
     AddList();
     Sort();
     removeEnemy();
-    if (candestroy) DropFloor();
+    if (candestroy)
+        DropFloor();
     CheckGate();
-    if (candestroy) ChangeSpr();
+    if (candestroy)
+        ChangeSpr();
 }
 
 GameObject* Tower::Copy(const Prefab& prefab, GameObject* parent, const char* what) {
     if (!prefab) {
         // Invalid scene data: say so once instead of every floor.
-        if (!warned_) Debug::LogWarning(std::string("Tower '") + name() + "' has no " + what + " template");
+        if (!warned_)
+            Debug::LogWarning(std::string("Tower '") + name() + "' has no " + what + " template");
         warned_ = true;
         return nullptr;
     }
@@ -40,10 +44,12 @@ GameObject* Tower::Copy(const Prefab& prefab, GameObject* parent, const char* wh
 }
 
 void Tower::DrawFloor(int index) {
-    if (index < 0 || index >= static_cast<int>(floorsList.size())) return;
+    if (index < 0 || index >= static_cast<int>(floorsList.size()))
+        return;
     Floor& d = floorsList[static_cast<size_t>(index)];
     GameObject* f = InstantiateFloor();
-    if (!f) return;
+    if (!f)
+        return;
 
     if (!d.isSorted && !d.ListObs.empty() && !d.ListEnemy.empty()) {
         switch (d.sortType) {
@@ -65,9 +71,11 @@ void Tower::DrawFloor(int index) {
                 add1Enemy(d, f, 0);
                 add1Obs(d, f, 1);
                 break;
-            default: break;
+            default:
+                break;
         }
-        if (d.sortType >= Floor::OE && d.sortType <= Floor::OEO) d.isSorted = true;
+        if (d.sortType >= Floor::OE && d.sortType <= Floor::OEO)
+            d.isSorted = true;
     } else {
         addEnemy(d, f);
         addObsNew(d, f);
@@ -77,28 +85,35 @@ void Tower::DrawFloor(int index) {
         for (int i = 0; i < 3; ++i) InstantiateChestBonusLV(f);
     if (d.levelBonusPrincess)
         for (int i = 0; i < 3; ++i) InstantiatePrincessBonusLV(f);
-    if (d.princess) InstantiatePrincess(f);
-    if (d.chest) InstantiateChest(f);
-    if (d.locked) Gate = InstantiateGate(f);
-    if (d.key) Key = InstantiateKey(f);
+    if (d.princess)
+        InstantiatePrincess(f);
+    if (d.chest)
+        InstantiateChest(f);
+    if (d.locked)
+        Gate = InstantiateGate(f);
+    if (d.key)
+        Key = InstantiateKey(f);
 }
 
 GameObject* Tower::PlaceEnemy(const Floor::EnemyInFl& entry, GameObject* parent, bool byValue) {
     int value = entry.enemiesPrefab;
-    if (value < Floor::EnemyInFl::Normal || value > Floor::EnemyInFl::FourArm) return nullptr;
+    if (value < Floor::EnemyInFl::Normal || value > Floor::EnemyInFl::FourArm)
+        return nullptr;
     int index;
     if (byValue)
         index = value;
     else
         index = value == Floor::EnemyInFl::Normal ? Random::Range(13, 17) : value - 1;
     if (index >= static_cast<int>(enemyPrefab.size())) {
-        if (!warned_) Debug::LogWarning("Tower '" + name() + "' has no enemy template " + std::to_string(index));
+        if (!warned_)
+            Debug::LogWarning("Tower '" + name() + "' has no enemy template " + std::to_string(index));
         warned_ = true;
         return nullptr;
     }
     GameObject* e = Copy(enemyPrefab[static_cast<size_t>(index)], parent, "enemy");
     if (e)
-        if (auto* c = e->GetComponent<Enemy>()) c->MaxHp = entry.HP;
+        if (auto* c = e->GetComponent<Enemy>())
+            c->MaxHp = entry.HP;
     return e;
 }
 
@@ -107,7 +122,8 @@ void Tower::addEnemy(Floor& definition, GameObject* floorTrns) {
 }
 
 void Tower::add1Enemy(Floor& definition, GameObject* floorTrns, int i) {
-    if (i < 0 || i >= static_cast<int>(definition.ListEnemy.size())) return;
+    if (i < 0 || i >= static_cast<int>(definition.ListEnemy.size()))
+        return;
     PlaceEnemy(definition.ListEnemy[static_cast<size_t>(i)], floorTrns, true);
 }
 
@@ -123,7 +139,8 @@ GameObject* Tower::PlaceObstacle(const Floor::ObsInFL& entry, GameObject* parent
     if (o) {
         if (auto* c = o->GetComponent<Enemy>()) {
             c->MaxHp = entry.HP;
-            if (entry.mutiply) c->isMultiply = true;
+            if (entry.mutiply)
+                c->isMultiply = true;
         }
     }
     return o;
@@ -134,14 +151,16 @@ void Tower::addObsNew(Floor& definition, GameObject* floorTrns) {
 }
 
 void Tower::add1Obs(Floor& definition, GameObject* floorTrns, int i) {
-    if (i < 0 || i >= static_cast<int>(definition.ListObs.size())) return;
+    if (i < 0 || i >= static_cast<int>(definition.ListObs.size()))
+        return;
     PlaceObstacle(definition.ListObs[static_cast<size_t>(i)], floorTrns);
 }
 
 GameObject* Tower::InstantiateFloor() {
     Transform* parent = floorParent ? floorParent.get() : &transform();
     if (!floorPrefab) {
-        if (!warned_) Debug::LogWarning("Tower '" + name() + "' has no floor template");
+        if (!warned_)
+            Debug::LogWarning("Tower '" + name() + "' has no floor template");
         warned_ = true;
         return nullptr;
     }
@@ -150,7 +169,8 @@ GameObject* Tower::InstantiateFloor() {
 
 namespace {
 GameObject* Pick(const std::vector<Prefab>& list, int index) {
-    if (index < 0 || index >= static_cast<int>(list.size())) return nullptr;
+    if (index < 0 || index >= static_cast<int>(list.size()))
+        return nullptr;
     return list[static_cast<size_t>(index)].get();
 }
 }  // namespace
@@ -170,10 +190,18 @@ GameObject* Tower::InstantiateItem(GameObject* parent, int i) {
     return t ? Instantiate(t, &parent->transform) : Copy(nullptr, parent, "multiplier");
 }
 
-GameObject* Tower::InstantiateChest(GameObject* parent) { return Copy(chestPrefab, parent, "chest"); }
-GameObject* Tower::InstantiatePrincess(GameObject* parent) { return Copy(princessPrefab, parent, "princess"); }
-GameObject* Tower::InstantiateGate(GameObject* parent) { return Copy(gatePrefab, parent, "gate"); }
-GameObject* Tower::InstantiateKey(GameObject* parent) { return Copy(keyPrefab, parent, "key"); }
+GameObject* Tower::InstantiateChest(GameObject* parent) {
+    return Copy(chestPrefab, parent, "chest");
+}
+GameObject* Tower::InstantiatePrincess(GameObject* parent) {
+    return Copy(princessPrefab, parent, "princess");
+}
+GameObject* Tower::InstantiateGate(GameObject* parent) {
+    return Copy(gatePrefab, parent, "gate");
+}
+GameObject* Tower::InstantiateKey(GameObject* parent) {
+    return Copy(keyPrefab, parent, "key");
+}
 GameObject* Tower::InstantiateChestBonusLV(GameObject* parent) {
     return Copy(chestLVBonusPrefab, parent, "bonus chest");
 }
@@ -186,22 +214,28 @@ void Tower::AddList() {
     Transform& t = transform();
     for (int i = 0; i < t.childCount(); ++i) {
         GameObject* f = t.GetChild(i)->gameObject();
-        if (!f->CompareTag("Floor")) continue;
+        if (!f->CompareTag("Floor"))
+            continue;
         bool known = false;
         for (auto& r : floor)
-            if (r.get() == f) known = true;
-        if (known) continue;
+            if (r.get() == f)
+                known = true;
+        if (known)
+            continue;
         floor.emplace_back(f);
         for (int k = 0; k < f->transform.childCount(); ++k) {
             GameObject* c = f->transform.GetChild(k)->gameObject();
-            if (c->CompareTag("Enemy")) enemy.emplace_back(c);
-            if (c->CompareTag("ValidDrop")) point.emplace_back(c);
+            if (c->CompareTag("Enemy"))
+                enemy.emplace_back(c);
+            if (c->CompareTag("ValidDrop"))
+                point.emplace_back(c);
         }
     }
 }
 
 void Tower::Sort() {
-    if (sorted) return;
+    if (sorted)
+        return;
     const int n = static_cast<int>(floorsList.size());
     auto at = [&](int i) -> GameObject* {
         return i < static_cast<int>(floor.size()) ? floor[static_cast<size_t>(i)].get() : nullptr;
@@ -210,7 +244,8 @@ void Tower::Sort() {
         for (int i = 0; i + 1 < n; ++i) {
             GameObject* below = at(i);
             GameObject* above = at(i + 1);
-            if (!below || !above) continue;
+            if (!below || !above)
+                continue;
             above->transform.SetPosition(below->transform.position() + Vector3(0, kFloorHeight, 0));
             sorted = true;
         }
@@ -219,26 +254,31 @@ void Tower::Sort() {
     for (int i = 0; i + 1 < n; ++i) {
         GameObject* left = at(i);
         GameObject* right = at(i + 1);
-        if (!left || !right) continue;
+        if (!left || !right)
+            continue;
         right->transform.SetPosition(left->transform.position() + Vector3(kRoomWidth, 0, 0));
     }
     Transform& t = transform();
-    if (n == 3) t.SetPosition(t.position() + Vector3(-kRoomWidth, 0, 0));
-    if (n == 2) t.SetPosition(t.position() + Vector3(-1.5f, 0, 0));
+    if (n == 3)
+        t.SetPosition(t.position() + Vector3(-kRoomWidth, 0, 0));
+    if (n == 2)
+        t.SetPosition(t.position() + Vector3(-1.5f, 0, 0));
     sorted = true;
 }
 
 void Tower::removeEnemy() {
     for (size_t i = 0; i < enemy.size(); ++i) {
         // The entry that slides into i is looked at next frame.
-        if (!enemy[i]) enemy.erase(enemy.begin() + static_cast<long>(i));
+        if (!enemy[i])
+            enemy.erase(enemy.begin() + static_cast<long>(i));
     }
 }
 
 void Tower::DropFloor() {
     for (size_t i = 0; i < floor.size(); ++i) {
         GameObject* f = floor[i].get();
-        if (!f || f->transform.parent() == &transform()) continue;
+        if (!f || f->transform.parent() == &transform())
+            continue;
         for (size_t j = i + 1; j < floor.size(); ++j) {
             if (GameObject* above = floor[j].get())
                 Tweens::MoveY(above->transform, above->transform.position().y - DisBt2Floor, 0.5f);
@@ -248,13 +288,16 @@ void Tower::DropFloor() {
 }
 
 void Tower::CheckGate() {
-    if (!Key && Gate) Destroy(Gate.get());
+    if (!Key && Gate)
+        Destroy(Gate.get());
 }
 
 void Tower::ChangeSpr() {
     for (size_t i = 0; i < floor.size(); ++i) {
         GameObject* f = floor[i].get();
-        if (!f) continue;
-        if (auto* sprite = f->GetComponent<SpriteRenderer>()) sprite->sprite = i + 1 == floor.size() ? top : middle;
+        if (!f)
+            continue;
+        if (auto* sprite = f->GetComponent<SpriteRenderer>())
+            sprite->sprite = i + 1 == floor.size() ? top : middle;
     }
 }

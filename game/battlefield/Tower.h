@@ -18,8 +18,20 @@ public:
     struct Floor {
         struct EnemyInFl {
             enum EnemiesPrefab : int32_t {
-                Normal = 0, Baby, Bunny, Daddy, Flower, Freddy, King, Lizard, LongArm, Mommy, Poppy, Retile,
-                SnackeGuy, FourArm,
+                Normal = 0,
+                Baby,
+                Bunny,
+                Daddy,
+                Flower,
+                Freddy,
+                King,
+                Lizard,
+                LongArm,
+                Mommy,
+                Poppy,
+                Retile,
+                SnackeGuy,
+                FourArm,
             };
             int HP = 0;
             EnemiesPrefab enemiesPrefab = Normal;

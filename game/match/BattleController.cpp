@@ -24,22 +24,27 @@ Ref<BattleController> BattleController::instance;
 namespace {
 
 float MoveTowards(float current, float target, float maxDelta) {
-    if (std::fabs(target - current) <= maxDelta) return target;
+    if (std::fabs(target - current) <= maxDelta)
+        return target;
     return current + (target > current ? maxDelta : -maxDelta);
 }
 
 void SetActive(const Ref<GameObject>& o, bool active) {
-    if (o) o->SetActive(active);
+    if (o)
+        o->SetActive(active);
 }
 
-void LogPlay(Tovren::GameLoggerLevelPlayState state) { Tovren::TovrenSdk::LogPlay(state, {}); }
+void LogPlay(Tovren::GameLoggerLevelPlayState state) {
+    Tovren::TovrenSdk::LogPlay(state, {});
+}
 
 }  // namespace
 
 // ---------------------------------------------------------------- start-up and frame
 
 void BattleController::Start() {
-    if (player) AdsPanel = GameObject::FindWithTag("AdsWeapon");
+    if (player)
+        AdsPanel = GameObject::FindWithTag("AdsWeapon");
     lvController = FindObjectOfType<LevelController>();
     CheckParameters();
     boss = GameObject::FindWithTag("Boss");
@@ -56,32 +61,39 @@ void BattleController::CheckParameters() {
         Transform& root = Level->transform;
         for (int i = 0; i < root.childCount(); ++i) {
             GameObject* child = root.GetChild(i)->gameObject();
-            if (!child->GetComponent<Tower>()) continue;
+            if (!child->GetComponent<Tower>())
+                continue;
             tower.emplace_back(child);
             for (int k = 0; k < child->transform.childCount(); ++k) {
                 GameObject* c = child->transform.GetChild(k)->gameObject();
-                if (c->CompareTag("TowerCam")) tCam.emplace_back(c);
+                if (c->CompareTag("TowerCam"))
+                    tCam.emplace_back(c);
             }
         }
     }
     boss = GameObject::FindWithTag("Boss");
     if (boss)
-        if (GameObject* bc = GameObject::FindWithTag("BossCam")) bossCam = bc->GetComponent<VirtualCamera>();
+        if (GameObject* bc = GameObject::FindWithTag("BossCam"))
+            bossCam = bc->GetComponent<VirtualCamera>();
     bossPos = GameObject::FindWithTag("BossPos");
 }
 
 void BattleController::Sort() {
-    if (tower.empty()) return;
+    if (tower.empty())
+        return;
     tower.back()->transform.SetPosition(Vector3(0.0f));
     if (candestroy) {
         for (size_t i = 1; i < tower.size(); ++i) {
-            if (!tower[i] || !tower[i - 1]) continue;
+            if (!tower[i] || !tower[i - 1])
+                continue;
             tower[i]->transform.SetPosition(tower[i - 1]->transform.position() + Vector3(5.5f, 0.0f, 0.0f));
-            if (boss) boss->transform.SetPosition(tower[i]->transform.position() + Vector3(7.0f, -1.0f, 0.0f));
+            if (boss)
+                boss->transform.SetPosition(tower[i]->transform.position() + Vector3(7.0f, -1.0f, 0.0f));
         }
     } else {
         for (size_t i = 0; i + 1 < tower.size(); ++i) {
-            if (!tower[i] || !tower[i + 1]) continue;
+            if (!tower[i] || !tower[i + 1])
+                continue;
             tower[i + 1]->transform.SetPosition(tower[i]->transform.position() + Vector3(0.0f, 2.2f, 0.0f));
         }
     }
@@ -106,7 +118,8 @@ void BattleController::Update() {
         for (auto& chest : c) chests.push_back(chest);
     }
     normalLVChestOrPrincess = GameObject::FindWithTag("NormalLV");
-    if (normalLVChestOrPrincess) princessOrChest = normalLVChestOrPrincess->GetComponent<Princess>();
+    if (normalLVChestOrPrincess)
+        princessOrChest = normalLVChestOrPrincess->GetComponent<Princess>();
 
     CamNoDestroy();
     CheckWin();
@@ -118,18 +131,21 @@ void BattleController::Update() {
 // ---------------------------------------------------------------- judging
 
 void BattleController::Win(float delay) {
-    if (player) player->canDrag = false;
+    if (player)
+        player->canDrag = false;
     isPlaying = false;
     StartCoroutine(Delay(delay, "Win"));
     LogPlay(Tovren::GameLoggerLevelPlayState::WIN);
 }
 
 void BattleController::CheckWin() {
-    if (!isPlaying) return;
+    if (!isPlaying)
+        return;
 
     for (size_t i = 0; i < enemy.size(); ++i) {
         GameObject* g = enemy[i].get();
-        if (!g || !g->activeInHierarchy()) enemy.erase(enemy.begin() + static_cast<long>(i));
+        if (!g || !g->activeInHierarchy())
+            enemy.erase(enemy.begin() + static_cast<long>(i));
     }
 
     if (!lost_ && player && playerController) {
@@ -145,13 +161,17 @@ void BattleController::CheckWin() {
                 const float gx = goal->transform.position().x;
                 if (goal->name == "Princess(Clone)") {
                     Tweens::MoveX(hero.transform(), gx - 1.0f, 1.0f).OnComplete([pcRef, goalRef] {
-                        if (pcRef) pcRef->isWinning = true;
-                        if (goalRef) goalRef->isWinning = true;
+                        if (pcRef)
+                            pcRef->isWinning = true;
+                        if (goalRef)
+                            goalRef->isWinning = true;
                     });
                 } else if (goal->name == "Chest(Clone)") {
                     Tweens::MoveX(hero.transform(), gx - 0.5f, 1.5f).OnComplete([pcRef, goalRef] {
-                        if (pcRef) pcRef->isPickup = true;
-                        if (goalRef && goalRef->anim) goalRef->anim->SetBool("isOpened", true);
+                        if (pcRef)
+                            pcRef->isPickup = true;
+                        if (goalRef && goalRef->anim)
+                            goalRef->anim->SetBool("isOpened", true);
                     });
                 }
                 Win(2.5f);
@@ -163,12 +183,15 @@ void BattleController::CheckWin() {
                 Win(2.0f);
             }
         } else if (!chests.empty()) {
-            if (hero.HP) hero.HP->gameObject()->SetActive(false);
+            if (hero.HP)
+                hero.HP->gameObject()->SetActive(false);
             size_t opened = 0;
             for (auto& chest : chests) {
-                if (!chest || !chest->opened) continue;
+                if (!chest || !chest->opened)
+                    continue;
                 ++opened;
-                if (auto* princess = chest->GetComponent<Princess>()) princess->isWinning = true;
+                if (auto* princess = chest->GetComponent<Princess>())
+                    princess->isWinning = true;
             }
             if (opened == chests.size()) {
                 pc.isWinning = true;
@@ -182,8 +205,10 @@ void BattleController::CheckWin() {
 
     if (player && (player->maxHp == 0.0f || !player->gameObject()->activeInHierarchy())) {
         lost_ = true;
-        if (playerController) playerController->isDead = true;
-        if (princessOrChest && princessOrChest->lose) princessOrChest->isLosing = true;
+        if (playerController)
+            playerController->isDead = true;
+        if (princessOrChest && princessOrChest->lose)
+            princessOrChest->isLosing = true;
         player->canDrag = false;
         isPlaying = false;
         StartCoroutine(Delay(3.0f, "Lose"));
@@ -193,7 +218,8 @@ void BattleController::CheckWin() {
 
 IEnumerator BattleController::Delay(float time, std::string a) {
     co_await WaitForSeconds{time};
-    if (a == "Win" && lost_) co_return;
+    if (a == "Win" && lost_)
+        co_return;
     SceneManager::LoadScene(a);
 }
 
@@ -201,23 +227,29 @@ IEnumerator BattleController::Delay(float time, std::string a) {
 
 void BattleController::CameraSetup() {
     if (candestroy) {
-        if (cam) cam->gameObject()->SetActive(false);
+        if (cam)
+            cam->gameObject()->SetActive(false);
     } else {
-        if (cam) cam->gameObject()->SetActive(true);
+        if (cam)
+            cam->gameObject()->SetActive(true);
         transform().SetPosition(Vector3(0.0f));
     }
 }
 
 void BattleController::CameraReviewMap() {
-    if (MainMenuButtonEffect::Instance) MainMenuButtonEffect::Instance->Disable();
+    if (MainMenuButtonEffect::Instance)
+        MainMenuButtonEffect::Instance->Disable();
     SetActive(canvas, false);
     Ref<BattleController> self = this;
     auto finish = [self](bool releaseHero) {
-        if (!self) return;
+        if (!self)
+            return;
         self->isPlaying = true;
         SetActive(self->canvas, true);
-        if (MainMenuButtonEffect::Instance) MainMenuButtonEffect::Instance->Enable();
-        if (releaseHero && self->player) self->player->canDrag = true;
+        if (MainMenuButtonEffect::Instance)
+            MainMenuButtonEffect::Instance->Enable();
+        if (releaseHero && self->player)
+            self->player->canDrag = true;
     };
     if (candestroy) {
         if (!tCam.empty() && tCam.front() && tCam.back()) {
@@ -225,19 +257,24 @@ void BattleController::CameraReviewMap() {
             const float ax = first.position().x;
             Ref<Transform> firstRef = &first;
             if (!boss) {
-                Tweens::MoveX(first, tCam.back()->transform.position().x, 1.0f).OnComplete([firstRef, ax, finish] {
-                    if (firstRef) Tweens::MoveX(*firstRef, ax, 0.5f).OnComplete([finish] { finish(false); });
-                });
+                Tweens::MoveX(first, tCam.back()->transform.position().x, 1.0f)
+                    .OnComplete([firstRef, ax, finish] {
+                        if (firstRef)
+                            Tweens::MoveX(*firstRef, ax, 0.5f).OnComplete([finish] { finish(false); });
+                    });
             } else if (bossCam) {
-                Tweens::MoveX(first, bossCam->transform().position().x, 1.5f).OnComplete([firstRef, ax, finish] {
-                    if (firstRef) Tweens::MoveX(*firstRef, ax, 1.0f).OnComplete([finish] { finish(true); });
-                });
+                Tweens::MoveX(first, bossCam->transform().position().x, 1.5f)
+                    .OnComplete([firstRef, ax, finish] {
+                        if (firstRef)
+                            Tweens::MoveX(*firstRef, ax, 1.0f).OnComplete([finish] { finish(true); });
+                    });
             }
         }
     } else {
         if (tower.size() < 5) {
             SetActive(canvas, true);
-            if (MainMenuButtonEffect::Instance) MainMenuButtonEffect::Instance->Enable();
+            if (MainMenuButtonEffect::Instance)
+                MainMenuButtonEffect::Instance->Enable();
             start = false;
             return;
         }
@@ -250,7 +287,8 @@ void BattleController::CameraReviewMap() {
                 if (camRef)
                     Tweens::MoveY(*camRef, ay, 1.0f).OnComplete([canvasRef] {
                         SetActive(canvasRef, true);
-                        if (MainMenuButtonEffect::Instance) MainMenuButtonEffect::Instance->Enable();
+                        if (MainMenuButtonEffect::Instance)
+                            MainMenuButtonEffect::Instance->Enable();
                     });
             });
         }
@@ -259,9 +297,11 @@ void BattleController::CameraReviewMap() {
 }
 
 void BattleController::CamNoDestroy() {
-    if (candestroy || !isPlaying || start || tower.size() < 4 || !camCanMove || !cam) return;
+    if (candestroy || !isPlaying || start || tower.size() < 4 || !camCanMove || !cam)
+        return;
     Tower* fourth = tower[3] ? tower[3]->GetComponent<Tower>() : nullptr;
-    if (!fourth || !fourth->enemy.empty()) return;
+    if (!fourth || !fourth->enemy.empty())
+        return;
     Transform& t = cam->transform();
     Tweens::MoveY(t, t.position().y + 3.0f, 1.5f);
     camCanMove = false;
@@ -270,55 +310,71 @@ void BattleController::CamNoDestroy() {
 void BattleController::FitScreenSize() {
     const int r = Screen::height() / std::max(1, Screen::width());
     float size = r == 2 ? 12.0f : r == 1 ? 10.0f : 0.0f;
-    if (size == 0.0f) return;
+    if (size == 0.0f)
+        return;
     for (auto& c : tCam)
         if (c)
-            if (auto* v = c->GetComponent<VirtualCamera>()) v->orthographicSize = size;
+            if (auto* v = c->GetComponent<VirtualCamera>())
+                v->orthographicSize = size;
 }
 
 // ---------------------------------------------------------------- boss
 
 void BattleController::bossFight() {
-    if (!boss) return;
+    if (!boss)
+        return;
     if (!enemy.empty()) {
-        if (bossCam) bossCam->gameObject()->SetActive(false);
+        if (bossCam)
+            bossCam->gameObject()->SetActive(false);
     } else if (player) {
-        if (bossCam) bossCam->gameObject()->SetActive(true);
-        if (!tCam.empty()) SetActive(tCam.back(), false);
+        if (bossCam)
+            bossCam->gameObject()->SetActive(true);
+        if (!tCam.empty())
+            SetActive(tCam.back(), false);
         Vector3 target = bossPos ? bossPos->transform.position() : player->transform().position();
         Ref<Player> hero = player;
         Ref<BattleController> self = this;
         Tweens::Move(player->transform(), target, 1.0f).OnStart([hero, self] {
-            if (!hero || !hero->transform().parent()) return;
+            if (!hero || !hero->transform().parent())
+                return;
             Ref<GameObject> floor = hero->transform().parent()->gameObject();
             hero->transform().SetParent(nullptr, true);
             hero->canDrag = false;
             Tweens::Scale(hero->transform(), Vector3(5.0f, 5.0f, 0.0f), 2.0f).OnStart([hero, self, floor] {
-                if (SFXController::IsSFXOn() && SFXController::sfxController && SFXController::sfxController->henshin)
+                if (SFXController::IsSFXOn() && SFXController::sfxController &&
+                    SFXController::sfxController->henshin)
                     SFXController::sfxController->henshin->Play();
-                if (!hero || !hero->HP) return;
-                Tweens::Scale(hero->HP->transform(), Vector3(0.12f, 0.12f, 0.0f), 2.0f).OnComplete([self, floor] {
-                    if (floor) floor->SetActive(false);
-                    if (!self) return;
-                    if (self->playerController) self->playerController->isAttacking = true;
-                    self->isFighting = true;
-                });
+                if (!hero || !hero->HP)
+                    return;
+                Tweens::Scale(hero->HP->transform(), Vector3(0.12f, 0.12f, 0.0f), 2.0f)
+                    .OnComplete([self, floor] {
+                        if (floor)
+                            floor->SetActive(false);
+                        if (!self)
+                            return;
+                        if (self->playerController)
+                            self->playerController->isAttacking = true;
+                        self->isFighting = true;
+                    });
             });
         });
     }
     if (isFighting && boss && boss->activeSelf() && player)
-        if (auto* b = boss->GetComponent<Enemy>()) CompareBattle(player->maxHp, b->MaxHp);
+        if (auto* b = boss->GetComponent<Enemy>())
+            CompareBattle(player->maxHp, b->MaxHp);
 }
 
 void BattleController::CompareBattle(float x, int y) {
     auto* b = boss ? boss->GetComponent<Enemy>() : nullptr;
-    if (!b) return;
+    if (!b)
+        return;
     if (x > static_cast<float>(y)) {
         StartCoroutine(CountTo(x, y));
         b->MaxHp = 0;
     } else {
         b->isAttacking = true;
-        if (player) player->maxHp = 0.0f;
+        if (player)
+            player->maxHp = 0.0f;
     }
 }
 
@@ -330,16 +386,20 @@ IEnumerator BattleController::CountTo(float x, int y) {
         const float step = rate * Time::deltaTime();
         if (z > 0) {
             x = MoveTowards(x, z, step);
-            if (player) player->maxHp = z;
+            if (player)
+                player->maxHp = z;
         } else {
             x = MoveTowards(x, 0.0f, step);
-            if (player) player->maxHp = 0.0f;
+            if (player)
+                player->maxHp = 0.0f;
         }
         if (player) {
-            if (player->HP) player->HP->text = NumberText::Truncated(x);
+            if (player->HP)
+                player->HP->text = NumberText::Truncated(x);
             player->canDrag = false;
         }
         co_await NextFrame{};
     }
-    if (playerController) playerController->isAttacking = false;
+    if (playerController)
+        playerController->isAttacking = false;
 }

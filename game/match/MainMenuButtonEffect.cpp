@@ -9,7 +9,8 @@ namespace {
 constexpr float kSlide = 400.0f;
 
 void Shift(GameObject* o, float dx) {
-    if (!o) return;
+    if (!o)
+        return;
     Vector3 p = o->transform.position();
     p.x += dx;
     o->transform.SetPosition(p);
@@ -17,7 +18,8 @@ void Shift(GameObject* o, float dx) {
 }  // namespace
 
 void MainMenuButtonEffect::Awake() {
-    if (!Instance) Instance = this;
+    if (!Instance)
+        Instance = this;
 }
 
 void MainMenuButtonEffect::Start() {
@@ -36,8 +38,10 @@ void MainMenuButtonEffect::Disable() {
 
 void MainMenuButtonEffect::Enable() {
     for (auto& b : leftButton)
-        if (b) Tweens::MoveX(b->transform, b->transform.position().x + kSlide, 0.5f).SetEase(Ease::OutQuint);
+        if (b)
+            Tweens::MoveX(b->transform, b->transform.position().x + kSlide, 0.5f).SetEase(Ease::OutQuint);
     Shift(backButton.get(), -kSlide);
     for (auto& b : rightButton)
-        if (b) Tweens::MoveX(b->transform, b->transform.position().x - kSlide, 0.5f).SetEase(Ease::OutQuint);
+        if (b)
+            Tweens::MoveX(b->transform, b->transform.position().x - kSlide, 0.5f).SetEase(Ease::OutQuint);
 }

@@ -21,24 +21,29 @@ bool UIRect::Contains(Vector2 canvasPoint) const {
 }
 
 void Button::Click() {
-    if (interactable && isActiveAndEnabled()) onClick.Invoke();
+    if (interactable && isActiveAndEnabled())
+        onClick.Invoke();
 }
 
 void Scrollbar::SetValue(float v) {
     v = std::clamp(v, 0.0f, 1.0f);
-    if (v == value_) return;
+    if (v == value_)
+        return;
     value_ = v;
     onValueChanged.Invoke(v);
 }
 
-void ScrollLayout::LateUpdate() { Layout(); }
+void ScrollLayout::LateUpdate() {
+    Layout();
+}
 
 void ScrollLayout::Layout() {
     float at = padding;
     Transform& t = transform();
     for (int i = 0; i < t.childCount(); ++i) {
         Transform* child = t.GetChild(i);
-        if (!child->gameObject()->activeSelf()) continue;
+        if (!child->gameObject()->activeSelf())
+            continue;
         if (vertical) {
             child->localPosition.x = 0;
             child->localPosition.y = -at;

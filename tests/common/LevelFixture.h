@@ -19,6 +19,7 @@ inline Tower* TowerAt(GameObject* level, int index) {
 // Names of a floor's children from index 1 on (its occupants and flagged objects in order).
 inline std::vector<std::string> Occupants(GameObject* floor) {
     std::vector<std::string> names;
-    for (int i = 1; i < floor->transform.childCount(); ++i) names.push_back(floor->transform.GetChild(i)->gameObject()->name);
+    for (int i = 1; i < floor->transform.childCount(); ++i)
+        names.push_back(floor->transform.GetChild(i)->gameObject()->name);
     return names;
 }

@@ -8,7 +8,8 @@
 
 namespace {
 
-const char* kGood = R"({ "playerHP": 10, "canDestroy": true, "weaponValueMin": 2, "weaponValueMax": 6, "adsWeaponValue": 25,
+const char* kGood =
+    R"({ "playerHP": 10, "canDestroy": true, "weaponValueMin": 2, "weaponValueMax": 6, "adsWeaponValue": 25,
   "boss": { "HP": 40, "bossPrefab": "Nightmare" },
   "towers": [
     { "player": true, "floorsList": [ {} ] },
@@ -60,7 +61,8 @@ TEST(LevelFile, MalformedFilesAreRejectedNamingTheFileAndTheField) {
          "towers[1].floorsList[0].princes", "unknown field"},
         {R"({"towers": [{"floorsList": [{}]}, {"floorsList": [{}]}]})", "towers[0].player", "hero's own"},
         {R"({"towers": [{"player": true, "floorsList": [{}]}]})", "towers", "at least one enemy tower"},
-        {R"({"towers": [{"player": true, "floorsList": [{}]}, {"floorsList": []}]})", "towers[1].floorsList", "at least one floor"},
+        {R"({"towers": [{"player": true, "floorsList": [{}]}, {"floorsList": []}]})", "towers[1].floorsList",
+         "at least one floor"},
         {R"({"boss": {"HP": 5, "bossPrefab": "Dragon"}, "towers": []})", "boss.bossPrefab", "unknown name"},
         {R"({"towers": [{"player": true, "floorsList": [{}]}, {"floorsList": [{"ListObs": [{"HP": 1, "mutiply": 1}]}]}]})",
          "towers[1].floorsList[0].ListObs[0].mutiply", "true or false"},
@@ -133,7 +135,8 @@ TEST(LevelFile, EveryShippedLevelLoadsAndBuilds) {
         int towers = 0;
         for (int t = 0; t < live->transform.childCount(); ++t) {
             auto* tower = live->transform.GetChild(t)->gameObject()->GetComponent<Tower>();
-            if (!tower) continue;
+            if (!tower)
+                continue;
             ++towers;
             EXPECT_FALSE(tower->floor.empty()) << level.name;
         }

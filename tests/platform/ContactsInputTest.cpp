@@ -70,7 +70,8 @@ TEST(Pointer, GoesToTheTopmostShapeAndDragsUntilRelease) {
     w->Step(2);
     w->PointerUp(w.ToScreen({3, 3}));
     w->Step();
-    EXPECT_EQ(front->GetComponent<Toucher>()->events, (std::vector<std::string>{"down", "drag", "drag", "up"}));
+    EXPECT_EQ(front->GetComponent<Toucher>()->events,
+              (std::vector<std::string>{"down", "drag", "drag", "up"}));
     EXPECT_TRUE(back->GetComponent<Toucher>()->events.empty());
     EXPECT_FLOAT_EQ(Input::mousePosition().x, w.ToScreen({3, 3}).x);
 }

@@ -148,7 +148,8 @@ TEST(Coroutines, WaitsResumeAtTheirTimes) {
     r->StartCoroutine(r->Wait(1.0f, "one"));
     r->StartCoroutine(r->Wait(0.5f, "half"));
     r->StartCoroutine(r->Parent());
-    EXPECT_EQ(r->seen, (std::vector<std::string>{"parent begins", "child begins"})) << "runs at once to its first wait";
+    EXPECT_EQ(r->seen, (std::vector<std::string>{"parent begins", "child begins"}))
+        << "runs at once to its first wait";
     w->RunFor(1.2);
     // Started at 1/60 s: resumes on the first frame at or past start + wait.
     EXPECT_EQ(r->seen, (std::vector<std::string>{"parent begins", "child begins", "child ends", "parent ends",

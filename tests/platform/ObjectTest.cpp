@@ -9,14 +9,16 @@ namespace {
 
 struct Probe : Behaviour<Probe> {
     int value = 0;
-    Ref<GameObject> child;     // points inside the template: follows the copy
-    Ref<GameObject> outside;   // points elsewhere: stays
+    Ref<GameObject> child;    // points inside the template: follows the copy
+    Ref<GameObject> outside;  // points elsewhere: stays
     std::vector<std::string>* journal = nullptr;
     void Awake() override {
-        if (journal) journal->push_back("Awake " + std::to_string(value));
+        if (journal)
+            journal->push_back("Awake " + std::to_string(value));
     }
     void Start() override {
-        if (journal) journal->push_back("Start " + std::to_string(value));
+        if (journal)
+            journal->push_back("Start " + std::to_string(value));
     }
 };
 

@@ -111,14 +111,17 @@ TEST(PlayerPrefs, ADamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
     EXPECT_TRUE(w.log().Contains(LogType::Error, "is damaged"));
     int backups = 0;
     for (auto& e : std::filesystem::directory_iterator(dir))
-        if (e.path().filename().string().find("settings.json.bad-") == 0) ++backups;
+        if (e.path().filename().string().find("settings.json.bad-") == 0)
+            ++backups;
     EXPECT_EQ(backups, 1);
     FileUtil::RemoveAll(dir);
 }
 
 namespace {
 const char* g_failAt = nullptr;
-bool FailAt(const char* step) { return !g_failAt || std::string(step) != g_failAt; }
+bool FailAt(const char* step) {
+    return !g_failAt || std::string(step) != g_failAt;
+}
 }  // namespace
 
 TEST(AtomicWrite, AFailureAtAnyStepLeavesTheOldContent) {

@@ -10,9 +10,9 @@ TEST(Tweens, MoveReachesItsTargetOverItsDurationWithTheDefaultEase) {
     GameObject* o = GameObject::Create("o");
     o->transform.localPosition = {0, 5, 0};
     bool started = false, completed = false;
-    Tweens::MoveX(o->transform, 10.0f, 1.0f)
-        .OnStart([&] { started = true; })
-        .OnComplete([&] { completed = true; });
+    Tweens::MoveX(o->transform, 10.0f, 1.0f).OnStart([&] { started = true; }).OnComplete([&] {
+        completed = true;
+    });
     EXPECT_FALSE(started) << "starts on its first update";
     w->RunFor(0.5);
     EXPECT_TRUE(started);
@@ -30,8 +30,8 @@ TEST(Tweens, EasesHaveTheirShapes) {
         Ease ease;
         float at, expected;
     } cases[] = {
-        {Ease::Linear, 0.25f, 0.25f},     {Ease::OutQuad, 0.25f, 0.4375f}, {Ease::OutQuint, 0.5f, 0.96875f},
-        {Ease::InOutSine, 0.5f, 0.5f},    {Ease::InQuad, 0.5f, 0.25f},     {Ease::OutQuad, 1.0f, 1.0f},
+        {Ease::Linear, 0.25f, 0.25f},  {Ease::OutQuad, 0.25f, 0.4375f}, {Ease::OutQuint, 0.5f, 0.96875f},
+        {Ease::InOutSine, 0.5f, 0.5f}, {Ease::InQuad, 0.5f, 0.25f},     {Ease::OutQuad, 1.0f, 1.0f},
         {Ease::InOutSine, 0.0f, 0.0f},
     };
     for (auto& c : cases) EXPECT_NEAR(Evaluate(c.ease, c.at), c.expected, 1e-5) << static_cast<int>(c.ease);

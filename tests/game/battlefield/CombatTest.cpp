@@ -17,12 +17,16 @@ std::string OneTower(int heroHp, const std::string& floors, const std::string& e
            R"(, "towers": [ {"player": true, "floorsList": [ {} ]}, {"floorsList": [ )" + floors + " ]} ]}";
 }
 
-std::string Foe(int hp) { return R"({"ListEnemy":[{"HP":)" + std::to_string(hp) + R"(,"enemiesPrefab":"Baby"}]})"; }
+std::string Foe(int hp) {
+    return R"({"ListEnemy":[{"HP":)" + std::to_string(hp) + R"(,"enemiesPrefab":"Baby"}]})";
+}
 std::string Obs(int hp, bool multiply = false) {
     return R"({"ListObs":[{"HP":)" + std::to_string(hp) + (multiply ? R"(,"mutiply":true)" : "") + "}]}";
 }
 
-std::string Label(Player& hero) { return hero.HP ? hero.HP->text : ""; }
+std::string Label(Player& hero) {
+    return hero.HP ? hero.HP->text : "";
+}
 
 }  // namespace
 
@@ -54,12 +58,15 @@ TEST(Combat, FightsSettleByComparingNumbers) {
         BattlefieldTest b(OneTower(10, c.floor + "," + Foe(500)));
         b.DropOn(1, 0);
         b.w->RunFor(0.9);
-        if (!c.dead) EXPECT_FLOAT_EQ(std::stof(Label(b.hero())), c.at1s);
+        if (!c.dead)
+            EXPECT_FLOAT_EQ(std::stof(Label(b.hero())), c.at1s);
         b.w->RunFor(2.5);
         EXPECT_FLOAT_EQ(b.hero().maxHp, c.end);
         EXPECT_EQ(Label(b.hero()), std::to_string(static_cast<int>(c.end)));
-        if (c.dead) EXPECT_TRUE(b.pc().isDead || b.hero().maxHp == 0.0f);
-        if (!c.dead) EXPECT_TRUE(b.hero().canDrag) << "free again once the count is over";
+        if (c.dead)
+            EXPECT_TRUE(b.pc().isDead || b.hero().maxHp == 0.0f);
+        if (!c.dead)
+            EXPECT_TRUE(b.hero().canDrag) << "free again once the count is over";
     }
 }
 
@@ -81,8 +88,10 @@ TEST(Combat, AWeaponCountsUpAfterOneSecondForHalfASecond) {
 }
 
 TEST(Combat, AnObstacleThenAnEnemyNeedsASecondDrop) {
-    BattlefieldTest b(OneTower(10, R"({"ListObs":[{"HP":5}],"ListEnemy":[{"HP":12,"enemiesPrefab":"Baby"}],"sortType":"OE"})"
-                                   "," + Foe(500)));
+    BattlefieldTest b(OneTower(
+        10, R"({"ListObs":[{"HP":5}],"ListEnemy":[{"HP":12,"enemiesPrefab":"Baby"}],"sortType":"OE"})"
+            "," +
+                Foe(500)));
     b.DropOn(1, 0);
     b.w->RunFor(3.0);
     EXPECT_FLOAT_EQ(b.hero().maxHp, 15.0f);
@@ -93,7 +102,8 @@ TEST(Combat, AnObstacleThenAnEnemyNeedsASecondDrop) {
 }
 
 TEST(Combat, TheKeyOpensTheGate) {
-    BattlefieldTest b(OneTower(10, R"({"key":true}, {"locked":true, "ListEnemy":[{"HP":3,"enemiesPrefab":"Baby"}]})"));
+    BattlefieldTest b(
+        OneTower(10, R"({"key":true}, {"locked":true, "ListEnemy":[{"HP":3,"enemiesPrefab":"Baby"}]})"));
     GameObject* lockedPoint = b.pointOf(1, 1);
     EXPECT_FALSE(lockedPoint->activeSelf());
     b.DropOn(1, 0);
@@ -155,8 +165,9 @@ TEST(Combat, TwoEnemyTowersChainTheirFloors) {
 TEST(Combat, TheBonusWeaponAppearsAtMostOnceAndNeverWhenItsRangeIsOff) {
     for (bool enabled : {true, false}) {
         SCOPED_TRACE(enabled ? "range 2..6" : "range off");
-        BattlefieldTest b(OneTower(10, Foe(1) + "," + Foe(2) + "," + Foe(500),
-                                   enabled ? R"(, "weaponValueMin": 2, "weaponValueMax": 6)" : R"(, "weaponValueMax": 6)"));
+        BattlefieldTest b(
+            OneTower(10, Foe(1) + "," + Foe(2) + "," + Foe(500),
+                     enabled ? R"(, "weaponValueMin": 2, "weaponValueMax": 6)" : R"(, "weaponValueMax": 6)"));
         for (int round = 0; round < 2; ++round) {
             b.DropOn(1, 0);
             b.w->RunFor(2.2);
@@ -165,7 +176,8 @@ TEST(Combat, TheBonusWeaponAppearsAtMostOnceAndNeverWhenItsRangeIsOff) {
         }
         int placed = 0;
         for (Battle* battle : FindObjectsOfType<Battle>())
-            if (battle->wp) ++placed;
+            if (battle->wp)
+                ++placed;
         auto* level = FindObjectOfType<LevelController>();
         EXPECT_EQ(placed, enabled ? 1 : 0);
         EXPECT_EQ(level->canAdd, !enabled);

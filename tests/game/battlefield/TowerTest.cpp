@@ -16,7 +16,9 @@ std::string LevelWith(const std::string& floors, bool canDestroy = true, const s
            R"(, "towers": [ {"player": true, "floorsList": [ {} ]}, {"floorsList": [ )" + floors + " ]} ]}";
 }
 
-GameObject* FloorOf(Tower* tower, int i) { return tower->floor.at(static_cast<size_t>(i)).get(); }
+GameObject* FloorOf(Tower* tower, int i) {
+    return tower->floor.at(static_cast<size_t>(i)).get();
+}
 
 std::vector<std::string> Labels(GameObject* floor) {
     std::vector<std::string> out;
@@ -26,7 +28,9 @@ std::vector<std::string> Labels(GameObject* floor) {
     return out;
 }
 
-bool IsPlainEnemy(const std::string& name) { return name.rfind("Enemy", 0) == 0 && name.find("(Clone)") != std::string::npos; }
+bool IsPlainEnemy(const std::string& name) {
+    return name.rfind("Enemy", 0) == 0 && name.find("(Clone)") != std::string::npos;
+}
 
 }  // namespace
 
@@ -35,8 +39,10 @@ TEST(TowerConstruction, SortTypesDecideTheOrderOfOccupants) {
         const char* floor;
         std::vector<std::string> labels;
     } cases[] = {
-        {R"({"ListEnemy":[{"HP":3,"enemiesPrefab":"Baby"}], "ListObs":[{"HP":5}], "sortType":"OE"})", {"+5", "3"}},
-        {R"({"ListEnemy":[{"HP":3,"enemiesPrefab":"Baby"}], "ListObs":[{"HP":5}], "sortType":"EO"})", {"3", "+5"}},
+        {R"({"ListEnemy":[{"HP":3,"enemiesPrefab":"Baby"}], "ListObs":[{"HP":5}], "sortType":"OE"})",
+         {"+5", "3"}},
+        {R"({"ListEnemy":[{"HP":3,"enemiesPrefab":"Baby"}], "ListObs":[{"HP":5}], "sortType":"EO"})",
+         {"3", "+5"}},
         {R"({"ListEnemy":[{"HP":3},{"HP":4},{"HP":9}], "ListObs":[{"HP":5},{"HP":6}], "sortType":"EOE"})",
          {"3", "+5", "4"}},
         {R"({"ListEnemy":[{"HP":3},{"HP":4}], "ListObs":[{"HP":5},{"HP":2,"mutiply":true},{"HP":7}], "sortType":3})",
@@ -85,9 +91,10 @@ TEST(TowerConstruction, EntriesMapToTemplatesAndNumbers) {
     EXPECT_EQ(Occupants(FloorOf(tower, 2)),
               (std::vector<std::string>{"Baby(Clone)", Occupants(FloorOf(tower, 2))[1], "Bunny(Clone)"}));
 
-    EXPECT_EQ(Occupants(FloorOf(tower, 3)),
-              (std::vector<std::string>{"Chest LV bonus(Clone)", "Chest LV bonus(Clone)", "Chest LV bonus(Clone)",
-                                        "Princess(Clone)", "Chest(Clone)", "Gate(Clone)", "Key(Clone)"}));
+    EXPECT_EQ(
+        Occupants(FloorOf(tower, 3)),
+        (std::vector<std::string>{"Chest LV bonus(Clone)", "Chest LV bonus(Clone)", "Chest LV bonus(Clone)",
+                                  "Princess(Clone)", "Chest(Clone)", "Gate(Clone)", "Key(Clone)"}));
     auto* key = tower->Key->GetComponent<Enemy>();
     EXPECT_EQ(key->LabelText(), "") << "the key shows no number";
     EXPECT_EQ(tower->point.size(), 4u);
@@ -96,7 +103,8 @@ TEST(TowerConstruction, EntriesMapToTemplatesAndNumbers) {
 TEST(TowerConstruction, PlainEnemiesAreRandomButTheSameSeedBuildsTheSameLevel) {
     auto build = [](uint64_t seed) {
         TestWorld w(WorldOptions{.seed = seed});
-        GameObject* level = SpawnLevel(LevelWith(R"({"ListEnemy":[{"HP":1},{"HP":2},{"HP":3},{"HP":4},{"HP":5},{"HP":6}]})"));
+        GameObject* level =
+            SpawnLevel(LevelWith(R"({"ListEnemy":[{"HP":1},{"HP":2},{"HP":3},{"HP":4},{"HP":5},{"HP":6}]})"));
         w->Step();
         return Occupants(FloorOf(TowerAt(level, 1), 0));
     };
@@ -192,7 +200,8 @@ TEST(TowerGates, AGateWithoutKeyGoesAtOnceAndTheKeyGuardsOnlyTheLastGate) {
 
 TEST(TowerEnemies, DestroyedEnemiesArePrunedOnePerSlotPerFrame) {
     TestWorld w;
-    GameObject* level = SpawnLevel(LevelWith(R"({"ListEnemy":[{"HP":1,"enemiesPrefab":"Baby"},{"HP":2,"enemiesPrefab":"Baby"},{"HP":3,"enemiesPrefab":"Baby"}]})"));
+    GameObject* level = SpawnLevel(LevelWith(
+        R"({"ListEnemy":[{"HP":1,"enemiesPrefab":"Baby"},{"HP":2,"enemiesPrefab":"Baby"},{"HP":3,"enemiesPrefab":"Baby"}]})"));
     w->Step();
     Tower* tower = TowerAt(level, 1);
     ASSERT_EQ(tower->enemy.size(), 3u);
@@ -232,7 +241,8 @@ TEST(LiveFloor, OccupantsStandInTheirSlotsAndAGateLastLocksTheDropPoint) {
     // but the tower's gate check removes every gate it does not remember only when the key goes.
     auto* lockedFloor = FloorOf(tower, 1)->GetComponent<Floor>();
     EXPECT_FALSE(lockedFloor->point->activeSelf()) << "a gate as last child refuses drops";
-    EXPECT_TRUE(FloorOf(tower, 2)->GetComponent<Floor>()->point->activeSelf()) << "its own key comes after the gate";
+    EXPECT_TRUE(FloorOf(tower, 2)->GetComponent<Floor>()->point->activeSelf())
+        << "its own key comes after the gate";
     ASSERT_EQ(lockedFloor->enemy.size(), 1u);
 }
 

@@ -9,16 +9,18 @@ namespace {
 std::string SideBySide(int enemyTowers) {
     std::string towers;
     for (int i = 0; i < enemyTowers; ++i)
-        towers += std::string(i ? "," : "") + R"({"floorsList": [ {"ListEnemy":[{"HP":500,"enemiesPrefab":"Baby"}]} ]})";
+        towers += std::string(i ? "," : "") +
+                  R"({"floorsList": [ {"ListEnemy":[{"HP":500,"enemiesPrefab":"Baby"}]} ]})";
     return R"({"playerHP": 10, "towers": [ {"player": true, "floorsList": [ {} ]}, )" + towers + "]}";
 }
 
 std::string Stacked(int rows) {
     std::string towers;
     for (int i = 0; i < rows; ++i)
-        towers += std::string(i ? "," : "") + R"({"floorsList": [ {"ListEnemy":[{"HP":)" + std::to_string(i == 3 ? 1 : 500) +
-                  R"(,"enemiesPrefab":"Baby"}]}, {} ]})";
-    return R"({"playerHP": 10, "canDestroy": false, "towers": [ {"player": true, "floorsList": [ {}, {} ]}, )" + towers + "]}";
+        towers += std::string(i ? "," : "") + R"({"floorsList": [ {"ListEnemy":[{"HP":)" +
+                  std::to_string(i == 3 ? 1 : 500) + R"(,"enemiesPrefab":"Baby"}]}, {} ]})";
+    return R"({"playerHP": 10, "canDestroy": false, "towers": [ {"player": true, "floorsList": [ {}, {} ]}, )" +
+           towers + "]}";
 }
 
 }  // namespace
@@ -32,7 +34,8 @@ TEST(CameraDirection, TowerCamerasFollowTheScreensShape) {
         BattlefieldTest b(SideBySide(1), WorldOptions{.screenWidth = c.w, .screenHeight = c.h});
         b.w->Step();
         for (auto& cam : FindObjectOfType<BattleController>()->tCam)
-            EXPECT_FLOAT_EQ(cam->GetComponent<VirtualCamera>()->orthographicSize, c.size) << c.w << "x" << c.h;
+            EXPECT_FLOAT_EQ(cam->GetComponent<VirtualCamera>()->orthographicSize, c.size)
+                << c.w << "x" << c.h;
     }
 }
 
@@ -53,7 +56,8 @@ TEST(CameraDirection, OnlyLevelsOfMoreThanTwoTowersReviewTheMapAndTheInterfaceCo
         EXPECT_FALSE(match->start);
         EXPECT_FALSE(match->canvas->activeSelf()) << "hidden during the review";
         b.w->RunFor(0.95);  // out in 1 s
-        EXPECT_NEAR(first.position().x, match->tCam.back()->transform.position().x, 0.1f) << "out to the last tower";
+        EXPECT_NEAR(first.position().x, match->tCam.back()->transform.position().x, 0.1f)
+            << "out to the last tower";
         b.w->RunFor(0.7);
         EXPECT_NEAR(first.position().x, home, 1e-3) << "and back";
         EXPECT_TRUE(match->canvas->activeSelf());

@@ -13,12 +13,13 @@ namespace {
 // needs somewhere to go.
 void EnsureEndScenes() {
     for (const char* name : {"Win", "Lose"})
-        if (!World::SceneExists(name)) World::RegisterScene(name, [] {});
+        if (!World::SceneExists(name))
+            World::RegisterScene(name, [] {});
 }
 
 std::string Level(int heroHp, const std::string& towers, const std::string& extra = "") {
-    return R"({"playerHP": )" + std::to_string(heroHp) + extra + R"(, "towers": [ {"player": true, "floorsList": [ {} ]}, )" +
-           towers + "]}";
+    return R"({"playerHP": )" + std::to_string(heroHp) + extra +
+           R"(, "towers": [ {"player": true, "floorsList": [ {} ]}, )" + towers + "]}";
 }
 
 // Runs until a scene other than the test's own loads; returns its name and when it loaded.
@@ -46,7 +47,8 @@ TEST_F(Judging, APlainLevelIsWonWhenEveryOpponentIsGoneAndWinLoadsTwoSecondsLate
 }
 
 TEST_F(Judging, TheGoalWinsOnceTheHeroSharesItsFloorEvenWithEnemiesElsewhere) {
-    BattlefieldTest b(Level(10, R"({"floorsList": [ {"princess": true}, {"ListEnemy":[{"HP":99,"enemiesPrefab":"Baby"}]} ]})"));
+    BattlefieldTest b(Level(
+        10, R"({"floorsList": [ {"princess": true}, {"ListEnemy":[{"HP":99,"enemiesPrefab":"Baby"}]} ]})"));
     auto* match = FindObjectOfType<BattleController>();
     b.w->Step(5);
     EXPECT_EQ(b.w->sceneLoadCount(), 0);
@@ -60,7 +62,9 @@ TEST_F(Judging, TheGoalWinsOnceTheHeroSharesItsFloorEvenWithEnemiesElsewhere) {
 
 TEST_F(Judging, TheGoalNeedsExactlyThreeChildrenOnItsFloor) {
     // Point, princess and a weapon: the hero makes four, so nothing is won until the weapon is gone.
-    BattlefieldTest b(Level(10, R"({"floorsList": [ {"princess": true, "ListObs":[{"HP":2}]}, {"ListEnemy":[{"HP":99,"enemiesPrefab":"Baby"}]} ]})"));
+    BattlefieldTest b(Level(
+        10,
+        R"({"floorsList": [ {"princess": true, "ListObs":[{"HP":2}]}, {"ListEnemy":[{"HP":99,"enemiesPrefab":"Baby"}]} ]})"));
     b.DropOn(1, 0);
     b.w->RunFor(0.3);
     EXPECT_FALSE(b.pc().isWinning);
@@ -71,7 +75,8 @@ TEST_F(Judging, TheGoalNeedsExactlyThreeChildrenOnItsFloor) {
 
 TEST_F(Judging, ALossLoadsLoseAfterThreeSecondsAndATrapOnTheLastObstacleIsNeverAWin) {
     {
-        BattlefieldTest b(Level(10, R"({"floorsList": [ {"ListEnemy":[{"HP":10,"enemiesPrefab":"Baby"}]} ]})"));
+        BattlefieldTest b(
+            Level(10, R"({"floorsList": [ {"ListEnemy":[{"HP":10,"enemiesPrefab":"Baby"}]} ]})"));
         b.DropOn(1, 0);
         double dropped = b.w->time();
         auto [scene, _] = RunToEnd(b);
@@ -110,8 +115,9 @@ TEST_F(Judging, TheBossSequenceWinsOnlyAgainstASmallerBoss) {
     } cases[] = {{30, 20, "Win", 51}, {19, 20, "Lose", 0}};  // the enemy of 1 comes first
     for (auto& c : cases) {
         SCOPED_TRACE(c.bossHp);
-        BattlefieldTest b(Level(c.heroHp, R"({"floorsList": [ {"ListEnemy":[{"HP":1,"enemiesPrefab":"Baby"}]} ]})",
-                                R"(, "boss": {"HP": )" + std::to_string(c.bossHp) + R"(, "bossPrefab": "King"})"));
+        BattlefieldTest b(
+            Level(c.heroHp, R"({"floorsList": [ {"ListEnemy":[{"HP":1,"enemiesPrefab":"Baby"}]} ]})",
+                  R"(, "boss": {"HP": )" + std::to_string(c.bossHp) + R"(, "bossPrefab": "King"})"));
         auto* match = FindObjectOfType<BattleController>();
         ASSERT_TRUE(match->boss);
         EXPECT_FALSE(match->bossCam->gameObject()->activeSelf()) << "hidden while opponents remain";
@@ -119,7 +125,8 @@ TEST_F(Judging, TheBossSequenceWinsOnlyAgainstASmallerBoss) {
         Ref<GameObject> boss = match->boss.get();
         Player& hero = b.hero();
         // Judge what the player sees before the scene changes and takes the objects with it.
-        ASSERT_TRUE(b.w->RunUntil([&] { return !boss->activeSelf() || (match->isFighting && hero.maxHp == 0.0f); }, 10.0));
+        ASSERT_TRUE(b.w->RunUntil(
+            [&] { return !boss->activeSelf() || (match->isFighting && hero.maxHp == 0.0f); }, 10.0));
         EXPECT_FLOAT_EQ(hero.maxHp, c.finalHp);
         EXPECT_NEAR(b.field.hero->transform.localScale.x, 5.0f, 1e-3) << "transformed";
         auto [scene, _] = RunToEnd(b, 10.0);
