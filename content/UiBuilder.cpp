@@ -38,8 +38,9 @@ GameObject* Decoration(GameObject* parent, const std::string& name, Vector2 at, 
 UIText* Label(GameObject* parent, const std::string& name, Vector2 at, const std::string& text,
               float fontSize, Color color) {
     GameObject* o = Child(parent, name, at);
-    o->AddComponent<UIRect>()->size = {fontSize * static_cast<float>(std::max<size_t>(text.size(), 4)) * 0.6f,
-                                       fontSize * 1.3f};
+    // Labels are rewritten at run time ("COLLECT " + the bonus, counts): give them the width of
+    // the screen so a longer text does not wrap; they catch no pointer.
+    o->AddComponent<UIRect>()->size = {1000.0f, fontSize * 1.3f};
     auto* label = o->AddComponent<UIText>();
     label->text = text;
     label->fontSize = fontSize;
