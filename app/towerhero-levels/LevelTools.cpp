@@ -1,0 +1,187 @@
+#include "app/towerhero-levels/LevelTools.h"
+
+#include <nlohmann/json.hpp>
+#include <random>
+
+#include "app/towerhero-sim/Simulator.h"
+#include "platform/FileUtil.h"
+
+namespace LevelTools {
+
+std::vector<std::string> Validate(const LevelDefinition& level) {
+    std::vector<std::string> problems;
+    for (size_t t = 0; t < level.towers.size(); ++t) {
+        const auto& tower = level.towers[t];
+        int keys = 0, gates = 0;
+        for (size_t f = 0; f < tower.floorsList.size(); ++f) {
+            const auto& floor = tower.floorsList[f];
+            std::string where = "towers[" + std::to_string(t) + "].floorsList[" + std::to_string(f) + "]";
+            keys += floor.key;
+            gates += floor.locked;
+            if (t == 0 && (!floor.ListEnemy.empty() || !floor.ListObs.empty()))
+                problems.push_back(where +
+                                   ": the hero's own tower fights nothing; its occupants can never be taken");
+            for (auto& e : floor.ListEnemy)
+                if (e.HP <= 0)
+                    problems.push_back(where + ": an enemy of " + std::to_string(e.HP) +
+                                       " removes itself at once");
+        }
+        // A key only removes the last gate of its own tower, and a gate without a key on its tower
+        // is gone in the first frame.
+        std::string name = "towers[" + std::to_string(t) + "]";
+        if (gates > 0 && keys == 0)
+            problems.push_back(name + ": a locked floor but no key on this tower");
+        if (keys > 0 && gates == 0)
+            problems.push_back(name + ": a key but no locked floor on this tower");
+        if (gates > 1)
+            problems.push_back(name + ": " + std::to_string(gates) +
+                               " locked floors; a key opens only the last");
+    }
+    if (level.playerHP <= 0)
+        problems.push_back("playerHP: the hero starts dead at " + std::to_string(level.playerHP));
+    return problems;
+}
+
+std::map<std::string, std::string> LoadSolutions(const std::string& path) {
+    auto text = FileUtil::ReadText(path);
+    if (!text)
+        throw std::runtime_error(path + ": cannot be read");
+    auto doc = nlohmann::json::parse(*text, nullptr, false);
+    if (!doc.is_object())
+        throw std::runtime_error(path + ": expected an object of file name -> drop list");
+    std::map<std::string, std::string> out;
+    for (auto& [name, drops] : doc.items()) {
+        if (!drops.is_string())
+            throw std::runtime_error(path + ": " + name + ": expected a drop list string");
+        out[name] = drops.get<std::string>();
+    }
+    return out;
+}
+
+namespace {
+
+std::string Join(const std::vector<SimDrop>& drops) {
+    std::string s;
+    for (auto& d : drops)
+        s += (s.empty() ? "" : ",") + std::to_string(d.tower) + ":" + std::to_string(d.floor);
+    return s;
+}
+
+struct Search {
+    std::string file;
+    const SolveOptions& options;
+    int towers = 0, maxFloors = 0, runs = 0;
+    std::optional<std::string> found;
+
+    // nullopt: the drop named nothing that exists.
+    std::optional<SimResult> Play(const std::vector<SimDrop>& drops) {
+        ++runs;
+        SimOptions sim;
+        sim.levelFile = file;
+        sim.drops = drops;
+        sim.seed = options.seed;
+        sim.maxSeconds = 12.0 + 4.0 * static_cast<double>(drops.size());
+        try {
+            return Simulate(sim);
+        } catch (const SimInputError&) {
+            return std::nullopt;
+        }
+    }
+
+    void Dfs(std::vector<SimDrop>& prefix) {
+        if (found || runs >= options.maxRuns || static_cast<int>(prefix.size()) >= options.maxDrops)
+            return;
+        // Children ordered by the strength they leave, strongest first: growing early is what
+        // wins these levels.
+        std::vector<std::pair<float, SimDrop>> children;
+        for (int t = 0; t < towers && !found; ++t)
+            for (int f = 0; f < maxFloors && !found; ++f) {
+                if (t == 0 && f > 0 && prefix.empty())
+                    continue;
+                prefix.push_back({t, f});
+                auto r = Play(prefix);
+                if (options.progress && runs % 50 == 0)
+                    options.progress(runs, Join(prefix));
+                if (r && r->result == "win")
+                    found = Join(prefix);
+                bool dead = !r || r->result == "lose" ||
+                            static_cast<int>(r->drops.size()) < static_cast<int>(prefix.size());
+                // A drop that changed nothing twice in a row only wastes depth.
+                bool idle = prefix.size() >= 2 && r && r->drops.size() >= 2 &&
+                            r->drops[r->drops.size() - 1].strengthAfter ==
+                                r->drops[r->drops.size() - 2].strengthAfter &&
+                            prefix[prefix.size() - 2].tower == 0 && t == 0;
+                if (!dead && !idle)
+                    children.push_back({r->heroStrength, {t, f}});
+                prefix.pop_back();
+                if (!r && f > 0)
+                    break;  // no floor f, so none above it either
+            }
+        std::stable_sort(children.begin(), children.end(),
+                         [](auto& a, auto& b) { return a.first > b.first; });
+        for (auto& [strength, drop] : children) {
+            if (found)
+                return;
+            prefix.push_back(drop);
+            Dfs(prefix);
+            prefix.pop_back();
+        }
+    }
+};
+
+}  // namespace
+
+std::optional<std::string> Solve(const std::string& levelFile, const SolveOptions& options) {
+    LevelDefinition level = LevelFile::Load(levelFile);
+    Search s{levelFile, options};
+    s.towers = static_cast<int>(level.towers.size());
+    for (auto& t : level.towers) s.maxFloors += static_cast<int>(t.floorsList.size());
+    std::vector<SimDrop> prefix;
+    s.Dfs(prefix);
+    return s.found;
+}
+
+LevelDefinition Generate(uint64_t seed, int towers, int difficulty) {
+    std::mt19937_64 rng(seed);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    LevelDefinition level;
+    level.name = "Generated";
+    level.playerHP = pick(5, 12);
+    level.canDestroy = true;
+    TowerDefinition home;
+    home.player = true;
+    home.floorsList.resize(1);
+    level.towers.push_back(home);
+    // Enemies a little below what the hero will have by then, so the order matters and the
+    // margin shrinks with difficulty.
+    int strength = level.playerHP;
+    for (int t = 0; t < towers; ++t) {
+        TowerDefinition tower;
+        int floors = pick(2, 2 + std::min(difficulty, 3));
+        for (int f = 0; f < floors; ++f) {
+            Tower::Floor floor;
+            int roll = pick(0, 9);
+            if (roll < 1 + difficulty / 2 && strength > 6) {
+                floor.ListObs.push_back({-pick(1, strength / 3), false});
+                strength += floor.ListObs.back().HP;
+            } else if (roll < 3) {
+                floor.ListObs.push_back({pick(2, 3 + strength / 4), false});
+                strength += floor.ListObs.back().HP;
+            } else {
+                int hp = std::max(1, strength - pick(1, std::max(1, strength / (1 + difficulty))));
+                floor.ListEnemy.push_back({hp, Tower::Floor::EnemyInFl::Normal});
+                strength += hp;
+            }
+            tower.floorsList.push_back(floor);
+        }
+        level.towers.push_back(tower);
+    }
+    Tower::Floor goal;
+    goal.princess = true;
+    goal.ListEnemy.push_back(
+        {std::max(1, strength - 1 - pick(0, strength / 4)), Tower::Floor::EnemyInFl::King});
+    level.towers.back().floorsList.push_back(goal);
+    return level;
+}
+
+}  // namespace LevelTools

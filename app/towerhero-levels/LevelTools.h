@@ -1,0 +1,33 @@
+#pragma once
+// What the level tool does, as functions the tests can call: design checks beyond what the file
+// format rejects, the known drop lists, a bounded search for a winning drop list and a generator.
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "content/LevelFile.h"
+
+namespace LevelTools {
+
+// Mistakes the loader accepts but a player would trip over; each names the tower and floor.
+std::vector<std::string> Validate(const LevelDefinition& level);
+
+// levels/solutions.json: file name -> drop list "T:F,T:F,...".
+std::map<std::string, std::string> LoadSolutions(const std::string& path);
+
+struct SolveOptions {
+    int maxDrops = 8;
+    uint64_t seed = 1;
+    int maxRuns = 20000;  // simulated runs before giving up
+    std::function<void(int runs, const std::string& best)> progress;
+};
+// A winning drop list found by playing prefixes, or none within the bounds.
+std::optional<std::string> Solve(const std::string& levelFile, const SolveOptions& options);
+
+// A random side-by-side level of `towers` enemy towers; harder with higher difficulty (1..5).
+LevelDefinition Generate(uint64_t seed, int towers, int difficulty);
+
+}  // namespace LevelTools

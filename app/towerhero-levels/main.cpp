@@ -1,0 +1,185 @@
+// towerhero-levels: validates, checks, solves and generates level files.
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "app/towerhero-levels/LevelTools.h"
+#include "app/towerhero-sim/Simulator.h"
+#include "platform/Debug.h"
+#include "platform/FileUtil.h"
+
+namespace {
+
+const char* kUsage =
+    "usage: towerhero-levels validate [FILES...]      parse and check files (default: the shipped levels)\n"
+    "       towerhero-levels check [--solutions FILE]  play every shipped level with its known drop list\n"
+    "       towerhero-levels solve FILE [--max-drops N] [--seed N] [--max-runs N]\n"
+    "       towerhero-levels generate --seed N [--towers K] [--difficulty D] [--out FILE]\n";
+
+int Usage(const std::string& error) {
+    std::cerr << "towerhero-levels: " << error << "\n" << kUsage;
+    return 2;
+}
+
+struct QuietSink : LogSink {
+    void Write(const LogEntry&) override {}
+};
+
+std::string SourceRoot() {
+    // The shipped folder sits beside the levels/ folder of the repository.
+    return std::filesystem::path(LevelFile::DefaultFolder())
+        .parent_path()
+        .parent_path()
+        .parent_path()
+        .parent_path()
+        .string();
+}
+
+int Validate(std::vector<std::string> files) {
+    if (files.empty())
+        files = LevelFile::ListFolder(LevelFile::DefaultFolder());
+    int bad = 0;
+    for (auto& file : files) {
+        try {
+            auto problems = LevelTools::Validate(LevelFile::Load(file));
+            for (auto& p : problems) std::cout << file << ": " << p << "\n";
+            bad += !problems.empty();
+        } catch (const LevelFileError& e) {
+            std::cout << e.what() << "\n";
+            ++bad;
+        }
+    }
+    std::cout << files.size() - static_cast<size_t>(bad) << " of " << files.size()
+              << " level files are valid\n";
+    return bad ? 1 : 0;
+}
+
+int Check(const std::string& solutionsFile) {
+    auto solutions = LevelTools::LoadSolutions(solutionsFile);
+    int failed = 0;
+    std::printf("%-16s %-8s %10s %8s\n", "level", "result", "strength", "time");
+    for (auto& file : LevelFile::ListFolder(LevelFile::DefaultFolder())) {
+        std::string name = std::filesystem::path(file).filename().string();
+        std::string result = "no-drops";
+        float strength = 0;
+        double time = 0;
+        if (solutions.count(name)) {
+            SimOptions options;
+            options.levelFile = file;
+            try {
+                options.drops = ParseDrops(solutions[name]);
+                SimResult r = Simulate(options);
+                result = r.result, strength = r.heroStrength, time = r.gameTime;
+            } catch (const SimInputError& e) {
+                result = "error";
+                std::cerr << name << ": " << e.what() << "\n";
+            }
+        }
+        failed += result != "win";
+        std::printf("%-16s %-8s %10.0f %8.2f\n", name.c_str(), result.c_str(), strength, time);
+    }
+    std::printf("%d failed\n", failed);
+    return failed ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        return Usage("a command is needed");
+    std::string command = argv[1];
+    std::vector<std::string> positional;
+    std::map<std::string, std::string> flags;
+    for (int i = 2; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a.rfind("--", 0) == 0) {
+            if (i + 1 >= argc)
+                return Usage(a + " needs a value");
+            flags[a] = argv[++i];
+        } else {
+            positional.push_back(a);
+        }
+    }
+    auto number = [&](const char* flag, long long fallback) -> long long {
+        auto it = flags.find(flag);
+        if (it == flags.end())
+            return fallback;
+        size_t used = 0;
+        long long v = std::stoll(it->second, &used);
+        if (used != it->second.size())
+            throw std::invalid_argument(flag);
+        return v;
+    };
+    Debug::AddSink(std::make_shared<QuietSink>());
+    try {
+        if (command == "validate") {
+            if (!flags.empty())
+                return Usage("validate takes only files");
+            return Validate(positional);
+        }
+        if (command == "check") {
+            if (!positional.empty())
+                return Usage("check takes no files");
+            return Check(flags.count("--solutions") ? flags["--solutions"]
+                                                    : SourceRoot() + "/levels/solutions.json");
+        }
+        if (command == "solve") {
+            if (positional.size() != 1)
+                return Usage("solve needs exactly one level file");
+            LevelTools::SolveOptions options;
+            options.maxDrops = static_cast<int>(number("--max-drops", 8));
+            options.seed = static_cast<uint64_t>(number("--seed", 1));
+            options.maxRuns = static_cast<int>(number("--max-runs", 20000));
+            if (options.maxDrops < 1 || options.maxRuns < 1)
+                return Usage("bounds must be positive");
+            options.progress = [](int runs, const std::string& at) {
+                std::cerr << "  " << runs << " runs, at " << at << "\n";
+            };
+            auto found = LevelTools::Solve(positional[0], options);
+            if (!found) {
+                std::cout << "no winning drop list within " << options.maxDrops << " drops\n";
+                return 1;
+            }
+            std::cout << *found << "\n";
+            return 0;
+        }
+        if (command == "generate") {
+            if (!flags.count("--seed"))
+                return Usage("generate needs --seed");
+            int towers = static_cast<int>(number("--towers", 2));
+            int difficulty = static_cast<int>(number("--difficulty", 2));
+            if (towers < 1 || towers > 4 || difficulty < 1 || difficulty > 5)
+                return Usage("--towers is 1 to 4 and --difficulty 1 to 5");
+            uint64_t seed = static_cast<uint64_t>(number("--seed", 1));
+            std::string out = flags.count("--out") ? flags["--out"] : "";
+            std::string temp = FileUtil::Join(FileUtil::MakeTempDir("towerhero-levels"), "Generated.json");
+            for (uint64_t attempt = 0; attempt < 20; ++attempt) {
+                LevelDefinition level = LevelTools::Generate(seed + attempt * 7919, towers, difficulty);
+                FileUtil::WriteAtomic(temp, LevelFile::Write(level));
+                LevelTools::SolveOptions options;
+                options.maxDrops = 12;
+                options.maxRuns = 3000;
+                if (auto drops = LevelTools::Solve(temp, options)) {
+                    std::string text = LevelFile::Write(level);
+                    if (out.empty())
+                        std::cout << text;
+                    else
+                        FileUtil::WriteAtomic(out, text);
+                    std::cerr << "drops: " << *drops << "\n";
+                    return 0;
+                }
+            }
+            std::cerr << "towerhero-levels: no winnable level found for that seed\n";
+            return 1;
+        }
+    } catch (const std::invalid_argument&) {
+        return Usage("a whole number was expected");
+    } catch (const std::out_of_range&) {
+        return Usage("a number is out of range");
+    } catch (const std::exception& e) {
+        std::cerr << "towerhero-levels: " << e.what() << "\n";
+        return 1;
+    }
+    return Usage("unknown command " + command);
+}
