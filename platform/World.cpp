@@ -399,6 +399,13 @@ void World::StopRoutinesOf(const Component& owner) {
     }
 }
 
+int World::RoutineCount(const Component& owner) const {
+    int n = 0;
+    for (auto& s : routines_)
+        if (!s->stopped && s->handle && s->owner.lock().get() == &owner) ++n;
+    return n;
+}
+
 void World::RunRoutines(detail::WaitKind kind) {
     auto snapshot = routines_;
     for (auto& s : snapshot) {

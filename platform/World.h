@@ -139,6 +139,8 @@ public:
     Coroutine StartRoutine(Component& owner, IEnumerator routine);
     void StopRoutine(const Coroutine& routine);
     void StopRoutinesOf(const Component& owner);
+    // Routines of `owner` that have not ended yet.
+    int RoutineCount(const Component& owner) const;
     void AddTween(std::shared_ptr<detail::TweenState> tween);
     std::vector<std::shared_ptr<detail::TweenState>>& tweens() { return tweens_; }
     // Calls a hook, logging what it throws.

@@ -6,6 +6,7 @@
 
 #include "TovrenSdk/TovrenConfig.h"
 #include "content/LevelFile.h"
+#include "game/battlefield/Battle.h"
 #include "game/battlefield/Player.h"
 #include "game/battlefield/Tower.h"
 #include "game/economy/GameManager.h"
@@ -62,10 +63,17 @@ struct Session {
     }
 };
 
+// Free to be carried again, and every count of the towers has ended: a fight keeps starting
+// counts of nothing while its beaten occupant vanishes, and those clear the hero's busy flags
+// before a later pick-up has been counted, so the flags alone would let him go too early.
 bool HeroIdle(Player& hero) {
     PlayerController* pc = hero.playerController.get();
     bool busy = pc && (pc->isAttacking || pc->isPickup || pc->isWinning || pc->isDead || pc->isSlap);
-    return hero.canDrag && !busy && !hero.isDragged;
+    if (!hero.canDrag || busy || hero.isDragged) return false;
+    World* world = World::current();
+    for (Battle* battle : FindObjectsOfType<Battle>())
+        if (world->RoutineCount(*battle) > 0) return false;
+    return true;
 }
 
 }  // namespace
