@@ -207,6 +207,10 @@ IEnumerator Battle::count(float x, int y) {
     const float rate = std::fabs(z - x) / (static_cast<float>(countDuration) * 0.5f);
     co_await WaitForSeconds{1.0f};
     while (x != z) {
+        // A dead hero stays at 0: a count still running from an earlier pick-up must not bring
+        // him back, or the level would never end.
+        if (pc && pc->isDead)
+            co_return;
         if (z > 0) {
             x = MoveTowards(x, z, rate * Time::deltaTime());
             if (player)
@@ -236,6 +240,8 @@ IEnumerator Battle::multiCount(float x, int y) {
     const float rate = std::fabs(z - x) / static_cast<float>(countDuration);
     co_await WaitForSeconds{1.0f};
     while (x != z) {
+        if (pc && pc->isDead)
+            co_return;
         x = MoveTowards(x, z, rate * Time::deltaTime());
         if (player) {
             if (player->HP)

@@ -133,3 +133,19 @@ TEST_F(Judging, TheBossSequenceWinsOnlyAgainstASmallerBoss) {
         EXPECT_EQ(scene, c.scene);
     }
 }
+
+TEST_F(Judging, ADeadHeroStaysDeadWhileAnEarlierCountIsStillRunning) {
+    // Stacked rows, so the emptied room stays put and the second drop goes where it was aimed.
+    BattlefieldTest b(
+        R"({"playerHP": 10, "canDestroy": false, "towers": [ {"player": true, "floorsList": [ {} ]},
+        {"floorsList": [ {"ListObs":[{"HP":2,"mutiply":true}]}, {"ListEnemy":[{"HP":500,"enemiesPrefab":"Baby"}]} ]} ]})");
+    b.DropOn(1, 0);
+    // The counts of nothing that follow the pick-up free the hero before the product is counted.
+    ASSERT_TRUE(b.w->RunUntil([&] { return b.hero().canDrag; }, 3.0));
+    ASSERT_LT(b.w->time(), 2.0) << "still inside the multiplication's count";
+    // A quick flick: the enemy strikes while the product is still being counted.
+    Vector2 target(b.pointOf(1, 1)->transform.position());
+    b.w.Drag(b.heroAt() + Vector2(0, 0.6f), target + Vector2(0, 0.6f), 0.05);
+    auto [scene, _] = RunToEnd(b, 10.0);
+    EXPECT_EQ(scene, "Lose");
+}
