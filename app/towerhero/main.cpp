@@ -15,12 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "TovrenSdk/TovrenConfig.h"
 #include "app/towerhero/LevelPreview.h"
 #include "platform/Debug.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/World.h"
+#include "platform/ads/AdNetworkSimulator.h"
 #include "platform/sdl/SdlFrontEnd.h"
 #include "platform/sdl/SdlOffscreen.h"
+#include "platform/sdl/SdlOverlay.h"
 
 namespace {
 
@@ -155,6 +158,20 @@ int Screenshot(const Args& a) {
     return 0;
 }
 
+// The simulated network's banner, when the game has one up, as the strip along the bottom.
+void SyncBanner(SdlOverlay& overlay) {
+    auto sim = std::dynamic_pointer_cast<AdNetworkSimulator>(MediationSdk::CurrentShared());
+    const auto& config = Tovren::TovrenConfig::CONFIG;
+    bool visible = false;
+    if (sim)
+        for (const std::string& id : {config.maxBannerBottom, config.maxBannerTop})
+            visible = visible || (!id.empty() && sim->IsBannerVisible(id));
+    if (visible && !overlay.bannerVisible())
+        overlay.ShowBanner("Ad: banner from the simulated network");
+    else if (!visible && overlay.bannerVisible())
+        overlay.HideBanner();
+}
+
 int Play(const Args& a) {
     WorldOptions options;
     options.dataDir = a.dataDir.empty() ? DefaultDataDir() : a.dataDir;
@@ -171,14 +188,18 @@ int Play(const Args& a) {
     window.height = a.height;
     window.assetsDir = a.assetsDir;
     // Scene changes are logged so that a person (or the window test) can follow the flow.
-    window.afterFrame = [last = std::string()](World& w) mutable {
+    SdlFrontEnd* shown = nullptr;
+    window.afterFrame = [last = std::string(), &shown](World& w) mutable {
         if (w.activeSceneName() != last) {
             last = w.activeSceneName();
             Debug::Log("Scene \"" + last + "\"");
         }
+        if (shown)
+            SyncBanner(shown->overlay());
         return true;
     };
     SdlFrontEnd front(window);
+    shown = &front;
     if (!a.scene.empty() && !World::SceneExists(a.scene)) {
         std::fprintf(stderr, "towerhero: no scene \"%s\" is registered\n", a.scene.c_str());
         return 3;

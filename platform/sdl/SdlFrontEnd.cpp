@@ -37,6 +37,9 @@ struct SdlFrontEnd::Impl {
         if (window)
             SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        // The last one out lets go of everything SDL still holds.
+        if (SDL_WasInit(0) == 0)
+            SDL_Quit();
     }
 
     void Resize(World& world) {

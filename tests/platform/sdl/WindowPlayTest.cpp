@@ -24,7 +24,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "content/LevelFile.h"
 #include "game/battlefield/Player.h"
+#include "game/battlefield/Princess.h"
 #include "game/battlefield/Tower.h"
 #include "game/match/PlayerController.h"
 #include "platform/Camera.h"
@@ -149,7 +151,12 @@ Plan MakePlan(const std::vector<int>& floors) {
     o.screenWidth = kWidth;
     o.screenHeight = kHeight;
     TestWorld w(o);
+    // Other tests in this program may have narrowed the level list; the window plays the shipped one.
+    LevelFile::UseDefaultFolder();
+    PlayerPrefs::SetInt("Level", 0);
     w->LoadSceneNow("Playing Scene");
+    // The towers build their floors in their first frames.
+    w->RunFor(0.5);
     auto until = [&](const std::function<bool()>& ready, double limit) { return w->RunUntil(ready, limit); };
     for (int floor : floors) {
         double start = w->time();
@@ -162,7 +169,12 @@ Plan MakePlan(const std::vector<int>& floors) {
         Tower* tower = level && level->transform.childCount() > 1
                            ? level->transform.GetChild(1)->gameObject()->GetComponent<Tower>()
                            : nullptr;
-        if (!tower || floor >= static_cast<int>(tower->floor.size()) || !tower->floor[floor] ||
+        // A negative index asks for the floor holding the princess, wherever she is by then.
+        if (tower && floor < 0)
+            for (size_t i = 0; i < tower->floor.size(); ++i)
+                if (tower->floor[i] && tower->floor[i]->GetComponentInChildren<Princess>())
+                    floor = static_cast<int>(i);
+        if (!tower || floor < 0 || floor >= static_cast<int>(tower->floor.size()) || !tower->floor[floor] ||
             tower->floor[floor]->transform.childCount() == 0) {
             plan.error = "tower 1 has no floor " + std::to_string(floor) + " with a drop point";
             return plan;
@@ -236,7 +248,11 @@ public:
         std::vector<std::string> argv{TH_TOWERHERO_BIN, "--data-dir", data, "--windowed",
                                       std::to_string(kWidth) + "x" + std::to_string(kHeight)};
         argv.insert(argv.end(), extra.begin(), extra.end());
-        pid_ = Spawn(argv, {"DISPLAY=" + display.name(), "SDL_AUDIODRIVER=dummy"}, log);
+        // SDL 2.26 never shuts its session-bus library down, and that library's few hundred
+        // bytes would turn every sanitizer run's exit code into a failure; leaks in our own code
+        // are caught by the in-process tests.
+        pid_ = Spawn(
+            argv, {"DISPLAY=" + display.name(), "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"}, log);
     }
     ~Game() {
         if (pid_ > 0)
@@ -268,7 +284,7 @@ TEST(WindowPlay, LevelOneIsWonWithMouseDragsAndProgressSurvivesQuitting) {
         GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/deps installs them)";
 
     // Beat the 5 on the bottom floor, then go straight for the princess.
-    Plan plan = MakePlan({0, 2});
+    Plan plan = MakePlan({0, -1});
     ASSERT_TRUE(plan.error.empty()) << plan.error;
 
     VirtualDisplay display;
