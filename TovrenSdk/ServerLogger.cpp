@@ -1,0 +1,480 @@
+#include "TovrenSdk/ServerLogger.h"
+
+#include <set>
+#include <stdexcept>
+
+#include "TovrenSdk/Core/Pref/RemotePref.h"
+#include "TovrenSdk/Events.h"
+#include "TovrenSdk/message/CSFetchRank.h"
+#include "TovrenSdk/message/CSGameSession.h"
+#include "TovrenSdk/message/CSInitSession.h"
+#include "TovrenSdk/message/CSLeaderBoard.h"
+#include "TovrenSdk/message/CSMyRank.h"
+#include "TovrenSdk/message/CSRangeBoard.h"
+#include "TovrenSdk/message/CSUpdateProperty.h"
+#include "TovrenSdk/message/CSUserInfo.h"
+#include "platform/Debug.h"
+#include "platform/World.h"
+#include "platform/services/Services.h"
+
+namespace Tovren {
+
+using Core::Pref::RemotePref;
+using namespace com::tovren::sdk::message;
+
+ServerLogger* ServerLogger::Instance = nullptr;
+
+namespace {
+
+constexpr int32_t AndroidPlatform = 4;
+
+// The pairs of a key/value list as text, in order; a pair with an absent key or value is
+// skipped. `what` names the operation in the error for a repeated key.
+StringMap PairsAsText(const KeyValues& list, const std::string& what) {
+    StringMap map;
+    for (std::size_t i = 0; i + 1 < list.size(); i += 2) {
+        if (list[i].isNull() || list[i + 1].isNull())
+            continue;
+        std::string key = list[i].ToText();
+        if (map.find(key) != map.end())
+            throw std::invalid_argument(what + ": the key \"" + key + "\" is given twice");
+        map.emplace(std::move(key), list[i + 1].ToText());
+    }
+    return map;
+}
+
+KeyValues Concat(KeyValues head, const KeyValues& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
+}  // namespace
+
+ServerLogger::ServerLogger(const ServerLogger& other)
+    : Behaviour<ServerLogger, SocketConnection>(other),
+      ILogger(),
+      GameServerClient(),
+      userProperties(other.userProperties) {
+    appVersion = other.appVersion;
+    appId = other.appId;
+}
+
+ServerLogger::~ServerLogger() {
+    if (Instance == this)
+        Instance = nullptr;
+    // The connection goes first: its callbacks point into this object.
+    if (socketManager)
+        socketManager->Close();
+}
+
+HandlerTable ServerLogger::OwnHandlers() {
+    return EventHandlers(*this);
+}
+
+HandlerTable EventHandlers(ServerLogger& s) {
+    return Handlers(Bind(s, "OnInitSession", &ServerLogger::OnInitSession),
+                    Bind(s, "OnGameSession", &ServerLogger::OnGameSession),
+                    Bind(s, "ReceiveLeaderBoard", &ServerLogger::ReceiveLeaderBoard),
+                    Bind(s, "ReceiveMyRank", &ServerLogger::ReceiveMyRank),
+                    Bind(s, "ReceiveRankNotify", &ServerLogger::ReceiveRankNotify),
+                    Bind(s, "ReceiveUpdateRank", &ServerLogger::ReceiveUpdateRank),
+                    Bind(s, "ReceiveRangeBoard", &ServerLogger::ReceiveRangeBoard),
+                    Bind(s, "ReceiveUserInfo", &ServerLogger::ReceiveUserInfo));
+}
+
+// ---- life cycle --------------------------------------------------------------------------
+
+void ServerLogger::Awake() {
+    SocketConnection::Awake();
+    Instance = this;
+    GameServerClient::Register(this);
+}
+
+void ServerLogger::Start() {
+    InitConnection();
+    // Not a record of ours, so it is subscribed directly: the server's word that it dropped one.
+    socketManager->On(ServerErrorEvent, [this](const nlohmann::json& args) { OnServerError(args); });
+    if (autoConnect && !connect) {
+        connect = true;
+        socketManager->Open();
+    }
+    auto& pref = RemotePref::Instance();
+    pref.LaunchCount += 1;
+    pref.Save();
+}
+
+void ServerLogger::OnDestroy() {
+    SocketConnection::OnDestroy();
+    if (Instance == this)
+        Instance = nullptr;
+    GameServerClient::Unregister(this);
+}
+
+void ServerLogger::Update() {
+    sessionTime += Time::deltaTime();
+}
+
+void ServerLogger::OnApplicationFocus(bool focused) {
+    if (!focused)
+        SendGameSession();
+}
+
+void ServerLogger::OnApplicationPause(bool paused) {
+    if (paused)
+        SendGameSession();
+}
+
+// ---- connection and handshake ------------------------------------------------------------
+
+void ServerLogger::OnServerConnect(const nlohmann::json& args) {
+    SocketConnection::OnServerConnect(args);
+    SendHandshake();
+}
+
+void ServerLogger::OnReconnect(const nlohmann::json& args) {
+    SocketConnection::OnReconnect(args);
+    SendHandshake();
+}
+
+void ServerLogger::OnServerDisconnect(const nlohmann::json& args) {
+    SocketConnection::OnServerDisconnect(args);
+    inSession_ = false;
+    handshakeFor_.reset();
+    FailSentQueries();
+}
+
+void ServerLogger::SendHandshake() {
+    if (!socketManager)
+        return;
+    const std::string& id = socketManager->Id();
+    if (handshakeFor_ && *handshakeFor_ == id)
+        return;
+    handshakeFor_ = id;
+    inSession_ = false;
+
+    auto& pref = RemotePref::Instance();
+    CSInitSession record;
+    record.appId = appId;
+    record.accessToken = pref.AccessToken;
+    record.platform = AndroidPlatform;
+    record.properties = userProperties;
+    record.version = appVersion;
+    try {
+        record.advertId = Services::Attribution()->GetAdid();
+    } catch (const std::exception& e) {
+        Debug::LogWarning(std::string("ServerLogger: no attribution id: ") + e.what());
+    }
+    record.launchCount = pref.LaunchCount;
+    record.remoteConfigId = pref.RemoteConfigId;
+    Send(record);
+}
+
+void ServerLogger::OnInitSession(const SCInitSession& record) {
+    auto& pref = RemotePref::Instance();
+    pref.AccessToken = record.accessToken;
+    pref.UserInfo = record.userInfo;
+    pref.Save();
+
+    // The token is a credential: the log shows that one came, never what it is.
+    auto shown = nlohmann::ordered_json(record);
+    if (record.accessToken)
+        shown["accessToken"] = "<redacted>";
+    Debug::Log("OnInitSession: " + shown.dump());
+
+    inSession_ = true;
+    while (inSession_ && !waiting_.empty()) {
+        Waiting next = std::move(waiting_.front());
+        waiting_.pop_front();
+        Emit(next.eventName, next.payload);
+        if (next.sent)
+            next.sent();
+    }
+}
+
+void ServerLogger::SendInSession(const std::string& eventName, nlohmann::ordered_json payload,
+                                 std::function<void()> sent) {
+    if (!socketManager)
+        return;
+    if (inSession_) {
+        Emit(eventName, payload);
+        if (sent)
+            sent();
+        return;
+    }
+    if (waiting_.size() >= MaxWaiting) {
+        Debug::LogWarning("ServerLogger: too many records waiting for the server; \"" +
+                          waiting_.front().eventName + "\" dropped");
+        waiting_.pop_front();
+    }
+    waiting_.push_back({eventName, std::move(payload), std::move(sent)});
+}
+
+// ---- game sessions -----------------------------------------------------------------------
+
+void ServerLogger::SendGameSession() {
+    if (!socketManager)
+        return;
+    CSGameSession record;
+    record.sessionId = sessionId;
+    record.actions = sessionActions;
+    record.sessionTime = sessionTime;
+    record.launchCount = RemotePref::Instance().LaunchCount;
+    SendInSession(Events::GAME_SESSION, nlohmann::ordered_json(record));
+}
+
+void ServerLogger::OnGameSession(const SCGameSession& record) {
+    Debug::Log("ServerLogger: OnGameSession, sessionId=" + record.id.value_or(""));
+    sessionId = record.id;
+    for (const auto& cached : std::vector<EventCache>(listEventLogOffline))
+        Log(cached.eventName, cached.parameters);
+}
+
+void ServerLogger::AddGameSession(const std::vector<int32_t>& actions) {
+    sessionActions.insert(sessionActions.end(), actions.begin(), actions.end());
+}
+
+// ---- analytics sink ----------------------------------------------------------------------
+
+void ServerLogger::Log(const std::string& eventName, const KeyValues& parameters) {
+    if (parameters.empty() || parameters.size() % 2 != 0 || !socketManager)
+        return;
+    StringMap map = PairsAsText(parameters, "ServerLogger.Log(\"" + eventName + "\")");
+    if (map.find("event") != map.end())
+        throw std::invalid_argument("ServerLogger.Log(\"" + eventName +
+                                    "\"): \"event\" is reserved for the name");
+    map.emplace("event", eventName);
+    SendInSession(Events::LOG, nlohmann::ordered_json(map));
+}
+
+void ServerLogger::LogAdRevenue(const std::string& source, double revenue, const std::string& currencyCode,
+                                const KeyValues& otherParameters) {
+    Log("ad_revenue",
+        Concat({"source", source, "revenue", revenue, "currency", currencyCode}, otherParameters));
+}
+
+void ServerLogger::LogIAP(const std::string& productId, double revenue, const std::string& currencyCode,
+                          const std::string& receipt, const KeyValues& otherParameters) {
+    // With extra pairs an absent receipt reads "", without them it leaves its pair out.
+    LogValue receiptValue = !otherParameters.empty() ? LogValue(receipt)
+                            : receipt.empty()        ? LogValue(nullptr)
+                                                     : LogValue(receipt);
+    Log("in_app_purchase", Concat({"product_id", productId, "receipt", receiptValue, "revenue", revenue,
+                                   "currency", currencyCode},
+                                  otherParameters));
+}
+
+// ---- properties and queries --------------------------------------------------------------
+
+void ServerLogger::UpdateProperty(const KeyValues& keyValues) {
+    UpdateProperty(std::nullopt, keyValues);
+}
+
+void ServerLogger::UpdateProperty(const std::optional<std::vector<std::string>>& properties,
+                                  const KeyValues& keyValues) {
+    if (keyValues.empty())
+        return;
+    if (keyValues.size() % 2 != 0) {
+        Debug::LogError("ServerLogger: UpdateProperty needs key/value pairs, got " +
+                        std::to_string(keyValues.size()) + " entries; nothing sent");
+        return;
+    }
+    CSUpdateProperty record;
+    record.keyValues = PairsAsText(keyValues, "ServerLogger.UpdateProperty");
+    record.properties = properties;
+    SendInSession(Events::UPDATE_PROPERTY, nlohmann::ordered_json(record));
+}
+
+void ServerLogger::GetLeaderBoard(int leaderBoardId, int from, int to,
+                                  const std::vector<std::string>& properties) {
+    GetLeaderBoard(leaderBoardId, from, to, properties, nullptr);
+}
+
+void ServerLogger::GetLeaderBoard(int leaderBoardId, int from, int to,
+                                  const std::vector<std::string>& properties, LeaderBoardCallback onReply) {
+    CSLeaderBoard record;
+    record.leaderBoardId = leaderBoardId;
+    record.from = from;
+    record.to = to;
+    record.properties = properties;
+    if (!socketManager) {
+        if (onReply)
+            onReply(nullptr);
+        return;
+    }
+    std::function<void()> sent;
+    if (onReply)
+        sent = Track(pendingLeaderBoard_, leaderBoardId, std::move(onReply));
+    SendInSession(Events::LEADER_BOARD, nlohmann::ordered_json(record), std::move(sent));
+}
+
+void ServerLogger::GetMyRank(int leaderBoardId, int above, int below,
+                             const std::vector<std::string>& properties) {
+    GetMyRank(leaderBoardId, above, below, properties, nullptr);
+}
+
+void ServerLogger::GetMyRank(int leaderBoardId, int above, int below,
+                             const std::vector<std::string>& properties, MyRankCallback onReply) {
+    CSMyRank record;
+    record.leaderBoardId = leaderBoardId;
+    record.above = above;
+    record.below = below;
+    record.properties = properties;
+    if (!socketManager) {
+        if (onReply)
+            onReply(nullptr);
+        return;
+    }
+    std::function<void()> sent;
+    if (onReply)
+        sent = Track(pendingMyRank_, leaderBoardId, std::move(onReply));
+    SendInSession(Events::MY_RANK, nlohmann::ordered_json(record), std::move(sent));
+}
+
+void ServerLogger::GetUserInfo(const std::optional<std::string>& userId,
+                               const std::vector<std::string>& properties) {
+    GetUserInfo(userId, properties, nullptr);
+}
+
+void ServerLogger::GetUserInfo(const std::optional<std::string>& userId,
+                               const std::vector<std::string>& properties, UserInfoCallback onReply) {
+    CSUserInfo record;
+    record.userId = userId;
+    record.properties = properties;
+    if (!socketManager) {
+        if (onReply)
+            onReply(nullptr);
+        return;
+    }
+    std::function<void()> sent;
+    if (onReply)
+        sent = Track(pendingUserInfo_, std::nullopt, std::move(onReply));
+    SendInSession(Events::USER_INFO, nlohmann::ordered_json(record), std::move(sent));
+}
+
+void ServerLogger::FetchRank(int leaderBoardId, const std::optional<std::string>& userId) {
+    CSFetchRank record;
+    record.leaderBoardId = leaderBoardId;
+    record.userId = userId;
+    SendInSession(Events::FETCH_RANK, nlohmann::ordered_json(record));
+}
+
+void ServerLogger::GetRangeBoard(int leaderBoardId, double startScore, bool startScoreInclusive,
+                                 double endScore, bool endScoreInclusive, int offset, int count,
+                                 const std::vector<std::string>& properties) {
+    CSRangeBoard record;
+    record.leaderBoardId = leaderBoardId;
+    record.startScore = startScore;
+    record.startScoreInclusive = startScoreInclusive;
+    record.endScore = endScore;
+    record.endScoreInclusive = endScoreInclusive;
+    record.offset = offset;
+    record.count = count;
+    record.properties = properties;
+    SendInSession(Events::RANGE_BOARD, nlohmann::ordered_json(record));
+}
+
+template <class R, class Callback>
+std::function<void()> ServerLogger::Track(std::deque<Pending<R>>& pending, std::optional<int> board,
+                                          Callback reply) {
+    const uint64_t ticket = nextTicket_++;
+    pending.push_back({ticket, board, std::move(reply)});
+    // Found again by its ticket: entries before it may have been answered meanwhile.
+    return [&pending, ticket] {
+        for (auto& entry : pending)
+            if (entry.ticket == ticket)
+                entry.sent = true;
+    };
+}
+
+std::size_t ServerLogger::PendingQueries() const {
+    return pendingUserInfo_.size() + pendingLeaderBoard_.size() + pendingMyRank_.size();
+}
+
+// ---- replies -----------------------------------------------------------------------------
+
+template <class R>
+void ServerLogger::Answer(std::deque<Pending<R>>& pending, const R* record, std::optional<int> board) {
+    // The oldest request already sent for that board (any board when none is given).
+    for (auto it = pending.begin(); it != pending.end(); ++it) {
+        if (!it->sent || (board && it->board && *it->board != *board))
+            continue;
+        auto reply = std::move(it->reply);
+        pending.erase(it);
+        if (reply)
+            reply(record ? std::make_shared<const R>(*record) : nullptr);
+        return;
+    }
+}
+
+void ServerLogger::ReceiveLeaderBoard(const SCLeaderBoard& record) {
+    OnLeaderBoard.Invoke(record);
+    Debug::Log("ReceiveLeaderBoard: " + ToJsonText(record));
+    Answer(pendingLeaderBoard_, &record, record.leaderBoardId);
+}
+
+void ServerLogger::ReceiveMyRank(const SCMyRank& record) {
+    OnMyRank.Invoke(record);
+    Debug::Log("ReceiveMyRank: " + ToJsonText(record));
+    Answer(pendingMyRank_, &record, record.leaderBoardId);
+}
+
+void ServerLogger::ReceiveRankNotify(const SCRankNotify& record) {
+    OnRankNotify.Invoke(record);
+    Debug::Log("ReceiveRankNotify: " + ToJsonText(record));
+}
+
+void ServerLogger::ReceiveUpdateRank(const SCUpdateRank& record) {
+    OnUpdateRank.Invoke(record);
+    Debug::Log("ReceiveUpdateRank: " + ToJsonText(record));
+}
+
+void ServerLogger::ReceiveRangeBoard(const SCRangeBoard& record) {
+    OnRangeBoard.Invoke(record);
+    Debug::Log("ReceiveRangeBoard: " + ToJsonText(record));
+}
+
+void ServerLogger::ReceiveUserInfo(const SCUserInfo& record) {
+    OnUserInfo.Invoke(record);
+    Debug::Log("ReceiveUserInfo: " + ToJsonText(record));
+    Answer(pendingUserInfo_, &record, std::nullopt);
+}
+
+void ServerLogger::OnServerError(const nlohmann::json& args) {
+    const nlohmann::json error = args.is_array() && !args.empty() ? args[0] : nlohmann::json();
+    const std::string event = error.is_object() ? error.value("event", "") : "";
+    Debug::LogWarning(
+        "ServerLogger: the server dropped \"" + event + "\": " +
+        (error.is_object() ? error.value("error", "") + " " + error.value("message", "") : args.dump()));
+    // The server handles one connection's records in order, so the dropped request is the
+    // oldest one of its kind still waiting.
+    if (event == Events::LEADER_BOARD)
+        Answer<SCLeaderBoard>(pendingLeaderBoard_, nullptr, std::nullopt);
+    else if (event == Events::MY_RANK)
+        Answer<SCMyRank>(pendingMyRank_, nullptr, std::nullopt);
+    else if (event == Events::USER_INFO)
+        Answer<SCUserInfo>(pendingUserInfo_, nullptr, std::nullopt);
+}
+
+void ServerLogger::FailSentQueries() {
+    // Their replies went down with the connection; the ones not sent yet wait for the next one.
+    auto fail = [](auto& pending) {
+        using Entry = typename std::remove_reference_t<decltype(pending)>::value_type;
+        std::vector<Entry> lost;
+        for (auto it = pending.begin(); it != pending.end();) {
+            if (it->sent) {
+                lost.push_back(std::move(*it));
+                it = pending.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto& entry : lost)
+            if (entry.reply)
+                entry.reply(nullptr);
+    };
+    fail(pendingUserInfo_);
+    fail(pendingLeaderBoard_);
+    fail(pendingMyRank_);
+}
+
+}  // namespace Tovren

@@ -1,0 +1,28 @@
+#pragma once
+// A player's rank on a board (absent userId: the player's own); answered with update_rank.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "TovrenSdk/EventIO.h"
+#include "TovrenSdk/message/RecordJson.h"
+
+namespace com::tovren::sdk::message {
+
+struct CSFetchRank {
+    static constexpr Tovren::EventIO eventIO{"fetch_rank"};
+
+    int32_t leaderBoardId = 0;
+    std::optional<std::string> userId;
+
+    bool operator==(const CSFetchRank&) const = default;
+};
+
+void to_json(nlohmann::ordered_json& j, const CSFetchRank& r);
+void from_json(const nlohmann::json& j, CSFetchRank& r);
+
+}  // namespace com::tovren::sdk::message

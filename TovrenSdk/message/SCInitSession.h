@@ -1,0 +1,29 @@
+#pragma once
+// The server's answer to the handshake: the token to present next time and the profile.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "TovrenSdk/EventIO.h"
+#include "TovrenSdk/UserInfo.h"
+#include "TovrenSdk/message/RecordJson.h"
+
+namespace com::tovren::sdk::message {
+
+struct SCInitSession {
+    static constexpr Tovren::EventIO eventIO{"init_session"};
+
+    std::optional<std::string> accessToken;
+    std::optional<UserInfo> userInfo;
+
+    bool operator==(const SCInitSession&) const = default;
+};
+
+void to_json(nlohmann::ordered_json& j, const SCInitSession& r);
+void from_json(const nlohmann::json& j, SCInitSession& r);
+
+}  // namespace com::tovren::sdk::message
