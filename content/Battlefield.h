@@ -21,5 +21,5 @@ struct Battlefield {
     static Battlefield Spawn(const Prefab& level = nullptr);
 };
 
-// The start point sits left of the hero's tower, where the level begins.
-inline constexpr float kStartPointX = -2.5f;
+// The start point is the drop point of the hero's own tower: he begins standing on it.
+inline constexpr float kStartPointX = -1.0f;

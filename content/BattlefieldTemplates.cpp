@@ -37,7 +37,7 @@ Prefab Occupant(const std::string& name, const std::string& tag, const std::stri
     }
     auto label = GameObject::CreateTemplate("Hp");
     label->transform.SetParent(&p->transform);
-    label->transform.localPosition = {0.0f, 1.55f, 0.0f};
+    label->transform.localPosition = {0.0f, 1.4f, 0.0f};
     auto* text = label->AddComponent<WorldText>();
     text->fontSize = 0.5f;
     enemy->Hp = text;

@@ -1,5 +1,6 @@
 #include "game/match/LvManager.h"
 
+#include <functional>
 #include <string>
 
 #include "TovrenSdk/ads/TovrenAdsSdk.h"
@@ -158,92 +159,76 @@ void LvManager::RestartLevel() {
     SceneManager::LoadScene(kPlayingScene);
 }
 
+void LvManager::AfterInterstitial(std::function<void()> then) {
+    Ref<LvManager> self(this);
+    Tovren::TovrenAdsSdk::ShowInterstitial(
+        [self, then] {
+            if (self)
+                then();
+        },
+        kPlacement, AdParameters());
+}
+
+void LvManager::AfterRewarded(std::function<void()> then) {
+    Ref<LvManager> self(this);
+    Tovren::TovrenAdsSdk::ShowRewarded(
+        [self, then](bool rewarded) {
+            if (!self)
+                return;
+            if (!rewarded) {
+                self->ShowNoVideo();
+                return;
+            }
+            then();
+        },
+        kPlacement, AdParameters());
+}
+
+namespace {
+void PlayNextLevel() {
+    SceneManager::LoadScene(kPlayingScene);
+    StoreLevel(StoredLevel() + 1);
+}
+}  // namespace
+
 void LvManager::Loadlevel() {
     if (!BeginLeaving("Loadlevel"))
         return;
-    Ref<LvManager> self(this);
-    Tovren::TovrenAdsSdk::ShowInterstitial(
-        [self] {
-            if (!self)
-                return;
-            SceneManager::LoadScene(kPlayingScene);
-        },
-        kPlacement, AdParameters());
+    AfterInterstitial([] { SceneManager::LoadScene(kPlayingScene); });
 }
 
 void LvManager::RestartLevelAds() {
     if (!BeginLeaving("RestartLevelAds"))
         return;
-    Ref<LvManager> self(this);
-    Tovren::TovrenAdsSdk::ShowRewarded(
-        [self](bool rewarded) {
-            if (!self)
-                return;
-            if (!rewarded) {
-                self->ShowNoVideo();
-                return;
-            }
-            SceneManager::LoadScene(kPlayingScene);
-        },
-        kPlacement, AdParameters());
+    AfterRewarded([] { SceneManager::LoadScene(kPlayingScene); });
 }
 
 void LvManager::LoadNext() {
     if (!BeginLeaving("LoadNext"))
         return;
-    Ref<LvManager> self(this);
-    Tovren::TovrenAdsSdk::ShowInterstitial(
-        [self] {
-            if (!self)
-                return;
-            SceneManager::LoadScene(kPlayingScene);
-            StoreLevel(StoredLevel() + 1);
-        },
-        kPlacement, AdParameters());
+    AfterInterstitial(PlayNextLevel);
 }
 
 void LvManager::LoadNextAds() {
     if (!BeginLeaving("LoadNextAds"))
         return;
-    Ref<LvManager> self(this);
-    Tovren::TovrenAdsSdk::ShowRewarded(
-        [self](bool rewarded) {
-            if (!self)
-                return;
-            if (!rewarded) {
-                self->ShowNoVideo();
-                return;
-            }
-            // The load completes at the start of the next frame, so the scene asked about below
-            // is still the one the button was pressed in.
-            SceneManager::LoadScene(kPlayingScene);
-            StoreLevel(StoredLevel() + 1);
-            if (InScene("Win")) {
-                if (BonusWheel::Instance)
-                    BonusWheel::Instance->AddCoinBonus();
-                else
-                    Debug::LogError("LvManager: the Win scene has no bonus bar; no bonus paid");
-            }
-        },
-        kPlacement, AdParameters());
+    AfterRewarded([] {
+        // The load completes at the start of the next frame, so the scene asked about below is
+        // still the one the button was pressed in.
+        PlayNextLevel();
+        if (InScene("Win")) {
+            if (BonusWheel::Instance)
+                BonusWheel::Instance->AddCoinBonus();
+            else
+                Debug::LogError("LvManager: the Win scene has no bonus bar; no bonus paid");
+        }
+    });
 }
 
 void LvManager::SkipAds() {
     if (!BeginLeaving("SkipAds"))
         return;
-    Ref<LvManager> self(this);
-    Tovren::TovrenAdsSdk::ShowRewarded(
-        [self](bool rewarded) {
-            if (!self)
-                return;
-            if (!rewarded) {
-                self->ShowNoVideo();
-                return;
-            }
-            SceneManager::LoadScene(kPlayingScene);
-            StoreLevel(StoredLevel() + 1);
-        },
-        kPlacement, AdParameters());
+    AfterRewarded(PlayNextLevel);
 }
 
 void LvManager::LoadMenu() {

@@ -7,6 +7,7 @@
 //
 // One sits in each game scene; its operations are what the scenes' buttons call.
 
+#include <functional>
 #include <vector>
 
 #include "platform/Object.h"
@@ -58,6 +59,10 @@ private:
     bool BeginLeaving(const char* operation);
     // A rewarded ad that did not pay: the notice shows and the buttons work again.
     void ShowNoVideo();
+    // Shows the ad, then does `then` unless this manager is gone by the time it answers; a
+    // rewarded ad that did not pay shows the no-video notice instead.
+    void AfterInterstitial(std::function<void()> then);
+    void AfterRewarded(std::function<void()> then);
 
     bool leaving_ = false;
 };
