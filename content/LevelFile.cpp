@@ -334,7 +334,7 @@ Prefab BuildLevel(const LevelDefinition& level) {
         cam->tag = "TowerCam";
         cam->transform.SetParent(&towerObject->transform);
         // Frames this tower and the next one, which is the one fought from here.
-        cam->transform.localPosition = {2.4f, 6.0f, -10.0f};
+        cam->transform.localPosition = {2.4f, 4.5f, -10.0f};
         auto* v = cam->AddComponent<VirtualCamera>();
         v->Priority = 10;
         v->orthographicSize = 7.0f;

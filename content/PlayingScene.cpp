@@ -89,8 +89,12 @@ TH_REGISTER_SCENE("Playing Scene") {
     Ui::Decoration(canvas, "GemIcon", {90, 1700}, {80, 80}, "diamond");
     gm->GemUI = Ui::Label(canvas, "Gems", {200, 1700}, "0", 56);
 
-    // The weapon offer: play starts once it is closed.
-    GameObject* offers = Ui::Panel(canvas, "AdsWeapon", {540, 960}, {1080, 1920}, "", {0, 0, 0, 0.6f});
+    // The weapon offer: play starts once it is closed. The level manager centres the panel by
+    // putting it at its parent's origin, so its parent sits at the middle of the screen.
+    GameObject* middle = GameObject::Create("Middle");
+    middle->transform.SetParent(&canvas->transform, false);
+    middle->transform.SetPosition({540.0f, 960.0f, 0.0f});
+    GameObject* offers = Ui::Panel(middle, "AdsWeapon", {540, 960}, {1080, 1920}, "", {0, 0, 0, 0.6f});
     offers->tag = "AdsWeapon";
     levels->watchAdsToTakeWeapon = offers;
     Ui::Label(offers, "Title", {540, 1420}, "Take a weapon?", 80);
