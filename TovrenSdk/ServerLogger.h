@@ -79,6 +79,11 @@ public:
     // Re-sent through Log on every "game_session" reply; nothing in the SDK adds to it.
     std::vector<EventCache> listEventLogOffline;
 
+    // Register/UnRegister of handlers are the connection's (GameServerClient's static Register
+    // is the SDK's registry of the client, reached through GameServerClient::).
+    using SocketConnection::Register;
+    using SocketConnection::UnRegister;
+
     static void Init() { GameServerClient::Init(); }
     static int32_t GetAppVersion() { return GameServerClient::GetAppVersion(); }
 

@@ -1,11 +1,12 @@
 // The "Splash" scene: the SDK objects that live for the whole run (the fan-out logger with its
-// analytics and attribution sinks), the scene switcher, and the splash component that starts
-// the SDK and moves on to the menu.
+// analytics, attribution and game-server sinks), the scene switcher, and the splash component
+// that starts the SDK and moves on to the menu.
 
 #include "TovrenSdk/AdjustLogger.h"
 #include "TovrenSdk/FirebaseLogger.h"
 #include "TovrenSdk/Scene/SceneManager.h"
 #include "TovrenSdk/Scene/SplashScene.h"
+#include "TovrenSdk/ServerLogger.h"
 #include "TovrenSdk/TovrenLogger.h"
 #include "platform/Registration.h"
 #include "platform/ui/UI.h"
@@ -17,6 +18,9 @@ TH_REGISTER_SCENE("Splash") {
     sdk->AddComponent<Tovren::FirebaseLogger>();
     auto* attribution = sdk->AddComponent<Tovren::AdjustLogger>();
     attribution->eventToTokens = {{"log_ads", "lgads1"}, {Tovren::AdjustLogger::IN_APP_PURCHASE, "iap5k2"}};
+    // The game-server client is a sink too; it connects on start to its default address.
+    auto* server = sdk->AddComponent<Tovren::ServerLogger>();
+    server->userProperties = {"name", "level", "score"};
     sdk->AddComponent<Tovren::TovrenLogger>();
 
     // The switcher rides on the same surviving object, so it is there when any screen asks it to

@@ -3,20 +3,251 @@
 //     tovren config FILE   print the TovrenConfig that start-up would build from FILE's text,
 //                          as one JSON object; the error that stopped the loading, if any, goes
 //                          to stderr. Exit 0 either way, 2 when FILE cannot be read.
+//     tovren encrypt TEXT  print TEXT encrypted the way preference records are stored
+//     tovren decrypt CIPHER
+//                          print the plain text of a stored value (exit 2 when it does not
+//                          decrypt). Both use the preference key setting: TOVREN_PREF_KEY, else
+//                          the "tovren-pref-key" resource.
+//     tovren client --url URL [--seconds S] [--data-dir DIR] [--app-version V] [--app-id N]
+//                   [--property KEY=VALUE]... [--top BOARD[:ROWS]]... [--my-rank BOARD]...
+//                          run the SDK's game-server client headless: connect, hand-shake, send
+//                          the property update and queries asked for, and print every event
+//                          sent and received as one JSON line {"dir":"out"|"in","event":...,
+//                          "data":...}. Without --seconds it stops once the handshake and every
+//                          query are answered (or after 20 s); with it, after S seconds. The
+//                          player's token is kept in DIR between runs (a temporary folder when
+//                          none is given). Exit 0 when the handshake was answered, 3 otherwise.
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "TovrenSdk/Core/Pref/EncryptUtils.h"
+#include "TovrenSdk/Core/Pref/RemotePref.h"
+#include "TovrenSdk/Events.h"
+#include "TovrenSdk/ServerLogger.h"
 #include "TovrenSdk/TovrenConfig.h"
 #include "platform/FileUtil.h"
+#include "platform/MainThread.h"
+#include "platform/World.h"
+#include "platform/crypto/Crypto.h"
 
 namespace {
 
 int Usage() {
-    std::cerr << "usage: tovren config FILE\n"
-                 "  config FILE   print the SDK configuration built from a tovren-service file as JSON\n";
+    std::cerr
+        << "usage: tovren config FILE\n"
+           "       tovren encrypt TEXT\n"
+           "       tovren decrypt CIPHER\n"
+           "       tovren client --url URL [--seconds S] [--data-dir DIR] [--app-version V] [--app-id N]\n"
+           "                     [--property KEY=VALUE]... [--top BOARD[:ROWS]]... [--my-rank BOARD]...\n"
+           "  config FILE    print the SDK configuration built from a tovren-service file as JSON\n"
+           "  encrypt TEXT   encrypt a text the way preference values are stored\n"
+           "  decrypt CIPHER decrypt a stored preference value\n"
+           "  client         run the game-server client headless, printing its events as JSON lines\n";
     return 1;
+}
+
+int Encrypt(const std::string& text) {
+    try {
+        std::cout << Tovren::Core::Pref::EncryptUtils::Encrypt(text) << "\n";
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "tovren: " << e.what() << "\n";
+        return 2;
+    }
+}
+
+int Decrypt(const std::string& cipher) {
+    try {
+        std::cout << Tovren::Core::Pref::EncryptUtils::Decrypt(cipher) << "\n";
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "tovren: " << e.what() << "\n";
+        return 2;
+    }
+}
+
+struct ClientOptions {
+    std::string url;
+    std::optional<double> seconds;
+    std::string dataDir;
+    std::string appVersion = "1.0";
+    std::optional<int> appId;
+    std::vector<std::pair<std::string, std::string>> properties;
+    std::vector<std::pair<int, int>> topBoards;  // board, rows
+    std::vector<int> myRankBoards;
+};
+
+// The whole value must be a number; names the option in the error.
+int ToInt(const std::string& option, const std::string& text) {
+    std::size_t used = 0;
+    int value = 0;
+    try {
+        value = std::stoi(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || used != text.size())
+        throw std::invalid_argument(option + ": not a whole number: \"" + text + "\"");
+    return value;
+}
+
+ClientOptions ParseClientOptions(int argc, char** argv) {
+    ClientOptions o;
+    for (int i = 2; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (i + 1 >= argc)
+            throw std::invalid_argument(option + " needs a value");
+        const std::string value = argv[++i];
+        if (option == "--url") {
+            o.url = value;
+        } else if (option == "--seconds") {
+            std::size_t used = 0;
+            double s = -1;
+            try {
+                s = std::stod(value, &used);
+            } catch (const std::exception&) {
+                used = 0;
+            }
+            if (used != value.size() || !(s > 0))
+                throw std::invalid_argument("--seconds: not a positive number: \"" + value + "\"");
+            o.seconds = s;
+        } else if (option == "--data-dir") {
+            o.dataDir = value;
+        } else if (option == "--app-version") {
+            o.appVersion = value;
+        } else if (option == "--app-id") {
+            o.appId = ToInt(option, value);
+        } else if (option == "--property") {
+            auto eq = value.find('=');
+            if (eq == std::string::npos || eq == 0)
+                throw std::invalid_argument("--property: expected KEY=VALUE, got \"" + value + "\"");
+            o.properties.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+        } else if (option == "--top") {
+            auto colon = value.find(':');
+            int board = ToInt(option, value.substr(0, colon));
+            int rows = colon == std::string::npos ? 10 : ToInt(option, value.substr(colon + 1));
+            o.topBoards.emplace_back(board, rows);
+        } else if (option == "--my-rank") {
+            o.myRankBoards.push_back(ToInt(option, value));
+        } else {
+            throw std::invalid_argument("unknown option " + option);
+        }
+    }
+    if (o.url.empty())
+        throw std::invalid_argument("--url is required");
+    return o;
+}
+
+// The access token is a credential: it is shown as a fingerprint, enough to see that a run
+// presents the token the previous one received.
+nlohmann::ordered_json Redacted(nlohmann::ordered_json data) {
+    if (data.is_object() && data.contains("accessToken") && data["accessToken"].is_string()) {
+        auto digest = Crypto::Md5(data["accessToken"].get<std::string>());
+        static const char* hex = "0123456789abcdef";
+        std::string print;
+        for (int i = 0; i < 4; ++i) print += {hex[digest[i] >> 4], hex[digest[i] & 15]};
+        data["accessToken"] = "<token md5:" + print + ">";
+    }
+    return data;
+}
+
+void PrintEvent(const char* dir, const std::string& event, const nlohmann::ordered_json& data) {
+    nlohmann::ordered_json line = {{"dir", dir}, {"event", event}, {"data", Redacted(data)}};
+    std::cout << line.dump() << std::endl;
+}
+
+int Client(int argc, char** argv) {
+    ClientOptions options;
+    try {
+        options = ParseClientOptions(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "tovren client: " << e.what() << "\n";
+        return Usage();
+    }
+    WorldOptions worldOptions;
+    worldOptions.dataDir = options.dataDir;
+    worldOptions.version = options.appVersion;
+    World world(worldOptions);
+    MainThread::BindToCurrentThread();
+    Tovren::TovrenConfig::RuntimeInit();
+    if (options.appId) {
+        auto config = Tovren::TovrenConfig::CONFIG;
+        config.tovrenAppId = *options.appId;
+        Tovren::TovrenConfig::CONFIG = config;
+    }
+
+    GameObject* sdk = GameObject::Create("TovrenSDK");
+    auto* logger = sdk->AddComponent<Tovren::ServerLogger>();
+    logger->serverAddress = options.url;
+    logger->onEmit = [](const std::string& event, const nlohmann::ordered_json& data) {
+        PrintEvent("out", event, data);
+    };
+    try {
+        Tovren::ServerLogger::Init();
+    } catch (const std::exception& e) {
+        std::cerr << "tovren client: " << e.what() << "\n";
+        return 2;
+    }
+
+    bool answered = false;
+    int waitingQueries = 0;
+    world.Step();  // Start: the connection opens
+    const char* received[] = {
+        Tovren::Events::INIT_SESSION, Tovren::Events::GAME_SESSION, Tovren::Events::LEADER_BOARD,
+        Tovren::Events::MY_RANK,      Tovren::Events::RANK_NOTIFY,  Tovren::Events::UPDATE_RANK,
+        Tovren::Events::RANGE_BOARD,  Tovren::Events::USER_INFO,    Tovren::ServerLogger::ServerErrorEvent};
+    for (const char* event : received) {
+        logger->SocketManager()->On(event, [event](const nlohmann::json& args) {
+            PrintEvent("in", event,
+                       args.is_array() && args.size() == 1 ? nlohmann::ordered_json(args[0])
+                                                           : nlohmann::ordered_json(args));
+        });
+    }
+    logger->SocketManager()->On(Tovren::Events::INIT_SESSION,
+                                [&](const nlohmann::json&) { answered = true; });
+    // Bound again after the printers, so that a reply is printed before what it sets off.
+    logger->UnRegister(logger);
+    logger->Register(logger);
+    logger->SocketManager()->On("connect_error", [](const nlohmann::json& args) {
+        std::cerr << "tovren client: cannot connect: " << args.dump() << "\n";
+    });
+
+    if (!options.properties.empty()) {
+        Tovren::KeyValues pairs;
+        for (const auto& [k, v] : options.properties) pairs.insert(pairs.end(), {k, v});
+        logger->UpdateProperty(pairs);
+    }
+    for (auto [board, rows] : options.topBoards) {
+        ++waitingQueries;
+        logger->GetLeaderBoard(board, 1, rows, {}, [&](auto) { --waitingQueries; });
+    }
+    for (int board : options.myRankBoards) {
+        ++waitingQueries;
+        logger->GetMyRank(board, 5, 5, {}, [&](auto) { --waitingQueries; });
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    const double limit = options.seconds.value_or(20.0);
+    auto last = start;
+    for (;;) {
+        auto now = std::chrono::steady_clock::now();
+        if (std::chrono::duration<double>(now - start).count() >= limit)
+            break;
+        if (!options.seconds && answered && waitingQueries == 0)
+            break;
+        world.Frame(std::min(0.1, std::chrono::duration<double>(now - last).count()));
+        last = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!answered)
+        std::cerr << "tovren client: the server did not answer the handshake\n";
+    return answered ? 0 : 3;
 }
 
 int Config(const std::string& path) {
@@ -43,6 +274,13 @@ int main(int argc, char** argv) {
             return Usage();
         return Config(argv[2]);
     }
+    if (command == "encrypt" || command == "decrypt") {
+        if (argc != 3)
+            return Usage();
+        return command == "encrypt" ? Encrypt(argv[2]) : Decrypt(argv[2]);
+    }
+    if (command == "client")
+        return Client(argc, argv);
     if (command == "--help" || command == "-h" || command == "help") {
         Usage();
         return 0;
