@@ -56,7 +56,7 @@ public:
             throw std::logic_error("BasePref: a preference class needs a Pref with a name");
         auto record = std::make_unique<T>();
         bool isNew = true;
-        if (auto text = detail::LoadStoredText(*key, T::pref.Name)) {
+        if (auto text = detail::LoadStoredText(*key, Label())) {
             try {
                 auto parsed = nlohmann::json::parse(*text);
                 if (!parsed.is_object())
@@ -64,7 +64,7 @@ public:
                 record->FromJson(parsed);
                 isNew = false;
             } catch (const std::exception& e) {
-                detail::MoveAside(*key, T::pref.Name, e.what());
+                detail::MoveAside(*key, Label(), e.what());
                 record = std::make_unique<T>();
             }
         }
@@ -101,6 +101,13 @@ public:
     static void Unload() { mInstance.reset(); }
 
 private:
+    static const char* Label() {
+        if constexpr (detail::HasPref<T>)
+            return T::pref.Name;
+        else
+            return "a preference";
+    }
+
     static inline std::unique_ptr<T> mInstance;
 };
 
