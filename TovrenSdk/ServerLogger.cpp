@@ -79,7 +79,8 @@ HandlerTable EventHandlers(ServerLogger& s) {
                     Bind(s, "ReceiveRankNotify", &ServerLogger::ReceiveRankNotify),
                     Bind(s, "ReceiveUpdateRank", &ServerLogger::ReceiveUpdateRank),
                     Bind(s, "ReceiveRangeBoard", &ServerLogger::ReceiveRangeBoard),
-                    Bind(s, "ReceiveUserInfo", &ServerLogger::ReceiveUserInfo));
+                    Bind(s, "ReceiveUserInfo", &ServerLogger::ReceiveUserInfo),
+                    Bind(s, "OnServerError", &ServerLogger::OnServerError));
 }
 
 // ---- life cycle --------------------------------------------------------------------------
@@ -92,8 +93,6 @@ void ServerLogger::Awake() {
 
 void ServerLogger::Start() {
     InitConnection();
-    // Not a record of ours, so it is subscribed directly: the server's word that it dropped one.
-    socketManager->On(ServerErrorEvent, [this](const nlohmann::json& args) { OnServerError(args); });
     if (autoConnect && !connect) {
         connect = true;
         socketManager->Open();
@@ -439,12 +438,10 @@ void ServerLogger::ReceiveUserInfo(const SCUserInfo& record) {
     Answer(pendingUserInfo_, &record, std::nullopt);
 }
 
-void ServerLogger::OnServerError(const nlohmann::json& args) {
-    const nlohmann::json error = args.is_array() && !args.empty() ? args[0] : nlohmann::json();
-    const std::string event = error.is_object() ? error.value("event", "") : "";
-    Debug::LogWarning(
-        "ServerLogger: the server dropped \"" + event + "\": " +
-        (error.is_object() ? error.value("error", "") + " " + error.value("message", "") : args.dump()));
+void ServerLogger::OnServerError(const SCServerError& record) {
+    const std::string event = record.event.value_or("");
+    Debug::LogWarning("ServerLogger: the server dropped \"" + event + "\": " + record.error.value_or("") +
+                      " " + record.message.value_or(""));
     // The server handles one connection's records in order, so the dropped request is the
     // oldest one of its kind still waiting.
     if (event == Events::LEADER_BOARD)

@@ -35,6 +35,7 @@
 #include "TovrenSdk/message/SCMyRank.h"
 #include "TovrenSdk/message/SCRangeBoard.h"
 #include "TovrenSdk/message/SCRankNotify.h"
+#include "TovrenSdk/message/SCServerError.h"
 #include "TovrenSdk/message/SCUpdateRank.h"
 #include "TovrenSdk/message/SCUserInfo.h"
 #include "platform/ui/UI.h"
@@ -47,7 +48,7 @@ class ServerLogger : public Behaviour<ServerLogger, SocketConnection>,
 public:
     // How many records may wait for the handshake; beyond it the oldest are dropped (logged).
     static constexpr std::size_t MaxWaiting = 256;
-    static constexpr const char* ServerErrorEvent = "server_error";
+    static constexpr const char* ServerErrorEvent = message::SCServerError::eventIO.Name;
 
     struct EventCache {
         std::string eventName;
@@ -138,6 +139,8 @@ public:
     void ReceiveUpdateRank(const message::SCUpdateRank& record);
     void ReceiveRangeBoard(const message::SCRangeBoard& record);
     void ReceiveUserInfo(const message::SCUserInfo& record);
+    // The server dropped a record: a query of that kind waiting for its reply gets none.
+    void OnServerError(const message::SCServerError& record);
 
     // The server has answered the handshake of the current connection.
     bool InSession() const { return inSession_; }
@@ -162,7 +165,6 @@ private:
     // record is handed to the client.
     void SendInSession(const std::string& eventName, nlohmann::ordered_json payload,
                        std::function<void()> sent = {});
-    void OnServerError(const nlohmann::json& args);
     void FailSentQueries();
 
     template <class R, class Callback>

@@ -19,6 +19,10 @@ SocketConnection::SocketConnection(const SocketConnection& other)
       autoConnect(other.autoConnect),
       onEmit(other.onEmit) {}
 
+std::shared_ptr<Component> SocketConnection::Clone() const {
+    return std::shared_ptr<SocketConnection>(new SocketConnection(*this));
+}
+
 SocketConnection::~SocketConnection() {
     // Closing first guarantees that no callback of the client runs into a half-destroyed object.
     if (socketManager)

@@ -210,6 +210,7 @@ public:
     // The bindings of this component's own class (none here; derived classes publish theirs).
     virtual HandlerTable OwnHandlers() { return {}; }
 
+    std::shared_ptr<Component> Clone() const override;
     const char* TypeName() const override { return "SocketConnection"; }
 
 protected:

@@ -64,6 +64,12 @@ private:
     std::vector<value_type> entries_;
 };
 
+// A map is a JSON object of strings.
+inline void to_json(nlohmann::ordered_json& j, const StringMap& map) {
+    j = nlohmann::ordered_json::object();
+    for (const auto& [k, v] : map) j[k] = v;
+}
+
 namespace record {
 
 inline void Put(nlohmann::ordered_json& j, const char* key, float value) {
