@@ -238,30 +238,32 @@ Tween TransformTween(Transform& t, std::function<Vector3(Transform&)> get,
         to, duration);
 }
 
-}  // namespace
-
-namespace Tweens {
-
-Tween MoveX(Transform& target, float to, float duration) {
+// One coordinate of the position, world or local; the others are left to whoever moves them.
+Tween MoveAxis(Transform& target, int axis, float to, float duration, bool local) {
     return TransformTween(
-        target, [](Transform& t) { return Vector3(t.position().x, 0, 0); },
-        [](Transform& t, Vector3 v) {
+        target,
+        [axis, local](Transform& t) { return Vector3((local ? t.localPosition : t.position())[axis], 0, 0); },
+        [axis, local](Transform& t, Vector3 v) {
+            if (local) {
+                t.localPosition[axis] = v.x;
+                return;
+            }
             Vector3 p = t.position();
-            p.x = v.x;
+            p[axis] = v.x;
             t.SetPosition(p);
         },
         Vector3(to, 0, 0), duration);
 }
 
+}  // namespace
+
+namespace Tweens {
+
+Tween MoveX(Transform& target, float to, float duration) {
+    return MoveAxis(target, 0, to, duration, false);
+}
 Tween MoveY(Transform& target, float to, float duration) {
-    return TransformTween(
-        target, [](Transform& t) { return Vector3(t.position().y, 0, 0); },
-        [](Transform& t, Vector3 v) {
-            Vector3 p = t.position();
-            p.y = v.x;
-            t.SetPosition(p);
-        },
-        Vector3(to, 0, 0), duration);
+    return MoveAxis(target, 1, to, duration, false);
 }
 
 Tween Move(Transform& target, Vector3 to, float duration) {
@@ -271,15 +273,10 @@ Tween Move(Transform& target, Vector3 to, float duration) {
 }
 
 Tween LocalMoveX(Transform& target, float to, float duration) {
-    return TransformTween(
-        target, [](Transform& t) { return Vector3(t.localPosition.x, 0, 0); },
-        [](Transform& t, Vector3 v) { t.localPosition.x = v.x; }, Vector3(to, 0, 0), duration);
+    return MoveAxis(target, 0, to, duration, true);
 }
-
 Tween LocalMoveY(Transform& target, float to, float duration) {
-    return TransformTween(
-        target, [](Transform& t) { return Vector3(t.localPosition.y, 0, 0); },
-        [](Transform& t, Vector3 v) { t.localPosition.y = v.x; }, Vector3(to, 0, 0), duration);
+    return MoveAxis(target, 1, to, duration, true);
 }
 
 Tween LocalMove(Transform& target, Vector3 to, float duration) {
