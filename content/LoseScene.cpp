@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "content/MenuScreen.h"
 #include "content/UiBuilder.h"
 #include "game/economy/DataManager.h"
 #include "game/match/LvManager.h"
@@ -11,12 +12,9 @@
 #include "platform/Registration.h"
 
 TH_REGISTER_SCENE("Lose") {
-    GameObject* controller = GameObject::Create("GameController");
-    controller->AddComponent<DataManager>();
-    Ref<LvManager> manager = controller->AddComponent<LvManager>();
-
-    GameObject* canvas = Ui::MakeCanvas("Canvas");
-    Ui::Decoration(canvas, "Background", {540, 960}, {1080, 1920}, "panel_dark");
+    MenuScreen screen = MenuScreen::Build(false);
+    Ref<LvManager> manager = screen.manager;
+    GameObject* canvas = screen.canvas;
     Ui::Label(canvas, "Title", {540, 1480}, "Level failed", 110);
     Ui::Label(canvas, "LevelText", {540, 1330},
               "Level " + std::to_string(PlayerPrefs::GetInt("Level", 0) + 1), 64);
@@ -44,18 +42,5 @@ TH_REGISTER_SCENE("Lose") {
         },
         "button_grey");
 
-    // Shown by the level manager when no video could be watched; the player closes it.
-    GameObject* noVideo = Ui::Panel(canvas, "NoAdsPopup", {540, 960}, {900, 560}, "panel");
-    Ui::Label(noVideo, "Message", {540, 1060}, "No video available right now.", 52);
-    Ui::Label(noVideo, "Message2", {540, 980}, "Please try again later.", 52);
-    Ref<GameObject> popup = noVideo;
-    Ui::MakeButton(
-        noVideo, "OkButton", {540, 800}, {300, 120}, "OK",
-        [popup] {
-            if (popup)
-                popup->SetActive(false);
-        },
-        "button");
-    noVideo->SetActive(false);
-    manager->NoAdsRp = noVideo;
+    screen.AddNoVideoNotice();
 }

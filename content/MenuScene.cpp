@@ -1,6 +1,7 @@
 // The "Menu" scene: the game's title, the number of the level the player goes on with, and the
 // play button. The level manager writes the "LV" label on start; play loads that level.
 
+#include "content/MenuScreen.h"
 #include "content/UiBuilder.h"
 #include "game/economy/DataManager.h"
 #include "game/economy/GameManager.h"
@@ -8,16 +9,9 @@
 #include "platform/Registration.h"
 
 TH_REGISTER_SCENE("Menu") {
-    GameObject* controller = GameObject::Create("GameController");
-    auto* data = controller->AddComponent<DataManager>();
-    auto* wallet = controller->AddComponent<GameManager>();
-    wallet->dataManager = data;
-    Ref<LvManager> manager = controller->AddComponent<LvManager>();
-
-    GameObject* canvas = Ui::MakeCanvas("Canvas");
-    Ui::Decoration(canvas, "Background", {540, 960}, {1080, 1920}, "panel_dark");
-    Ui::Decoration(canvas, "CoinIcon", {780, 1820}, {72, 72}, "coin");
-    wallet->coinUI = Ui::Label(canvas, "Coins", {900, 1820}, "0", 56);
+    MenuScreen screen = MenuScreen::Build(true);
+    Ref<LvManager> manager = screen.manager;
+    GameObject* canvas = screen.canvas;
 
     Ui::Decoration(canvas, "Logo", {540, 1380}, {760, 420}, "logo");
     Ui::Label(canvas, "Title", {540, 1110}, "Tower Hero", 110);

@@ -1,18 +1,16 @@
 // The "Update Scene": shown once the player has passed the last level. It thanks the player,
 // promises more levels and leads back to the menu.
 
+#include "content/MenuScreen.h"
 #include "content/UiBuilder.h"
 #include "game/economy/DataManager.h"
 #include "game/match/LvManager.h"
 #include "platform/Registration.h"
 
 TH_REGISTER_SCENE("Update Scene") {
-    GameObject* controller = GameObject::Create("GameController");
-    controller->AddComponent<DataManager>();
-    Ref<LvManager> manager = controller->AddComponent<LvManager>();
-
-    GameObject* canvas = Ui::MakeCanvas("Canvas");
-    Ui::Decoration(canvas, "Background", {540, 960}, {1080, 1920}, "panel_dark");
+    MenuScreen screen = MenuScreen::Build(false);
+    Ref<LvManager> manager = screen.manager;
+    GameObject* canvas = screen.canvas;
     GameObject* panel = Ui::Decoration(canvas, "Panel", {540, 1050}, {920, 900}, "panel");
     panel->GetComponent<Image>()->raycastTarget = false;
     Ui::Panel(panel, "Star", {540, 1340}, {220, 220}, "star");

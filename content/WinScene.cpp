@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "content/MenuScreen.h"
 #include "content/UiBuilder.h"
 #include "game/economy/DataManager.h"
 #include "game/economy/GameManager.h"
@@ -30,16 +31,9 @@ constexpr float kSweepSeconds = 1.2f;
 }  // namespace
 
 TH_REGISTER_SCENE("Win") {
-    GameObject* controller = GameObject::Create("GameController");
-    auto* data = controller->AddComponent<DataManager>();
-    auto* wallet = controller->AddComponent<GameManager>();
-    wallet->dataManager = data;
-    Ref<LvManager> manager = controller->AddComponent<LvManager>();
-
-    GameObject* canvas = Ui::MakeCanvas("Canvas");
-    Ui::Decoration(canvas, "Background", {540, 960}, {1080, 1920}, "panel_dark");
-    Ui::Decoration(canvas, "CoinIcon", {780, 1820}, {72, 72}, "coin");
-    wallet->coinUI = Ui::Label(canvas, "Coins", {900, 1820}, "0", 56);
+    MenuScreen screen = MenuScreen::Build(true);
+    Ref<LvManager> manager = screen.manager;
+    GameObject* canvas = screen.canvas;
 
     Ui::Label(canvas, "Title", {540, 1560}, "Level complete!", 110);
     // The level just won: the index moves on only when a button leaves this scene.
@@ -102,19 +96,7 @@ TH_REGISTER_SCENE("Win") {
                            "button_grey")
                            ->gameObject();
 
-    GameObject* noVideo = Ui::Panel(canvas, "NoAdsPopup", {540, 960}, {900, 560}, "panel");
-    Ui::Label(noVideo, "Message", {540, 1060}, "No video available right now.", 52);
-    Ui::Label(noVideo, "Message2", {540, 980}, "Please try again later.", 52);
-    Ref<GameObject> popup = noVideo;
-    Ui::MakeButton(
-        noVideo, "OkButton", {540, 800}, {300, 120}, "OK",
-        [popup] {
-            if (popup)
-                popup->SetActive(false);
-        },
-        "button");
-    noVideo->SetActive(false);
-    manager->NoAdsRp = noVideo;
+    screen.AddNoVideoNotice();
 
     auto* win = GameObject::Create("WinController")->AddComponent<WinController>();
     win->adsBtnReaward = collect->gameObject();
