@@ -209,23 +209,9 @@ IEnumerator Battle::count(float x, int y) {
     while (x != z) {
         // A dead hero stays at 0: a count still running from an earlier pick-up must not bring
         // him back, or the level would never end.
-        if (pc && pc->isDead)
+        if (!player || (pc && pc->isDead))
             co_return;
-        if (z > 0) {
-            x = MoveTowards(x, z, rate * Time::deltaTime());
-            if (player)
-                player->maxHp = z;
-        } else {
-            // The running value stops at 0 and never reaches a negative total: the hero is dead.
-            x = MoveTowards(x, 0.0f, rate * Time::deltaTime());
-            if (player)
-                player->maxHp = 0.0f;
-        }
-        if (player) {
-            if (player->HP)
-                player->HP->text = NumberText::Truncated(x);
-            player->canDrag = false;
-        }
+        x = player->CountStep(x, z, rate * Time::deltaTime());
         co_await NextFrame{};
     }
     if (pc) {

@@ -1,5 +1,7 @@
 #include "game/battlefield/Player.h"
 
+#include <cmath>
+
 #include "game/battlefield/NumberText.h"
 #include "game/economy/SFXController.h"
 #include "game/match/PlayerController.h"
@@ -36,6 +38,16 @@ void Player::CheckDead() {
     }
     if (HP)
         HP->text = NumberText::Float(maxHp);
+}
+
+float Player::CountStep(float shown, float target, float step) {
+    const float goal = target > 0 ? target : 0.0f;
+    shown = std::fabs(goal - shown) <= step ? goal : shown + (goal > shown ? step : -step);
+    maxHp = goal;
+    if (HP)
+        HP->text = NumberText::Truncated(shown);
+    canDrag = false;
+    return shown;
 }
 
 Vector3 Player::PointerWorld() {

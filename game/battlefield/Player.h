@@ -35,6 +35,10 @@ public:
     void OnMouseDrag() override;
     void OnMouseUp() override;
     void CheckDead();
+    // One frame of a count of his number towards `target`: moves the shown value by at most
+    // `step` (towards 0 when the target is not above 0, where his number then stays), shows it
+    // truncated, keeps him from being carried, and returns it.
+    float CountStep(float shown, float target, float step);
 
     const char* TypeName() const override { return "Player"; }
 

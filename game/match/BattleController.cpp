@@ -23,12 +23,6 @@ Ref<BattleController> BattleController::instance;
 
 namespace {
 
-float MoveTowards(float current, float target, float maxDelta) {
-    if (std::fabs(target - current) <= maxDelta)
-        return target;
-    return current + (target > current ? maxDelta : -maxDelta);
-}
-
 void SetActive(const Ref<GameObject>& o, bool active) {
     if (o)
         o->SetActive(active);
@@ -383,21 +377,9 @@ IEnumerator BattleController::CountTo(float x, int y) {
     const float rate = std::fabs(z - x) / (static_cast<float>(countDuration) * 0.5f);
     co_await WaitForSeconds{1.0f};
     while (x != z) {
-        const float step = rate * Time::deltaTime();
-        if (z > 0) {
-            x = MoveTowards(x, z, step);
-            if (player)
-                player->maxHp = z;
-        } else {
-            x = MoveTowards(x, 0.0f, step);
-            if (player)
-                player->maxHp = 0.0f;
-        }
-        if (player) {
-            if (player->HP)
-                player->HP->text = NumberText::Truncated(x);
-            player->canDrag = false;
-        }
+        if (!player)
+            co_return;
+        x = player->CountStep(x, z, rate * Time::deltaTime());
         co_await NextFrame{};
     }
     if (playerController)

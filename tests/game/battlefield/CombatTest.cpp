@@ -58,15 +58,17 @@ TEST(Combat, FightsSettleByComparingNumbers) {
         BattlefieldTest b(OneTower(10, c.floor + "," + Foe(500)));
         b.DropOn(1, 0);
         b.w->RunFor(0.9);
-        if (!c.dead)
+        if (!c.dead) {
             EXPECT_FLOAT_EQ(std::stof(Label(b.hero())), c.at1s);
+        }
         b.w->RunFor(2.5);
         EXPECT_FLOAT_EQ(b.hero().maxHp, c.end);
         EXPECT_EQ(Label(b.hero()), std::to_string(static_cast<int>(c.end)));
-        if (c.dead)
-            EXPECT_TRUE(b.pc().isDead || b.hero().maxHp == 0.0f);
-        if (!c.dead)
+        if (c.dead) {
+            EXPECT_TRUE(b.pc().isDead);
+        } else {
             EXPECT_TRUE(b.hero().canDrag) << "free again once the count is over";
+        }
     }
 }
 
