@@ -13,6 +13,7 @@
 #include "TovrenSdk/RemoteConfig.h"
 #include "TovrenSdk/Scene/SplashScene.h"
 #include "TovrenSdk/TovrenConfig.h"
+#include "TovrenSdk/Core/Pref/RemotePref.h"
 #include "TovrenSdk/TovrenSdk.h"
 #include "TovrenSdk/ads/AdsDebug.h"
 #include "TovrenSdk/ads/TovrenAdsSdk.h"
@@ -32,6 +33,7 @@ inline void ResetSdkState() {
     Tovren::FirebaseManager::firebaseInitialized = false;
     Tovren::FirebaseManager::defaultConfig.clear();
     Tovren::TovrenAdsSdk::ResetForTests();
+    Tovren::Core::Pref::RemotePref::Unload();
     MainThread::Clear();
 }
 

@@ -49,7 +49,8 @@ TEST_F(SplashSceneTest, StartsTheSdkAndReachesTheMenuAfterThreeSecondsOfGameTime
 
     // The SDK objects outlive the splash; the switcher remembers where it came from.
     ASSERT_NE(TovrenLogger::Instance, nullptr);
-    EXPECT_EQ(TovrenLogger::Instance->loggers.size(), 2u);
+    // Analytics, attribution and the game-server client.
+    EXPECT_EQ(TovrenLogger::Instance->loggers.size(), 3u);
     ASSERT_NE(Tovren::SceneManager::INSTANCE, nullptr);
     world->RunFor(0.2);
     EXPECT_EQ(Tovren::SceneManager::INSTANCE->oldScene, "Splash");
