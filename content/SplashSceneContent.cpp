@@ -8,6 +8,7 @@
 #include "TovrenSdk/Scene/SplashScene.h"
 #include "TovrenSdk/ServerLogger.h"
 #include "TovrenSdk/TovrenLogger.h"
+#include "content/UiBuilder.h"
 #include "platform/Registration.h"
 #include "platform/ui/UI.h"
 
@@ -27,11 +28,11 @@ TH_REGISTER_SCENE("Splash") {
     // go back or reload.
     sdk->AddComponent<Tovren::SceneManager>();
 
-    GameObject* canvas = GameObject::Create("Canvas");
-    canvas->AddComponent<Canvas>();
-    GameObject* title = GameObject::Create("Title");
-    title->transform.SetParent(&canvas->transform, false);
-    title->AddComponent<UIText>()->text = "Tower Hero";
+    GameObject* canvas = Ui::MakeCanvas("Canvas");
+    Ui::Decoration(canvas, "Background", {540, 960}, {1080, 1920}, "panel_dark");
+    Ui::Decoration(canvas, "Logo", {540, 1380}, {760, 420}, "logo");
+    Ui::Label(canvas, "Title", {540, 1100}, "Tower Hero", 110);
+    Ui::Label(canvas, "Loading", {540, 380}, "Loading...", 56);
 
     GameObject* splash = GameObject::Create("Splash");
     auto* component = splash->AddComponent<Tovren::SplashScene>();
