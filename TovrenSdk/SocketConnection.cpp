@@ -172,10 +172,8 @@ void SocketConnection::Emit(const std::string& eventName, const nlohmann::ordere
         return;
     if (onEmit)
         onEmit(eventName, payload);
-    // The client's argument list is a plain JSON value; the text round trip carries the record
-    // over unchanged (its members by name).
-    socketManager->Emit(eventName,
-                        nlohmann::json::array({nlohmann::json::parse(encoder_.Encode({payload}))[0]}));
+    // Sent as text so that the record's members go out in their declared order.
+    socketManager->EmitText(eventName, encoder_.Encode({payload}));
 }
 
 }  // namespace Tovren

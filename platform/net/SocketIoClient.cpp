@@ -557,6 +557,16 @@ void SocketIoClient::Emit(const std::string& event, json args, AckCallback ack) 
     impl_->SendFrame(EnginePacket{EnginePacketType::Message, packet.Encode()}.Encode());
 }
 
+void SocketIoClient::EmitText(const std::string& event, std::string_view argsText, AckCallback ack) {
+    std::optional<std::uint64_t> id;
+    if (ack) {
+        id = impl_->nextAck++;
+        impl_->acks.emplace(*id, std::move(ack));
+    }
+    const auto packet = SocketPacket::EventText(event, argsText, id, options_.nsp);
+    impl_->SendFrame(EnginePacket{EnginePacketType::Message, packet.Encode()}.Encode());
+}
+
 bool SocketIoClient::Connected() const {
     return impl_->connected;
 }

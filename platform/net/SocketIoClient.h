@@ -39,6 +39,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -108,6 +109,9 @@ public:
     // (wrap an array in an array to send it as a single argument). `ack` runs with the
     // server's answer.
     void Emit(const std::string& event, nlohmann::json args = nlohmann::json::array(), AckCallback ack = {});
+    // The same with the argument list given as JSON text, sent exactly as written (member order
+    // kept). The text must be a JSON array.
+    void EmitText(const std::string& event, std::string_view argsText, AckCallback ack = {});
 
     // As seen by the main thread: these change just before "connect"/"disconnect" are delivered.
     bool Connected() const;

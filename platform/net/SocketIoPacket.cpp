@@ -73,10 +73,33 @@ std::string SocketPacket::Encode() const {
     if (id) {
         out += std::to_string(*id);
     }
-    if (HasData()) {
+    if (dataText) {
+        out += *dataText;
+    } else if (HasData()) {
         out += Dump(data);
     }
     return out;
+}
+
+SocketPacket SocketPacket::EventText(std::string_view name, std::string_view argsText,
+                                     std::optional<std::uint64_t> ackId, std::string nsp) {
+    SocketPacket p;
+    p.type = SocketPacketType::Event;
+    p.nsp = std::move(nsp);
+    p.id = ackId;
+    // Splice the arguments after the event name: "[name," + the list's elements + "]".
+    auto first = argsText.find('[');
+    auto last = argsText.rfind(']');
+    std::string_view inner = first != std::string_view::npos && last != std::string_view::npos && last > first
+                                 ? argsText.substr(first + 1, last - first - 1)
+                                 : std::string_view{};
+    bool empty = inner.find_first_not_of(" \t\r\n") == std::string_view::npos;
+    std::string text = "[" + Dump(nlohmann::json(std::string(name)));
+    if (!empty)
+        text += "," + std::string(inner);
+    text += "]";
+    p.dataText = std::move(text);
+    return p;
 }
 
 SocketPacket SocketPacket::Event(std::string_view name, const nlohmann::json& args,

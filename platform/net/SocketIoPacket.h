@@ -62,7 +62,11 @@ struct SocketPacket {
     // Discarded (is_discarded()) when the packet carries no payload.
     nlohmann::json data = nlohmann::json(nlohmann::json::value_t::discarded);
 
-    bool HasData() const { return !data.is_discarded(); }
+    // Set instead of `data` when the payload comes as text already, so that its members go out
+    // in the order the caller wrote them (nlohmann::json would sort them).
+    std::optional<std::string> dataText;
+
+    bool HasData() const { return dataText || !data.is_discarded(); }
     // Invalid UTF-8 in strings is replaced rather than thrown, so an emit never fails on content.
     std::string Encode() const;
     // Checks the payload shape each type requires (an event is a non-empty array starting with
@@ -71,4 +75,7 @@ struct SocketPacket {
 
     static SocketPacket Event(std::string_view name, const nlohmann::json& args,
                               std::optional<std::uint64_t> ackId = std::nullopt, std::string nsp = "/");
+    // `argsText` is the JSON text of the argument list (an array); it is sent as written.
+    static SocketPacket EventText(std::string_view name, std::string_view argsText,
+                                  std::optional<std::uint64_t> ackId = std::nullopt, std::string nsp = "/");
 };

@@ -156,3 +156,27 @@ TEST(SocketIoPacket, MalformedSocketPacketsAreRefusedWithAReason) {
         EXPECT_FALSE(error.empty()) << text;
     }
 }
+
+TEST(SocketPacketText, ArgumentsGivenAsTextGoOutInTheirOwnOrder) {
+    struct Case {
+        const char* name;
+        const char* args;
+        std::optional<std::uint64_t> id;
+        const char* nsp;
+        const char* wire;
+    } cases[] = {
+        {"log", R"([{"level":"5","state":"WIN","event":"log_play"}])", std::nullopt, "/",
+         R"(2["log",{"level":"5","state":"WIN","event":"log_play"}])"},
+        {"my_rank", R"([{"b":1,"a":2}])", 7, "/", R"(27["my_rank",{"b":1,"a":2}])"},
+        {"ping", "[]", std::nullopt, "/", R"(2["ping"])"},
+        {"two", "[1, \"x\"]", std::nullopt, "/game", R"(2/game,["two",1, "x"])"},
+    };
+    for (const auto& c : cases) {
+        SocketPacket p = SocketPacket::EventText(c.name, c.args, c.id, c.nsp);
+        EXPECT_EQ(p.Encode(), c.wire) << c.name;
+        // What goes out decodes as the event it names.
+        auto back = SocketPacket::Decode(p.Encode());
+        ASSERT_TRUE(back) << c.name;
+        EXPECT_EQ(back->data[0], c.name);
+    }
+}
