@@ -295,15 +295,7 @@ void ServerLogger::GetLeaderBoard(int leaderBoardId, int from, int to,
     record.from = from;
     record.to = to;
     record.properties = properties;
-    if (!socketManager) {
-        if (onReply)
-            onReply(nullptr);
-        return;
-    }
-    std::function<void()> sent;
-    if (onReply)
-        sent = Track(pendingLeaderBoard_, leaderBoardId, std::move(onReply));
-    SendInSession(Events::LEADER_BOARD, nlohmann::ordered_json(record), std::move(sent));
+    SendQuery(Events::LEADER_BOARD, record, pendingLeaderBoard_, leaderBoardId, std::move(onReply));
 }
 
 void ServerLogger::GetMyRank(int leaderBoardId, int above, int below,
@@ -318,15 +310,7 @@ void ServerLogger::GetMyRank(int leaderBoardId, int above, int below,
     record.above = above;
     record.below = below;
     record.properties = properties;
-    if (!socketManager) {
-        if (onReply)
-            onReply(nullptr);
-        return;
-    }
-    std::function<void()> sent;
-    if (onReply)
-        sent = Track(pendingMyRank_, leaderBoardId, std::move(onReply));
-    SendInSession(Events::MY_RANK, nlohmann::ordered_json(record), std::move(sent));
+    SendQuery(Events::MY_RANK, record, pendingMyRank_, leaderBoardId, std::move(onReply));
 }
 
 void ServerLogger::GetUserInfo(const std::optional<std::string>& userId,
@@ -339,15 +323,7 @@ void ServerLogger::GetUserInfo(const std::optional<std::string>& userId,
     CSUserInfo record;
     record.userId = userId;
     record.properties = properties;
-    if (!socketManager) {
-        if (onReply)
-            onReply(nullptr);
-        return;
-    }
-    std::function<void()> sent;
-    if (onReply)
-        sent = Track(pendingUserInfo_, std::nullopt, std::move(onReply));
-    SendInSession(Events::USER_INFO, nlohmann::ordered_json(record), std::move(sent));
+    SendQuery(Events::USER_INFO, record, pendingUserInfo_, std::nullopt, std::move(onReply));
 }
 
 void ServerLogger::FetchRank(int leaderBoardId, const std::optional<std::string>& userId) {
@@ -383,6 +359,20 @@ std::function<void()> ServerLogger::Track(std::deque<Pending<R>>& pending, std::
             if (entry.ticket == ticket)
                 entry.sent = true;
     };
+}
+
+template <class Record, class R, class Callback>
+void ServerLogger::SendQuery(const std::string& eventName, const Record& record,
+                             std::deque<Pending<R>>& pending, std::optional<int> board, Callback onReply) {
+    if (!socketManager) {
+        if (onReply)
+            onReply(nullptr);
+        return;
+    }
+    std::function<void()> sent;
+    if (onReply)
+        sent = Track(pending, board, std::move(onReply));
+    SendInSession(eventName, nlohmann::ordered_json(record), std::move(sent));
 }
 
 std::size_t ServerLogger::PendingQueries() const {

@@ -169,6 +169,11 @@ private:
 
     template <class R, class Callback>
     std::function<void()> Track(std::deque<Pending<R>>& pending, std::optional<int> board, Callback reply);
+    // Sends a query whose reply goes to `onReply` (answered with none at once when there is no
+    // connection to ask).
+    template <class Record, class R, class Callback>
+    void SendQuery(const std::string& eventName, const Record& record, std::deque<Pending<R>>& pending,
+                   std::optional<int> board, Callback onReply);
     template <class R>
     static void Answer(std::deque<Pending<R>>& pending, const R* record, std::optional<int> board);
 
