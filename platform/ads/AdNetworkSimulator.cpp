@@ -179,21 +179,6 @@ void AdNetworkSimulator::InitializeSdk() {
     });
 }
 
-void AdNetworkSimulator::ShowInterstitial(const std::string& adUnitId, const std::string& placement,
-                                          const std::string&) {
-    Show(MediationAdFormat::Interstitial, adUnitId, placement);
-}
-
-void AdNetworkSimulator::ShowRewardedAd(const std::string& adUnitId, const std::string& placement,
-                                        const std::string&) {
-    Show(MediationAdFormat::Rewarded, adUnitId, placement);
-}
-
-void AdNetworkSimulator::ShowAppOpenAd(const std::string& adUnitId, const std::string& placement,
-                                       const std::string&) {
-    Show(MediationAdFormat::AppOpen, adUnitId, placement);
-}
-
 void AdNetworkSimulator::CreateBanner(const std::string& adUnitId, MediationBannerPosition position) {
     auto [it, created] = banners_.try_emplace(adUnitId);
     it->second.position = position;

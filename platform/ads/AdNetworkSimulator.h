@@ -67,7 +67,8 @@ struct AdSimulatorConfig {
     static std::string DefaultPath();
 };
 
-class AdNetworkSimulator : public MediationSdk, public std::enable_shared_from_this<AdNetworkSimulator> {
+class AdNetworkSimulator : public FormatMediationSdk,
+                           public std::enable_shared_from_this<AdNetworkSimulator> {
 public:
     explicit AdNetworkSimulator(AdSimulatorConfig config = {});
     ~AdNetworkSimulator() override;
@@ -83,29 +84,6 @@ public:
     void InitializeSdk() override;
     bool IsInitialized() const override { return initialized_; }
     bool IsTablet() const override { return config_.tablet; }
-
-    void LoadInterstitial(const std::string& adUnitId) override {
-        Load(MediationAdFormat::Interstitial, adUnitId);
-    }
-    bool IsInterstitialReady(const std::string& adUnitId) const override {
-        return Ready(MediationAdFormat::Interstitial, adUnitId);
-    }
-    void ShowInterstitial(const std::string& adUnitId, const std::string& placement,
-                          const std::string& customData) override;
-
-    void LoadRewardedAd(const std::string& adUnitId) override { Load(MediationAdFormat::Rewarded, adUnitId); }
-    bool IsRewardedAdReady(const std::string& adUnitId) const override {
-        return Ready(MediationAdFormat::Rewarded, adUnitId);
-    }
-    void ShowRewardedAd(const std::string& adUnitId, const std::string& placement,
-                        const std::string& customData) override;
-
-    void LoadAppOpenAd(const std::string& adUnitId) override { Load(MediationAdFormat::AppOpen, adUnitId); }
-    bool IsAppOpenAdReady(const std::string& adUnitId) const override {
-        return Ready(MediationAdFormat::AppOpen, adUnitId);
-    }
-    void ShowAppOpenAd(const std::string& adUnitId, const std::string& placement,
-                       const std::string& customData) override;
 
     void CreateBanner(const std::string& adUnitId, MediationBannerPosition position) override;
     void SetBannerBackgroundColor(const std::string& adUnitId, MediationColor color) override;
@@ -154,9 +132,9 @@ private:
         bool visible = false;
     };
 
-    void Load(MediationAdFormat format, const std::string& adUnitId);
-    bool Ready(MediationAdFormat format, const std::string& adUnitId) const;
-    void Show(MediationAdFormat format, const std::string& adUnitId, const std::string& placement);
+    void Load(MediationAdFormat format, const std::string& adUnitId) override;
+    bool Ready(MediationAdFormat format, const std::string& adUnitId) const override;
+    void Show(MediationAdFormat format, const std::string& adUnitId, const std::string& placement) override;
     void FinishShow(bool watchedToEnd);
     void LoadBanner(const std::string& adUnitId);
     MediationFullscreenEvents& EventsOf(MediationAdFormat format);

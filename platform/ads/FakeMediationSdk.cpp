@@ -1,24 +1,5 @@
 #include "platform/ads/FakeMediationSdk.h"
 
-void FakeMediationSdk::ShowInterstitial(const std::string& adUnitId, const std::string& placement,
-                                        const std::string&) {
-    Show(MediationAdFormat::Interstitial, adUnitId, placement);
-}
-
-void FakeMediationSdk::ShowRewardedAd(const std::string& adUnitId, const std::string& placement,
-                                      const std::string&) {
-    Show(MediationAdFormat::Rewarded, adUnitId, placement);
-}
-
-bool FakeMediationSdk::IsAppOpenAdReady(const std::string& adUnitId) const {
-    return Ready(MediationAdFormat::AppOpen, adUnitId);
-}
-
-void FakeMediationSdk::ShowAppOpenAd(const std::string& adUnitId, const std::string& placement,
-                                     const std::string&) {
-    Show(MediationAdFormat::AppOpen, adUnitId, placement);
-}
-
 void FakeMediationSdk::CreateBanner(const std::string& adUnitId, MediationBannerPosition position) {
     auto& b = banners_[adUnitId];
     b.created = true;

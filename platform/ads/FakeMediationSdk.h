@@ -19,7 +19,7 @@
 
 #include "platform/ads/MediationSdk.h"
 
-class FakeMediationSdk : public MediationSdk {
+class FakeMediationSdk : public FormatMediationSdk {
 public:
     struct Call {
         MediationAdFormat format;
@@ -44,27 +44,6 @@ public:
     void InitializeSdk() override { ++initializeCalls_; }
     bool IsInitialized() const override { return initialized_; }
     bool IsTablet() const override { return tablet; }
-
-    void LoadInterstitial(const std::string& adUnitId) override {
-        Load(MediationAdFormat::Interstitial, adUnitId);
-    }
-    bool IsInterstitialReady(const std::string& adUnitId) const override {
-        return Ready(MediationAdFormat::Interstitial, adUnitId);
-    }
-    void ShowInterstitial(const std::string& adUnitId, const std::string& placement,
-                          const std::string& customData) override;
-
-    void LoadRewardedAd(const std::string& adUnitId) override { Load(MediationAdFormat::Rewarded, adUnitId); }
-    bool IsRewardedAdReady(const std::string& adUnitId) const override {
-        return Ready(MediationAdFormat::Rewarded, adUnitId);
-    }
-    void ShowRewardedAd(const std::string& adUnitId, const std::string& placement,
-                        const std::string& customData) override;
-
-    void LoadAppOpenAd(const std::string& adUnitId) override { Load(MediationAdFormat::AppOpen, adUnitId); }
-    bool IsAppOpenAdReady(const std::string& adUnitId) const override;
-    void ShowAppOpenAd(const std::string& adUnitId, const std::string& placement,
-                       const std::string& customData) override;
 
     void CreateBanner(const std::string& adUnitId, MediationBannerPosition position) override;
     void SetBannerBackgroundColor(const std::string& adUnitId, MediationColor color) override;
@@ -102,9 +81,9 @@ public:
     void PayRevenue(const MediationAdInfo& info);
 
 private:
-    void Load(MediationAdFormat format, const std::string& adUnitId);
-    bool Ready(MediationAdFormat format, const std::string& adUnitId) const;
-    void Show(MediationAdFormat format, const std::string& adUnitId, const std::string& placement);
+    void Load(MediationAdFormat format, const std::string& adUnitId) override;
+    bool Ready(MediationAdFormat format, const std::string& adUnitId) const override;
+    void Show(MediationAdFormat format, const std::string& adUnitId, const std::string& placement) override;
     MediationFullscreenEvents& EventsOf(MediationAdFormat format);
     MediationAdInfo LastShown(MediationAdFormat format) const;
 

@@ -181,6 +181,44 @@ public:
     static std::shared_ptr<MediationSdk> Install(std::shared_ptr<MediationSdk> sdk);
 };
 
+// An SDK whose full-screen formats all work alike: the per-format calls come down to three,
+// given the format. The simulator and the test fake are both of this kind.
+class FormatMediationSdk : public MediationSdk {
+public:
+    void LoadInterstitial(const std::string& adUnitId) final {
+        Load(MediationAdFormat::Interstitial, adUnitId);
+    }
+    bool IsInterstitialReady(const std::string& adUnitId) const final {
+        return Ready(MediationAdFormat::Interstitial, adUnitId);
+    }
+    void ShowInterstitial(const std::string& adUnitId, const std::string& placement,
+                          const std::string&) final {
+        Show(MediationAdFormat::Interstitial, adUnitId, placement);
+    }
+
+    void LoadRewardedAd(const std::string& adUnitId) final { Load(MediationAdFormat::Rewarded, adUnitId); }
+    bool IsRewardedAdReady(const std::string& adUnitId) const final {
+        return Ready(MediationAdFormat::Rewarded, adUnitId);
+    }
+    void ShowRewardedAd(const std::string& adUnitId, const std::string& placement, const std::string&) final {
+        Show(MediationAdFormat::Rewarded, adUnitId, placement);
+    }
+
+    void LoadAppOpenAd(const std::string& adUnitId) final { Load(MediationAdFormat::AppOpen, adUnitId); }
+    bool IsAppOpenAdReady(const std::string& adUnitId) const final {
+        return Ready(MediationAdFormat::AppOpen, adUnitId);
+    }
+    void ShowAppOpenAd(const std::string& adUnitId, const std::string& placement, const std::string&) final {
+        Show(MediationAdFormat::AppOpen, adUnitId, placement);
+    }
+
+protected:
+    virtual void Load(MediationAdFormat format, const std::string& adUnitId) = 0;
+    virtual bool Ready(MediationAdFormat format, const std::string& adUnitId) const = 0;
+    virtual void Show(MediationAdFormat format, const std::string& adUnitId,
+                      const std::string& placement) = 0;
+};
+
 // Installs an SDK for the lifetime of a scope (a test) and restores the previous one after.
 class ScopedMediationSdk {
 public:
