@@ -276,14 +276,7 @@ void AdNetworkSimulator::Load(MediationAdFormat format, const std::string& adUni
     slot.loading = Schedule(f.loadLatency, [format, adUnitId](AdNetworkSimulator& self) {
         Slot& s = self.slots_[{format, adUnitId}];
         const AdSimulatorFormatConfig& cfg = self.config_.Of(format);
-        MediationErrorCode failure = MediationErrorCode::Unspecified;
-        if (!self.initialized_) {
-            failure = MediationErrorCode::NotInitialized;
-        } else if (adUnitId.empty()) {
-            failure = MediationErrorCode::InvalidAdUnit;
-        } else if (!self.Roll(cfg.fillRate)) {
-            failure = self.DrawError(cfg);
-        }
+        MediationErrorCode failure = self.LoadOutcome(adUnitId, cfg);
         auto& events = self.EventsOf(format);
         if (failure != MediationErrorCode::Unspecified) {
             s.ready = false;
@@ -361,14 +354,7 @@ void AdNetworkSimulator::LoadBanner(const std::string& adUnitId) {
         if (it == self.banners_.end())
             return;
         const auto& cfg = self.config_.banner;
-        MediationErrorCode failure = MediationErrorCode::Unspecified;
-        if (!self.initialized_) {
-            failure = MediationErrorCode::NotInitialized;
-        } else if (adUnitId.empty()) {
-            failure = MediationErrorCode::InvalidAdUnit;
-        } else if (!self.Roll(cfg.fillRate)) {
-            failure = self.DrawError(cfg);
-        }
+        MediationErrorCode failure = self.LoadOutcome(adUnitId, cfg);
         if (failure != MediationErrorCode::Unspecified) {
             self.banner.loadFailed.Raise(adUnitId, MediationErrorInfo{failure, ToString(failure)});
             return;
@@ -383,15 +369,15 @@ void AdNetworkSimulator::LoadBanner(const std::string& adUnitId) {
     });
 }
 
-MediationFullscreenEvents& AdNetworkSimulator::EventsOf(MediationAdFormat format) {
-    switch (format) {
-        case MediationAdFormat::Rewarded:
-            return rewarded;
-        case MediationAdFormat::AppOpen:
-            return appOpen;
-        default:
-            return interstitial;
-    }
+MediationErrorCode AdNetworkSimulator::LoadOutcome(const std::string& adUnitId,
+                                                   const AdSimulatorFormatConfig& cfg) {
+    if (!initialized_)
+        return MediationErrorCode::NotInitialized;
+    if (adUnitId.empty())
+        return MediationErrorCode::InvalidAdUnit;
+    if (!Roll(cfg.fillRate))
+        return DrawError(cfg);
+    return MediationErrorCode::Unspecified;
 }
 
 MediationErrorCode AdNetworkSimulator::DrawError(const AdSimulatorFormatConfig& format) {

@@ -137,7 +137,8 @@ private:
     void Show(MediationAdFormat format, const std::string& adUnitId, const std::string& placement) override;
     void FinishShow(bool watchedToEnd);
     void LoadBanner(const std::string& adUnitId);
-    MediationFullscreenEvents& EventsOf(MediationAdFormat format);
+    // Why a load fails, or Unspecified when it fills.
+    MediationErrorCode LoadOutcome(const std::string& adUnitId, const AdSimulatorFormatConfig& cfg);
     MediationErrorCode DrawError(const AdSimulatorFormatConfig& format);
     bool Roll(double chance);
     // Runs `action` after `delay` unscaled seconds from the frame loop (next frame for 0);

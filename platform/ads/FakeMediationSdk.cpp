@@ -142,17 +142,6 @@ void FakeMediationSdk::Show(MediationAdFormat format, const std::string& adUnitI
         ready_[{format, adUnitId}] = false;
 }
 
-MediationFullscreenEvents& FakeMediationSdk::EventsOf(MediationAdFormat format) {
-    switch (format) {
-        case MediationAdFormat::Rewarded:
-            return rewarded;
-        case MediationAdFormat::AppOpen:
-            return appOpen;
-        default:
-            return interstitial;
-    }
-}
-
 MediationAdInfo FakeMediationSdk::LastShown(MediationAdFormat format) const {
     MediationAdInfo info;
     info.format = format;

@@ -84,7 +84,6 @@ private:
     void Load(MediationAdFormat format, const std::string& adUnitId) override;
     bool Ready(MediationAdFormat format, const std::string& adUnitId) const override;
     void Show(MediationAdFormat format, const std::string& adUnitId, const std::string& placement) override;
-    MediationFullscreenEvents& EventsOf(MediationAdFormat format);
     MediationAdInfo LastShown(MediationAdFormat format) const;
 
     std::string sdkKey_;

@@ -213,6 +213,16 @@ public:
     }
 
 protected:
+    MediationFullscreenEvents& EventsOf(MediationAdFormat format) {
+        switch (format) {
+            case MediationAdFormat::Rewarded:
+                return rewarded;
+            case MediationAdFormat::AppOpen:
+                return appOpen;
+            default:
+                return interstitial;
+        }
+    }
     virtual void Load(MediationAdFormat format, const std::string& adUnitId) = 0;
     virtual bool Ready(MediationAdFormat format, const std::string& adUnitId) const = 0;
     virtual void Show(MediationAdFormat format, const std::string& adUnitId,
