@@ -168,26 +168,27 @@ GameObject* Tower::InstantiateFloor() {
 }
 
 namespace {
-GameObject* Pick(const std::vector<Prefab>& list, int index) {
+// Entry `index` of a template list, or none when the list has no such entry.
+const Prefab& Pick(const std::vector<Prefab>& list, int index) {
+    static const Prefab none;
     if (index < 0 || index >= static_cast<int>(list.size()))
-        return nullptr;
-    return list[static_cast<size_t>(index)].get();
+        return none;
+    return list[static_cast<size_t>(index)];
 }
 }  // namespace
 
 GameObject* Tower::InstantiateWeapon(GameObject* parent) {
-    GameObject* t = Pick(weaponPrefab, Random::Range(0, static_cast<int>(weaponPrefab.size())));
-    return t ? Instantiate(t, &parent->transform) : Copy(nullptr, parent, "weapon");
+    return Copy(Pick(weaponPrefab, Random::Range(0, static_cast<int>(weaponPrefab.size()))), parent,
+                "weapon");
 }
 
 GameObject* Tower::InstantiateObstacle(GameObject* parent) {
-    GameObject* t = Pick(obstaclePrefab, Random::Range(0, static_cast<int>(obstaclePrefab.size())));
-    return t ? Instantiate(t, &parent->transform) : Copy(nullptr, parent, "trap");
+    return Copy(Pick(obstaclePrefab, Random::Range(0, static_cast<int>(obstaclePrefab.size()))), parent,
+                "trap");
 }
 
 GameObject* Tower::InstantiateItem(GameObject* parent, int i) {
-    GameObject* t = Pick(itemPrefab, i);
-    return t ? Instantiate(t, &parent->transform) : Copy(nullptr, parent, "multiplier");
+    return Copy(Pick(itemPrefab, i), parent, "multiplier");
 }
 
 GameObject* Tower::InstantiateChest(GameObject* parent) {
