@@ -402,11 +402,41 @@ void UseDefaultFolder() {
 
 }  // namespace LevelFile
 
+namespace {
+
+// Every scene with a level manager asks for the whole list. A file is read and built again only
+// when it changed (a designer editing levels sees the edit on the next scene load); a rejected
+// file is reported each time it is asked for.
+std::vector<Prefab> LoadLevelTemplates() {
+    struct Built {
+        std::filesystem::file_time_type written;
+        Prefab prefab;
+    };
+    static std::map<std::string, Built> cache;
+    std::vector<Prefab> prefabs;
+    for (auto& path : LevelFile::ListFolder(LevelFile::DefaultFolder())) {
+        std::error_code ec;
+        auto written = std::filesystem::last_write_time(path, ec);
+        auto it = cache.find(path);
+        if (!ec && it != cache.end() && it->second.written == written) {
+            prefabs.push_back(it->second.prefab);
+            continue;
+        }
+        try {
+            Prefab prefab = LevelFile::BuildLevel(LevelFile::Load(path));
+            if (!ec)
+                cache[path] = {written, prefab};
+            prefabs.push_back(std::move(prefab));
+        } catch (const LevelFileError& e) {
+            cache.erase(path);
+            Debug::LogError(std::string("Level rejected: ") + e.what());
+        }
+    }
+    return prefabs;
+}
+
+}  // namespace
+
 TH_AT_STARTUP {
-    Resources::RegisterFolder(ResourcePaths::kLevels, [] {
-        std::vector<Prefab> prefabs;
-        for (auto& level : LevelFile::LoadFolder(LevelFile::DefaultFolder()))
-            prefabs.push_back(LevelFile::BuildLevel(level));
-        return prefabs;
-    });
+    Resources::RegisterFolder(ResourcePaths::kLevels, LoadLevelTemplates);
 }
