@@ -61,6 +61,8 @@ const configSchema = z
         maxActions: z.number().int().min(0).max(100000).default(1000),
         maxPageSize: z.number().int().min(1).max(1000).default(100),
         maxQueuedEvents: z.number().int().min(1).max(10000).default(64),
+        /** How long a record's announced binary attachments may take before the socket is dropped. */
+        attachmentTimeoutMs: z.number().int().min(50).max(60000).default(5000),
       })
       .strict()
       .prefault({}),

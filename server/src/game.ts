@@ -1,5 +1,6 @@
 import crypto from 'node:crypto';
 import type { Server, Socket } from 'socket.io';
+import { guardAttachments, hasBinary } from './attachments';
 import type { BoardConfig, GameConfig } from './config';
 import type { Logger } from './log';
 import {
@@ -128,6 +129,9 @@ export class Game {
 
   attach(io: Server): void {
     this.io = io;
+    io.engine.on('connection', (conn) =>
+      guardAttachments(conn, this.cfg.limits.attachmentTimeoutMs, this.log),
+    );
     io.on('connection', (socket) => this.onConnection(socket));
   }
 
@@ -221,6 +225,8 @@ export class Game {
     if (event !== Events.INIT_SESSION && state.userId === null) {
       throw new Rejection('not_authenticated', 'no completed "init_session" on this socket');
     }
+    // Every record is JSON; binary would slip through schemas that only ask for an object.
+    if (hasBinary(payload)) throw new Rejection('invalid_record', 'binary data is not accepted');
     if (hasProtoKey(payload)) throw new Rejection('invalid_record', 'reserved key "__proto__"');
     const parsed = this.schemas[event].safeParse(payload);
     if (!parsed.success) throw new Rejection('invalid_record', describeIssues(parsed.error));

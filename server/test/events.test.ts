@@ -12,6 +12,13 @@ import {
   testConfig,
 } from './helpers';
 
+function within<T>(p: Promise<T>, ms: number): Promise<T> {
+  return Promise.race([
+    p,
+    new Promise<T>((_, reject) => setTimeout(() => reject(new Error(`not within ${ms} ms`)), ms)),
+  ]);
+}
+
 const long = (n: number) => 'x'.repeat(n);
 const manyKeys = (n: number) =>
   Object.fromEntries(Array.from({ length: n }, (_, i) => [`k${i}`, 'v']));
@@ -134,7 +141,7 @@ for (const engine of ENGINES) {
     before(async () => {
       server = await startTestServer({
         engine: engine.name,
-        config: testConfig({ limits: { maxPropertiesPerUser: 4 } }),
+        config: testConfig({ limits: { maxPropertiesPerUser: 4, attachmentTimeoutMs: 300 } }),
       });
     });
     after(() => server.close());
@@ -153,6 +160,49 @@ for (const engine of ENGINES) {
       const logged = server.log.lines.filter((l) => l.includes(`socket ${c.socket.id}: dropped`));
       assert.equal(logged.length, BAD.length);
       c.close();
+    });
+
+    it('refuses a binary record on every event and stays up', async () => {
+      const c = await player(server, { name: 'before' });
+      const dumpBefore = await storeDump(server);
+      const events = [
+        'init_session',
+        'log',
+        'game_session',
+        'update_property',
+        'leader_board',
+        'my_rank',
+        'fetch_rank',
+        'range_board',
+        'user_info',
+      ];
+      for (const event of events) {
+        const err = await c.ask(event, Buffer.from('{}'), 'server_error');
+        assert.deepEqual([err.event, err.error], [event, 'invalid_record'], event);
+      }
+      const nested = await c.ask(
+        'update_property',
+        { keyValues: null, properties: null, extra: [Buffer.alloc(1)] },
+        'server_error',
+      );
+      assert.equal(nested.error, 'invalid_record');
+      assert.equal(await storeDump(server), dumpBefore);
+      const me = await c.ask('user_info', { userId: null, properties: ['name'] });
+      assert.deepEqual(me.userInfo.properties, { name: 'before' });
+      c.close();
+    });
+
+    it('drops a socket whose announced binary attachment never comes', async () => {
+      const other = await player(server);
+      const c = await player(server);
+      const gone = new Promise<string>((resolve) => c.socket.once('disconnect', resolve));
+      // A binary event packet announcing one attachment, and then nothing.
+      c.socket.io.engine.send('51-["log",{"_placeholder":true,"num":0}]');
+      assert.equal(await within(gone, 3000), 'transport close');
+      assert.ok(server.log.lines.some((l) => l.includes('announced attachment(s) never came')));
+      const me = await other.ask('user_info', { userId: null, properties: null });
+      assert.equal(me.userInfo.id, other.userId);
+      other.close();
     });
 
     it('writes a property update all or nothing', async () => {
