@@ -7,6 +7,7 @@ import { createAdapter } from '@socket.io/redis-adapter';
 import { Redis } from 'ioredis';
 import { Server } from 'socket.io';
 import type { GameConfig } from './config';
+import { openConsole } from './console';
 import { Game } from './game';
 import type { Logger } from './log';
 import { RemoteConfigSource } from './remote-config';
@@ -30,6 +31,8 @@ export interface ServerOptions {
   tls?: { cert: string; key: string };
   log: Logger;
   clock?: () => number;
+  /** The studio console's password; when unset, one is generated and kept in `dataDir`. */
+  consoleToken?: string;
 }
 
 export interface RunningServer {
@@ -75,6 +78,18 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
   }
 
   const remote = new RemoteConfigSource(opts.remoteConfigFile, log);
+  const studio = await openConsole({
+    storage,
+    config: opts.config,
+    dataDir: opts.dataDir,
+    redis: opts.redisUrl ? redisClient() : undefined,
+    redisPrefix: opts.redisPrefix,
+    token: opts.consoleToken ?? process.env.CONSOLE_TOKEN,
+    secure: Boolean(opts.tls),
+    fileValues: () => remote.current(),
+    log,
+    clock,
+  });
   const onRequest = (req: http.IncomingMessage, res: http.ServerResponse) => {
     const head = req.method === 'HEAD';
     let url: URL;
@@ -83,11 +98,18 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
     } catch {
       return sendJson(res, 400, { error: 'bad request' }, head);
     }
+    if (studio.handle(req, res, url)) return;
     if (req.method !== 'GET' && !head) {
       res.setHeader('Allow', 'GET, HEAD');
       return sendJson(res, 405, { error: 'method not allowed' }, head);
     }
-    if (url.pathname === '/remote-config') return sendJson(res, 200, remote.current(), head);
+    if (url.pathname === '/remote-config') {
+      studio.remoteConfig().then(
+        (values) => sendJson(res, 200, values, head),
+        () => sendJson(res, 503, { error: 'storage unavailable' }, head),
+      );
+      return;
+    }
     if (url.pathname === '/healthz') {
       storage
         .ping()
@@ -121,7 +143,7 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
     io.adapter(createAdapter(pub, sub, { key: `${opts.redisPrefix ?? 'th:'}socket.io` }));
   }
 
-  const game = new Game({ config: opts.config, storage, log, clock });
+  const game = new Game({ config: opts.config, storage: studio.storage, log, clock });
   game.attach(io);
 
   const purge = () =>
@@ -149,6 +171,7 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
       clearInterval(timer);
       // Closes every client connection and the HTTP server.
       await new Promise<void>((resolve) => io.close(() => resolve()));
+      await studio.close();
       if (!opts.storage) await storage.close();
       await Promise.all(redisClients.map((c) => c.quit().catch(() => c.disconnect())));
     })());

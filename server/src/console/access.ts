@@ -1,0 +1,121 @@
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import path from 'node:path';
+import type http from 'node:http';
+import type { Logger } from '../log';
+import { TokenBucket } from '../ratelimit';
+import type { ConsoleStore, Login } from './store';
+
+export const COOKIE = 'th_console';
+const LOGIN_TTL_MS = 12 * 3600000;
+const TOKEN_FILE = 'console-token';
+
+/**
+ * The console's password: the CONSOLE_TOKEN setting, or else one made at first start and kept in
+ * the data folder, readable by the owner only. Only the file's place is ever logged.
+ */
+export function consoleToken(setting: string | undefined, dataDir: string, log: Logger): string {
+  if (setting) return setting;
+  const file = path.join(dataDir, TOKEN_FILE);
+  try {
+    const stored = fs.readFileSync(file, 'utf8').trim();
+    if (stored) return stored;
+  } catch (err) {
+    if ((err as NodeJS.ErrnoException).code !== 'ENOENT') throw err;
+  }
+  fs.mkdirSync(dataDir, { recursive: true });
+  const token = crypto.randomBytes(24).toString('base64url');
+  // Created owner-only from the start, never widened afterwards.
+  const fd = fs.openSync(file, 'wx', 0o600);
+  try {
+    fs.writeSync(fd, `${token}\n`);
+  } finally {
+    fs.closeSync(fd);
+  }
+  log.info(`console: no CONSOLE_TOKEN set; a token was generated and stored in ${file}`);
+  return token;
+}
+
+function sha256(text: string): string {
+  return crypto.createHash('sha256').update(text, 'utf8').digest('hex');
+}
+
+/** Equal-time comparison of two texts of any length. */
+export function sameText(a: string, b: string): boolean {
+  return crypto.timingSafeEqual(
+    Buffer.from(sha256(`x${a}`), 'hex'),
+    Buffer.from(sha256(`x${b}`), 'hex'),
+  );
+}
+
+export function cookieOf(req: http.IncomingMessage, name: string): string | null {
+  const header = req.headers.cookie;
+  if (!header || header.length > 8192) return null;
+  for (const part of header.split(';')) {
+    const i = part.indexOf('=');
+    if (i > 0 && part.slice(0, i).trim() === name) return part.slice(i + 1).trim();
+  }
+  return null;
+}
+
+/** Login attempts per address and in all, so that guessing stays slow even from many places. */
+export class LoginLimiter {
+  private readonly perAddress = new Map<string, TokenBucket>();
+  private readonly overall = new TokenBucket({ perSecond: 1, burst: 30 }, Date.now());
+
+  allow(address: string, now = Date.now()): boolean {
+    if (this.perAddress.size > 10000) this.perAddress.clear();
+    let b = this.perAddress.get(address);
+    if (!b) this.perAddress.set(address, (b = new TokenBucket({ perSecond: 0.1, burst: 5 }, now)));
+    return b.take(now) && this.overall.take(now);
+  }
+}
+
+export class Access {
+  readonly limiter = new LoginLimiter();
+
+  constructor(
+    private readonly token: string,
+    private readonly store: ConsoleStore,
+    private readonly secure: boolean,
+  ) {}
+
+  checkToken(given: string): boolean {
+    return sameText(given, this.token);
+  }
+
+  /** A new login: the cookie to set and the anti-forgery token for the page. */
+  async open(who: string): Promise<{ cookie: string; login: Login }> {
+    const id = crypto.randomBytes(32).toString('base64url');
+    const login = {
+      who,
+      csrf: crypto.randomBytes(32).toString('base64url'),
+      expiresAt: Date.now() + LOGIN_TTL_MS,
+    };
+    await this.store.saveLogin(sha256(id), login);
+    return { cookie: this.cookie(id, LOGIN_TTL_MS / 1000), login };
+  }
+
+  cookie(value: string, maxAgeS: number): string {
+    return [
+      `${COOKIE}=${value}`,
+      'Path=/console',
+      `Max-Age=${maxAgeS}`,
+      'HttpOnly',
+      'SameSite=Strict',
+      ...(this.secure ? ['Secure'] : []),
+    ].join('; ');
+  }
+
+  /** The login behind the request's cookie, if it is live; the store keeps only its hash. */
+  async current(req: http.IncomingMessage): Promise<{ login: Login; id: string } | null> {
+    const id = cookieOf(req, COOKIE);
+    if (!id || !/^[A-Za-z0-9_-]{43}$/.test(id)) return null;
+    const login = await this.store.getLogin(sha256(id), Date.now());
+    return login ? { login, id } : null;
+  }
+
+  async close(id: string): Promise<void> {
+    await this.store.dropLogin(sha256(id));
+  }
+}

@@ -1,0 +1,501 @@
+import type http from 'node:http';
+import path from 'node:path';
+import type { Redis } from 'ioredis';
+import { GameConfig, SERVER_ROOT } from '../config';
+import type { Logger } from '../log';
+import type { Storage } from '../storage/types';
+import { Access, sameText } from './access';
+import { consoleToken } from './access';
+import { DAY_MS, dayOf, factOf, parseDay, sessionSeconds } from './events';
+import { Boards, ads, funnel, overview } from './figures';
+import { RedisConsoleStore } from './redis-store';
+import { FieldError, REMOTE_FIELDS, applyEdit } from './remote';
+import { SqliteConsoleStore } from './sqlite-store';
+import { StaticFiles } from './static';
+import type { ConsoleStore, RemoteChange } from './store';
+
+export interface ConsoleOptions {
+  storage: Storage;
+  config: GameConfig;
+  /** The console's own connection, when the game runs on Redis. */
+  redis?: Redis;
+  redisPrefix?: string;
+  dataDir?: string;
+  /** The CONSOLE_TOKEN setting; when unset, one is kept in `dataDir`. */
+  token?: string;
+  /** Values of the remote-configuration file, as served before the console's edits. */
+  fileValues: () => Record<string, string>;
+  secure: boolean;
+  log: Logger;
+  clock: () => number;
+  uiDir?: string;
+}
+
+export interface StudioConsole {
+  /** The game's storage, with the console counting what goes through it. */
+  storage: Storage;
+  /** Remote configuration as the game gets it: the file, then the console's edits on top. */
+  remoteConfig(): Promise<Record<string, string>>;
+  /** Answers the request when it is for the console; false otherwise. */
+  handle(req: http.IncomingMessage, res: http.ServerResponse, url: URL): boolean;
+  store: ConsoleStore;
+  close(): Promise<void>;
+}
+
+const MAX_BODY = 16384;
+const MAX_SPAN_DAYS = 366;
+const MAX_TOP = 100;
+
+class HttpError extends Error {
+  constructor(
+    readonly status: number,
+    message: string,
+    readonly extra: Record<string, unknown> = {},
+  ) {
+    super(message);
+  }
+}
+
+function send(res: http.ServerResponse, status: number, body: unknown, headers = {}) {
+  const text = JSON.stringify(body);
+  res.writeHead(status, {
+    'Content-Type': 'application/json; charset=utf-8',
+    'Content-Length': Buffer.byteLength(text),
+    'Cache-Control': 'no-store',
+    'X-Content-Type-Options': 'nosniff',
+    ...headers,
+  });
+  res.end(text);
+}
+
+async function readJson(req: http.IncomingMessage): Promise<unknown> {
+  if (!/^application\/json\b/i.test(req.headers['content-type'] ?? '')) {
+    throw new HttpError(415, 'the body must be application/json');
+  }
+  const chunks: Buffer[] = [];
+  let size = 0;
+  for await (const chunk of req) {
+    size += (chunk as Buffer).length;
+    if (size > MAX_BODY) throw new HttpError(413, 'the body is too large');
+    chunks.push(chunk as Buffer);
+  }
+  try {
+    return JSON.parse(Buffer.concat(chunks).toString('utf8') || 'null');
+  } catch {
+    throw new HttpError(400, 'the body is not JSON');
+  }
+}
+
+/**
+ * Counts what the game stores as it is stored. The game's write comes first and stands on its
+ * own: a failure to count is logged, never handed back to the player.
+ */
+function counting(storage: Storage, store: ConsoleStore, log: Logger): Storage {
+  const apps = new Map<string, number>();
+  const note = (what: string) => (err: Error) =>
+    log.error(`console: ${what} not counted: ${err.message}`);
+  const appOf = async (userId: string) => {
+    const known = apps.get(userId);
+    if (known !== undefined) return known;
+    const app = (await storage.getUsers([userId])).get(userId)?.appId ?? 0;
+    if (apps.size > 100000) apps.clear();
+    apps.set(userId, app);
+    return app;
+  };
+  const overrides: Partial<Storage> = {
+    async createUser(user, device) {
+      await storage.createUser(user, device);
+      apps.set(user.id, user.appId);
+      await store.playerCreated(user.id, user.appId, user.createdAt).catch(note('new player'));
+    },
+    async touchUser(userId, device, now) {
+      await storage.touchUser(userId, device, now);
+      await appOf(userId)
+        .then((app) => store.playerSeen(userId, app, now))
+        .catch(note('visit'));
+    },
+    async saveGameSession(userId, sessionId, newId, data, now) {
+      const id = await storage.saveGameSession(userId, sessionId, newId, data, now);
+      await appOf(userId)
+        .then((app) => store.playerSeen(userId, app, now))
+        .then(() =>
+          store.sessionSaved(
+            userId,
+            id,
+            sessionSeconds(data.sessionTime),
+            data.sessionTime,
+            data.launchCount,
+            now,
+          ),
+        )
+        .catch(note('game session'));
+      return id;
+    },
+    async appendLog(userId, appId, fields, now) {
+      await storage.appendLog(userId, appId, fields, now);
+      const fact = factOf(fields);
+      if (fact) await store.recordFact(userId, fact, now).catch(note('log'));
+    },
+  };
+  return new Proxy(storage, {
+    get(target, prop) {
+      if (Object.hasOwn(overrides, prop)) return overrides[prop as keyof Storage];
+      const v = Reflect.get(target, prop, target);
+      return typeof v === 'function' ? v.bind(target) : v;
+    },
+  });
+}
+
+function changeView(c: RemoteChange) {
+  const keys = [...new Set([...Object.keys(c.before), ...Object.keys(c.after)])].sort();
+  return {
+    id: c.id,
+    at: new Date(c.at).toISOString(),
+    who: c.who,
+    rollbackOf: c.rollbackOf,
+    before: c.before,
+    after: c.after,
+    changes: keys
+      .filter((k) => c.before[k] !== c.after[k])
+      .map((k) => ({ key: k, before: c.before[k] ?? null, after: c.after[k] ?? null })),
+  };
+}
+
+export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> {
+  const { log, clock, config } = opts;
+  let store: ConsoleStore;
+  let purgeTimer: NodeJS.Timeout | undefined;
+  if (opts.redis) {
+    if (opts.redis.status === 'wait') await opts.redis.connect();
+    store = new RedisConsoleStore(opts.redis, opts.redisPrefix ?? 'th:');
+  } else {
+    const sqlite = new SqliteConsoleStore(
+      opts.dataDir ? path.join(opts.dataDir, 'console.sqlite') : ':memory:',
+    );
+    sqlite.purge(clock());
+    purgeTimer = setInterval(() => sqlite.purge(clock()), 3600000);
+    purgeTimer.unref();
+    store = sqlite;
+  }
+  const dataDir = opts.dataDir ?? path.join(SERVER_ROOT, 'data');
+  const access = new Access(consoleToken(opts.token, dataDir, log), store, opts.secure);
+  const files = new StaticFiles(opts.uiDir ?? path.join(SERVER_ROOT, 'dist', 'console-ui'));
+  const boards = new Boards(config, opts.storage);
+
+  const remoteConfig = async () => ({ ...opts.fileValues(), ...(await store.remoteValues()) });
+
+  const range = (q: URLSearchParams) => {
+    const today = dayOf(clock());
+    const day = (name: string, fallback: number) => {
+      const text = q.get(name);
+      if (text === null || text === '') return fallback;
+      const d = parseDay(text);
+      if (d === null)
+        throw new HttpError(400, `"${name}" must be a date YYYY-MM-DD`, { field: name });
+      return d;
+    };
+    const to = day('to', today);
+    const from = day('from', to - 29);
+    if (from > to) throw new HttpError(400, '"from" is after "to"', { field: 'from' });
+    if (to - from + 1 > MAX_SPAN_DAYS) {
+      throw new HttpError(400, `a range spans at most ${MAX_SPAN_DAYS} days`, { field: 'from' });
+    }
+    return { from, to, today };
+  };
+
+  const int = (q: URLSearchParams, name: string, fallback: number, min: number, max: number) => {
+    const text = q.get(name);
+    if (text === null || text === '') return fallback;
+    if (!/^\d{1,10}$/.test(text) || Number(text) < min || Number(text) > max) {
+      throw new HttpError(400, `"${name}" must be a whole number from ${min} to ${max}`, {
+        field: name,
+      });
+    }
+    return Number(text);
+  };
+
+  const defaultApp = async (q: URLSearchParams) => {
+    const apps = await store.apps();
+    const app = int(q, 'app', apps[0] ?? config.appIds?.[0] ?? 1, 0, 2147483647);
+    return { app, apps };
+  };
+
+  const remoteView = async () => {
+    const file = opts.fileValues();
+    const edits = await store.remoteValues();
+    const [last] = await store.remoteHistory(1);
+    return {
+      values: { ...file, ...edits },
+      fields: REMOTE_FIELDS.map((f) => ({
+        key: f.key,
+        type: f.type,
+        value: edits[f.key] ?? file[f.key] ?? null,
+        file: file[f.key] ?? null,
+        console: edits[f.key] ?? null,
+      })),
+      revision: last?.id ?? 0,
+    };
+  };
+
+  type Handler = (ctx: {
+    req: http.IncomingMessage;
+    res: http.ServerResponse;
+    q: URLSearchParams;
+    who: string;
+    params: string[];
+  }) => Promise<unknown>;
+
+  const routes: { method: string; path: RegExp; write?: boolean; run: Handler }[] = [
+    {
+      method: 'GET',
+      path: /^session$/,
+      run: async ({ req }) => {
+        const s = (await access.current(req))!;
+        return { user: s.login.who, csrfToken: s.login.csrf };
+      },
+    },
+    {
+      method: 'POST',
+      path: /^logout$/,
+      write: true,
+      run: async ({ req, res }) => {
+        const s = (await access.current(req))!;
+        await access.close(s.id);
+        res.setHeader('Set-Cookie', access.cookie('', 0));
+        return { ok: true };
+      },
+    },
+    {
+      method: 'GET',
+      path: /^overview$/,
+      run: async ({ q }) => {
+        const { from, to, today } = range(q);
+        return overview(store, from, to, today);
+      },
+    },
+    {
+      method: 'GET',
+      path: /^funnel$/,
+      run: async ({ q }) => {
+        const { from, to } = range(q);
+        return funnel(store, from, to);
+      },
+    },
+    {
+      method: 'GET',
+      path: /^ads$/,
+      run: async ({ q }) => {
+        const { from, to } = range(q);
+        return ads(store, from, to);
+      },
+    },
+    {
+      method: 'GET',
+      path: /^leaderboards$/,
+      run: async ({ q }) => {
+        const { app, apps } = await defaultApp(q);
+        const top = int(q, 'top', 10, 1, MAX_TOP);
+        return { app, apps, boards: await boards.top(app, top, clock()) };
+      },
+    },
+    {
+      method: 'GET',
+      path: /^leaderboards\/(\d{1,10})\/players\/([A-Za-z0-9_-]{1,64})$/,
+      run: async ({ q, params }) => {
+        const b = boards.board(Number(params[0]));
+        if (!b) throw new HttpError(404, `no leaderboard ${params[0]}`);
+        const users = await opts.storage.getUsers([params[1]]);
+        const user = users.get(params[1]);
+        if (!user) throw new HttpError(404, 'no such player');
+        const around = int(q, 'around', 5, 0, 50);
+        return boards.around(b, user.appId, params[1], around, clock());
+      },
+    },
+    {
+      method: 'GET',
+      path: /^players\/([A-Za-z0-9_-]{1,64})$/,
+      run: async ({ params }) => {
+        const userId = params[0];
+        const user = (await opts.storage.getUsers([userId])).get(userId);
+        if (!user) throw new HttpError(404, 'no such player');
+        const [props, seen, sessions] = await Promise.all([
+          opts.storage.getProperties([userId], null),
+          store.player(userId),
+          store.sessions(userId, 50),
+        ]);
+        const publicKeys = new Set([
+          ...config.publicProperties,
+          ...config.leaderboards.map((b) => b.property),
+        ]);
+        const ranks = await Promise.all(
+          config.leaderboards.map(async (b) => {
+            const key = boards.key(b, user.appId, clock());
+            const [me, total] = await Promise.all([
+              opts.storage.rankOf(key, userId),
+              opts.storage.count(key),
+            ]);
+            return { id: b.id, season: key.season, rank: me?.rank ?? 0, total };
+          }),
+        );
+        const iso = (t: number | null | undefined) => (t ? new Date(t).toISOString() : null);
+        return {
+          userId,
+          appId: user.appId,
+          createdAt: iso(seen?.createdAt),
+          lastSeen: iso(seen?.lastSeen),
+          properties: Object.entries(props.get(userId) ?? {})
+            .sort(([a], [b]) => a.localeCompare(b))
+            .map(([key, value]) => ({ key, value, public: publicKeys.has(key) })),
+          sessions: sessions.map((s) => ({
+            id: s.id,
+            startedAt: iso(s.createdAt),
+            updatedAt: iso(s.updatedAt),
+            sessionTime: s.sessionTime,
+            launchCount: s.launchCount,
+          })),
+          ranks,
+        };
+      },
+    },
+    { method: 'GET', path: /^remote-config$/, run: remoteView },
+    {
+      method: 'PUT',
+      path: /^remote-config$/,
+      write: true,
+      run: async ({ req, who }) => {
+        const edit = await readJson(req);
+        const current = await store.remoteValues();
+        let next: Record<string, string>;
+        try {
+          next = applyEdit(current, edit);
+        } catch (err) {
+          if (err instanceof FieldError) {
+            throw new HttpError(400, err.message, err.field ? { field: err.field } : {});
+          }
+          throw err;
+        }
+        const c = await store.remoteSet(next, who, null, clock());
+        log.info(`console: remote configuration change #${c.id} by "${who}"`);
+        return remoteView();
+      },
+    },
+    {
+      method: 'GET',
+      path: /^remote-config\/history$/,
+      run: async ({ q }) => {
+        const limit = int(q, 'limit', 50, 1, 1000);
+        return (await store.remoteHistory(limit)).map(changeView);
+      },
+    },
+    {
+      method: 'POST',
+      path: /^remote-config\/rollback$/,
+      write: true,
+      run: async ({ req, who }) => {
+        const body = (await readJson(req)) as { id?: unknown } | null;
+        let target: RemoteChange | null;
+        if (body === null || body.id === undefined) {
+          [target] = await store.remoteHistory(1);
+          if (!target) throw new HttpError(409, 'there is no change to roll back');
+        } else {
+          if (!Number.isSafeInteger(body.id) || (body.id as number) < 1) {
+            throw new HttpError(400, '"id" must be the number of a change', { field: 'id' });
+          }
+          target = await store.remoteChange(body.id as number);
+          if (!target) throw new HttpError(404, `no change #${body.id}`);
+        }
+        const c = await store.remoteSet(target.before, who, target.id, clock());
+        log.info(`console: remote configuration change #${target.id} rolled back by "${who}"`);
+        return { change: changeView(c), ...(await remoteView()) };
+      },
+    },
+  ];
+
+  const login = async (req: http.IncomingMessage, res: http.ServerResponse) => {
+    const address = req.socket.remoteAddress ?? '?';
+    if (!access.limiter.allow(address)) {
+      log.warn(`console: login attempts from ${address} are being refused for a while`);
+      return send(
+        res,
+        429,
+        { error: 'too many login attempts; wait a minute' },
+        { 'Retry-After': '60' },
+      );
+    }
+    const body = (await readJson(req)) as { token?: unknown; user?: unknown } | null;
+    const token = typeof body?.token === 'string' ? body.token : '';
+    if (!token || token.length > 512 || !access.checkToken(token)) {
+      log.warn(`console: failed login from ${address}`);
+      return send(res, 401, { error: 'wrong token' });
+    }
+    const name = typeof body?.user === 'string' ? body.user.trim() : '';
+    const who = /^[\p{L}\p{N} ._@-]{1,40}$/u.test(name) ? name : 'studio';
+    const { cookie, login: l } = await access.open(who);
+    log.info(`console: "${who}" logged in from ${address}`);
+    send(res, 200, { csrfToken: l.csrf, user: who }, { 'Set-Cookie': cookie });
+  };
+
+  const api = async (req: http.IncomingMessage, res: http.ServerResponse, url: URL) => {
+    const sub = url.pathname.slice('/console/api/'.length);
+    if (sub === 'login') {
+      if (req.method !== 'POST') throw new HttpError(405, 'method not allowed');
+      return login(req, res);
+    }
+    const matching = routes.filter((r) => r.path.test(sub));
+    if (matching.length === 0) throw new HttpError(404, 'not found');
+    // Who is asking comes before anything about the request itself.
+    const session = await access.current(req);
+    if (!session) throw new HttpError(401, 'log in first');
+    const route = matching.find((r) => r.method === req.method);
+    if (!route) throw new HttpError(405, 'method not allowed');
+    if (route.write) {
+      const given = req.headers['x-csrf-token'];
+      if (typeof given !== 'string' || !sameText(given, session.login.csrf)) {
+        throw new HttpError(403, 'missing or wrong X-CSRF-Token');
+      }
+    }
+    const params = route.path.exec(sub)!.slice(1);
+    const body = await route.run({ req, res, q: url.searchParams, who: session.login.who, params });
+    send(res, 200, body);
+  };
+
+  const handle = (req: http.IncomingMessage, res: http.ServerResponse, url: URL): boolean => {
+    const p = url.pathname;
+    if (p !== '/console' && !p.startsWith('/console/')) return false;
+    if (p.startsWith('/console/api/')) {
+      api(req, res, url).catch((err: unknown) => {
+        if (res.headersSent) return;
+        if (err instanceof HttpError)
+          return send(res, err.status, { error: err.message, ...err.extra });
+        log.error(`console: ${req.method} ${p} failed: ${(err as Error).stack ?? err}`);
+        send(res, 500, { error: 'server error' });
+      });
+      return true;
+    }
+    const head = req.method === 'HEAD';
+    if (req.method !== 'GET' && !head) {
+      send(res, 405, { error: 'method not allowed' }, { Allow: 'GET, HEAD' });
+      return true;
+    }
+    if (p === '/console') {
+      res.writeHead(308, { Location: '/console/' });
+      res.end();
+      return true;
+    }
+    files.serve(p.slice('/console/'.length), res, head);
+    return true;
+  };
+
+  return {
+    storage: counting(opts.storage, store, log),
+    remoteConfig,
+    handle,
+    store,
+    close: async () => {
+      if (purgeTimer) clearInterval(purgeTimer);
+      await store.close();
+    },
+  };
+}
+
+export { DAY_MS };

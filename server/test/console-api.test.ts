@@ -1,0 +1,401 @@
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { Client, ENGINES, TestServer, player, startTestServer } from './helpers';
+import { CONSOLE_TOKEN, Studio, served } from './console-api.helpers';
+
+const DAY = 86400000;
+
+const play = (level: number, state: string) => ({ level: String(level), state, event: 'log_play' });
+const ad = (type: string, state: string, placement = 'mainscene') => ({
+  log: '1',
+  level: '3',
+  type,
+  state,
+  placement,
+  event: 'log_ads',
+});
+
+async function logs(c: Client, records: Record<string, string>[]) {
+  for (const r of records) c.emit('log', r);
+  await c.settle();
+}
+
+async function session(c: Client, sessionTime: number, sessionId: string | null = null) {
+  const r = await c.ask('game_session', { sessionTime, launchCount: 1, sessionId, actions: [] });
+  return r.id as string;
+}
+
+/**
+ * Three players over a week, sent as the game sends them. Day 0 is the clock's first day.
+ * Every expectation below is counted by hand from this story.
+ */
+async function story(server: TestServer) {
+  const a = await player(server, { name: 'Ann', score: '500', coins: '12' });
+  const b = await player(server, { score: '700' });
+  await logs(a, [play(1, 'PLAY'), play(1, 'WIN'), play(2, 'PLAY'), play(2, 'LOSE')]);
+  await logs(a, [
+    play(2, 'PLAY'),
+    play(2, 'WIN'),
+    ad('REWARDED', 'SHOW'),
+    ad('REWARDED', 'COMPLETE'),
+  ]);
+  await logs(a, [{ source: 'max', revenue: '0.0125', currency: 'USD', event: 'ad_revenue' }]);
+  await logs(b, [play(1, 'PLAY'), play(1, 'LOSE'), play(1, 'PLAY'), play(1, 'WIN')]);
+  await logs(b, [ad('INTERSTITIAL', 'SHOW'), ad('REWARDED', 'FAIL')]);
+  // A locale with a decimal comma writes revenue that way.
+  await logs(b, [{ source: 'max', revenue: '0,0075', currency: 'USD', event: 'ad_revenue' }]);
+  // Records the game never sends count nowhere.
+  await logs(b, [
+    { level: 'abc', state: 'PLAY', event: 'log_play' },
+    { level: '0', state: 'PLAY', event: 'log_play' },
+    { level: '4', state: 'DRAW', event: 'log_play' },
+    ad('BANNER', 'SHOW'),
+    { source: 'max', revenue: 'lots', currency: 'USD', event: 'ad_revenue' },
+  ]);
+  const first = await session(a, 30);
+  // A later report of the same session replaces its length.
+  assert.equal(await session(a, 95, first), first);
+  await session(b, 40);
+  a.close();
+  b.close();
+
+  server.clock.advance(DAY);
+  const back = await Client.open(server.url);
+  back.token = a.token;
+  await back.init();
+  await logs(back, [play(2, 'PLAY'), play(3, 'PLAY'), play(3, 'WIN')]);
+  await session(back, 200);
+  const c = await player(server, { score: '300' });
+  await logs(c, [play(1, 'PLAY'), play(1, 'WIN'), ad('OPEN_ADS', 'SHOW', '<script>')]);
+  await session(c, 10);
+  back.close();
+  c.close();
+
+  server.clock.advance(6 * DAY);
+  const late = await Client.open(server.url);
+  late.token = b.token;
+  await late.init();
+  await logs(late, [play(2, 'PLAY')]);
+  await session(late, 60);
+  late.close();
+  return { a: a.userId, b: b.userId, c: c.userId };
+}
+
+function date(server: TestServer, dayOffset: number): string {
+  return new Date(server.clock.t - 7 * DAY + dayOffset * DAY).toISOString().slice(0, 10);
+}
+
+for (const engine of ENGINES) {
+  describe(`studio console API (${engine.name})`, { skip: engine.skip }, () => {
+    let server: TestServer;
+    let studio: Studio;
+    let ids: { a: string; b: string; c: string };
+    const d = (n: number) => date(server, n);
+
+    before(async () => {
+      server = await startTestServer({ engine: engine.name });
+      ids = await story(server);
+      studio = await Studio.login(server);
+    });
+    after(() => server.close());
+
+    it('counts the level funnel over any range, each player once per level', async () => {
+      const week = await studio.get(`funnel?from=${d(0)}&to=${d(7)}`);
+      assert.deepEqual(week, [
+        { level: 1, players: 3, starts: 4, wins: 3, losses: 1, winRate: 0.75, share: 1 },
+        { level: 2, players: 2, starts: 4, wins: 1, losses: 1, winRate: 0.25, share: 0.6667 },
+        { level: 3, players: 1, starts: 1, wins: 1, losses: 0, winRate: 1, share: 0.3333 },
+      ]);
+      const pick = (rows: any[]) => rows.map((r) => [r.level, r.players, r.starts]);
+      // Ann started level 2 on day 0 and again on day 1: one player in any range holding both.
+      assert.deepEqual(pick(await studio.get(`funnel?from=${d(0)}&to=${d(1)}`)), [
+        [1, 3, 4],
+        [2, 1, 3],
+        [3, 1, 1],
+      ]);
+      assert.deepEqual(pick(await studio.get(`funnel?from=${d(1)}&to=${d(1)}`)), [
+        [1, 1, 1],
+        [2, 1, 1],
+        [3, 1, 1],
+      ]);
+      assert.deepEqual(pick(await studio.get(`funnel?from=${d(7)}&to=${d(7)}`)), [[2, 1, 1]]);
+      assert.deepEqual(await studio.get(`funnel?from=${d(2)}&to=${d(6)}`), []);
+    });
+
+    it('shows players, sessions, retention and the median session by day', async () => {
+      const o = await studio.get(`overview?from=${d(0)}&to=${d(7)}`);
+      assert.equal(o.days.length, 8);
+      const row = (players: number, np: number, ns: number, rs: number, r1: any, r7: any) => ({
+        players,
+        newPlayers: np,
+        returningPlayers: players - np,
+        sessions: ns + rs,
+        newSessions: ns,
+        returningSessions: rs,
+        day1Retention: r1,
+        day7Retention: r7,
+      });
+      const strip = ({ date: _, ...rest }: any) => rest;
+      assert.deepEqual(o.days.map(strip), [
+        row(2, 2, 2, 0, 0.5, 0.5),
+        row(2, 1, 1, 1, 0, null),
+        row(0, 0, 0, 0, null, null),
+        row(0, 0, 0, 0, null, null),
+        row(0, 0, 0, 0, null, null),
+        row(0, 0, 0, 0, null, null),
+        row(0, 0, 0, 0, null, null),
+        row(1, 0, 0, 1, null, null),
+      ]);
+      assert.equal(o.days[0].date, d(0));
+      // Sessions of 95 (first reported at 30), 40, 200, 10 and 60 seconds.
+      assert.deepEqual(o.totals, {
+        newPlayers: 3,
+        sessions: 5,
+        day1Retention: 0.3333,
+        day7Retention: 0.5,
+        medianSessionSeconds: 60,
+      });
+    });
+
+    it('counts ad shows, completions and failures per type and placement, and revenue', async () => {
+      const r = await studio.get(`ads?from=${d(0)}&to=${d(7)}`);
+      assert.deepEqual(r.rows, [
+        {
+          date: d(0),
+          type: 'INTERSTITIAL',
+          placement: 'mainscene',
+          shows: 1,
+          completions: 0,
+          failures: 0,
+        },
+        {
+          date: d(0),
+          type: 'REWARDED',
+          placement: 'mainscene',
+          shows: 1,
+          completions: 1,
+          failures: 1,
+        },
+        {
+          date: d(1),
+          type: 'OPEN_ADS',
+          placement: '(other)',
+          shows: 1,
+          completions: 0,
+          failures: 0,
+        },
+      ]);
+      assert.deepEqual(r.revenue, [{ date: d(0), currency: 'USD', revenue: 0.02, impressions: 2 }]);
+    });
+
+    it('shows boards, a player with properties and sessions, and their rank', async () => {
+      const boards = await studio.get('leaderboards?top=2');
+      assert.equal(boards.app, 42);
+      const all = boards.boards.find((x: any) => x.id === 1);
+      assert.equal(all.total, 3);
+      assert.deepEqual(
+        all.top.map((e: any) => [e.rank, e.userId, e.score, e.name]),
+        [
+          [1, ids.b, 700, null],
+          [2, ids.a, 500, 'Ann'],
+        ],
+      );
+      const around = await studio.get(`leaderboards/1/players/${ids.a}?around=1`);
+      assert.equal(around.rank, 2);
+      assert.deepEqual(
+        around.entries.map((e: any) => e.userId),
+        [ids.b, ids.a, ids.c],
+      );
+
+      const p = await studio.get(`players/${ids.a}`);
+      assert.deepEqual(p.properties, [
+        { key: 'coins', value: '12', public: false },
+        { key: 'name', value: 'Ann', public: true },
+        { key: 'score', value: '500', public: true },
+      ]);
+      assert.deepEqual(
+        p.sessions.map((s: any) => s.sessionTime),
+        [200, 95],
+      );
+      assert.equal(p.createdAt, new Date(server.clock.t - 7 * DAY).toISOString());
+      assert.equal(p.lastSeen, new Date(server.clock.t - 6 * DAY).toISOString());
+      assert.deepEqual(
+        p.ranks.find((r: any) => r.id === 1),
+        {
+          id: 1,
+          season: 'all',
+          rank: 2,
+          total: 3,
+        },
+      );
+      assert.equal((await studio.call('GET', 'players/nobody')).status, 404);
+    });
+
+    it('edits remote values with the file check, serves them at once, and rolls back', async () => {
+      const file = await served(server);
+      const bad: [unknown, string][] = [
+        [{ timeStartToShowBanner: 'soon' }, 'timeStartToShowBanner'],
+        [{ enableCheatInter: 'yes' }, 'enableCheatInter'],
+        [{ appVersion: 1.5 }, 'appVersion'],
+        [{ freeCoins: 1000 }, 'freeCoins'],
+        [{ timeBetweenShowInterstitial: { v: 1 } }, 'timeBetweenShowInterstitial'],
+      ];
+      for (const [edit, field] of bad) {
+        const r = await studio.call('PUT', 'remote-config', edit);
+        assert.equal(r.status, 400, JSON.stringify(edit));
+        assert.equal(r.body.field, field);
+      }
+      assert.deepEqual(await served(server), file);
+
+      const put = await studio.call('PUT', 'remote-config', { timeBetweenShowInterstitial: 45 });
+      assert.equal(put.status, 200);
+      assert.equal(put.body.values.timeBetweenShowInterstitial, '45');
+      assert.deepEqual(await served(server), { ...file, timeBetweenShowInterstitial: '45' });
+      await studio.call('PUT', 'remote-config', { enableCheatInter: true });
+      // The file still rules every field the console has not set.
+      fs.writeFileSync(server.remoteConfigFile, '{"timeStartToShowBanner": 5}');
+      const t = new Date(Date.now() + 5000);
+      fs.utimesSync(server.remoteConfigFile, t, t);
+      assert.deepEqual(await served(server), {
+        timeStartToShowBanner: '5',
+        timeBetweenShowInterstitial: '45',
+        enableCheatInter: 'true',
+      });
+      const view = await studio.get('remote-config');
+      assert.deepEqual(
+        view.fields.find((f: any) => f.key === 'timeBetweenShowInterstitial'),
+        {
+          key: 'timeBetweenShowInterstitial',
+          type: 'float',
+          value: '45',
+          file: null,
+          console: '45',
+        },
+      );
+
+      const history = await studio.get('remote-config/history');
+      assert.deepEqual(
+        history.map((h: any) => [h.who, h.changes]),
+        [
+          ['Mia', [{ key: 'enableCheatInter', before: null, after: 'true' }]],
+          ['Mia', [{ key: 'timeBetweenShowInterstitial', before: null, after: '45' }]],
+        ],
+      );
+      const undo = await studio.call('POST', 'remote-config/rollback', { id: history[0].id });
+      assert.equal(undo.status, 200);
+      assert.equal(undo.body.change.rollbackOf, history[0].id);
+      assert.deepEqual(await served(server), {
+        timeStartToShowBanner: '5',
+        timeBetweenShowInterstitial: '45',
+      });
+      await studio.call('POST', 'remote-config/rollback', { id: history[1].id });
+      assert.deepEqual(await served(server), { timeStartToShowBanner: '5' });
+      assert.equal((await studio.call('POST', 'remote-config/rollback', { id: 999 })).status, 404);
+      assert.equal((await studio.get('remote-config/history')).length, 4);
+    });
+
+    it('refuses requests without the cookie, with a forged token or a wrong password', async () => {
+      const before = await served(server);
+      const stranger = new Studio(server);
+      for (const p of [
+        'funnel',
+        'overview',
+        'ads',
+        'leaderboards',
+        `players/${ids.a}`,
+        'session',
+      ]) {
+        assert.equal((await stranger.call('GET', p)).status, 401, p);
+      }
+      assert.equal((await stranger.call('PUT', 'remote-config', { appVersion: 9 })).status, 401);
+      const forged = new Studio(server);
+      forged.cookie = studio.cookie;
+      forged.csrf = 'x'.repeat(43);
+      assert.equal((await forged.call('PUT', 'remote-config', { appVersion: 9 })).status, 403);
+      assert.equal((await forged.call('POST', 'remote-config/rollback', {})).status, 403);
+      const bare = await forged.call(
+        'PUT',
+        'remote-config',
+        { appVersion: 9 },
+        { 'X-CSRF-Token': '' },
+      );
+      assert.equal(bare.status, 403);
+      assert.deepEqual(await served(server), before);
+
+      const wrong = await fetch(`${server.url}/console/api/login`, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ token: `${CONSOLE_TOKEN}x` }),
+      });
+      assert.equal(wrong.status, 401);
+      assert.equal(wrong.headers.get('set-cookie'), null);
+      assert.ok(!server.log.lines.some((l) => l.includes(CONSOLE_TOKEN)));
+    });
+
+    it('sets a strict, script-proof cookie, and logging out ends the login', async () => {
+      const res = await fetch(`${server.url}/console/api/login`, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ token: CONSOLE_TOKEN }),
+      });
+      const cookie = res.headers.get('set-cookie') ?? '';
+      for (const part of ['HttpOnly', 'SameSite=Strict', 'Path=/console']) {
+        assert.ok(cookie.includes(part), `${part} in ${cookie}`);
+      }
+      const s = new Studio(server);
+      s.cookie = cookie.split(';')[0];
+      s.csrf = ((await res.json()) as any).csrfToken;
+      assert.equal((await s.get('session')).user, 'studio');
+      assert.equal((await s.call('POST', 'logout', {})).status, 200);
+      assert.equal((await s.call('GET', 'funnel')).status, 401);
+    });
+  });
+}
+
+describe('console access settings', () => {
+  it('generates a token at first start, owner-only, logs where it is and never the value', async () => {
+    const saved = process.env.CONSOLE_TOKEN;
+    delete process.env.CONSOLE_TOKEN;
+    try {
+      const first = await startTestServer({ engine: 'sqlite' });
+      const file = path.join(first.dataDir, 'console-token');
+      const token = fs.readFileSync(file, 'utf8').trim();
+      assert.equal(fs.statSync(file).mode & 0o777, 0o600);
+      assert.ok(first.log.lines.some((l) => l.includes(file)));
+      assert.ok(!first.log.lines.some((l) => l.includes(token)));
+      await first.close();
+      // The next start keeps it.
+      const second = await startTestServer({ engine: 'sqlite', dataDir: first.dataDir });
+      const res = await fetch(`${second.url}/console/api/login`, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ token }),
+      });
+      assert.equal(res.status, 200);
+      await second.close();
+    } finally {
+      process.env.CONSOLE_TOKEN = saved;
+    }
+  });
+
+  it('slows login attempts down per address', async () => {
+    const server = await startTestServer({ engine: 'sqlite' });
+    try {
+      const attempt = (token: string) =>
+        fetch(`${server.url}/console/api/login`, {
+          method: 'POST',
+          headers: { 'Content-Type': 'application/json' },
+          body: JSON.stringify({ token }),
+        }).then((r) => r.status);
+      const statuses = [];
+      for (let i = 0; i < 6; i++) statuses.push(await attempt('guess'));
+      assert.deepEqual(statuses, [401, 401, 401, 401, 401, 429]);
+      // Even the right token waits its turn.
+      assert.equal(await attempt(CONSOLE_TOKEN), 429);
+    } finally {
+      await server.close();
+    }
+  });
+});
