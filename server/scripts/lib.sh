@@ -24,8 +24,18 @@ ensure_redis() {
   fi
 }
 
+# Debian's Chromium, for the studio console's browser test and screenshots.
+ensure_chromium() {
+  if ! command -v chromium >/dev/null 2>&1; then
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq chromium
+  fi
+  export CHROMIUM_PATH="${CHROMIUM_PATH:-$(command -v chromium)}"
+}
+
 build() {
-  (cd "$SERVER_DIR" && rm -rf dist && npx tsc -p tsconfig.json)
+  # The server and the studio console's page.
+  (cd "$SERVER_DIR" && rm -rf dist && npm run --silent build)
 }
 
 free_port() {

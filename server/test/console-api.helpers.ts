@@ -1,4 +1,5 @@
-import { TestServer } from './helpers';
+import assert from 'node:assert/strict';
+import { Client, TestServer, player } from './helpers';
 
 export const CONSOLE_TOKEN = 'test-console-token-4711';
 // The server reads the setting when a test does not pass one; every test process sets its own.
@@ -55,4 +56,82 @@ export class Studio {
 
 export async function served(server: TestServer): Promise<Record<string, string>> {
   return (await fetch(`${server.url}/remote-config`)).json() as Promise<Record<string, string>>;
+}
+
+export const DAY = 86400000;
+
+const play = (level: number, state: string) => ({ level: String(level), state, event: 'log_play' });
+const ad = (type: string, state: string, placement = 'mainscene') => ({
+  log: '1',
+  level: '3',
+  type,
+  state,
+  placement,
+  event: 'log_ads',
+});
+
+async function logs(c: Client, records: Record<string, string>[]) {
+  for (const r of records) c.emit('log', r);
+  await c.settle();
+}
+
+async function session(c: Client, sessionTime: number, sessionId: string | null = null) {
+  const r = await c.ask('game_session', { sessionTime, launchCount: 1, sessionId, actions: [] });
+  return r.id as string;
+}
+
+/**
+ * Three players over a week, sent as the game sends them. Day 0 is the clock's first day.
+ * Every expectation below is counted by hand from this story.
+ */
+export async function story(server: TestServer) {
+  const a = await player(server, { name: 'Ann', score: '500', coins: '12' });
+  const b = await player(server, { score: '700' });
+  await logs(a, [play(1, 'PLAY'), play(1, 'WIN'), play(2, 'PLAY'), play(2, 'LOSE')]);
+  await logs(a, [
+    play(2, 'PLAY'),
+    play(2, 'WIN'),
+    ad('REWARDED', 'SHOW'),
+    ad('REWARDED', 'COMPLETE'),
+  ]);
+  await logs(a, [{ source: 'max', revenue: '0.0125', currency: 'USD', event: 'ad_revenue' }]);
+  await logs(b, [play(1, 'PLAY'), play(1, 'LOSE'), play(1, 'PLAY'), play(1, 'WIN')]);
+  await logs(b, [ad('INTERSTITIAL', 'SHOW'), ad('REWARDED', 'FAIL')]);
+  // A locale with a decimal comma writes revenue that way.
+  await logs(b, [{ source: 'max', revenue: '0,0075', currency: 'USD', event: 'ad_revenue' }]);
+  // Records the game never sends count nowhere.
+  await logs(b, [
+    { level: 'abc', state: 'PLAY', event: 'log_play' },
+    { level: '0', state: 'PLAY', event: 'log_play' },
+    { level: '4', state: 'DRAW', event: 'log_play' },
+    ad('BANNER', 'SHOW'),
+    { source: 'max', revenue: 'lots', currency: 'USD', event: 'ad_revenue' },
+  ]);
+  const first = await session(a, 30);
+  // A later report of the same session replaces its length.
+  assert.equal(await session(a, 95, first), first);
+  await session(b, 40);
+  a.close();
+  b.close();
+
+  server.clock.advance(DAY);
+  const back = await Client.open(server.url);
+  back.token = a.token;
+  await back.init();
+  await logs(back, [play(2, 'PLAY'), play(3, 'PLAY'), play(3, 'WIN')]);
+  await session(back, 200);
+  const c = await player(server, { score: '300' });
+  await logs(c, [play(1, 'PLAY'), play(1, 'WIN'), ad('OPEN_ADS', 'SHOW', '<script>')]);
+  await session(c, 10);
+  back.close();
+  c.close();
+
+  server.clock.advance(6 * DAY);
+  const late = await Client.open(server.url);
+  late.token = b.token;
+  await late.init();
+  await logs(late, [play(2, 'PLAY')]);
+  await session(late, 60);
+  late.close();
+  return { a: a.userId, b: b.userId, c: c.userId };
 }

@@ -6,7 +6,7 @@ import type { Logger } from '../log';
 import type { Storage } from '../storage/types';
 import { Access, sameText } from './access';
 import { consoleToken } from './access';
-import { DAY_MS, dayOf, factOf, parseDay, sessionSeconds } from './events';
+import { dayOf, dayText, factOf, parseDay, sessionSeconds } from './events';
 import { Boards, ads, funnel, overview } from './figures';
 import { RedisConsoleStore } from './redis-store';
 import { FieldError, REMOTE_FIELDS, applyEdit } from './remote';
@@ -251,7 +251,8 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
       path: /^session$/,
       run: async ({ req }) => {
         const s = (await access.current(req))!;
-        return { user: s.login.who, csrfToken: s.login.csrf };
+        // The server's today, which pages take as the end of their default range.
+        return { user: s.login.who, csrfToken: s.login.csrf, today: dayText(dayOf(clock())) };
       },
     },
     {
@@ -323,7 +324,9 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
           store.player(userId),
           store.sessions(userId, 50),
         ]);
+        // The country goes out with every profile, in its own field.
         const publicKeys = new Set([
+          'country',
           ...config.publicProperties,
           ...config.leaderboards.map((b) => b.property),
         ]);
@@ -497,5 +500,3 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
     },
   };
 }
-
-export { DAY_MS };

@@ -1,0 +1,131 @@
+/**
+ * Screenshots of every console page, over a fortnight of made-up play sent through the game's own
+ * protocol. Run by scripts/console-screenshots (not part of the tests).
+ */
+import path from 'node:path';
+import { Client, TestClock, player, startTestServer } from './helpers';
+import { CONSOLE_TOKEN, DAY } from './console-api.helpers';
+import { launch } from './console-browser.helpers';
+
+const NAMES = ['Ann', 'Bo', 'Cyd', 'Dee', 'Eli', 'Fay', 'Gus', 'Hal', 'Ivy', 'Jo', 'Kai', 'Lu'];
+
+/** A small deterministic random source, so every run draws the same pictures. */
+function random(seed: number) {
+  let s = seed;
+  return () => {
+    s = (s * 1103515245 + 12345) % 2147483648;
+    return s / 2147483648;
+  };
+}
+
+async function main() {
+  const out = process.argv[2];
+  const rnd = random(7);
+  const clock = new TestClock();
+  const start = Math.floor(Date.now() / DAY) * DAY - 13 * DAY + 9 * 3600000;
+  clock.t = start;
+  const server = await startTestServer({ engine: 'sqlite', clock });
+  const players: { c: Client; level: number; token: string }[] = [];
+  for (let day = 0; day < 14; day++) {
+    clock.t = start + day * DAY;
+    const fresh = 6 + Math.floor(rnd() * 6);
+    for (let i = 0; i < fresh; i++) {
+      const name = `${NAMES[players.length % NAMES.length]}${players.length}`;
+      const c = await player(server, { name, country: 'FR', coins: String(players.length * 37) });
+      players.push({ c, level: 1, token: c.token });
+      c.close();
+    }
+    for (const p of players) {
+      if (p.level > 12 || rnd() > 0.55) continue;
+      const c = await Client.open(server.url);
+      c.token = p.token;
+      await c.init();
+      const tries = 1 + Math.floor(rnd() * 4);
+      for (let t = 0; t < tries; t++) {
+        c.emit('log', { level: String(p.level), state: 'PLAY', event: 'log_play' });
+        const won = rnd() < 0.9 - p.level * 0.06 - (p.level === 6 ? 0.35 : 0);
+        c.emit('log', { level: String(p.level), state: won ? 'WIN' : 'LOSE', event: 'log_play' });
+        const type = won ? 'INTERSTITIAL' : 'REWARDED';
+        c.emit('log', {
+          type,
+          state: 'SHOW',
+          placement: 'mainscene',
+          level: String(p.level),
+          event: 'log_ads',
+        });
+        if (!won) {
+          const state = rnd() < 0.8 ? 'COMPLETE' : 'FAIL';
+          c.emit('log', {
+            type,
+            state,
+            placement: 'mainscene',
+            level: String(p.level),
+            event: 'log_ads',
+          });
+        }
+        c.emit('log', {
+          source: 'max',
+          revenue: (0.002 + rnd() * 0.01).toFixed(5),
+          currency: 'USD',
+          event: 'ad_revenue',
+        });
+        if (won) {
+          p.level++;
+          c.emit('update_property', {
+            keyValues: { score: String(p.level * 100 + Math.floor(rnd() * 90)) },
+            properties: null,
+          });
+          if (rnd() < 0.3) break;
+        }
+      }
+      await c.ask('game_session', {
+        sessionTime: 30 + rnd() * 600,
+        launchCount: 2,
+        sessionId: null,
+        actions: [],
+      });
+      c.close();
+    }
+  }
+  const browser = await launch();
+  const page = await browser.newPage({ viewport: { width: 1280, height: 860 } });
+  const shot = (name: string) =>
+    page.screenshot({ path: path.join(out, `console-${name}.png`), fullPage: true });
+  await page.goto(`${server.url}/console/`);
+  await page.waitForSelector('#login-token');
+  await shot('login');
+  await page.fill('#login-token', CONSOLE_TOKEN);
+  await page.fill('#login-user', 'Mia');
+  await page.click('button:text-is("Log in")');
+  const visit = async (hash: string, name: string, then?: () => Promise<void>) => {
+    await page.goto(`${server.url}/console/${hash}`);
+    await page.waitForSelector('.content:not([aria-busy]) section');
+    if (then) await then();
+    await page.waitForTimeout(300);
+    await shot(name);
+  };
+  await visit('#/overview', 'overview');
+  await visit('#/funnel', 'funnel');
+  await visit('#/ads', 'ads');
+  await visit('#/leaderboards', 'leaderboards', async () => {
+    await page.fill('#board-1 input', players[3].c.userId);
+    await page.click('#board-1 button');
+    await page.waitForSelector('#board-1 .around table');
+  });
+  await visit(`#/player/${players[3].c.userId}`, 'player');
+  await visit('#/remote', 'remote', async () => {
+    await page.fill('input[name=timeBetweenShowInterstitial]', '45');
+    await page.click('button:text-is("Save changes")');
+    await page.waitForSelector('#remote-history tbody tr:has-text("Mia")');
+    await page.fill('input[name=timeStartToShowBanner]', 'soon');
+    await page.click('button:text-is("Save changes")');
+    await page.waitForSelector('#remote-status.error');
+  });
+  await browser.close();
+  await server.close();
+}
+
+main().catch((err) => {
+  console.error(err);
+  process.exit(1);
+});
