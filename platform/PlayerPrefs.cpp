@@ -103,7 +103,8 @@ bool PlayerPrefs::Flush() {
     nlohmann::json doc{{"ints", nlohmann::json::object()},
                        {"floats", nlohmann::json::object()},
                        {"strings", nlohmann::json::object()}};
-    for (auto& [key, value] : values_) {
+    for (auto& entry : values_) {
+        const std::string& key = entry.first;
         std::visit(
             [&](auto& v) {
                 using T = std::decay_t<decltype(v)>;
@@ -112,7 +113,7 @@ bool PlayerPrefs::Flush() {
                                                                  : "strings";
                 doc[section][key] = v;
             },
-            value);
+            entry.second);
     }
     std::string error = FileUtil::WriteAtomic(path_, doc.dump(1));
     if (!error.empty()) {

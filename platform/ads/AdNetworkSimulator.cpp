@@ -7,6 +7,7 @@
 
 #include "platform/Debug.h"
 #include "platform/FileUtil.h"
+#include "platform/JsonInput.h"
 #include "platform/MainThread.h"
 #include "platform/Tween.h"
 #include "platform/World.h"
@@ -18,7 +19,8 @@ namespace {
 
 [[noreturn]] void Bad(const std::string& source, const std::string& field, const std::string& expected,
                       const json& value) {
-    throw std::invalid_argument(source + ": " + field + " must be " + expected + ", not " + value.dump());
+    throw std::invalid_argument(source + ": " + field + " must be " + expected + ", not " +
+                                JsonInput::Brief(value));
 }
 
 std::string Shortest(double v) {
@@ -92,8 +94,8 @@ const AdSimulatorFormatConfig& AdSimulatorConfig::Of(MediationAdFormat format) c
 AdSimulatorConfig AdSimulatorConfig::Parse(const std::string& jsonText, const std::string& source) {
     json root;
     try {
-        root = json::parse(jsonText);
-    } catch (const json::parse_error& e) {
+        root = JsonInput::Parse(jsonText);
+    } catch (const JsonInput::Error& e) {
         throw std::invalid_argument(source + ": not valid JSON (" + e.what() + ")");
     }
     if (!root.is_object())
