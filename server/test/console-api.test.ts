@@ -252,6 +252,13 @@ for (const engine of ENGINES) {
         body: JSON.stringify({ token: `${CONSOLE_TOKEN}x` }),
       });
       assert.equal(wrong.status, 401);
+      const badName = await fetch(`${server.url}/console/api/login`, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ token: CONSOLE_TOKEN, user: '<b>me</b>' }),
+      });
+      assert.deepEqual([badName.status, ((await badName.json()) as any).field], [400, 'user']);
+      assert.equal(badName.headers.get('set-cookie'), null);
       assert.equal(wrong.headers.get('set-cookie'), null);
       assert.ok(!server.log.lines.some((l) => l.includes(CONSOLE_TOKEN)));
     });

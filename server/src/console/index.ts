@@ -432,7 +432,12 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
       return send(res, 401, { error: 'wrong token' });
     }
     const name = typeof body?.user === 'string' ? body.user.trim() : '';
-    const who = /^[\p{L}\p{N} ._@-]{1,40}$/u.test(name) ? name : 'studio';
+    if (name !== '' && !/^[\p{L}\p{N} ._@-]{1,40}$/u.test(name)) {
+      throw new HttpError(400, 'a name is up to 40 letters, digits, blanks or . _ @ -', {
+        field: 'user',
+      });
+    }
+    const who = name || 'studio';
     const { cookie, login: l } = await access.open(who);
     log.info(`console: "${who}" logged in from ${address}`);
     send(res, 200, { csrfToken: l.csrf, user: who }, { 'Set-Cookie': cookie });
