@@ -216,6 +216,26 @@ for (const engine of ENGINES) {
       assert.deepEqual(await served(server), { timeStartToShowBanner: '5' });
       assert.equal((await studio.call('POST', 'remote-config/rollback', { id: 999 })).status, 404);
       assert.equal((await studio.get('remote-config/history')).length, 4);
+
+      // Edits saved at the same moment all stay.
+      const edits = [
+        { timeStartToShowInterstitial: 10 },
+        { timeStartToShowAppOpen: 11 },
+        { appVersion: 12 },
+        { enableCheatInter: false },
+      ];
+      const answers = await Promise.all(edits.map((e) => studio.call('PUT', 'remote-config', e)));
+      assert.deepEqual(
+        answers.map((a) => a.status),
+        [200, 200, 200, 200],
+      );
+      assert.deepEqual(await served(server), {
+        timeStartToShowBanner: '5',
+        timeStartToShowInterstitial: '10',
+        timeStartToShowAppOpen: '11',
+        appVersion: '12',
+        enableCheatInter: 'false',
+      });
     });
 
     it('refuses requests without the cookie, with a forged token or a wrong password', async () => {

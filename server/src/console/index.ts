@@ -367,19 +367,25 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
       write: true,
       run: async ({ req, who }) => {
         const edit = await readJson(req);
-        const current = await store.remoteValues();
-        let next: Record<string, string>;
-        try {
-          next = applyEdit(current, edit);
-        } catch (err) {
-          if (err instanceof FieldError) {
-            throw new HttpError(400, err.message, err.field ? { field: err.field } : {});
+        // Two people saving at once: the later edit is applied on top of the earlier one, never
+        // on the values from before it.
+        for (let attempt = 0; attempt < 5; attempt++) {
+          const head = await store.remoteHead();
+          let next: Record<string, string>;
+          try {
+            next = applyEdit(head.values, edit);
+          } catch (err) {
+            if (err instanceof FieldError) {
+              throw new HttpError(400, err.message, err.field ? { field: err.field } : {});
+            }
+            throw err;
           }
-          throw err;
+          const c = await store.remoteSet(next, who, null, clock(), head.revision);
+          if (!c) continue;
+          log.info(`console: remote configuration change #${c.id} by "${who}"`);
+          return remoteView();
         }
-        const c = await store.remoteSet(next, who, null, clock());
-        log.info(`console: remote configuration change #${c.id} by "${who}"`);
-        return remoteView();
+        throw new HttpError(409, 'the configuration keeps changing; try again');
       },
     },
     {
@@ -407,7 +413,7 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
           target = await store.remoteChange(body.id as number);
           if (!target) throw new HttpError(404, `no change #${body.id}`);
         }
-        const c = await store.remoteSet(target.before, who, target.id, clock());
+        const c = (await store.remoteSet(target.before, who, target.id, clock()))!;
         log.info(`console: remote configuration change #${target.id} rolled back by "${who}"`);
         return { change: changeView(c), ...(await remoteView()) };
       },

@@ -102,6 +102,7 @@ const REMOTE_SCRIPT = `
 local pre, at, who, rollbackOf, after, keep = ARGV[1], ARGV[2], ARGV[3], ARGV[4], ARGV[5], tonumber(ARGV[6])
 local ids = pre .. 'rc:ids'
 local head = redis.call('LINDEX', ids, 0)
+if ARGV[7] ~= '' and (head or '0') ~= ARGV[7] then return {0, ''} end
 local before = '{}'
 if head then before = redis.call('HGET', pre .. 'rc:' .. head, 'after') end
 local id = redis.call('INCR', pre .. 'rc:seq')
@@ -352,12 +353,20 @@ export class RedisConsoleStore implements ConsoleStore {
     return this.changeOf(id, await this.r.hgetall(`${this.pre}rc:${id}`));
   }
 
+  async remoteHead(): Promise<{ revision: number; values: Record<string, string> }> {
+    const head = await this.r.lindex(`${this.pre}rc:ids`, 0);
+    if (head === null) return { revision: 0, values: {} };
+    const after = await this.r.hget(`${this.pre}rc:${head}`, 'after');
+    return { revision: Number(head), values: JSON.parse(after ?? '{}') };
+  }
+
   async remoteSet(
     after: Record<string, string>,
     who: string,
     rollbackOf: number | null,
     now: number,
-  ): Promise<RemoteChange> {
+    basedOn?: number,
+  ): Promise<RemoteChange | null> {
     const [id, before] = await this.r.consoleRemote(
       this.pre,
       now,
@@ -365,7 +374,9 @@ export class RedisConsoleStore implements ConsoleStore {
       rollbackOf ?? '',
       JSON.stringify(after),
       HISTORY_KEPT,
+      basedOn === undefined ? '' : String(basedOn),
     );
+    if (Number(id) === 0) return null;
     return { id: Number(id), at: now, who, rollbackOf, before: JSON.parse(before), after };
   }
 

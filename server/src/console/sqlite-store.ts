@@ -188,7 +188,7 @@ function prepare(db: Database.Database) {
          WHERE user_id = ? ORDER BY created_at DESC, id DESC LIMIT ?`,
     ),
     apps: db.prepare('SELECT DISTINCT app_id FROM players ORDER BY app_id'),
-    lastChange: db.prepare('SELECT after FROM remote_changes ORDER BY id DESC LIMIT 1'),
+    lastChange: db.prepare('SELECT id, after FROM remote_changes ORDER BY id DESC LIMIT 1'),
     history: db.prepare('SELECT * FROM remote_changes ORDER BY id DESC LIMIT ?'),
     change: db.prepare('SELECT * FROM remote_changes WHERE id = ?'),
     addChange: db.prepare(
@@ -437,14 +437,21 @@ export class SqliteConsoleStore implements ConsoleStore {
     return row ? change(row) : null;
   }
 
+  async remoteHead(): Promise<{ revision: number; values: Record<string, string> }> {
+    const row = this.st.lastChange.get() as { id: number; after: string } | undefined;
+    return row ? { revision: row.id, values: JSON.parse(row.after) } : { revision: 0, values: {} };
+  }
+
   async remoteSet(
     after: Record<string, string>,
     who: string,
     rollbackOf: number | null,
     now: number,
-  ): Promise<RemoteChange> {
+    basedOn?: number,
+  ): Promise<RemoteChange | null> {
     return this.db.transaction(() => {
-      const last = this.st.lastChange.get() as { after: string } | undefined;
+      const last = this.st.lastChange.get() as { id: number; after: string } | undefined;
+      if (basedOn !== undefined && (last?.id ?? 0) !== basedOn) return null;
       const before = last ? last.after : '{}';
       const text = JSON.stringify(after);
       const id = Number(this.st.addChange.run(now, who, rollbackOf, before, text).lastInsertRowid);

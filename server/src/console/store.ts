@@ -101,15 +101,21 @@ export interface ConsoleStore {
   apps(): Promise<number[]>;
 
   remoteValues(): Promise<Record<string, string>>;
+  /** The console's values with the number of the change that set them (0: none yet). */
+  remoteHead(): Promise<{ revision: number; values: Record<string, string> }>;
   remoteHistory(limit: number): Promise<RemoteChange[]>;
   remoteChange(id: number): Promise<RemoteChange | null>;
-  /** Records a new set of console values; returns the change. */
+  /**
+   * Records a new set of console values and returns the change; or null, changing nothing, when
+   * `basedOn` is given and another change has come since that revision.
+   */
   remoteSet(
     after: Record<string, string>,
     who: string,
     rollbackOf: number | null,
     now: number,
-  ): Promise<RemoteChange>;
+    basedOn?: number,
+  ): Promise<RemoteChange | null>;
 
   saveLogin(hash: string, login: Login): Promise<void>;
   getLogin(hash: string, now: number): Promise<Login | null>;
