@@ -124,6 +124,8 @@ for (const engine of ENGINES) {
           [2, ids.a, 500, 'Ann'],
         ],
       );
+      // The desktop build announces app id -1: a negative id is an app like any other.
+      assert.equal((await studio.get('leaderboards?app=-1')).boards[0].total, 0);
       const around = await studio.get(`leaderboards/1/players/${ids.a}?around=1`);
       assert.equal(around.rank, 2);
       assert.deepEqual(

@@ -206,7 +206,7 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
   const int = (q: URLSearchParams, name: string, fallback: number, min: number, max: number) => {
     const text = q.get(name);
     if (text === null || text === '') return fallback;
-    if (!/^\d{1,10}$/.test(text) || Number(text) < min || Number(text) > max) {
+    if (!/^-?\d{1,10}$/.test(text) || Number(text) < min || Number(text) > max) {
       throw new HttpError(400, `"${name}" must be a whole number from ${min} to ${max}`, {
         field: name,
       });
@@ -216,7 +216,8 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
 
   const defaultApp = async (q: URLSearchParams) => {
     const apps = await store.apps();
-    const app = int(q, 'app', apps[0] ?? config.appIds?.[0] ?? 1, 0, 2147483647);
+    // App ids are the client's own 32-bit numbers, negative ones included.
+    const app = int(q, 'app', apps[0] ?? config.appIds?.[0] ?? 1, -2147483648, 2147483647);
     return { app, apps };
   };
 
