@@ -4,7 +4,7 @@
  * through the console's own counting code and the engine's tables in large transactions, so the
  * set-up takes a minute or two rather than hours of protocol traffic. Not part of the tests.
  *
- *   node dist/bench/console.js [--players N] [--logs M] [--board B] [--runs R] [--keep DIR]
+ *   node dist/bench/console.js [--players N] [--logs M] [--runs R] [--keep DIR]
  */
 import fs from 'node:fs';
 import os from 'node:os';
@@ -29,7 +29,6 @@ function arg(name: string, def: number): number {
 const PLAYERS = arg('players', 100000);
 const LOGS = arg('logs', 10000000);
 const RUNS = arg('runs', 20);
-const BOARD = Math.min(PLAYERS, arg('board', 10000));
 const DAYS = 30;
 const APP = 1;
 const TOKEN = 'bench-console-token';
@@ -71,9 +70,6 @@ async function build(dir: string, today: number) {
       device,
     );
     const score = Math.floor(rnd() * 100000);
-    // The embedded engine's rank costs grow with the board (its rework is under way): a board
-    // of the first BOARD players keeps the set-up short.
-    const onBoard = i < BOARD;
     await engine.updateProperties(
       userId(i),
       [

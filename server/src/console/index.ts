@@ -6,7 +6,8 @@ import type { Logger } from '../log';
 import type { Storage } from '../storage/types';
 import { Access, sameText } from './access';
 import { consoleToken } from './access';
-import { dayOf, dayText, factOf, parseDay, sessionSeconds } from './events';
+import { counting } from './counting';
+import { dayOf, dayText, parseDay } from './events';
 import { Boards, ads, funnel, overview } from './figures';
 import { RedisConsoleStore } from './redis-store';
 import { FieldError, REMOTE_FIELDS, applyEdit } from './remote';
@@ -86,66 +87,6 @@ async function readJson(req: http.IncomingMessage): Promise<unknown> {
   }
 }
 
-/**
- * Counts what the game stores as it is stored. The game's write comes first and stands on its
- * own: a failure to count is logged, never handed back to the player.
- */
-function counting(storage: Storage, store: ConsoleStore, log: Logger): Storage {
-  const apps = new Map<string, number>();
-  const note = (what: string) => (err: Error) =>
-    log.error(`console: ${what} not counted: ${err.message}`);
-  const appOf = async (userId: string) => {
-    const known = apps.get(userId);
-    if (known !== undefined) return known;
-    const app = (await storage.getUsers([userId])).get(userId)?.appId ?? 0;
-    if (apps.size > 100000) apps.clear();
-    apps.set(userId, app);
-    return app;
-  };
-  const overrides: Partial<Storage> = {
-    async createUser(user, device) {
-      await storage.createUser(user, device);
-      apps.set(user.id, user.appId);
-      await store.playerCreated(user.id, user.appId, user.createdAt).catch(note('new player'));
-    },
-    async touchUser(userId, device, now) {
-      await storage.touchUser(userId, device, now);
-      await appOf(userId)
-        .then((app) => store.playerSeen(userId, app, now))
-        .catch(note('visit'));
-    },
-    async saveGameSession(userId, sessionId, newId, data, now) {
-      const id = await storage.saveGameSession(userId, sessionId, newId, data, now);
-      await appOf(userId)
-        .then((app) => store.playerSeen(userId, app, now))
-        .then(() =>
-          store.sessionSaved(
-            userId,
-            id,
-            sessionSeconds(data.sessionTime),
-            data.sessionTime,
-            data.launchCount,
-            now,
-          ),
-        )
-        .catch(note('game session'));
-      return id;
-    },
-    async appendLog(userId, appId, fields, now) {
-      await storage.appendLog(userId, appId, fields, now);
-      const fact = factOf(fields);
-      if (fact) await store.recordFact(userId, fact, now).catch(note('log'));
-    },
-  };
-  return new Proxy(storage, {
-    get(target, prop) {
-      if (Object.hasOwn(overrides, prop)) return overrides[prop as keyof Storage];
-      const v = Reflect.get(target, prop, target);
-      return typeof v === 'function' ? v.bind(target) : v;
-    },
-  });
-}
-
 function changeView(c: RemoteChange) {
   const keys = [...new Set([...Object.keys(c.before), ...Object.keys(c.after)])].sort();
   return {
@@ -182,7 +123,23 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
   const files = new StaticFiles(opts.uiDir ?? path.join(SERVER_ROOT, 'dist', 'console-ui'));
   const boards = new Boards(config, opts.storage);
 
-  const remoteConfig = async () => ({ ...opts.fileValues(), ...(await store.remoteValues()) });
+  // The game must get its tuning even while the store does not answer: the console's values as
+  // last read stay in service meanwhile.
+  let lastEdits: Record<string, string> = await store.remoteValues();
+  let storeDown = false;
+  const remoteConfig = async () => {
+    try {
+      lastEdits = await store.remoteValues();
+      storeDown = false;
+    } catch (err) {
+      if (!storeDown)
+        log.error(
+          `console: remote values unreadable, serving the last ones: ${(err as Error).message}`,
+        );
+      storeDown = true;
+    }
+    return { ...opts.fileValues(), ...lastEdits };
+  };
 
   const range = (q: URLSearchParams) => {
     const today = dayOf(clock());
