@@ -68,3 +68,52 @@ stop_redis() {
   [ -n "${REDIS_DIR:-}" ] && rm -rf "$REDIS_DIR"
   REDIS_PID=""
 }
+
+# Starts a Redis Cluster of three masters on free loopback ports in a temp dir; sets
+# REDIS_CLUSTER_URL (comma-separated seeds), REDIS_CLUSTER_PIDS and REDIS_CLUSTER_DIR.
+start_redis_cluster() {
+  REDIS_CLUSTER_DIR="$(mktemp -d)"
+  REDIS_CLUSTER_PIDS=()
+  local ports=() seeds=() port bus i
+  for i in 1 2 3; do
+    port="$(free_port)"
+    bus="$(free_port)"
+    (cd "$REDIS_CLUSTER_DIR" && exec redis-server --port "$port" --bind 127.0.0.1 \
+      --cluster-enabled yes --cluster-port "$bus" --cluster-config-file "nodes-$port.conf" \
+      --save '' --appendonly no --daemonize no --dir "$REDIS_CLUSTER_DIR" \
+      >"$REDIS_CLUSTER_DIR/redis-$port.log" 2>&1) &
+    REDIS_CLUSTER_PIDS+=($!)
+    ports+=("$port")
+    seeds+=("redis://127.0.0.1:$port")
+  done
+  for port in "${ports[@]}"; do
+    for i in $(seq 1 100); do
+      redis-cli -h 127.0.0.1 -p "$port" ping >/dev/null 2>&1 && break
+      sleep 0.05
+    done
+  done
+  redis-cli --cluster create "${ports[@]/#/127.0.0.1:}" --cluster-replicas 0 --cluster-yes \
+    >"$REDIS_CLUSTER_DIR/create.log" 2>&1 || {
+    echo "redis cluster was not created:" >&2
+    cat "$REDIS_CLUSTER_DIR/create.log" >&2
+    return 1
+  }
+  for i in $(seq 1 200); do
+    if redis-cli -h 127.0.0.1 -p "${ports[0]}" cluster info 2>/dev/null | grep -q 'cluster_state:ok'; then
+      REDIS_CLUSTER_URL="$(IFS=,; echo "${seeds[*]}")"
+      return 0
+    fi
+    sleep 0.05
+  done
+  echo "redis cluster did not reach state ok" >&2
+  return 1
+}
+
+stop_redis_cluster() {
+  local pid
+  for pid in "${REDIS_CLUSTER_PIDS[@]:-}"; do
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
+  done
+  [ -n "${REDIS_CLUSTER_DIR:-}" ] && rm -rf "$REDIS_CLUSTER_DIR"
+  REDIS_CLUSTER_PIDS=()
+}

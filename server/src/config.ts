@@ -125,6 +125,7 @@ export interface EnvSettings {
   host: string;
   dataDir: string;
   redisUrl?: string;
+  redisCluster: boolean;
   redisPrefix: string;
   tlsCert?: string;
   tlsKey?: string;
@@ -151,6 +152,7 @@ export function readEnv(env: NodeJS.ProcessEnv = process.env): EnvSettings {
     host: env.HOST || '127.0.0.1',
     dataDir: path.resolve(env.DATA_DIR || path.join(SERVER_ROOT, 'data')),
     redisUrl: env.REDIS_URL || undefined,
+    redisCluster: ['1', 'true', 'yes'].includes((env.REDIS_CLUSTER ?? '').toLowerCase()),
     redisPrefix: env.REDIS_PREFIX || 'th:',
     tlsCert,
     tlsKey,

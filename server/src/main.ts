@@ -12,6 +12,7 @@ async function main(): Promise<void> {
     port: env.port,
     dataDir: env.dataDir,
     redisUrl: env.redisUrl,
+    redisCluster: env.redisCluster,
     redisPrefix: env.redisPrefix,
     remoteConfigFile: env.remoteConfigFile,
     tls: env.tlsCert && env.tlsKey ? { cert: env.tlsCert, key: env.tlsKey } : undefined,

@@ -4,7 +4,7 @@ import https from 'node:https';
 import type { AddressInfo } from 'node:net';
 import path from 'node:path';
 import { createAdapter } from '@socket.io/redis-adapter';
-import { Redis } from 'ioredis';
+import { Cluster, Redis } from 'ioredis';
 import { Server } from 'socket.io';
 import type { GameConfig } from './config';
 import { openConsole } from './console';
@@ -25,7 +25,9 @@ export interface ServerOptions {
   dataDir?: string;
   /** Use this storage instead of opening one (tests). */
   storage?: Storage;
+  /** One URL; with `redisCluster`, a comma-separated list of seed nodes of the cluster. */
   redisUrl?: string;
+  redisCluster?: boolean;
   redisPrefix?: string;
   remoteConfigFile: string;
   tls?: { cert: string; key: string };
@@ -43,6 +45,23 @@ export interface RunningServer {
   close(): Promise<void>;
 }
 
+/** A cluster client from seed URLs; credentials, if any, are those of the first. */
+function clusterClient(urls: string): Cluster {
+  const seeds = urls.split(',').map((u) => new URL(u.trim()));
+  const auth = seeds[0];
+  return new Cluster(
+    seeds.map((u) => ({ host: u.hostname, port: Number(u.port || 6379) })),
+    {
+      lazyConnect: true,
+      redisOptions: {
+        maxRetriesPerRequest: 3,
+        username: decodeURIComponent(auth.username) || undefined,
+        password: decodeURIComponent(auth.password) || undefined,
+      },
+    },
+  );
+}
+
 function sendJson(res: http.ServerResponse, status: number, body: unknown, head: boolean) {
   const text = JSON.stringify(body);
   res.writeHead(status, {
@@ -56,9 +75,15 @@ function sendJson(res: http.ServerResponse, status: number, body: unknown, head:
 export async function startServer(opts: ServerOptions): Promise<RunningServer> {
   const clock = opts.clock ?? Date.now;
   const log = opts.log;
-  const redisClients: Redis[] = [];
+  const redisClients: (Redis | Cluster)[] = [];
   const redisClient = () => {
-    const client = new Redis(opts.redisUrl!, { lazyConnect: true, maxRetriesPerRequest: 3 });
+    const client = opts.redisCluster
+      ? clusterClient(opts.redisUrl!)
+      : new Redis(opts.redisUrl!, {
+          lazyConnect: true,
+          maxRetriesPerRequest: 3,
+          enableAutoPipelining: true,
+        });
     // The URL may carry a password: report the failure, never the address.
     client.on('error', (err) => log.error(`redis: ${err.message}`));
     redisClients.push(client);
@@ -133,9 +158,11 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
     // Browsers are not clients of this server.
     cors: undefined,
   });
+  let subscriber: Redis | Cluster | undefined;
   if (opts.redisUrl) {
     const pub = redisClient();
     const sub = pub.duplicate();
+    subscriber = sub;
     sub.on('error', (err) => log.error(`redis: ${err.message}`));
     redisClients.push(sub);
     await Promise.all([pub.status === 'wait' ? pub.connect() : null, sub.connect()]);
@@ -172,6 +199,9 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
       // Closes every client connection and the HTTP server.
       await new Promise<void>((resolve) => io.close(() => resolve()));
       await studio.close();
+      // The adapter unsubscribes without waiting for the answers; on a cluster, quitting under them
+      // would reject them with nobody to catch it. A moment is plenty on loopback or a LAN.
+      if (subscriber) await new Promise((resolve) => setTimeout(resolve, 100));
       if (!opts.storage) await storage.close();
       await Promise.all(redisClients.map((c) => c.quit().catch(() => c.disconnect())));
     })());

@@ -1,16 +1,14 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { Client, REDIS_URL, TestServer, startTestServer } from './helpers';
+import { Client, ENGINES, TestServer, startTestServer } from './helpers';
 
-describe(
-  'two server nodes sharing Redis',
-  { skip: REDIS_URL ? false : 'TEST_REDIS_URL not set' },
-  () => {
+for (const engine of ENGINES.filter((e) => e.name !== 'sqlite')) {
+  describe(`two server nodes sharing Redis (${engine.name})`, { skip: engine.skip }, () => {
     let one: TestServer;
     let two: TestServer;
     before(async () => {
-      one = await startTestServer({ engine: 'redis' });
-      two = await startTestServer({ engine: 'redis', prefix: one.prefix, clock: one.clock });
+      one = await startTestServer({ engine: engine.name });
+      two = await startTestServer({ engine: engine.name, prefix: one.prefix, clock: one.clock });
     });
     after(async () => {
       await one.close();
@@ -50,5 +48,5 @@ describe(
       a.close();
       b.close();
     });
-  },
-);
+  });
+}

@@ -3,7 +3,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import Database from 'better-sqlite3';
-import { Redis } from 'ioredis';
+import { Cluster, Redis } from 'ioredis';
 import { io as connect, Socket } from 'socket.io-client';
 import { GameConfig, SERVER_ROOT, parseGameConfig } from '../src/config';
 import type { Logger } from '../src/log';
@@ -13,9 +13,13 @@ import { RunningServer, startServer } from '../src/server';
 export const WAIT_MS = 3000;
 
 export const REDIS_URL = process.env.TEST_REDIS_URL || '';
+/** Seed nodes of a Redis Cluster, comma-separated. */
+export const REDIS_CLUSTER_URL = process.env.TEST_REDIS_CLUSTER_URL || '';
+
+export type EngineName = 'sqlite' | 'redis' | 'cluster';
 
 export interface Engine {
-  name: 'sqlite' | 'redis';
+  name: EngineName;
   /** Why the engine's tests do not run here, if they do not. */
   skip: string | false;
 }
@@ -23,7 +27,24 @@ export interface Engine {
 export const ENGINES: Engine[] = [
   { name: 'sqlite', skip: false },
   { name: 'redis', skip: REDIS_URL ? false : 'TEST_REDIS_URL not set (scripts/test sets it)' },
+  {
+    name: 'cluster',
+    skip: REDIS_CLUSTER_URL ? false : 'TEST_REDIS_CLUSTER_URL not set (scripts/test sets it)',
+  },
 ];
+
+/** A client of the engine's Redis, for looking into the store from a test. */
+export function redisOf(engine: EngineName): Redis | Cluster {
+  if (engine === 'cluster') {
+    return new Cluster(
+      REDIS_CLUSTER_URL.split(',').map((u) => {
+        const url = new URL(u);
+        return { host: url.hostname, port: Number(url.port) };
+      }),
+    );
+  }
+  return new Redis(REDIS_URL);
+}
 
 export function testConfig(overrides: Record<string, unknown> = {}): GameConfig {
   return parseGameConfig({
@@ -68,6 +89,7 @@ export class TestClock {
 }
 
 export interface TestServer extends RunningServer {
+  engine: EngineName;
   log: MemoryLog;
   clock: TestClock;
   dataDir: string;
@@ -76,7 +98,7 @@ export interface TestServer extends RunningServer {
 }
 
 export interface ServerSetup {
-  engine: Engine['name'];
+  engine: EngineName;
   config?: GameConfig;
   /** Share one store between nodes: same prefix (Redis) or same folder (SQLite). */
   prefix?: string;
@@ -111,14 +133,15 @@ export async function startTestServer(setup: ServerSetup): Promise<TestServer> {
     host: '127.0.0.1',
     port: 0,
     dataDir,
-    redisUrl: setup.engine === 'redis' ? REDIS_URL : undefined,
+    redisUrl: { sqlite: undefined, redis: REDIS_URL, cluster: REDIS_CLUSTER_URL }[setup.engine],
+    redisCluster: setup.engine === 'cluster',
     redisPrefix: prefix,
     remoteConfigFile,
     tls: setup.tls,
     log,
     clock: clock.now,
   });
-  return { ...server, log, clock, dataDir, prefix, remoteConfigFile };
+  return { ...server, engine: setup.engine, log, clock, dataDir, prefix, remoteConfigFile };
 }
 
 interface Received {
@@ -274,7 +297,7 @@ export async function storedLogs(server: TestServer): Promise<Record<string, str
       db.close();
     }
   }
-  const r = new Redis(REDIS_URL);
+  const r = redisOf(server.engine);
   try {
     const rows = await r.xrange(`${server.prefix}log`, '-', '+');
     return rows.map(([, fields]) => JSON.parse(fields[fields.indexOf('fields') + 1]));
@@ -289,9 +312,12 @@ export async function storeDump(server: TestServer): Promise<string> {
     const files = fs.readdirSync(server.dataDir).filter((f) => f.startsWith('towerhero.sqlite'));
     return files.map((f) => fs.readFileSync(path.join(server.dataDir, f), 'latin1')).join('\n');
   }
-  const r = new Redis(REDIS_URL);
+  const r = redisOf(server.engine);
   try {
-    const keys = (await r.keys(`${server.prefix}*`)).sort();
+    if (r instanceof Cluster && r.status !== 'ready')
+      await new Promise((ok) => r.once('ready', ok));
+    const nodes = r instanceof Cluster ? r.nodes('master') : [r];
+    const keys = (await Promise.all(nodes.map((n) => n.keys(`${server.prefix}*`)))).flat().sort();
     const parts: string[] = [...keys];
     for (const k of keys) {
       const type = await r.type(k);

@@ -1,8 +1,8 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { Redis } from 'ioredis';
 import { seasonAt } from '../src/season';
-import { Client, ENGINES, REDIS_URL, TestServer, startTestServer, testConfig } from './helpers';
+import { redisBoardKey } from '../src/storage/redis';
+import { Client, ENGINES, TestServer, redisOf, startTestServer, testConfig } from './helpers';
 
 const DAY = 86400000;
 let nextApp = 1000;
@@ -381,8 +381,8 @@ for (const engine of ENGINES) {
           await server.storage.purge(server.game.liveSeasons(), clock.t);
           assert.equal(await server.storage.count(old), 0);
         } else {
-          const r = new Redis(REDIS_URL);
-          const ttl = await r.pttl(`${server.prefix}board:${appId}:2:${old.season}`);
+          const r = redisOf(engine.name);
+          const ttl = await r.pttl(redisBoardKey(server.prefix, old));
           r.disconnect();
           assert.ok(ttl > 0 && ttl <= 2 * DAY, `old season expires (ttl ${ttl})`);
         }

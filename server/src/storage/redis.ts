@@ -1,4 +1,4 @@
-import type { Redis } from 'ioredis';
+import type { Cluster, Redis } from 'ioredis';
 import {
   BoardEntry,
   BoardKey,
@@ -22,20 +22,26 @@ const SESSION_TTL_MS = 90 * 86400000;
  * and two nodes writing for the same player cannot interleave. The property rules mirror
  * `combineProperty`; the board rules are the sorted set's own (ZADD LT keeps the lower sort key,
  * which is the better score on either kind of board).
+ *
+ * On a cluster the player's hash and each board live in different slots, which one script cannot
+ * span: the same script then runs once for the properties (with the limit check, so a refused
+ * record still writes nothing) and once per board (ARGV[4] = 0: no property hash in KEYS).
  */
 const UPDATE_SCRIPT = `
 local user = ARGV[1]
 local maxProps = tonumber(ARGV[2])
 local n = tonumber(ARGV[3])
+local firstBoard = 1
+if ARGV[4] == '1' then firstBoard = 2 end
 local pk = KEYS[1]
 local olds = {}
 local added = 0
 for i = 0, n - 1 do
-  local old = redis.call('HGET', pk, ARGV[4 + i * 4])
+  local old = redis.call('HGET', pk, ARGV[5 + i * 4])
   olds[i] = old
   if not old then added = added + 1 end
 end
-if redis.call('HLEN', pk) + added > maxProps then return {0} end
+if n > 0 and redis.call('HLEN', pk) + added > maxProps then return {0} end
 
 local function num(s)
   if not s or string.find(s, '^%s*$') then return nil end
@@ -45,7 +51,7 @@ local function num(s)
 end
 
 for i = 0, n - 1 do
-  local key, value, op, order = ARGV[4 + i * 4], ARGV[5 + i * 4], ARGV[6 + i * 4], ARGV[7 + i * 4]
+  local key, value, op, order = ARGV[5 + i * 4], ARGV[6 + i * 4], ARGV[7 + i * 4], ARGV[8 + i * 4]
   local old = olds[i]
   local prev = num(old)
   if op == 'incr' then
@@ -60,8 +66,8 @@ for i = 0, n - 1 do
 end
 
 local res = {1}
-local at = 4 + n * 4
-for j = 2, #KEYS do
+local at = 5 + n * 4
+for j = firstBoard, #KEYS do
   local bk = KEYS[j]
   local op, k, ttl = ARGV[at], ARGV[at + 1], ARGV[at + 2]
   at = at + 3
@@ -85,11 +91,20 @@ end
 return res
 `;
 
-/** A page by sort key and the rank of its first entry, read at one instant. */
+/**
+ * A page by sort key and the rank of its first entry, read at one instant. The interval's entries
+ * are side by side in rank order, so the page is taken by rank: a BYSCORE ... LIMIT would walk
+ * every entry it skips, and an offset deep into a big board would read most of it.
+ */
 const RANGE_SCRIPT = `
-local r = redis.call('ZRANGE', KEYS[1], ARGV[1], ARGV[2], 'BYSCORE', 'LIMIT', ARGV[3], ARGV[4], 'WITHSCORES')
-if #r == 0 then return {0, r} end
-return {redis.call('ZRANK', KEYS[1], r[1]) + 1, r}
+local first = redis.call('ZRANGE', KEYS[1], ARGV[1], ARGV[2], 'BYSCORE', 'LIMIT', 0, 1)
+if #first == 0 then return {0, {}} end
+local n = redis.call('ZCOUNT', KEYS[1], ARGV[1], ARGV[2])
+local offset, count = tonumber(ARGV[3]), tonumber(ARGV[4])
+if offset >= n or count <= 0 then return {0, {}} end
+local start = redis.call('ZRANK', KEYS[1], first[1]) + offset
+local last = start + math.min(count, n - offset) - 1
+return {start + 1, redis.call('ZRANGE', KEYS[1], start, last, 'WITHSCORES')}
 `;
 
 /** Rank and sort key in one round trip (ZRANK ... WITHSCORE needs a newer Redis than we ask for). */
@@ -126,33 +141,49 @@ function entries(flat: string[], firstRank: number): BoardEntry[] {
   return out;
 }
 
-/** The production engine: several server nodes share one Redis. The client is owned by the caller. */
+/**
+ * Key of a board and season. Everything of one board shares its hash tag, and everything of one
+ * player the player's, so each lands in one slot of a cluster.
+ */
+export function redisBoardKey(prefix: string, b: BoardKey): string {
+  return `${prefix}board:{${b.appId}:${b.boardId}:${b.season}}`;
+}
+
+/**
+ * The production engine: several server nodes share one Redis, a single instance or a cluster.
+ * The client is owned by the caller.
+ */
 export class RedisStorage implements Storage {
   readonly kind = 'redis' as const;
-  private readonly r: Redis & Scripted;
+  private readonly r: (Redis | Cluster) & Scripted;
+  private readonly clustered: boolean;
 
   constructor(
-    client: Redis,
+    client: Redis | Cluster,
     private readonly prefix: string,
   ) {
+    this.clustered = client.isCluster;
     client.defineCommand('thUpdate', { lua: UPDATE_SCRIPT });
     client.defineCommand('thRange', { lua: RANGE_SCRIPT, numberOfKeys: 1 });
     client.defineCommand('thRank', { lua: RANK_SCRIPT, numberOfKeys: 1 });
     client.defineCommand('thSession', { lua: SESSION_SCRIPT, numberOfKeys: 2 });
-    this.r = client as Redis & Scripted;
+    this.r = client as (Redis | Cluster) & Scripted;
   }
 
   private userKey(id: string) {
-    return `${this.prefix}user:${id}`;
+    return `${this.prefix}user:{${id}}`;
   }
   private propsKey(id: string) {
-    return `${this.prefix}props:${id}`;
+    return `${this.prefix}props:{${id}}`;
+  }
+  private sessionKey(userId: string, id: string) {
+    return `${this.prefix}gs:{${userId}}:${id}`;
   }
   private tokenKey(hash: string) {
     return `${this.prefix}tok:${hash}`;
   }
   private boardKey(b: BoardKey) {
-    return `${this.prefix}board:${b.appId}:${b.boardId}:${b.season}`;
+    return redisBoardKey(this.prefix, b);
   }
 
   private deviceFields(d: DeviceInfo): Record<string, string | number> {
@@ -181,15 +212,13 @@ export class RedisStorage implements Storage {
     await this.r.hset(this.userKey(userId), { seen: now, ...this.deviceFields(device) });
   }
 
+  // Players spread over a cluster's slots, so reads of several go out as separate commands (the
+  // client pipelines them per node) rather than as one pipeline, which a cluster refuses.
   async getUsers(ids: string[]): Promise<Map<string, UserRecord>> {
-    const p = this.r.pipeline();
-    for (const id of ids) p.hget(this.userKey(id), 'app');
-    const res = (await p.exec()) ?? [];
+    const apps = await Promise.all(ids.map((id) => this.r.hget(this.userKey(id), 'app')));
     const out = new Map<string, UserRecord>();
     ids.forEach((id, i) => {
-      const [err, app] = res[i];
-      if (err) throw err;
-      if (app !== null) out.set(id, { id, appId: Number(app) });
+      if (apps[i] !== null) out.set(id, { id, appId: Number(apps[i]) });
     });
     return out;
   }
@@ -220,15 +249,15 @@ export class RedisStorage implements Storage {
       for (const id of ids) out.set(id, {});
       return out;
     }
-    const p = this.r.pipeline();
-    for (const id of ids) {
-      if (keys === null) p.hgetall(this.propsKey(id));
-      else p.hmget(this.propsKey(id), ...keys);
-    }
-    const res = (await p.exec()) ?? [];
+    const res = await Promise.all(
+      ids.map((id) =>
+        keys === null
+          ? this.r.hgetall(this.propsKey(id))
+          : this.r.hmget(this.propsKey(id), ...keys),
+      ),
+    );
     ids.forEach((id, i) => {
-      const [err, val] = res[i];
-      if (err) throw err;
+      const val = res[i];
       if (keys === null) {
         out.set(id, { ...(val as Record<string, string>) });
       } else {
@@ -248,12 +277,40 @@ export class RedisStorage implements Storage {
     scores: ScoreWrite[],
     maxProperties: number,
   ): Promise<UpdateResult> {
-    const keys = [this.propsKey(userId), ...scores.map((s) => this.boardKey(s.board))];
-    const args: (string | number)[] = [userId, maxProperties, props.length];
-    for (const p of props) args.push(p.key, p.value, p.operator ?? '', p.order ?? '');
-    for (const s of scores)
-      args.push(s.operator, String(s.key), s.ttlMs === undefined ? '' : Math.ceil(s.ttlMs));
-    const res = await this.r.thUpdate(keys.length, ...keys, ...args);
+    const propArgs: (string | number)[] = [];
+    for (const p of props) propArgs.push(p.key, p.value, p.operator ?? '', p.order ?? '');
+    const boardArgs = (list: ScoreWrite[]) =>
+      list.flatMap((s) => [
+        s.operator,
+        String(s.key),
+        s.ttlMs === undefined ? '' : Math.ceil(s.ttlMs),
+      ]);
+    const boardKeys = scores.map((s) => this.boardKey(s.board));
+    const pk = this.propsKey(userId);
+    let res: (number | string)[];
+    if (!this.clustered) {
+      const keys = [pk, ...boardKeys];
+      res = await this.r.thUpdate(
+        keys.length,
+        ...keys,
+        userId,
+        maxProperties,
+        props.length,
+        1,
+        ...propArgs,
+        ...boardArgs(scores),
+      );
+    } else {
+      res = await this.r.thUpdate(1, pk, userId, maxProperties, props.length, 1, ...propArgs);
+      if (Number(res[0]) === 1) {
+        const parts = await Promise.all(
+          scores.map((s, i) =>
+            this.r.thUpdate(1, boardKeys[i], userId, maxProperties, 0, 0, ...boardArgs([s])),
+          ),
+        );
+        res = [1, ...parts.flatMap((p) => p.slice(1))];
+      }
+    }
     if (Number(res[0]) !== 1) return { ok: false, reason: 'too_many_properties' };
     const moves: BoardMove[] = scores.map((s, i) => {
       const at = 1 + i * 5;
@@ -307,7 +364,7 @@ export class RedisStorage implements Storage {
     data: GameSessionData,
     now: number,
   ): Promise<string> {
-    const gs = (id: string) => `${this.prefix}gs:${id}`;
+    const gs = (id: string) => this.sessionKey(userId, id);
     return this.r.thSession(
       gs(sessionId ?? newId),
       gs(newId),

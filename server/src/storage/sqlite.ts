@@ -16,9 +16,12 @@ import {
   UserRecord,
   combineProperty,
 } from './types';
+import { RankIndex } from './rank-index';
 
 const LOG_RETENTION_MS = 30 * 86400000;
 const SESSION_RETENTION_MS = 90 * 86400000;
+/** Rows one purge step deletes before it lets the event loop run again. */
+const PURGE_BATCH = 2000;
 
 const SCHEMA = `
 CREATE TABLE IF NOT EXISTS users (
@@ -56,13 +59,6 @@ CREATE TABLE IF NOT EXISTS scores (
   PRIMARY KEY (app_id, board_id, season, user_id)
 ) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS scores_order ON scores(app_id, board_id, season, sort_key, user_id);
-CREATE TABLE IF NOT EXISTS board_sizes (
-  app_id INTEGER NOT NULL,
-  board_id INTEGER NOT NULL,
-  season TEXT NOT NULL,
-  n INTEGER NOT NULL,
-  PRIMARY KEY (app_id, board_id, season)
-) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS game_sessions (
   id TEXT PRIMARY KEY,
   user_id TEXT NOT NULL REFERENCES users(id),
@@ -119,42 +115,11 @@ function prepare(db: Database.Database) {
          VALUES (@appId, @boardId, @season, @userId, @key)
          ON CONFLICT(app_id, board_id, season, user_id) DO UPDATE SET sort_key = excluded.sort_key`,
     ),
-    // Two index range counts: SQLite plans each as a covering-index search, which the
-    // equivalent OR form does not get.
-    rankOf: db.prepare(
-      `SELECT (SELECT COUNT(*) FROM scores WHERE ${board} AND sort_key < @key)
-            + (SELECT COUNT(*) FROM scores WHERE ${board} AND sort_key = @key AND user_id < @userId)
-         AS n`,
+    // Read once at start, in board order, to build the rank indexes.
+    allScores: db.prepare(
+      `SELECT app_id, board_id, season, user_id, sort_key FROM scores
+         ORDER BY app_id, board_id, season, sort_key, user_id`,
     ),
-    // Counting a board's rows costs as much as the board is long; every write needs the total.
-    count: db.prepare(`SELECT COALESCE((SELECT n FROM board_sizes WHERE ${board}), 0) AS n`),
-    grow: db.prepare(
-      `INSERT INTO board_sizes (app_id, board_id, season, n) VALUES (@appId, @boardId, @season, 1)
-       ON CONFLICT(app_id, board_id, season) DO UPDATE SET n = n + 1`,
-    ),
-    range: db.prepare(
-      `SELECT user_id, sort_key FROM scores WHERE ${board}
-         ORDER BY sort_key, user_id LIMIT @limit OFFSET @offset`,
-    ),
-    // Four variants rather than string-built bounds: the SQL text stays fixed.
-    rangeKey: {
-      ii: db.prepare(
-        `SELECT user_id, sort_key FROM scores WHERE ${board} AND sort_key >= @min AND sort_key <= @max
-           ORDER BY sort_key, user_id LIMIT @limit OFFSET @offset`,
-      ),
-      ie: db.prepare(
-        `SELECT user_id, sort_key FROM scores WHERE ${board} AND sort_key >= @min AND sort_key < @max
-           ORDER BY sort_key, user_id LIMIT @limit OFFSET @offset`,
-      ),
-      ei: db.prepare(
-        `SELECT user_id, sort_key FROM scores WHERE ${board} AND sort_key > @min AND sort_key <= @max
-           ORDER BY sort_key, user_id LIMIT @limit OFFSET @offset`,
-      ),
-      ee: db.prepare(
-        `SELECT user_id, sort_key FROM scores WHERE ${board} AND sort_key > @min AND sort_key < @max
-           ORDER BY sort_key, user_id LIMIT @limit OFFSET @offset`,
-      ),
-    },
     getSession: db.prepare('SELECT user_id FROM game_sessions WHERE id = ?'),
     updateSession: db.prepare(
       `UPDATE game_sessions SET session_time = ?, launch_count = ?, actions = ?, updated_at = ?
@@ -165,28 +130,49 @@ function prepare(db: Database.Database) {
            updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)`,
     ),
     appendLog: db.prepare('INSERT INTO logs (user_id, app_id, at, fields) VALUES (?, ?, ?, ?)'),
-    seasons: db.prepare('SELECT DISTINCT season FROM board_sizes WHERE board_id = ?'),
-    dropSeason: db.prepare('DELETE FROM scores WHERE board_id = ? AND season = ?'),
-    dropSize: db.prepare('DELETE FROM board_sizes WHERE board_id = ? AND season = ?'),
-    dropTokens: db.prepare('DELETE FROM tokens WHERE expires_at <= ?'),
-    dropLogs: db.prepare('DELETE FROM logs WHERE at < ?'),
-    dropSessions: db.prepare('DELETE FROM game_sessions WHERE updated_at < ?'),
+    // Purges go in small batches, so that a season of a million players does not stop the server.
+    dropSeason: db.prepare(
+      `DELETE FROM scores WHERE (app_id, board_id, season, user_id) IN (
+         SELECT app_id, board_id, season, user_id FROM scores
+           WHERE app_id = ? AND board_id = ? AND season = ? LIMIT ${PURGE_BATCH})`,
+    ),
+    dropTokens: db.prepare(
+      `DELETE FROM tokens WHERE hash IN (
+         SELECT hash FROM tokens WHERE expires_at <= ? LIMIT ${PURGE_BATCH})`,
+    ),
+    dropLogs: db.prepare(
+      `DELETE FROM logs WHERE id IN (SELECT id FROM logs WHERE at < ? LIMIT ${PURGE_BATCH})`,
+    ),
+    dropSessions: db.prepare(
+      `DELETE FROM game_sessions WHERE id IN (
+         SELECT id FROM game_sessions WHERE updated_at < ? LIMIT ${PURGE_BATCH})`,
+    ),
   };
 }
 
 type Statements = ReturnType<typeof prepare>;
 
-interface ScoreRow {
-  user_id: string;
-  sort_key: number;
+function boardName(b: BoardKey): string {
+  return `${b.appId}:${b.boardId}:${b.season}`;
 }
 
-/** The embedded engine: one file, one process. Every statement is prepared and parameterised. */
+const yieldToEventLoop = () => new Promise<void>((resolve) => setImmediate(resolve));
+
+/**
+ * The embedded engine: one file, one process. Every statement is prepared and parameterised.
+ *
+ * The scores table is the record; each board and season also has an in-memory rank index, built
+ * from the table at start and changed with every score the table takes, so that ranks and pages
+ * cost O(log N) instead of a count over the board. That is why one file serves one process.
+ */
 export class SqliteStorage implements Storage {
   readonly kind = 'sqlite' as const;
   private readonly db: Database.Database;
   private readonly st: Statements;
   private readonly updateTx: (...a: Parameters<SqliteStorage['applyUpdate']>) => UpdateResult;
+  private readonly boards = new Map<string, { key: BoardKey; index: RankIndex }>();
+  /** Index changes of the transaction under way, undone if it rolls back. */
+  private undo: (() => void)[] = [];
 
   constructor(file: string) {
     if (file !== ':memory:') fs.mkdirSync(path.dirname(file), { recursive: true });
@@ -197,6 +183,49 @@ export class SqliteStorage implements Storage {
     this.db.exec(SCHEMA);
     this.st = prepare(this.db);
     this.updateTx = this.db.transaction(this.applyUpdate);
+    this.loadIndexes();
+  }
+
+  private loadIndexes(): void {
+    type Row = {
+      app_id: number;
+      board_id: number;
+      season: string;
+      user_id: string;
+      sort_key: number;
+    };
+    let name = '';
+    let batch: { key: number; id: string }[] = [];
+    let key: BoardKey | null = null;
+    const flush = () => {
+      if (key) this.boards.set(name, { key, index: RankIndex.fromSorted(batch) });
+      batch = [];
+    };
+    for (const row of this.st.allScores.iterate() as Iterable<Row>) {
+      const at = { appId: row.app_id, boardId: row.board_id, season: row.season };
+      const n = boardName(at);
+      if (n !== name) {
+        flush();
+        name = n;
+        key = at;
+      }
+      batch.push({ key: row.sort_key, id: row.user_id });
+    }
+    flush();
+  }
+
+  private index(b: BoardKey): RankIndex | undefined {
+    return this.boards.get(boardName(b))?.index;
+  }
+
+  private indexForWrite(b: BoardKey): RankIndex {
+    const name = boardName(b);
+    let entry = this.boards.get(name);
+    if (!entry) {
+      entry = { key: b, index: new RankIndex() };
+      this.boards.set(name, entry);
+    }
+    return entry.index;
   }
 
   async createUser(user: NewUser, device: DeviceInfo): Promise<void> {
@@ -273,17 +302,24 @@ export class SqliteStorage implements Storage {
       const at = { ...s.board, userId };
       const before = this.st.getScore.get(at) as { sort_key: number } | undefined;
       const oldKey = before ? before.sort_key : null;
-      const oldRank = oldKey === null ? 0 : this.rankSync(s.board, userId, oldKey);
+      const index = this.indexForWrite(s.board);
+      const oldRank = oldKey === null ? 0 : index.before(oldKey, userId) + 1;
       let newKey: number;
       if (s.operator === 'set') newKey = s.key;
       else if (s.operator === 'incr') newKey = (oldKey ?? 0) + s.key;
       else newKey = oldKey === null ? s.key : Math.min(oldKey, s.key);
       if (newKey === 0) newKey = 0;
-      if (newKey !== oldKey) this.st.putScore.run({ ...at, key: newKey });
-      if (oldKey === null) this.st.grow.run(s.board);
-      const newRank = newKey === oldKey ? oldRank : this.rankSync(s.board, userId, newKey);
-      const total = (this.st.count.get(s.board) as { n: number }).n;
-      moves.push({ board: s.board, oldRank, newRank, oldKey, newKey, total });
+      if (newKey !== oldKey) {
+        this.st.putScore.run({ ...at, key: newKey });
+        if (oldKey !== null) index.remove(oldKey, userId);
+        index.insert(newKey, userId);
+        this.undo.push(() => {
+          index.remove(newKey, userId);
+          if (oldKey !== null) index.insert(oldKey, userId);
+        });
+      }
+      const newRank = newKey === oldKey ? oldRank : index.before(newKey, userId) + 1;
+      moves.push({ board: s.board, oldRank, newRank, oldKey, newKey, total: index.size });
     }
     return { ok: true, moves };
   };
@@ -294,31 +330,40 @@ export class SqliteStorage implements Storage {
     scores: ScoreWrite[],
     maxProperties: number,
   ): Promise<UpdateResult> {
-    return this.updateTx(userId, props, scores, maxProperties);
-  }
-
-  private rankSync(board: BoardKey, userId: string, key: number): number {
-    return (this.st.rankOf.get({ ...board, key, userId }) as { n: number }).n + 1;
+    this.undo = [];
+    try {
+      return this.updateTx(userId, props, scores, maxProperties);
+    } catch (err) {
+      // The table rolled back; the indexes follow it.
+      for (const step of this.undo.reverse()) step();
+      throw err;
+    } finally {
+      this.undo = [];
+    }
   }
 
   async rankOf(board: BoardKey, userId: string): Promise<BoardEntry | null> {
     const row = this.st.getScore.get({ ...board, userId }) as { sort_key: number } | undefined;
-    if (!row) return null;
-    return { userId, key: row.sort_key, rank: this.rankSync(board, userId, row.sort_key) };
+    const index = this.index(board);
+    if (!row || !index) return null;
+    return { userId, key: row.sort_key, rank: index.before(row.sort_key, userId) + 1 };
   }
 
   async count(board: BoardKey): Promise<number> {
-    return (this.st.count.get(board) as { n: number }).n;
+    return this.index(board)?.size ?? 0;
+  }
+
+  private page(board: BoardKey, from: number, count: number): BoardEntry[] {
+    const index = this.index(board);
+    if (!index) return [];
+    return index
+      .slice(from, count)
+      .map((e, i) => ({ userId: e.id, key: e.key, rank: from + 1 + i }));
   }
 
   async rangeByRank(board: BoardKey, from: number, to: number): Promise<BoardEntry[]> {
     if (to < from) return [];
-    const rows = this.st.range.all({
-      ...board,
-      limit: to - from + 1,
-      offset: from - 1,
-    }) as ScoreRow[];
-    return rows.map((r, i) => ({ userId: r.user_id, key: r.sort_key, rank: from + i }));
+    return this.page(board, from - 1, to - from + 1);
   }
 
   async rangeByKey(
@@ -330,17 +375,13 @@ export class SqliteStorage implements Storage {
     offset: number,
     count: number,
   ): Promise<BoardEntry[]> {
-    const variant = `${minInclusive ? 'i' : 'e'}${maxInclusive ? 'i' : 'e'}` as 'ii';
-    const rows = this.st.rangeKey[variant].all({
-      ...board,
-      min,
-      max,
-      limit: count,
-      offset,
-    }) as ScoreRow[];
-    if (rows.length === 0) return [];
-    const first = this.rankSync(board, rows[0].user_id, rows[0].sort_key);
-    return rows.map((r, i) => ({ userId: r.user_id, key: r.sort_key, rank: first + i }));
+    const index = this.index(board);
+    if (!index) return [];
+    // The interval's entries lie side by side in board order: [start, end).
+    const start = index.countBelow(min, !minInclusive);
+    const end = index.countBelow(max, maxInclusive);
+    const from = start + offset;
+    return from >= end ? [] : this.page(board, from, Math.min(count, end - from));
   }
 
   async saveGameSession(
@@ -372,19 +413,19 @@ export class SqliteStorage implements Storage {
   }
 
   async purge(keep: Map<number, string[]>, now: number): Promise<void> {
-    this.db.transaction(() => {
-      for (const [boardId, seasons] of keep) {
-        for (const row of this.st.seasons.all(boardId) as { season: string }[]) {
-          if (!seasons.includes(row.season)) {
-            this.st.dropSeason.run(boardId, row.season);
-            this.st.dropSize.run(boardId, row.season);
-          }
-        }
-      }
-      this.st.dropTokens.run(now);
-      this.st.dropLogs.run(now - LOG_RETENTION_MS);
-      this.st.dropSessions.run(now - SESSION_RETENTION_MS);
-    })();
+    const drain = async (run: () => number) => {
+      while (this.db.open && run() >= PURGE_BATCH) await yieldToEventLoop();
+    };
+    for (const [name, { key }] of [...this.boards]) {
+      const live = keep.get(key.boardId);
+      if (!live || live.includes(key.season)) continue;
+      // Nobody reads a finished season any more; its rows go in the background.
+      this.boards.delete(name);
+      await drain(() => this.st.dropSeason.run(key.appId, key.boardId, key.season).changes);
+    }
+    await drain(() => this.st.dropTokens.run(now).changes);
+    await drain(() => this.st.dropLogs.run(now - LOG_RETENTION_MS).changes);
+    await drain(() => this.st.dropSessions.run(now - SESSION_RETENTION_MS).changes);
   }
 
   async ping(): Promise<void> {
