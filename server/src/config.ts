@@ -76,6 +76,30 @@ const configSchema = z
       })
       .strict()
       .prefault({}),
+    /**
+     * Allowances per remote address and per player per UTC day, shared by every node on Redis.
+     * Addresses are generous because a mobile carrier puts many players behind one.
+     */
+    abuseLimits: z
+      .object({
+        newPlayersPerAddressPerDay: z.number().int().min(1).default(200),
+        logsPerPlayerPerDay: z.number().int().min(1).default(5000),
+        logBytesPerPlayerPerDay: z
+          .number()
+          .int()
+          .min(1024)
+          .default(2 * 1048576),
+        logsPerAddressPerDay: z.number().int().min(1).default(100000),
+        logBytesPerAddressPerDay: z
+          .number()
+          .int()
+          .min(1024)
+          .default(64 * 1048576),
+        /** Take the address from X-Forwarded-For (first entry): only behind a proxy that sets it. */
+        trustForwardedFor: z.boolean().default(false),
+      })
+      .strict()
+      .prefault({}),
     /** App ids the server accepts in "init_session"; absent means any. */
     appIds: z.array(z.number().int()).optional(),
   })
@@ -106,6 +130,17 @@ export type BoardConfig = z.infer<typeof boardSchema>;
 export type ResetSchedule = z.infer<typeof resetSchema>;
 export type GameConfig = z.infer<typeof configSchema>;
 export type RateConfig = z.infer<typeof rateSchema>;
+
+/** The limits in force, defaults filled in, for whoever shows them (the studio console). */
+export function effectiveLimits(cfg: GameConfig) {
+  return structuredClone({
+    limits: cfg.limits,
+    rateLimits: cfg.rateLimits,
+    abuseLimits: cfg.abuseLimits,
+    tokenTtlDays: cfg.tokenTtlDays,
+    notifyLimit: cfg.notifyLimit,
+  });
+}
 
 export function parseGameConfig(raw: unknown): GameConfig {
   return configSchema.parse(raw);

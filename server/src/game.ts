@@ -1,7 +1,7 @@
 import crypto from 'node:crypto';
 import type { Server, Socket } from 'socket.io';
 import { guardAttachments, hasBinary } from './attachments';
-import type { BoardConfig, GameConfig } from './config';
+import { BoardConfig, GameConfig, effectiveLimits } from './config';
 import type { Logger } from './log';
 import {
   ACCESS_TOKEN_PATTERN,
@@ -80,6 +80,8 @@ function roomOf(userId: string): string {
 }
 
 interface SocketState {
+  /** The remote address, for the daily allowances. */
+  address: string;
   userId: string | null;
   appId: number;
   queue: Promise<void>;
@@ -151,6 +153,7 @@ export class Game {
     const now = this.now();
     const rl = this.cfg.rateLimits;
     const state: SocketState = {
+      address: this.addressOf(socket),
       userId: null,
       appId: 0,
       queue: Promise.resolve(),
@@ -164,6 +167,50 @@ export class Game {
       },
     };
     socket.onAny((event: unknown, ...args: unknown[]) => this.dispatch(socket, state, event, args));
+  }
+
+  /** The limits in force, for display. */
+  settings() {
+    return effectiveLimits(this.cfg);
+  }
+
+  private addressOf(socket: Socket): string {
+    if (this.cfg.abuseLimits.trustForwardedFor) {
+      const fwd = socket.handshake.headers['x-forwarded-for'];
+      const first = (Array.isArray(fwd) ? fwd[0] : fwd)?.split(',')[0].trim();
+      if (first) return first.slice(0, 64);
+    }
+    return socket.handshake.address;
+  }
+
+  /** Takes a daily allowance or refuses the record. */
+  private async allowance(
+    subject: string,
+    amounts: Record<string, number>,
+    limits: Record<string, number>,
+    what: string,
+  ) {
+    if (!(await this.storage.takeQuota(subject, amounts, limits, this.now()))) {
+      throw new Rejection('rate_limited', `daily limit reached: ${what}`);
+    }
+  }
+
+  private async appendLog(state: SocketState, fields: Record<string, string>) {
+    const A = this.cfg.abuseLimits;
+    const bytes = Buffer.byteLength(JSON.stringify(fields));
+    await this.allowance(
+      `user:${state.userId}`,
+      { logs: 1, logBytes: bytes },
+      { logs: A.logsPerPlayerPerDay, logBytes: A.logBytesPerPlayerPerDay },
+      'log records of this player',
+    );
+    await this.allowance(
+      `addr:${state.address}`,
+      { logs: 1, logBytes: bytes },
+      { logs: A.logsPerAddressPerDay, logBytes: A.logBytesPerAddressPerDay },
+      'log records from this address',
+    );
+    await this.storage.appendLog(state.userId!, state.appId, fields, this.now());
   }
 
   private dispatch(socket: Socket, state: SocketState, event: unknown, args: unknown[]): void {
@@ -235,12 +282,7 @@ export class Game {
       case Events.INIT_SESSION:
         return this.initSession(socket, state, data as Incoming<'init_session'>);
       case Events.LOG:
-        return this.storage.appendLog(
-          state.userId!,
-          state.appId,
-          data as Incoming<'log'>,
-          this.now(),
-        );
+        return this.appendLog(state, data as Incoming<'log'>);
       case Events.GAME_SESSION:
         return this.gameSession(socket, state, data as Incoming<'game_session'>);
       case Events.UPDATE_PROPERTY:
@@ -290,6 +332,12 @@ export class Game {
       if (r.accessToken !== null) {
         this.log.info(`socket ${socket.id}: token not accepted (unknown, expired or foreign)`);
       }
+      await this.allowance(
+        `addr:${state.address}`,
+        { players: 1 },
+        { players: this.cfg.abuseLimits.newPlayersPerAddressPerDay },
+        'new players from this address',
+      );
       token = newAccessToken();
       userId = crypto.randomBytes(8).toString('hex');
       await this.storage.createUser({ id: userId, appId: r.appId, createdAt: now }, device);

@@ -1,4 +1,5 @@
 import type { Cluster, Redis } from 'ioredis';
+import { utcDay } from '../quota';
 import {
   BoardEntry,
   BoardKey,
@@ -126,7 +127,22 @@ redis.call('PEXPIRE', KEYS[2], ARGV[7])
 return ARGV[8]
 `;
 
+/**
+ * A subject's counters for one day, in one hash: ARGV holds the expiry and then name, amount and
+ * limit of each counter. All are checked before any is added.
+ */
+const QUOTA_SCRIPT = `
+for i = 2, #ARGV, 3 do
+  local have = tonumber(redis.call('HGET', KEYS[1], ARGV[i]) or '0')
+  if have + tonumber(ARGV[i + 1]) > tonumber(ARGV[i + 2]) then return 0 end
+end
+for i = 2, #ARGV, 3 do redis.call('HINCRBY', KEYS[1], ARGV[i], ARGV[i + 1]) end
+if redis.call('PTTL', KEYS[1]) < 0 then redis.call('PEXPIRE', KEYS[1], ARGV[1]) end
+return 1
+`;
+
 interface Scripted {
+  thQuota(key: string, ...args: (string | number)[]): Promise<number>;
   thUpdate(numKeys: number, ...args: (string | number)[]): Promise<(number | string)[]>;
   thRange(key: string, ...args: (string | number)[]): Promise<[number, string[]]>;
   thRank(key: string, userId: string): Promise<[number, string] | null>;
@@ -167,6 +183,7 @@ export class RedisStorage implements Storage {
     client.defineCommand('thRange', { lua: RANGE_SCRIPT, numberOfKeys: 1 });
     client.defineCommand('thRank', { lua: RANK_SCRIPT, numberOfKeys: 1 });
     client.defineCommand('thSession', { lua: SESSION_SCRIPT, numberOfKeys: 2 });
+    client.defineCommand('thQuota', { lua: QUOTA_SCRIPT, numberOfKeys: 1 });
     this.r = client as (Redis | Cluster) & Scripted;
   }
 
@@ -400,6 +417,20 @@ export class RedisStorage implements Storage {
       'fields',
       JSON.stringify(fields),
     );
+  }
+
+  // Shared by every node, so that spreading a flood over the nodes gains nothing.
+  async takeQuota(
+    subject: string,
+    amounts: Record<string, number>,
+    limits: Record<string, number>,
+    now: number,
+  ): Promise<boolean> {
+    const day = utcDay(now);
+    const args: (string | number)[] = [(day + 2) * 86400000 - now];
+    for (const [k, n] of Object.entries(amounts)) args.push(k, Math.ceil(n), limits[k]);
+    const key = `${this.prefix}quota:{${subject}}:${day}`;
+    return (await this.r.thQuota(key, ...args)) === 1;
   }
 
   async purge(): Promise<void> {

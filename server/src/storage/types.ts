@@ -145,6 +145,17 @@ export interface Storage {
     now: number,
   ): Promise<void>;
 
+  /**
+   * Adds `amounts` to the subject's counters for the UTC day of `now` if every counter stays
+   * within its limit in `limits`; otherwise changes nothing. Returns whether it added them.
+   */
+  takeQuota(
+    subject: string,
+    amounts: Record<string, number>,
+    limits: Record<string, number>,
+    now: number,
+  ): Promise<boolean>;
+
   /** Drops data that no reader can reach any more: old seasons, expired tokens, old logs. */
   purge(keep: Map<number, string[]>, now: number): Promise<void>;
 
