@@ -167,12 +167,21 @@ export interface EnvSettings {
   configFile: string;
   remoteConfigFile: string;
   portFile?: string;
+  /** Server processes on this machine; above 1 needs Redis. */
+  workers: number;
 }
 
 function parsePort(text: string | undefined): number {
   if (text === undefined || text === '') return 8888;
   const n = Number(text);
   if (!Number.isInteger(n) || n < 0 || n > 65535) throw new Error(`invalid PORT "${text}"`);
+  return n;
+}
+
+function parseWorkers(text: string | undefined): number {
+  if (text === undefined || text === '') return 1;
+  const n = Number(text);
+  if (!Number.isInteger(n) || n < 1 || n > 256) throw new Error(`invalid WORKERS "${text}"`);
   return n;
 }
 
@@ -196,5 +205,6 @@ export function readEnv(env: NodeJS.ProcessEnv = process.env): EnvSettings {
       env.REMOTE_CONFIG || path.join(SERVER_ROOT, 'config', 'remote-config.json'),
     ),
     portFile: env.PORT_FILE || undefined,
+    workers: parseWorkers(env.WORKERS),
   };
 }

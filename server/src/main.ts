@@ -1,10 +1,60 @@
+import cluster from 'node:cluster';
 import fs from 'node:fs';
-import { loadGameConfig, readEnv } from './config';
+import { EnvSettings, loadGameConfig, readEnv } from './config';
 import { consoleLogger as log } from './log';
 import { startServer } from './server';
 
+function writePortFile(file: string, port: number): void {
+  // Written whole and then renamed, so a reader never sees half a number.
+  const tmp = `${file}.tmp`;
+  fs.writeFileSync(tmp, `${port}\n`);
+  fs.renameSync(tmp, file);
+}
+
+/**
+ * Several workers on one machine: each is a whole server node on the shared port (the primary
+ * hands out connections in turn), and the Redis adapter joins them as it joins nodes on different
+ * machines. Connections are WebSocket from the first request, so no worker needs another's state.
+ */
+async function primary(env: EnvSettings): Promise<void> {
+  if (!env.redisUrl)
+    throw new Error('WORKERS above 1 needs REDIS_URL: an SQLite file serves one process');
+  loadGameConfig(env.configFile);
+  let stopping = false;
+  let ready = 0;
+  const fork = () => {
+    const w = cluster.fork();
+    w.on('message', (m: { ready?: { url: string; port: number } }) => {
+      if (!m.ready || ++ready !== env.workers) return;
+      if (env.portFile) writePortFile(env.portFile, m.ready.port);
+      log.info(
+        `ready: listening on ${m.ready.url}/socket.io/ (storage: redis, ${env.workers} workers)`,
+      );
+    });
+  };
+  for (let i = 0; i < env.workers; i++) fork();
+  cluster.on('exit', (w, code, signal) => {
+    if (stopping) {
+      if (Object.keys(cluster.workers ?? {}).length === 0) process.exit(0);
+      return;
+    }
+    log.error(`worker ${w.process.pid} ended (${signal ?? code}); starting another`);
+    fork();
+  });
+  const stop = (signal: string) => {
+    if (stopping) return;
+    stopping = true;
+    log.info(`${signal}: stopping ${env.workers} workers`);
+    for (const w of Object.values(cluster.workers ?? {})) w?.process.kill('SIGTERM');
+    setTimeout(() => process.exit(1), 12000).unref();
+  };
+  process.on('SIGTERM', () => stop('SIGTERM'));
+  process.on('SIGINT', () => stop('SIGINT'));
+}
+
 async function main(): Promise<void> {
   const env = readEnv();
+  if (env.workers > 1 && cluster.isPrimary) return primary(env);
   const config = loadGameConfig(env.configFile);
   const server = await startServer({
     config,
@@ -16,16 +66,16 @@ async function main(): Promise<void> {
     redisPrefix: env.redisPrefix,
     remoteConfigFile: env.remoteConfigFile,
     tls: env.tlsCert && env.tlsKey ? { cert: env.tlsCert, key: env.tlsKey } : undefined,
+    websocketOnly: cluster.isWorker,
     log,
   });
-  if (env.portFile) {
-    // Written whole and then renamed, so a reader never sees half a number.
-    const tmp = `${env.portFile}.tmp`;
-    fs.writeFileSync(tmp, `${server.port}\n`);
-    fs.renameSync(tmp, env.portFile);
+  if (cluster.isWorker) {
+    process.send?.({ ready: { url: server.url, port: server.port } });
+  } else {
+    if (env.portFile) writePortFile(env.portFile, server.port);
+    const where = env.redisUrl ? 'redis' : `sqlite in ${env.dataDir}`;
+    log.info(`ready: listening on ${server.url}/socket.io/ (storage: ${where})`);
   }
-  const where = env.redisUrl ? 'redis' : `sqlite in ${env.dataDir}`;
-  log.info(`ready: listening on ${server.url}/socket.io/ (storage: ${where})`);
 
   let stopping = false;
   const stop = (signal: string) => {

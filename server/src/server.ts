@@ -10,12 +10,14 @@ import type { GameConfig } from './config';
 import { openConsole } from './console';
 import { Game } from './game';
 import type { Logger } from './log';
+import { LoopMonitor } from './metrics';
 import { RemoteConfigSource } from './remote-config';
 import { RedisStorage } from './storage/redis';
 import { SqliteStorage } from './storage/sqlite';
 import type { Storage } from './storage/types';
 
 const PURGE_INTERVAL_MS = 3600000;
+const STATS_LOG_INTERVAL_MS = 60000;
 
 export interface ServerOptions {
   config: GameConfig;
@@ -31,6 +33,8 @@ export interface ServerOptions {
   redisPrefix?: string;
   remoteConfigFile: string;
   tls?: { cert: string; key: string };
+  /** Refuse HTTP long-polling: a worker behind a shared port cannot see another's polling session. */
+  websocketOnly?: boolean;
   log: Logger;
   clock?: () => number;
   /** The studio console's password; when unset, one is generated and kept in `dataDir`. */
@@ -102,6 +106,13 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
     storage = new SqliteStorage(path.join(dir, 'towerhero.sqlite'));
   }
 
+  const loop = new LoopMonitor();
+  // io is created below, before the server listens.
+  const stats = () => ({
+    storage: storage.kind,
+    connections: io.engine.clientsCount,
+    ...loop.snapshot(),
+  });
   const remote = new RemoteConfigSource(opts.remoteConfigFile, log);
   const studio = await openConsole({
     storage,
@@ -137,6 +148,9 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
       );
       return;
     }
+    if (url.pathname === '/stats') {
+      return sendJson(res, 200, stats(), head);
+    }
     if (url.pathname === '/healthz') {
       storage
         .ping()
@@ -157,6 +171,7 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
     path: '/socket.io/',
     serveClient: false,
     maxHttpBufferSize: opts.config.limits.maxPayloadBytes,
+    transports: opts.websocketOnly ? ['websocket'] : ['polling', 'websocket'],
     // Browsers are not clients of this server.
     cors: undefined,
   });
@@ -182,6 +197,15 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
   await purge();
   const timer = setInterval(purge, PURGE_INTERVAL_MS);
   timer.unref();
+  const report = setInterval(() => {
+    const s = stats();
+    const d = s.eventLoopDelay.lastWindow;
+    log.info(
+      `load: ${s.connections} connections, event loop delay p50 ${d.p50Ms} ms p99 ${d.p99Ms} ms ` +
+        `max ${d.maxMs} ms, rss ${s.memoryMB.rss} MB`,
+    );
+  }, STATS_LOG_INTERVAL_MS);
+  report.unref();
 
   await new Promise<void>((resolve, reject) => {
     httpServer.once('error', reject);
@@ -198,6 +222,8 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
   const close = () =>
     (closing ??= (async () => {
       clearInterval(timer);
+      clearInterval(report);
+      loop.stop();
       // Closes every client connection and the HTTP server.
       await new Promise<void>((resolve) => io.close(() => resolve()));
       await studio.close();

@@ -1,0 +1,55 @@
+import { IntervalHistogram, monitorEventLoopDelay } from 'node:perf_hooks';
+
+const WINDOW_MS = 5000;
+
+export interface DelayFigures {
+  p50Ms: number;
+  p99Ms: number;
+  maxMs: number;
+}
+
+function figures(h: IntervalHistogram): DelayFigures {
+  const ms = (ns: number) => Math.round(ns / 1e4) / 100;
+  return h.count === 0
+    ? { p50Ms: 0, p99Ms: 0, maxMs: 0 }
+    : { p50Ms: ms(h.percentile(50)), p99Ms: ms(h.percentile(99)), maxMs: ms(h.max) };
+}
+
+/**
+ * How late the event loop runs, as Node samples it every 10 ms: since start, and over the last
+ * full window of five seconds. A late loop is what a waiting handshake feels.
+ */
+export class LoopMonitor {
+  private readonly total = monitorEventLoopDelay({ resolution: 10 });
+  private current = monitorEventLoopDelay({ resolution: 10 });
+  private last: DelayFigures = { p50Ms: 0, p99Ms: 0, maxMs: 0 };
+  private readonly timer: NodeJS.Timeout;
+
+  constructor() {
+    this.total.enable();
+    this.current.enable();
+    this.timer = setInterval(() => {
+      this.last = figures(this.current);
+      this.current.reset();
+    }, WINDOW_MS);
+    this.timer.unref();
+  }
+
+  snapshot() {
+    const mem = process.memoryUsage();
+    return {
+      eventLoopDelay: { sinceStart: figures(this.total), lastWindow: this.last },
+      memoryMB: {
+        rss: Math.round(mem.rss / 1048576),
+        heapUsed: Math.round(mem.heapUsed / 1048576),
+      },
+      uptimeS: Math.round(process.uptime()),
+    };
+  }
+
+  stop(): void {
+    clearInterval(this.timer);
+    this.total.disable();
+    this.current.disable();
+  }
+}
