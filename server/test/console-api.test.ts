@@ -326,6 +326,15 @@ describe('console access settings', () => {
       });
       assert.equal(res.status, 200);
       await second.close();
+      // Opened up by hand, it is closed again; emptied, it is replaced by a new token.
+      fs.chmodSync(file, 0o644);
+      await (await startTestServer({ engine: 'sqlite', dataDir: first.dataDir })).close();
+      assert.equal(fs.statSync(file).mode & 0o777, 0o600);
+      assert.equal(fs.readFileSync(file, 'utf8').trim(), token);
+      fs.writeFileSync(file, '');
+      await (await startTestServer({ engine: 'sqlite', dataDir: first.dataDir })).close();
+      assert.match(fs.readFileSync(file, 'utf8').trim(), /^[A-Za-z0-9_-]{32}$/);
+      assert.equal(fs.statSync(file).mode & 0o777, 0o600);
     } finally {
       process.env.CONSOLE_TOKEN = saved;
     }

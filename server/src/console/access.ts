@@ -15,14 +15,28 @@ const TOKEN_FILE = 'console-token';
  * the data folder, readable by the owner only. Only the file's place is ever logged.
  */
 export function consoleToken(setting: string | undefined, dataDir: string, log: Logger): string {
-  if (setting) return setting;
+  if (setting) {
+    if (setting.length < 16)
+      log.warn('console: CONSOLE_TOKEN is short; 16 characters or more keep guessing out');
+    return setting;
+  }
   const file = path.join(dataDir, TOKEN_FILE);
+  let stored = '';
   try {
-    const stored = fs.readFileSync(file, 'utf8').trim();
-    if (stored) return stored;
+    stored = fs.readFileSync(file, 'utf8').trim();
   } catch (err) {
     if ((err as NodeJS.ErrnoException).code !== 'ENOENT') throw err;
   }
+  if (stored) {
+    if ((fs.statSync(file).mode & 0o077) !== 0) {
+      fs.chmodSync(file, 0o600);
+      log.warn(`console: ${file} was readable by others; it is owner-only again`);
+    }
+    log.info(`console: using the token stored in ${file}`);
+    return stored;
+  }
+  // An empty file (a copy gone wrong) is replaced rather than taken for a password.
+  fs.rmSync(file, { force: true });
   fs.mkdirSync(dataDir, { recursive: true });
   const token = crypto.randomBytes(24).toString('base64url');
   // Created owner-only from the start, never widened afterwards.
