@@ -118,9 +118,7 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
     storage,
     config: opts.config,
     dataDir: opts.dataDir,
-    // The console's scripts name no keys, which a cluster cannot route: on a cluster it keeps its
-    // figures in the node's own folder.
-    redis: opts.redisUrl && !opts.redisCluster ? (redisClient() as Redis) : undefined,
+    redis: opts.redisUrl ? redisClient() : undefined,
     redisPrefix: opts.redisPrefix,
     token: opts.consoleToken ?? process.env.CONSOLE_TOKEN,
     secure: Boolean(opts.tls),

@@ -1,6 +1,6 @@
 import type http from 'node:http';
 import path from 'node:path';
-import type { Redis } from 'ioredis';
+import type { Cluster, Redis } from 'ioredis';
 import { GameConfig, SERVER_ROOT } from '../config';
 import type { Logger } from '../log';
 import type { Storage } from '../storage/types';
@@ -19,7 +19,7 @@ export interface ConsoleOptions {
   storage: Storage;
   config: GameConfig;
   /** The console's own connection, when the game runs on Redis. */
-  redis?: Redis;
+  redis?: Redis | Cluster;
   redisPrefix?: string;
   dataDir?: string;
   /** The CONSOLE_TOKEN setting; when unset, one is kept in `dataDir`. */

@@ -1,4 +1,4 @@
-import type { Redis } from 'ioredis';
+import type { Cluster, Redis } from 'ioredis';
 import { Fact, dayOf } from './events';
 import { applyMetric, emptyDay } from './sqlite-store';
 import {
@@ -18,9 +18,10 @@ import {
 
 /*
  * The same counters as the embedded engine, as one hash per day and kind. Every key carries the
- * hash tag "{console}", so the scripts, which build key names from the prefix they are given, stay
- * in one slot on a cluster too. Each script does one record's whole update atomically, so two
- * nodes counting the same player cannot both count a first visit.
+ * hash tag "{console}", so they all live in one slot, on a cluster too: the scripts build their
+ * key names from the prefix they are given and name one key of that slot for routing. Each script
+ * does one record's whole update atomically, so two nodes counting the same player cannot both
+ * count a first visit.
  */
 
 const SEEN_SCRIPT = `
@@ -128,25 +129,28 @@ function num(v: string | undefined): number {
 }
 
 export class RedisConsoleStore implements ConsoleStore {
-  private readonly r: Redis & Scripted;
+  private readonly r: (Redis | Cluster) & Scripted;
   private readonly pre: string;
+  /** The key the scripts name, which routes them to the console's slot. */
+  private readonly slot: string;
 
   /** The client is the console's own connection, ended by the server with its others. */
-  constructor(client: Redis, prefix: string) {
+  constructor(client: Redis | Cluster, prefix: string) {
     this.pre = `${prefix}{console}:`;
-    client.defineCommand('consoleSeen', { lua: SEEN_SCRIPT, numberOfKeys: 0 });
-    client.defineCommand('consoleSession', { lua: SESSION_SCRIPT, numberOfKeys: 0 });
-    client.defineCommand('consolePlay', { lua: PLAY_SCRIPT, numberOfKeys: 0 });
-    client.defineCommand('consoleRemote', { lua: REMOTE_SCRIPT, numberOfKeys: 0 });
-    this.r = client as Redis & Scripted;
+    this.slot = `${this.pre}apps`;
+    client.defineCommand('consoleSeen', { lua: SEEN_SCRIPT, numberOfKeys: 1 });
+    client.defineCommand('consoleSession', { lua: SESSION_SCRIPT, numberOfKeys: 1 });
+    client.defineCommand('consolePlay', { lua: PLAY_SCRIPT, numberOfKeys: 1 });
+    client.defineCommand('consoleRemote', { lua: REMOTE_SCRIPT, numberOfKeys: 1 });
+    this.r = client as (Redis | Cluster) & Scripted;
   }
 
   async playerCreated(userId: string, appId: number, now: number): Promise<void> {
-    await this.r.consoleSeen(this.pre, userId, appId, dayOf(now), now, '1');
+    await this.r.consoleSeen(this.slot, this.pre, userId, appId, dayOf(now), now, '1');
   }
 
   async playerSeen(userId: string, appId: number, now: number): Promise<void> {
-    await this.r.consoleSeen(this.pre, userId, appId, dayOf(now), now, '0');
+    await this.r.consoleSeen(this.slot, this.pre, userId, appId, dayOf(now), now, '0');
   }
 
   async sessionSaved(
@@ -158,6 +162,7 @@ export class RedisConsoleStore implements ConsoleStore {
     now: number,
   ): Promise<void> {
     await this.r.consoleSession(
+      this.slot,
       this.pre,
       userId,
       sessionId,
@@ -175,7 +180,7 @@ export class RedisConsoleStore implements ConsoleStore {
     const day = dayOf(now);
     if (fact.kind === 'play') {
       if (fact.state === 'PLAY') {
-        await this.r.consolePlay(this.pre, userId, day, fact.level);
+        await this.r.consolePlay(this.slot, this.pre, userId, day, fact.level);
       } else {
         const field = `${fact.state === 'WIN' ? 'w' : 'l'}:${fact.level}`;
         await this.r.hincrby(`${this.pre}lv:${day}`, field, 1);
@@ -368,6 +373,7 @@ export class RedisConsoleStore implements ConsoleStore {
     basedOn?: number,
   ): Promise<RemoteChange | null> {
     const [id, before] = await this.r.consoleRemote(
+      this.slot,
       this.pre,
       now,
       who,
