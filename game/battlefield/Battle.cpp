@@ -83,6 +83,7 @@ void Battle::AddParameters() {
 }
 
 void Battle::check() {
+    // Walks on after a removal on purpose: the entry that slid into i is pruned next frame.
     for (size_t i = 0; i < pFloor.size(); ++i) {
         GameObject* f = pFloor[i].get();
         if (!f || !pTower || f->transform.parent() != &pTower->transform())
@@ -127,6 +128,7 @@ void Battle::playerInside() {
                 }
             f->transform.SetPosition(base + Vector3(0.0f, 2.2f, 0.0f));
             f->transform.localScale = Vector3(0.0f);
+            // The walk goes on at i + 1 on purpose: the floor that slid into i fights next step.
             eFloor.erase(eFloor.begin() + static_cast<long>(i));
             pFloor.emplace_back(f);
             f->transform.SetParent(&pTower->transform(), true);
@@ -149,6 +151,7 @@ void Battle::playerInside() {
                 for (size_t j = 0; j < here->chest.size(); ++j) {
                     Chest* chest = here->chest[j].get();
                     if (chest && chest->opened) {
+                        // Walks on on purpose: the chest that slid into j is counted next step.
                         here->chest.erase(here->chest.begin() + static_cast<long>(j));
                         ++a;
                     }
@@ -203,21 +206,12 @@ void Battle::CompareBattle(float x, int y, Enemy* occupant) {
 }
 
 IEnumerator Battle::count(float x, int y) {
-    const float z = x + static_cast<float>(y);
-    const float rate = std::fabs(z - x) / (static_cast<float>(countDuration) * 0.5f);
-    co_await WaitForSeconds{1.0f};
-    while (x != z) {
-        // A dead hero stays at 0: a count still running from an earlier pick-up must not bring
-        // him back, or the level would never end.
-        if (!player || (pc && pc->isDead))
-            co_return;
-        x = player->CountStep(x, z, rate * Time::deltaTime());
-        co_await NextFrame{};
-    }
-    if (pc) {
-        pc->isPickup = false;
-        pc->isAttacking = false;
-    }
+    return Player::CountBy(player, pc, x, y, countDuration, [flags = pc] {
+        if (flags) {
+            flags->isPickup = false;
+            flags->isAttacking = false;
+        }
+    });
 }
 
 IEnumerator Battle::multiCount(float x, int y) {

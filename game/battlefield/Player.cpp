@@ -50,6 +50,21 @@ float Player::CountStep(float shown, float target, float step) {
     return shown;
 }
 
+IEnumerator Player::CountBy(Ref<Player> hero, Ref<PlayerController> pc, float x, int y, int countDuration,
+                            std::function<void()> done) {
+    const float z = x + static_cast<float>(y);
+    const float rate = std::fabs(z - x) / (static_cast<float>(countDuration) * 0.5f);
+    co_await WaitForSeconds{1.0f};
+    while (x != z) {
+        if (!hero || (pc && pc->isDead))
+            co_return;
+        x = hero->CountStep(x, z, rate * Time::deltaTime());
+        co_await NextFrame{};
+    }
+    if (done)
+        done();
+}
+
 Vector3 Player::PointerWorld() {
     Camera* camera = Camera::main();
     Vector3 screen(Vector2(Input::mousePosition()), 0.0f);

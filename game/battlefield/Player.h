@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "platform/Coroutine.h"
 #include "platform/Object.h"
 #include "platform/Render.h"
 
@@ -39,6 +40,12 @@ public:
     // `step` (towards 0 when the target is not above 0, where his number then stays), shows it
     // truncated, keeps him from being carried, and returns it.
     float CountStep(float shown, float target, float step);
+    // The count of his number from `x` to `x + y` that tower combat and the boss fight share: a
+    // 1-s pause, then `countDuration` x 0.5 s of counting, after which `done` runs. A dead hero
+    // stays at 0: the count stops for good once `pc` says he is dead, so a count still running
+    // from an earlier win can never bring him back.
+    static IEnumerator CountBy(Ref<Player> hero, Ref<PlayerController> pc, float x, int y, int countDuration,
+                               std::function<void()> done);
 
     const char* TypeName() const override { return "Player"; }
 

@@ -136,6 +136,7 @@ void BattleController::CheckWin() {
     if (!isPlaying)
         return;
 
+    // Walks on after a removal on purpose: an entry that slid into i is swept next frame.
     for (size_t i = 0; i < enemy.size(); ++i) {
         GameObject* g = enemy[i].get();
         if (!g || !g->activeInHierarchy())
@@ -373,15 +374,8 @@ void BattleController::CompareBattle(float x, int y) {
 }
 
 IEnumerator BattleController::CountTo(float x, int y) {
-    const float z = x + static_cast<float>(y);
-    const float rate = std::fabs(z - x) / (static_cast<float>(countDuration) * 0.5f);
-    co_await WaitForSeconds{1.0f};
-    while (x != z) {
-        if (!player)
-            co_return;
-        x = player->CountStep(x, z, rate * Time::deltaTime());
-        co_await NextFrame{};
-    }
-    if (playerController)
-        playerController->isAttacking = false;
+    return Player::CountBy(player, playerController, x, y, countDuration, [flags = playerController] {
+        if (flags)
+            flags->isAttacking = false;
+    });
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "game/battlefield/Battle.h"
 #include "game/battlefield/Chest.h"
 #include "game/battlefield/Enemy.h"
 #include "game/battlefield/Princess.h"
@@ -148,4 +151,37 @@ TEST_F(Judging, ADeadHeroStaysDeadWhileAnEarlierCountIsStillRunning) {
     b.w.Drag(b.heroAt() + Vector2(0, 0.6f), target + Vector2(0, 0.6f), 0.05);
     auto [scene, _] = RunToEnd(b, 10.0);
     EXPECT_EQ(scene, "Lose");
+}
+
+TEST_F(Judging, NoCountStillRunningBringsADeadHeroBackFromZero) {
+    // Tower combat and the boss fight count the hero's number the same way; a count started by
+    // an earlier win must leave a hero who has since died at 0, so the level is lost.
+    struct Case {
+        const char* who;
+        std::function<void(BattlefieldTest&)> startCount;
+    } cases[] = {
+        {"tower combat",
+         [](BattlefieldTest& b) {
+             Battle* battle = b.tower(1)->GetComponent<Battle>();
+             battle->StartCoroutine(battle->count(10.0f, 5));
+         }},
+        {"boss fight",
+         [](BattlefieldTest&) {
+             auto* match = FindObjectOfType<BattleController>();
+             match->StartCoroutine(match->CountTo(10.0f, 5));
+         }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.who);
+        BattlefieldTest b(
+            Level(10, R"({"floorsList": [ {"ListEnemy":[{"HP":500,"enemiesPrefab":"Baby"}]} ]})"));
+        c.startCount(b);
+        b.w->RunFor(0.5);
+        b.hero().maxHp = 0.0f;  // struck down during the count's pause
+        b.w->RunFor(1.5);
+        EXPECT_EQ(b.hero().maxHp, 0.0f);
+        EXPECT_TRUE(b.pc().isDead);
+        auto [scene, _] = RunToEnd(b);
+        EXPECT_EQ(scene, "Lose");
+    }
 }
