@@ -12,10 +12,9 @@ void Chest::Start() {
 void Chest::OnTriggerEnter2D(Collider2D* other) {
     if (!other || !other->CompareTag("Weapon") || opened)
         return;
-    if (gameManager) {
-        gameManager->Coins += 20;
-        gameManager->Save();
-    }
+    // Through the wallet, whose add stops at the 32-bit limit instead of wrapping.
+    if (gameManager)
+        gameManager->AddCoins(20);
     opened = true;
     if (!SFXController::IsSFXOn())
         return;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "game/battlefield/Battle.h"
+#include "game/battlefield/Chest.h"
 #include "game/battlefield/Enemy.h"
 #include "game/battlefield/Gate.h"
 #include "game/battlefield/LevelController.h"
@@ -8,6 +12,7 @@
 #include "platform/PlayerPrefs.h"
 #include "platform/Render.h"
 #include "tests/common/BattlefieldFixture.h"
+#include "tests/game/economy/EconomyTestKit.h"
 
 namespace {
 
@@ -270,5 +275,25 @@ TEST(Hero, TheDeathSoundPlaysOnceAndOnlyWithEffectsOn) {
         int deaths = 0;
         for (auto& e : AudioSource::Log()) deaths += e.clip == "die" ? 1 : 0;
         EXPECT_EQ(deaths, muted ? 0 : 1) << "sfxmuted " << muted;
+    }
+}
+
+TEST(Chests, EachPaysTwentyCoinsOnceAndTheBalanceStopsAtItsLimit) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    struct Case {
+        int32_t before, after;
+    } cases[] = {{0, 60}, {kMax - 50, kMax}, {kMax, kMax}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        BattlefieldTest b(OneTower(10, R"({"levelBonusChest": true}, )" + Foe(500)));
+        auto wallet = economy_test::MakeWallet();
+        b.w->Step();
+        wallet.wallet->Coins = c.before;
+        for (Chest* chest : FindObjectsOfType<Chest>()) chest->gameManager = wallet.wallet;
+        b.DropOn(1, 0);  // the chest run opens all three
+        b.w->RunFor(1.6);
+        EXPECT_EQ(wallet.wallet->Coins, c.after);
+        EXPECT_NE(economy_test::PlayerFile().find("\"coin\":" + std::to_string(c.after)), std::string::npos)
+            << "saved as paid";
     }
 }
