@@ -25,10 +25,25 @@ void SkeletonAnimation::Update() {
 }
 
 namespace {
-std::vector<AudioEvent>& AudioLog() {
-    static std::vector<AudioEvent> log;
+
+struct PlayLog {
+    std::deque<AudioEvent> kept;
+    std::uint64_t end = 0;
+};
+
+PlayLog& AudioLog() {
+    static PlayLog log;
     return log;
 }
+
+void Record(AudioEvent event) {
+    PlayLog& log = AudioLog();
+    log.kept.push_back(std::move(event));
+    ++log.end;
+    if (log.kept.size() > AudioSource::kLogKept)
+        log.kept.pop_front();
+}
+
 }  // namespace
 
 void AudioSource::Awake() {
@@ -40,7 +55,7 @@ void AudioSource::Play() {
     playing_ = true;
     paused_ = false;
     ++playCount_;
-    AudioLog().push_back({gameObject() ? gameObject()->name : "", clip.name, false});
+    Record({gameObject() ? gameObject()->name : "", clip.name, false});
 }
 
 void AudioSource::Pause() {
@@ -59,12 +74,15 @@ void AudioSource::Stop() {
 
 void AudioSource::PlayOneShot(const AudioClip& oneShot) {
     ++playCount_;
-    AudioLog().push_back({gameObject() ? gameObject()->name : "", oneShot.name, true});
+    Record({gameObject() ? gameObject()->name : "", oneShot.name, true});
 }
 
-const std::vector<AudioEvent>& AudioSource::Log() {
-    return AudioLog();
+const std::deque<AudioEvent>& AudioSource::Log() {
+    return AudioLog().kept;
+}
+std::uint64_t AudioSource::LogEnd() {
+    return AudioLog().end;
 }
 void AudioSource::ClearLog() {
-    AudioLog().clear();
+    AudioLog().kept.clear();
 }

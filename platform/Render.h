@@ -3,6 +3,9 @@
 // animation and audio sources. Headless they record what a player would see and hear so tests
 // can read it; the front end draws and plays them.
 
+#include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -76,7 +79,7 @@ struct AudioClip {
     bool operator==(const AudioClip&) const = default;
 };
 
-// Every play of every source, in order: what a player would have heard.
+// One play of a source: what a player would have heard.
 struct AudioEvent {
     std::string source;  // object name
     std::string clip;
@@ -101,7 +104,13 @@ public:
     bool isPaused() const { return paused_; }
     int playCount() const { return playCount_; }
 
-    static const std::vector<AudioEvent>& Log();
+    // The latest plays of every source, oldest first. Only the last kLogKept are kept, so a long
+    // session does not grow it; a reader that polls every frame picks up where it left off by
+    // play number: the front of the log is play LogEnd() - Log().size().
+    static constexpr std::size_t kLogKept = 1024;
+    static const std::deque<AudioEvent>& Log();
+    // How many plays there have been since the program started (the next one's number).
+    static std::uint64_t LogEnd();
     static void ClearLog();
     const char* TypeName() const override { return "AudioSource"; }
 

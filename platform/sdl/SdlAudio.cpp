@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -32,7 +33,8 @@ struct SdlAudio::Impl {
         bool playing = false;
     };
     std::map<const AudioSource*, SourceState> sources;
-    size_t logIndex = 0;
+    // Number of the first play not looked at yet (see AudioSource::LogEnd).
+    std::uint64_t nextPlay = 0;
     int plays = 0;
     int nextChannel = 0;
 
@@ -83,12 +85,16 @@ struct SdlAudio::Impl {
         if (!open)
             return;
         // The plays recorded since the last frame, per source object name, oldest first.
+        // Plays that have left the log already (more than it keeps in one frame) are missed.
         const auto& log = AudioSource::Log();
-        if (logIndex > log.size())
-            logIndex = 0;
+        const std::uint64_t end = AudioSource::LogEnd();
+        const std::uint64_t front = end - log.size();
         std::map<std::string, std::deque<const AudioEvent*>> fresh;
-        for (size_t i = logIndex; i < log.size(); ++i) fresh[log[i].source].push_back(&log[i]);
-        logIndex = log.size();
+        for (std::uint64_t n = std::max(nextPlay, front); n < end; ++n) {
+            const AudioEvent& e = log[static_cast<std::size_t>(n - front)];
+            fresh[e.source].push_back(&e);
+        }
+        nextPlay = end;
 
         std::set<const AudioSource*> alive;
         for (AudioSource* s : FindObjectsOfType<AudioSource>(true)) {
@@ -159,7 +165,7 @@ SdlAudio::SdlAudio(const std::string& soundsDir) : impl_(std::make_unique<Impl>(
     Mix_ReserveChannels(kSourceChannels);
     impl_->open = true;
     // Plays made before the front end started are not replayed.
-    impl_->logIndex = AudioSource::Log().size();
+    impl_->nextPlay = AudioSource::LogEnd();
 }
 
 SdlAudio::~SdlAudio() = default;

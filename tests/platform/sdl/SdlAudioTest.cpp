@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "platform/FileUtil.h"
 #include "platform/Render.h"
@@ -113,4 +114,38 @@ TEST_F(SdlAudioTest, OneShotsUseSharedChannelsAndMutedSourcesStaySilent) {
     audio.Sync();
     EXPECT_EQ(audio.playsStarted(), 2);
     EXPECT_TRUE(w.log().Contains("Sound clip \"missing\" has no file"));
+}
+
+TEST(AudioLog, ALongSessionKeepsOnlyTheLatestPlaysInOrder) {
+    TestWorld w;
+    AudioSource::ClearLog();
+    auto* source = GameObject::Create("Sfx")->AddComponent<AudioSource>();
+    const std::uint64_t first = AudioSource::LogEnd();
+    const int plays = static_cast<int>(AudioSource::kLogKept) * 3 + 7;
+    for (int i = 0; i < plays; ++i) source->PlayOneShot({"p" + std::to_string(i)});
+
+    const auto& log = AudioSource::Log();
+    EXPECT_EQ(AudioSource::LogEnd() - first, static_cast<std::uint64_t>(plays));
+    ASSERT_EQ(log.size(), AudioSource::kLogKept);
+    EXPECT_EQ(log.front().clip, "p" + std::to_string(plays - static_cast<int>(AudioSource::kLogKept)));
+    EXPECT_EQ(log.back().clip, "p" + std::to_string(plays - 1));
+}
+
+TEST_F(SdlAudioTest, EveryPlayIsHeardLongAfterTheLogHasStartedToForget) {
+    TestWorld w;
+    SdlAudio audio(dir_);
+    if (!audio.available())
+        GTEST_SKIP() << "the dummy audio driver is not available";
+    auto* source = GameObject::Create("Music")->AddComponent<AudioSource>();
+    source->clip = {"tone"};
+    w->Step();
+    const int plays = static_cast<int>(AudioSource::kLogKept) * 2 + 3;
+    for (int i = 0; i < plays; ++i) {
+        source->Play();
+        audio.Sync();
+    }
+    source->PlayOneShot({"tone"});
+    audio.Sync();
+    EXPECT_EQ(audio.playsStarted(), plays + 1);
+    EXPECT_TRUE(audio.IsSounding("Music"));
 }
