@@ -38,6 +38,15 @@ void RunCompletion(const char* what, F& callback, Args... args) {
     }
 }
 
+// The completion of a show that is under way; never empty, so that a request arriving while
+// it is open can tell (and is answered at once instead of taking its place).
+template <class... Args>
+std::function<void(Args...)> Pending(std::function<void(Args...)> callback) {
+    if (callback)
+        return callback;
+    return [](Args...) {};
+}
+
 }  // namespace
 
 AdsMax::AdsMax() : AdsMax(MediationSdk::CurrentShared()) {}
@@ -301,8 +310,13 @@ void AdsMax::ConstructBannerLoadedCallback(std::function<void()> onLoaded) {
 
 void AdsMax::ShowAppOpen(std::function<void()> onClosed) {
     const std::string unit = Config().maxAppOpen;
+    if (actionAppOpenClose) {
+        Debug::Log("MAX: AppOpen already showing");
+        RunCompletion("AppOpen", onClosed);
+        return;
+    }
     if (sdk_->IsAppOpenAdReady(unit)) {
-        actionAppOpenClose = std::move(onClosed);
+        actionAppOpenClose = Pending(std::move(onClosed));
         sdk_->ShowAppOpenAd(unit);
         return;
     }
@@ -313,12 +327,22 @@ void AdsMax::ShowAppOpen(std::function<void()> onClosed) {
 }
 
 void AdsMax::ShowInterstitial(std::function<void()> onClosed) {
-    _onInterstitialClosed = std::move(onClosed);
+    if (_onInterstitialClosed) {
+        Debug::Log("MAX: Interstitial already showing");
+        RunCompletion("Interstitial", onClosed);
+        return;
+    }
+    _onInterstitialClosed = Pending(std::move(onClosed));
     sdk_->ShowInterstitial(Config().maxInterstitial);
 }
 
 void AdsMax::ShowRewarded(std::function<void(bool)> onRewarded) {
-    _onRewardedClosed = std::move(onRewarded);
+    if (_onRewardedClosed) {
+        Debug::Log("MAX: Rewarded Video already showing");
+        RunCompletion("Rewarded", onRewarded, false);
+        return;
+    }
+    _onRewardedClosed = Pending(std::move(onRewarded));
     _rewarded = false;
     sdk_->ShowRewardedAd(Config().maxRewarded);
 }

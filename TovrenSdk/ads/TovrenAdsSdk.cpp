@@ -178,8 +178,11 @@ void TovrenAdsSdk::ShowAppOpen(std::function<void()> actionComplete) {
         done();
         return;
     }
+    // Without an adapter there is no ad to wait for; the caller still hears the end.
     if (s_adsManager)
         s_adsManager->ShowAppOpen(done);
+    else
+        done();
 }
 
 void TovrenAdsSdk::ResetForTests() {

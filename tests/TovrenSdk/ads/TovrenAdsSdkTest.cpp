@@ -213,6 +213,42 @@ TEST_F(FacadeTest, DisplayFailureEndsTheShowRequest) {
     EXPECT_EQ(AdEvents().back().Text("state"), "FAIL");
 }
 
+TEST_F(FacadeTest, ARequestWhileItsFormatIsOnScreenCompletesAtOnceAndTheOpenOneAtItsClose) {
+    StartAds();
+    const MediationAdFormat formats[] = {MediationAdFormat::Interstitial, MediationAdFormat::Rewarded,
+                                         MediationAdFormat::AppOpen};
+    for (MediationAdFormat format : formats) {
+        SCOPED_TRACE(ToString(format));
+        std::vector<std::string> answers;  // which request ended, in order
+        auto request = [&](const std::string& name) {
+            if (format == MediationAdFormat::Interstitial)
+                TovrenAdsSdk::ShowInterstitial([&answers, name] { answers.push_back(name); }, "mainscene",
+                                               {});
+            else if (format == MediationAdFormat::Rewarded)
+                TovrenAdsSdk::ShowRewarded([&answers, name](bool) { answers.push_back(name); }, "mainscene",
+                                           {});
+            else
+                TovrenAdsSdk::ShowAppOpen([&answers, name] { answers.push_back(name); });
+        };
+        const std::string unit = format == MediationAdFormat::Interstitial
+                                     ? TovrenConfig::CONFIG.maxInterstitial
+                                 : format == MediationAdFormat::Rewarded ? TovrenConfig::CONFIG.maxRewarded
+                                                                         : TovrenConfig::CONFIG.maxAppOpen;
+        sdk->SetReady(format, unit, true);
+        TovrenAdsSdk::s_lastTimeShowInter = -1000.0f;
+        request("first");
+        ASSERT_EQ(sdk->ShowCount(format), 1);
+        sdk->SetReady(format, unit, true);  // the network has the next ad ready while this one shows
+        request("second");
+        EXPECT_EQ(answers, std::vector<std::string>{"second"}) << "answered at once, nothing shown";
+        EXPECT_EQ(sdk->ShowCount(format), 1);
+        sdk->Hide(format);
+        EXPECT_EQ(answers, (std::vector<std::string>{"second", "first"}));
+        sdk->Hide(format);
+        EXPECT_EQ(answers.size(), 2u) << "a second close calls no one";
+    }
+}
+
 TEST_F(FacadeTest, RequestsBeforeInitAdsCompleteAndReportTheMistake) {
     int closed = 0;
     std::vector<bool> rewards;
@@ -225,7 +261,7 @@ TEST_F(FacadeTest, RequestsBeforeInitAdsCompleteAndReportTheMistake) {
     TovrenAdsSdk::ShowAppOpen([&] { ++appOpen; });
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(rewards, std::vector<bool>{false});
-    EXPECT_EQ(appOpen, 0) << "with no adapter an allowed app-open request does nothing";
+    EXPECT_EQ(appOpen, 1) << "with no adapter an allowed app-open request still completes";
     EXPECT_TRUE(w.log().Contains(LogType::Error, "TovrenAdsSdk.ShowInterstitial called before InitAds"));
 }
 
