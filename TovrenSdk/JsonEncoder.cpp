@@ -2,10 +2,12 @@
 
 #include <stdexcept>
 
+#include "platform/JsonInput.h"
+
 namespace Tovren {
 
 std::vector<nlohmann::json> JsonEncoder::Decode(const std::string& json) const {
-    auto parsed = nlohmann::json::parse(json);
+    auto parsed = JsonInput::Parse(json);
     if (!parsed.is_array())
         throw std::invalid_argument("JsonEncoder: expected a JSON array, got " +
                                     std::string(parsed.type_name()));

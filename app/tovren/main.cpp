@@ -33,6 +33,7 @@
 #include "TovrenSdk/TovrenConfig.h"
 #include "platform/FileUtil.h"
 #include "platform/MainThread.h"
+#include "platform/OrderedJson.h"
 #include "platform/World.h"
 #include "platform/crypto/Crypto.h"
 
@@ -204,9 +205,7 @@ int Client(int argc, char** argv) {
         Tovren::Events::RANGE_BOARD,  Tovren::Events::USER_INFO,    Tovren::ServerLogger::ServerErrorEvent};
     for (const char* event : received) {
         logger->SocketManager()->On(event, [event](const nlohmann::json& args) {
-            PrintEvent("in", event,
-                       args.is_array() && args.size() == 1 ? nlohmann::ordered_json(args[0])
-                                                           : nlohmann::ordered_json(args));
+            PrintEvent("in", event, OrderedJson::From(args.is_array() && args.size() == 1 ? args[0] : args));
         });
     }
     logger->SocketManager()->On(Tovren::Events::INIT_SESSION,

@@ -2,12 +2,25 @@
 
 #include <charconv>
 
+#include "platform/JsonInput.h"
+
 namespace {
 
 bool Fail(std::string* error, std::string message) {
     if (error)
         *error = std::move(message);
     return false;
+}
+
+// The payload, or a discarded value with `why` set. Bounded in depth: a record nested past any
+// stack is refused before it is built, not copied around.
+nlohmann::json ParsePayload(std::string_view text, std::string& why) {
+    try {
+        return JsonInput::Parse(text);
+    } catch (const JsonInput::Error& e) {
+        why = e.what();
+        return nlohmann::json(nlohmann::json::value_t::discarded);
+    }
 }
 
 std::string Dump(const nlohmann::json& value) {
@@ -32,7 +45,8 @@ std::optional<EnginePacket> EnginePacket::Decode(std::string_view frame) {
 }
 
 std::optional<EngineHandshake> EngineHandshake::Parse(std::string_view json, std::string* error) {
-    auto j = nlohmann::json::parse(json, nullptr, false);
+    std::string why;
+    auto j = ParsePayload(json, why);
     if (j.is_discarded() || !j.is_object()) {
         Fail(error, "open packet is not a JSON object");
         return std::nullopt;
@@ -154,9 +168,10 @@ std::optional<SocketPacket> SocketPacket::Decode(std::string_view text, std::str
         i = digits;
     }
     if (i < text.size()) {
-        p.data = nlohmann::json::parse(text.substr(i), nullptr, false);
+        std::string why;
+        p.data = ParsePayload(text.substr(i), why);
         if (p.data.is_discarded()) {
-            Fail(error, "Socket.IO packet payload is not valid JSON");
+            Fail(error, "Socket.IO packet payload refused: " + why);
             return std::nullopt;
         }
     }

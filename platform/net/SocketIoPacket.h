@@ -70,7 +70,8 @@ struct SocketPacket {
     // Invalid UTF-8 in strings is replaced rather than thrown, so an emit never fails on content.
     std::string Encode() const;
     // Checks the payload shape each type requires (an event is a non-empty array starting with
-    // its name, an ack an array, a connect an object, a disconnect nothing).
+    // its name, an ack an array, a connect an object, a disconnect nothing), and refuses a
+    // payload nested deeper than JsonInput::kDefaultMaxDepth.
     static std::optional<SocketPacket> Decode(std::string_view text, std::string* error = nullptr);
 
     static SocketPacket Event(std::string_view name, const nlohmann::json& args,

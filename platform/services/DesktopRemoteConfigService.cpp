@@ -6,6 +6,7 @@
 
 #include "platform/Debug.h"
 #include "platform/FileUtil.h"
+#include "platform/JsonInput.h"
 #include "platform/World.h"
 #include "platform/http/HttpClient.h"
 #include "platform/services/WallClock.h"
@@ -49,8 +50,14 @@ std::string DesktopRemoteConfigService::cachePath() const {
 std::map<std::string, std::string> DesktopRemoteConfigService::ValuesFromJson(const std::string& body,
                                                                               std::string& error) {
     std::map<std::string, std::string> values;
-    auto json = nlohmann::json::parse(body, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) {
+    nlohmann::json json;
+    try {
+        json = JsonInput::Parse(body);
+    } catch (const JsonInput::Error& e) {
+        error = std::string("the answer is not valid JSON: ") + e.what();
+        return values;
+    }
+    if (!json.is_object()) {
         error = "the answer is not a JSON object";
         return values;
     }

@@ -121,6 +121,25 @@ TEST_F(SocketIoClientTest, HandshakeEventsBothWaysAndAcks) {
     EXPECT_EQ(removedCalls, 0);
 }
 
+TEST_F(SocketIoClientTest, ARecordNestedPastTheLimitIsRefusedAndTheConnectionCarriesOn) {
+    ScopedLogCapture log;
+    NodeServer server({});
+    SocketIoClient client(FastOptions(server.Url()));
+    Recorder rec(client, {"welcome", "deep"});
+    client.Open();
+    ASSERT_TRUE(PumpUntil([&] { return rec.Count("welcome") == 1; }));
+
+    client.Emit("deep", json::array({70000}));  // 140 KB of brackets back
+    std::vector<json> acks;
+    client.Emit("echo", json::array({"after"}), [&](const json& a) { acks.push_back(a); });
+    ASSERT_TRUE(PumpUntil([&] { return acks.size() == 1; }));
+    EXPECT_EQ(acks[0], json::array({"after"}));
+    EXPECT_EQ(rec.Count("deep"), 0);
+    EXPECT_EQ(rec.Count("disconnect"), 0);
+    EXPECT_TRUE(log->Contains(LogType::Warning,
+                              "Socket.IO: Socket.IO packet payload refused: nested deeper than 64 levels"));
+}
+
 TEST_F(SocketIoClientTest, ServerRestartReconnectsWithTheLiveQueryAndFlushesBufferedEmits) {
     NodeServer server({});
     SocketIoClient client(FastOptions(server.Url()));

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/JsonInput.h"
+#include "platform/OrderedJson.h"
+
 using json = nlohmann::json;
 
 TEST(SocketIoPacket, EnginePacketsRoundTripAndUnknownTypesAreRefused) {
@@ -155,6 +158,60 @@ TEST(SocketIoPacket, MalformedSocketPacketsAreRefusedWithAReason) {
         EXPECT_FALSE(SocketPacket::Decode(text, &error)) << text;
         EXPECT_FALSE(error.empty()) << text;
     }
+}
+
+TEST(SocketIoPacket, PayloadsNestedPastTheLimitAreRefusedWithTheReason) {
+    // The event's argument list is the first level, so the record inside it may nest one less.
+    auto event = [](int depth) {
+        return "2[\"deep\"," + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "]";
+    };
+    struct Case {
+        std::string text;
+        bool accepted;
+    } cases[] = {
+        {event(8), true},  // twice as deep as any record we exchange
+        {event(70), false},
+        {event(70000), false},                                      // 140 KB, well under a frame's limit
+        {"2[\"deep\",\"" + std::string(70000, '[') + "\"]", true},  // brackets in a string are text
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 24) + "... (" + std::to_string(c.text.size()) + " bytes)");
+        std::string error;
+        auto packet = SocketPacket::Decode(c.text, &error);
+        EXPECT_EQ(packet.has_value(), c.accepted) << error;
+        if (!c.accepted) {
+            EXPECT_EQ(error, "Socket.IO packet payload refused: nested deeper than 64 levels");
+        }
+    }
+    std::string error;
+    EXPECT_FALSE(EngineHandshake::Parse(
+        R"({"sid":"x","upgrades":)" + std::string(70000, '[') + std::string(70000, ']') + "}", &error));
+    EXPECT_EQ(error, "open packet is not a JSON object");
+}
+
+TEST(OrderedJson, ConversionFromTheSortedTypeWalksAnyDepthAndKeepsEveryValue) {
+    json value = json::parse(R"({"b":[1,-2,2.5,"x",true,null,{}],"a":{"c":18446744073709551615}})");
+    EXPECT_EQ(OrderedJson::From(value).dump(), value.dump());
+
+    // Built in code, so no parser limit applies: the walk must not recurse per level.
+    json deep = 7;
+    for (int i = 0; i < 200000; ++i) {
+        json wrapper = json::array();
+        wrapper.push_back(std::move(deep));
+        deep = std::move(wrapper);
+    }
+    nlohmann::ordered_json copy = OrderedJson::From(deep);
+    const nlohmann::ordered_json* at = &copy;
+    int depth = 0;
+    while (at->is_array() && at->size() == 1) {
+        at = &(*at)[0];
+        ++depth;
+    }
+    EXPECT_EQ(depth, 200000);
+    EXPECT_EQ(*at, 7);
+
+    EXPECT_EQ(OrderedJson::Parse(R"({"b":1,"a":[2]})").dump(), R"({"b":1,"a":[2]})") << "written order";
+    EXPECT_THROW(OrderedJson::Parse(std::string(70000, '[') + std::string(70000, ']')), JsonInput::Error);
 }
 
 TEST(SocketPacketText, ArgumentsGivenAsTextGoOutInTheirOwnOrder) {

@@ -231,14 +231,15 @@ TEST(DesktopRemoteConfig, ActivatesFetchedValuesAndKeepsThemForTheNextRun) {
 
 TEST(DesktopRemoteConfig, AnErrorStatusOrABodyThatIsNotAnObjectFailsTheFetch) {
     TestWorld w;
-    for (const std::string& response :
-         {JsonResponse(500, R"({"a":"1"})"), JsonResponse(200, "[1,2]"), JsonResponse(200, "not json")}) {
+    const std::string deep = R"({"a":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    for (const std::string& response : {JsonResponse(500, R"({"a":"1"})"), JsonResponse(200, "[1,2]"),
+                                        JsonResponse(200, "not json"), JsonResponse(200, deep)}) {
         CannedServer server(response);
         DesktopRemoteConfigService service(server.url(), FileUtil::Join(w->options().dataDir, "rc.json"));
         service.SetConfigSettingsAsync({2000, 0});
         AsyncTask task = service.FetchAndActivateAsync();
         service.Join();
-        EXPECT_TRUE(task.IsFaulted()) << response;
+        EXPECT_TRUE(task.IsFaulted()) << response.substr(0, 80);
         EXPECT_TRUE(service.Keys()->empty());
         EXPECT_FALSE(FileUtil::Exists(FileUtil::Join(w->options().dataDir, "rc.json")));
     }

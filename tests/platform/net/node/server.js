@@ -69,6 +69,12 @@ io.on("connection", (socket) => {
 
   socket.on("kick", () => socket.disconnect(true));
 
+  // An event whose one argument is nested `depth` levels deep, written as raw text: a hostile
+  // server's record (our own encoder would walk it level by level).
+  socket.on("deep", (depth) => {
+    socket.conn.write(`2["deep",${"[".repeat(depth)}${"]".repeat(depth)}]`);
+  });
+
   // Throughput: count "burst" events, "sync" answers with the count so far.
   let bursts = 0;
   socket.on("burst", () => {
