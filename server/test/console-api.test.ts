@@ -155,6 +155,19 @@ for (const engine of ENGINES) {
         },
       );
       assert.equal((await studio.call('GET', 'players/nobody')).status, 404);
+
+      // The limits in force, defaults filled in, as the server applies them.
+      const limits = await studio.get('limits');
+      assert.equal(limits.limits.maxPayloadBytes, 65536);
+      assert.equal(limits.abuseLimits.newPlayersPerAddressPerDay, 200);
+      assert.deepEqual(limits.rateLimits.write, { perSecond: 1000, burst: 1000 });
+      assert.deepEqual(limits.leaderboards[1], {
+        id: 2,
+        property: 'score',
+        order: 'desc',
+        operator: 'best',
+        reset: 'daily',
+      });
     });
 
     it('edits remote values with the file check, serves them at once, and rolls back', async () => {

@@ -83,6 +83,12 @@ for (const engine of ENGINES) {
           ],
         );
 
+        await open(page, 'Server limits');
+        assert.match(
+          (await page.textContent('#limits-table')) ?? '',
+          /abuseLimits\.newPlayersPerAddressPerDay\s*200/,
+        );
+
         await open(page, 'Remote configuration');
         const original = await served(server);
         await page.fill('input[name=timeBetweenShowInterstitial]', 'soon');

@@ -113,6 +113,7 @@ async function main() {
     await page.waitForSelector('#board-1 .around table');
   });
   await visit(`#/player/${players[3].c.userId}`, 'player');
+  await visit('#/limits', 'limits');
   await visit('#/remote', 'remote', async () => {
     await page.fill('input[name=timeBetweenShowInterstitial]', '45');
     await page.click('button:text-is("Save changes")');

@@ -4,6 +4,7 @@ import { dropCharts } from './charts';
 import { h } from './dom';
 import { adsPage } from './pages/ads';
 import { funnelPage } from './pages/funnel';
+import { limitsPage } from './pages/limits';
 import { leaderboardsPage } from './pages/leaderboards';
 import { overviewPage } from './pages/overview';
 import { playerPage } from './pages/player';
@@ -37,6 +38,7 @@ const PAGES = [
   { path: 'leaderboards', title: 'Leaderboards' },
   { path: 'player', title: 'Player' },
   { path: 'remote', title: 'Remote configuration' },
+  { path: 'limits', title: 'Server limits' },
 ];
 
 let user = '';
@@ -181,7 +183,9 @@ async function route(): Promise<void> {
               ? await leaderboardsPage(params)
               : current.path === 'player'
                 ? await playerPage(decodeURIComponent(rest.join('/')))
-                : await remotePage(route);
+                : current.path === 'limits'
+                  ? await limitsPage()
+                  : await remotePage(route);
     content.replaceChildren(el);
   } catch (err) {
     if (err instanceof ApiError && err.status === 401) return;

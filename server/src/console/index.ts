@@ -1,14 +1,14 @@
 import type http from 'node:http';
 import path from 'node:path';
 import type { Cluster, Redis } from 'ioredis';
-import { GameConfig, SERVER_ROOT } from '../config';
+import { GameConfig, SERVER_ROOT, effectiveLimits } from '../config';
 import type { Logger } from '../log';
 import type { Storage } from '../storage/types';
 import { Access, sameText } from './access';
 import { consoleToken } from './access';
 import { counting } from './counting';
 import { dayOf, dayText, parseDay } from './events';
-import { Boards, ads, funnel, overview } from './figures';
+import { Boards, ads, funnel, overview, resetText } from './figures';
 import { RedisConsoleStore } from './redis-store';
 import { FieldError, REMOTE_FIELDS, applyEdit } from './remote';
 import { SqliteConsoleStore } from './sqlite-store';
@@ -317,6 +317,15 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
           ranks,
         };
       },
+    },
+    {
+      method: 'GET',
+      path: /^limits$/,
+      run: async () => ({
+        ...effectiveLimits(config),
+        leaderboards: config.leaderboards.map((b) => ({ ...b, reset: resetText(b) })),
+        publicProperties: config.publicProperties,
+      }),
     },
     { method: 'GET', path: /^remote-config$/, run: remoteView },
     {
