@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "app/towerhero-levels/LevelTools.h"
+#include "app/towerhero-levels/ModelTools.h"
 #include "app/towerhero-sim/Simulator.h"
 #include "platform/Debug.h"
 #include "platform/FileUtil.h"
@@ -113,6 +114,8 @@ int main(int argc, char** argv) {
     };
     Debug::AddSink(std::make_shared<QuietSink>());
     try {
+        if (int code = ModelTools::Run(command, positional, flags); code >= 0)
+            return code;
         if (command == "validate") {
             if (!flags.empty())
                 return Usage("validate takes only files");

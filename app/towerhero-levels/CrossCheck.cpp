@@ -1,0 +1,266 @@
+#include "app/towerhero-levels/CrossCheck.h"
+
+#include <filesystem>
+#include <sstream>
+
+#include "app/towerhero-sim/Simulator.h"
+#include "platform/FileUtil.h"
+
+namespace CrossCheck {
+
+using RuleModel::Drop;
+
+namespace {
+
+int Pick(std::mt19937_64& rng, int lo, int hi) {
+    return std::uniform_int_distribution<int>(lo, hi)(rng);
+}
+bool Chance(std::mt19937_64& rng, int percent) {
+    return Pick(rng, 0, 99) < percent;
+}
+
+std::string Number(float v) {
+    std::ostringstream out;
+    out << v;
+    return out.str();
+}
+
+struct ModelRun {
+    std::vector<float> after;  // hero after each drop played
+    RuleModel::Status status = RuleModel::Status::Playing;
+    int invalidAt = -1;  // a drop the model found naming nothing
+};
+
+ModelRun PlayModel(const RuleModel::Level& level, const std::vector<Drop>& drops, int weaponValue) {
+    ModelRun run;
+    RuleModel::State s = RuleModel::Start(level, weaponValue);
+    for (size_t i = 0; i < drops.size() && s.status == RuleModel::Status::Playing; ++i) {
+        if (!RuleModel::Play(level, s, drops[i]).valid) {
+            run.invalidAt = static_cast<int>(i);
+            break;
+        }
+        run.after.push_back(s.hero);
+    }
+    run.status = s.status;
+    return run;
+}
+
+}  // namespace
+
+std::string Verdict::Describe() const {
+    std::string out = level + ": drops " + drops + " (seed " + std::to_string(seed) + ")";
+    if (agree)
+        return out + ": agree";
+    return out + ": first differs at drop " + std::to_string(firstDiff + 1) + ": " + detail;
+}
+
+Verdict Compare(const std::string& levelFile, const LevelDefinition& definition,
+                const std::vector<Drop>& drops, uint64_t seed) {
+    Verdict v;
+    v.level = levelFile;
+    v.drops = RuleModel::Format(drops);
+    v.seed = seed;
+
+    SimOptions sim;
+    sim.levelFile = levelFile;
+    sim.seed = seed;
+    sim.maxSeconds = 20.0 + 5.0 * static_cast<double>(drops.size());
+    for (auto& d : drops) sim.drops.push_back({d.tower, d.floor});
+    SimResult real;
+    std::string simError;
+    try {
+        real = Simulate(sim);
+    } catch (const SimInputError& e) {
+        simError = e.what();
+    }
+
+    const RuleModel::Level level = RuleModel::Build(definition);
+    int bestAgreed = -1;
+    for (int value : level.WeaponValues()) {
+        ModelRun model = PlayModel(level, drops, value);
+        // Walk both to the first drop where they part.
+        int i = 0;
+        std::string detail;
+        const int simDrops = simError.empty() ? static_cast<int>(real.drops.size()) : -1;
+        for (;; ++i) {
+            const bool modelHas = i < static_cast<int>(model.after.size());
+            const bool simHas = i < simDrops;
+            if (!modelHas && !simHas)
+                break;
+            if (modelHas != simHas) {
+                if (!simError.empty())
+                    detail = "the simulator refused the list (" + simError + ")";
+                else if (model.invalidAt == i)
+                    detail = "the model finds no such floor; the simulator played it";
+                else
+                    detail = std::string(modelHas ? "the simulator" : "the model") +
+                             " had already ended the level (model " + RuleModel::StatusName(model.status) +
+                             ", simulator " + real.result + ")";
+                break;
+            }
+            if (model.after[static_cast<size_t>(i)] != real.drops[static_cast<size_t>(i)].strengthAfter) {
+                detail = "hero " + Number(model.after[static_cast<size_t>(i)]) + " in the model, " +
+                         Number(real.drops[static_cast<size_t>(i)].strengthAfter) + " in the simulator";
+                break;
+            }
+        }
+        if (detail.empty() && simError.empty() && RuleModel::StatusName(model.status) != real.result)
+            detail = std::string("the model ends with ") + RuleModel::StatusName(model.status) +
+                     ", the simulator with " + real.result;
+        if (detail.empty() && !simError.empty())
+            detail = "the simulator refused the list (" + simError + ")";
+        if (detail.empty()) {
+            v.agree = true;  // this value of the bonus weapon explains every drop
+            v.firstDiff = -1;
+            v.detail.clear();
+            return v;
+        }
+        if (i > bestAgreed) {
+            bestAgreed = i;
+            v.agree = false;
+            v.firstDiff = i;
+            v.detail = detail + (level.bonusWeapon() ? " (bonus weapon " + std::to_string(value) + ")" : "");
+        }
+    }
+    return v;
+}
+
+std::vector<Drop> RandomDrops(const RuleModel::Level& level, std::mt19937_64& rng, int maxDrops) {
+    std::vector<Drop> drops;
+    RuleModel::State s = RuleModel::Start(level, level.WeaponValues().front());
+    const int length = Pick(rng, 1, maxDrops);
+    while (static_cast<int>(drops.size()) < length && s.status == RuleModel::Status::Playing) {
+        std::vector<Drop> all = RuleModel::Drops(s);
+        std::vector<Drop> busy;
+        for (auto& d : all) {
+            RuleModel::State next = s;
+            auto r = RuleModel::Play(level, next, d);
+            if (r.fought || next.opened != s.opened || next.status != s.status)
+                busy.push_back(d);
+        }
+        Drop d;
+        int roll = Pick(rng, 0, 99);
+        if (roll < 65 && !busy.empty())
+            d = busy[static_cast<size_t>(Pick(rng, 0, static_cast<int>(busy.size()) - 1))];
+        else if (roll < 80)
+            d = {0, 0};
+        else
+            d = all[static_cast<size_t>(Pick(rng, 0, static_cast<int>(all.size()) - 1))];
+        RuleModel::Play(level, s, d);
+        drops.push_back(d);
+    }
+    return drops;
+}
+
+LevelDefinition RandomLevel(std::mt19937_64& rng, bool stacked) {
+    using Floor = Tower::Floor;
+    LevelDefinition level;
+    level.name = "Random";
+    level.canDestroy = !stacked || !Chance(rng, 20);
+    level.playerHP = Pick(rng, 3, 20);
+    level.adsWeaponValue = 10;
+    const int enemyTowers = level.canDestroy ? Pick(rng, 1, 4) : Pick(rng, 2, 5);
+    const int kind = Pick(rng, 0, 3);  // goal, boss, chests, plain
+    if (level.canDestroy && Chance(rng, 30)) {
+        level.weaponValueMin = Pick(rng, 1, 6);
+        level.weaponValueMax = level.weaponValueMin + Pick(rng, 1, 4);
+    }
+    TowerDefinition home;
+    home.player = true;
+    home.floorsList.resize(1);
+    level.towers.push_back(home);
+    int strength = level.playerHP;
+    auto enemy = [&](bool weak) {
+        int hp = weak ? Pick(rng, 1, std::max(1, strength - 1))
+                      : Pick(rng, std::max(1, strength / 2), strength + 4);
+        return Floor::EnemyInFl{hp, static_cast<Floor::EnemyInFl::EnemiesPrefab>(Pick(rng, 0, 13))};
+    };
+    auto obstacle = [&]() -> Floor::ObsInFL {
+        int roll = Pick(rng, 0, 9);
+        if (roll < 5)
+            return {Pick(rng, 1, 8), false};
+        if (roll < 7)
+            return {Pick(rng, 2, 3), true};
+        return {-Pick(rng, 1, std::max(1, strength / 2)), false};
+    };
+    for (int t = 0; t < enemyTowers; ++t) {
+        TowerDefinition tower;
+        const int floors = level.canDestroy ? Pick(rng, 1, 4) : Pick(rng, 2, 3);
+        for (int f = 0; f < floors; ++f) {
+            Floor floor;
+            int roll = Pick(rng, 0, 9);
+            if (roll < 5) {
+                floor.ListEnemy.push_back(enemy(Chance(rng, 75)));
+            } else if (roll < 7) {
+                floor.ListObs.push_back(obstacle());
+            } else {
+                floor.sortType = static_cast<Floor::SortType>(Pick(rng, 0, 3));
+                int enemies = floor.sortType == Floor::EOE ? 2 : Pick(rng, 1, 2);
+                int obstacles = floor.sortType == Floor::OEO ? 2 : Pick(rng, 1, 2);
+                for (int i = 0; i < enemies; ++i) floor.ListEnemy.push_back(enemy(Chance(rng, 70)));
+                for (int i = 0; i < obstacles; ++i) floor.ListObs.push_back(obstacle());
+            }
+            for (auto& e : floor.ListEnemy) strength += Chance(rng, 50) ? e.HP : 0;
+            tower.floorsList.push_back(floor);
+        }
+        if (Chance(rng, 20)) {
+            // A key and a gate, most often on the same tower.
+            int keyAt = Pick(rng, 0, floors - 1);
+            tower.floorsList[static_cast<size_t>(keyAt)].key = true;
+            if (Chance(rng, 85))
+                tower.floorsList[static_cast<size_t>(Pick(rng, 0, floors - 1))].locked = true;
+        }
+        level.towers.push_back(tower);
+    }
+    auto& last = level.towers.back().floorsList;
+    if (kind == 0) {
+        Floor goal;
+        (Chance(rng, 50) ? goal.princess : goal.chest) = true;
+        if (Chance(rng, 60))
+            goal.ListEnemy.push_back(enemy(Chance(rng, 70)));
+        if (Chance(rng, 15))
+            goal.locked = true, level.towers.back().floorsList.front().key = true;
+        last.push_back(goal);
+    } else if (kind == 1) {
+        level.boss.HP = Pick(rng, std::max(1, strength / 2), strength * 2);
+        level.boss.bossPrefab = static_cast<LevelController::Boss::BossPrefab>(Pick(rng, 0, 12));
+    } else if (kind == 2) {
+        Floor bonus;
+        (Chance(rng, 50) ? bonus.levelBonusChest : bonus.levelBonusPrincess) = true;
+        if (Chance(rng, 30))
+            bonus.ListEnemy.push_back(enemy(true));
+        last.push_back(bonus);
+    }
+    return level;
+}
+
+Summary Run(const std::vector<std::string>& shipped, int randomLevels, int lists, uint64_t seed,
+            const std::string& scratch, bool stacked, const std::function<void(const Summary&)>& progress) {
+    Summary summary;
+    std::mt19937_64 rng(seed);
+    auto check = [&](const std::string& file, const LevelDefinition& definition) {
+        const RuleModel::Level level = RuleModel::Build(definition);
+        for (int i = 0; i < lists; ++i) {
+            auto drops = RandomDrops(level, rng, 14);
+            Verdict v = Compare(file, definition, drops, seed + static_cast<uint64_t>(summary.lists));
+            ++summary.lists;
+            if (!v.agree)
+                summary.disagreements.push_back(v);
+        }
+        ++summary.levels;
+        if (progress)
+            progress(summary);
+    };
+    for (auto& file : shipped) check(file, LevelFile::Load(file));
+    std::filesystem::create_directories(scratch);
+    for (int i = 0; i < randomLevels; ++i) {
+        LevelDefinition definition = RandomLevel(rng, stacked);
+        definition.name = "Random " + std::to_string(i);
+        std::string file = FileUtil::Join(scratch, "Random " + std::to_string(i) + ".json");
+        FileUtil::WriteAtomic(file, LevelFile::Write(definition));
+        check(file, LevelFile::Load(file));
+    }
+    return summary;
+}
+
+}  // namespace CrossCheck

@@ -1,0 +1,51 @@
+#pragma once
+// Keeps the rule model honest: plays the same drop lists through the model and the simulator and
+// compares the outcome and the hero's number after every drop.
+
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/towerhero-levels/RuleModel.h"
+#include "content/LevelFile.h"
+
+namespace CrossCheck {
+
+struct Verdict {
+    bool agree = true;
+    std::string level;   // the level file
+    std::string drops;   // the whole list, T:F,...
+    uint64_t seed = 1;   // the simulator's
+    int firstDiff = -1;  // 0-based drop where they part, or the list's length when only the end differs
+    std::string detail;  // what each side said there
+    std::string Describe() const;
+};
+
+// One list on one level file. The bonus weapon's value is drawn by the game, so every value it
+// may take is tried and the one that agrees longest is reported.
+Verdict Compare(const std::string& levelFile, const LevelDefinition& level,
+                const std::vector<RuleModel::Drop>& drops, uint64_t seed = 1);
+
+// A random drop list that mostly goes where something happens (an open floor with an occupant, a
+// weapon, a chest, the goal), sometimes anywhere, and sometimes back home.
+std::vector<RuleModel::Drop> RandomDrops(const RuleModel::Level& level, std::mt19937_64& rng, int maxDrops);
+
+// A random level using every mechanic: side by side or stacked, keys and gates, goals, chests,
+// the boss, the bonus weapon, every sort order.
+// `stacked` false keeps to side-by-side levels.
+LevelDefinition RandomLevel(std::mt19937_64& rng, bool stacked = true);
+
+struct Summary {
+    int levels = 0, lists = 0;
+    std::vector<Verdict> disagreements;
+};
+
+// `lists` random lists on each shipped level, then `randomLevels` random levels with `lists`
+// lists each, written to `scratch`. `progress` is told after every level.
+Summary Run(const std::vector<std::string>& shipped, int randomLevels, int lists, uint64_t seed,
+            const std::string& scratch, bool stacked = true,
+            const std::function<void(const Summary&)>& progress = {});
+
+}  // namespace CrossCheck

@@ -1,0 +1,511 @@
+#include "app/towerhero-levels/RuleModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+
+namespace RuleModel {
+
+namespace {
+
+using FloorDef = Tower::Floor;
+
+// An occupant whose number is 0 removes itself in the first second of play, before any drop
+// can reach it, so it never stands in the hero's way. Kinds out of range place nothing.
+void AddEnemy(std::vector<Occupant>& out, const FloorDef::EnemyInFl& e) {
+    if (e.enemiesPrefab < FloorDef::EnemyInFl::Normal || e.enemiesPrefab > FloorDef::EnemyInFl::FourArm)
+        return;
+    if (e.HP != 0)
+        out.push_back({Kind::Enemy, e.HP});
+}
+
+void AddObstacle(std::vector<Occupant>& out, const FloorDef::ObsInFL& o) {
+    if (o.mutiply) {
+        if (o.HP != 0)
+            out.push_back({Kind::Multiplier, o.HP});
+    } else if (o.HP >= 1) {
+        out.push_back({Kind::Weapon, o.HP});
+    } else if (o.HP < 0) {
+        out.push_back({Kind::Trap, o.HP});
+    }
+}
+
+std::vector<Occupant> Occupants(const FloorDef& d) {
+    std::vector<Occupant> out;
+    auto enemy = [&](size_t i) {
+        if (i < d.ListEnemy.size())
+            AddEnemy(out, d.ListEnemy[i]);
+    };
+    auto obstacle = [&](size_t i) {
+        if (i < d.ListObs.size())
+            AddObstacle(out, d.ListObs[i]);
+    };
+    if (!d.isSorted && !d.ListObs.empty() && !d.ListEnemy.empty()) {
+        switch (d.sortType) {
+            case FloorDef::OE:
+                for (size_t i = 0; i < d.ListObs.size(); ++i) obstacle(i);
+                for (size_t i = 0; i < d.ListEnemy.size(); ++i) enemy(i);
+                break;
+            case FloorDef::EO:
+                for (size_t i = 0; i < d.ListEnemy.size(); ++i) enemy(i);
+                for (size_t i = 0; i < d.ListObs.size(); ++i) obstacle(i);
+                break;
+            case FloorDef::EOE:
+                enemy(0), obstacle(0), enemy(1);
+                break;
+            case FloorDef::OEO:
+                obstacle(0), enemy(0), obstacle(1);
+                break;
+            default:
+                break;  // an unknown order places neither list
+        }
+    } else {
+        for (size_t i = 0; i < d.ListEnemy.size(); ++i) enemy(i);
+        for (size_t i = 0; i < d.ListObs.size(); ++i) obstacle(i);
+    }
+    return out;
+}
+
+struct Point {
+    float x, y;
+};
+
+// Hero's number after a count of y onto x: a count that ends at or below 0 leaves him at 0.
+float Counted(float x, int y) {
+    const float z = x + static_cast<float>(y);
+    return z > 0.0f ? z : 0.0f;
+}
+
+class Rules {
+public:
+    Rules(const Level& level, State& state) : l(level), s(state) {}
+
+    bool Movable(int f) const {
+        const auto& floor = l.floors[static_cast<size_t>(f)];
+        return floor.tower > 0 && s.at[static_cast<size_t>(f)] == floor.tower;
+    }
+    size_t Remaining(int f) const {
+        return l.floors[static_cast<size_t>(f)].occupants.size() - s.taken[static_cast<size_t>(f)];
+    }
+    const Occupant* Front(int f) const {
+        const auto& floor = l.floors[static_cast<size_t>(f)];
+        size_t t = s.taken[static_cast<size_t>(f)];
+        return t < floor.occupants.size() ? &floor.occupants[t] : nullptr;
+    }
+    bool GateStands(int f) const {
+        return l.floors[static_cast<size_t>(f)].gate && !s.gateGone[static_cast<size_t>(f)];
+    }
+    bool KeyStands(int f) const {
+        const Occupant* last = Remaining(f) ? &l.floors[static_cast<size_t>(f)].occupants.back() : nullptr;
+        return last && last->kind == Kind::Key;
+    }
+
+    // Nothing on the floor but its drop point (and perhaps the hero).
+    bool Bare(int f) const {
+        const auto& floor = l.floors[static_cast<size_t>(f)];
+        return Remaining(f) == 0 && floor.goals == 0 && floor.chests == 0 && !GateStands(f) &&
+               s.weaponFloor != f;
+    }
+
+    int EnemiesLeft(int tower) const {
+        int n = 0;
+        for (int f : l.towers[static_cast<size_t>(tower)]) {
+            const auto& floor = l.floors[static_cast<size_t>(f)];
+            for (size_t i = s.taken[static_cast<size_t>(f)]; i < floor.occupants.size(); ++i)
+                n += floor.occupants[i].kind == Kind::Enemy;
+        }
+        return n;
+    }
+
+    // A tower takes drops once the tower before it has no enemy left; a point that moved with its
+    // floor still follows the rule of the tower it was built on. A locked floor's gate, last on
+    // the floor, closes it.
+    bool Open(int f) const {
+        const auto& floor = l.floors[static_cast<size_t>(f)];
+        if (floor.tower > 0 && EnemiesLeft(floor.tower - 1) > 0)
+            return false;
+        return !(l.sideBySide && GateStands(f) && !KeyStands(f));
+    }
+
+    Point PointOf(int f) const {
+        const Geometry& g = l.geometry;
+        const auto& floor = l.floors[static_cast<size_t>(f)];
+        int tower = s.at[static_cast<size_t>(f)];
+        const auto& list = s.towers[static_cast<size_t>(tower)];
+        int k = 0;
+        while (k < static_cast<int>(list.size()) && list[static_cast<size_t>(k)] != f) ++k;
+        const bool moved = tower != floor.tower;
+        const float sx = moved ? g.movedScaleX : g.floorScaleX;
+        const float sy = moved ? g.movedScaleY : g.floorScaleY;
+        float x, y;
+        if (l.sideBySide) {
+            x = g.towerGap * static_cast<float>(tower);
+            y = g.floorHeight * static_cast<float>(k);
+        } else {
+            x = l.rowShift[static_cast<size_t>(tower)] + g.roomWidth * static_cast<float>(k);
+            y = g.floorHeight * static_cast<float>(tower);
+        }
+        return {x + g.pointX * sx, y + g.pointY * sy};
+    }
+
+    // The floor whose open point is nearest to where he is let go: -1 for the start point or for
+    // no point in reach.
+    int Land(Point at, Point* landedAt) const {
+        const Geometry& g = l.geometry;
+        // The start point comes first and wins ties.
+        float best = std::hypot(g.startX - at.x, g.startY - at.y);
+        int nearest = -1;
+        *landedAt = {g.startX, g.startY};
+        for (size_t f = 0; f < l.floors.size(); ++f) {
+            if (!Open(static_cast<int>(f)))
+                continue;
+            Point p = PointOf(static_cast<int>(f));
+            float d = std::hypot(p.x - at.x, p.y - at.y);
+            if (d < best) {
+                best = d;
+                nearest = static_cast<int>(f);
+                *landedAt = p;
+            }
+        }
+        return best <= g.snapRange ? nearest : -1;
+    }
+
+    // Emptied floors go over to the tower before theirs, one tower's floors in its order; the last
+    // floor a tower has left never goes. The first that leaves a tower still holding two floors
+    // may take the bonus weapon with it.
+    void MoveOver() {
+        if (!l.sideBySide)
+            return;
+        for (size_t t = 1; t < l.towers.size(); ++t) {
+            for (int f : l.towers[t]) {
+                if (!Movable(f) || f == s.heroFloor || !Bare(f))
+                    continue;
+                if (Staying(static_cast<int>(t)) < 2)
+                    break;
+                auto& from = s.towers[t];
+                auto slot = std::find(from.begin(), from.end(), f);
+                const auto k = static_cast<int8_t>(slot - from.begin());
+                if (s.sinking[t] < 0 || k < s.sinking[t])
+                    s.sinking[t] = k;
+                from.erase(slot);
+                s.towers[t - 1].push_back(f);
+                s.at[static_cast<size_t>(f)] = static_cast<int8_t>(t - 1);
+                if (l.bonusWeapon() && !s.weaponPlaced && Staying(static_cast<int>(t)) >= 2) {
+                    s.weaponPlaced = true;
+                    s.weaponFloor = f;
+                }
+            }
+        }
+    }
+
+    int Staying(int tower) const {
+        int n = 0;
+        for (int f : l.towers[static_cast<size_t>(tower)]) n += Movable(f);
+        return n;
+    }
+
+    // One meeting with the floor's first occupant.
+    void Fight(int f) {
+        const Occupant& o = *Front(f);
+        const float x = s.hero;
+        const float y = static_cast<float>(o.value);
+        bool beaten = false;
+        switch (o.kind) {
+            case Kind::Enemy:
+                if (x > y) {
+                    s.hero = Counted(x, o.value);
+                    beaten = true;
+                } else {
+                    s.hero = 0;
+                }
+                break;
+            case Kind::Multiplier:
+            case Kind::Weapon:
+            case Kind::Trap:
+                if (x > y) {
+                    s.hero = o.kind == Kind::Multiplier ? x * y : Counted(x, o.value);
+                    beaten = true;
+                } else {
+                    // Not below the hero: added at once.
+                    s.hero = x + y;
+                    beaten = s.hero > y;
+                    if (!beaten)
+                        s.hero = 0;  // he keeps taking it until he is at 0
+                }
+                break;
+            case Kind::Key:
+                beaten = x > 0.0f;
+                break;
+        }
+        if (!beaten)
+            return;
+        ++s.taken[static_cast<size_t>(f)];
+        if (o.kind != Kind::Key) {
+            --s.counted;
+            return;
+        }
+        // A key removes the last gate of its tower, if it is that tower's last key.
+        int tower = l.floors[static_cast<size_t>(f)].tower;
+        if (l.lastKey[static_cast<size_t>(tower)] == f && l.lastGate[static_cast<size_t>(tower)] >= 0)
+            s.gateGone[static_cast<size_t>(l.lastGate[static_cast<size_t>(tower)])] = 1;
+    }
+
+    void Judge() {
+        if (s.status != Status::Playing)
+            return;
+        if (s.hero == 0.0f) {
+            s.status = Status::Lost;
+            return;
+        }
+        if (l.goalFloor >= 0) {
+            // Won when he shares the goal's floor with nothing else on it.
+            const int g = l.goalFloor;
+            const auto& floor = l.floors[static_cast<size_t>(g)];
+            if (s.heroFloor == g && s.hero > 0.0f && floor.goals == 1 && floor.chests == 0 &&
+                Remaining(g) == 0 && !GateStands(g) && s.weaponFloor != g)
+                s.status = Status::Won;
+        } else if (l.boss != 0) {
+            // The boss comes for him once the last occupant is gone; he is free for a moment
+            // before that, so his number after the drop is the one he meets the boss with.
+            if (s.counted == 0)
+                s.status = s.hero > static_cast<float>(l.boss) ? Status::Won : Status::Lost;
+        } else if (l.chestsTotal > 0) {
+            if (s.opened == l.chestsTotal)
+                s.status = Status::Won;
+        } else if (s.counted == 0) {
+            s.status = Status::Won;
+        }
+    }
+
+    DropResult Drop(RuleModel::Drop d) {
+        DropResult r;
+        int target = FloorAt(s, d.tower, d.floor);
+        if (s.status != Status::Playing || target < 0) {
+            r.valid = false;
+            return r;
+        }
+        Point release = PointOf(target);
+        if (s.walking)
+            release.x = s.walkX;
+        const int sinkFrom = s.sinking[static_cast<size_t>(d.tower)];
+        if (l.sideBySide && sinkFrom >= 0 && d.floor >= sinkFrom)
+            release.y += l.geometry.sinkLag;
+        std::fill(s.sinking.begin(), s.sinking.end(), static_cast<int8_t>(-1));
+        s.heroFloor = -1;
+        s.walking = false;
+        Point landedAt{};
+        const int landed = Land(release, &landedAt);
+        s.heroFloor = landed;
+        r.landed = landed >= 0;
+
+        // The floor he left, and any other emptied floor, goes over once he is let go.
+        MoveOver();
+
+        bool counting = false;
+        if (landed >= 0) {
+            const float dx = landedAt.x - l.geometry.startX, dy = landedAt.y - l.geometry.startY;
+            const bool walk = l.chestsTotal >= 2 && dx * dx + dy * dy >= 1e-10f;
+            auto& open = s.chestsOpen[static_cast<size_t>(landed)];
+            if (walk && !open && l.floors[static_cast<size_t>(landed)].chests > 0) {
+                open = 1;
+                s.opened += l.floors[static_cast<size_t>(landed)].chests;
+            }
+            if (Movable(landed) && Front(landed)) {
+                counting = Front(landed)->kind != Kind::Key;
+                r.fought = true;
+                Fight(landed);
+            }
+            if (s.weaponFloor == landed) {
+                s.hero = Counted(s.hero, s.weaponValue);
+                s.weaponFloor = -1;
+                r.fought = counting = true;
+            }
+            // A drop that starts no count frees him before his walk is back.
+            if (walk && !counting) {
+                s.walking = true;
+                s.walkX = landedAt.x + l.geometry.walkBack;
+            }
+        }
+        MoveOver();
+        // A fight, a pick-up or a walk holds him until the floors have come to rest.
+        if (r.fought || s.walking ||
+            (landed >= 0 && l.chestsTotal >= 2 && s.status == Status::Playing &&
+             (landedAt.x != l.geometry.startX || landedAt.y != l.geometry.startY)))
+            std::fill(s.sinking.begin(), s.sinking.end(), static_cast<int8_t>(-1));
+        Judge();
+        if (s.status != Status::Playing)
+            s.walking = false;
+        return r;
+    }
+
+private:
+    const Level& l;
+    State& s;
+};
+
+}  // namespace
+
+std::vector<int> Level::WeaponValues() const {
+    if (!bonusWeapon())
+        return {0};
+    std::vector<int> values;
+    for (int v = weaponMin; v < weaponMax; ++v) values.push_back(v);
+    if (values.empty())
+        values.push_back(weaponMin);
+    return values;
+}
+
+Level Build(const LevelDefinition& d, const Geometry& geometry) {
+    Level l;
+    l.name = d.name;
+    l.hero = static_cast<float>(d.playerHP);
+    l.sideBySide = d.canDestroy;
+    l.weaponMin = d.weaponValueMin;
+    l.weaponMax = d.weaponValueMax;
+    if (d.boss.HP != 0 && d.boss.bossPrefab >= LevelController::Boss::Bunny &&
+        d.boss.bossPrefab <= LevelController::Boss::SnackeGuy)
+        l.boss = d.boss.HP;
+    l.geometry = geometry;
+    for (size_t t = 0; t < d.towers.size(); ++t) {
+        const auto& tower = d.towers[t];
+        l.towers.emplace_back();
+        l.lastKey.push_back(-1);
+        l.lastGate.push_back(-1);
+        const size_t n = tower.floorsList.size();
+        l.rowShift.push_back(n == 3 ? -geometry.roomWidth : n == 2 ? -1.5f : 0.0f);
+        for (size_t k = 0; k < n; ++k) {
+            const auto& def = tower.floorsList[k];
+            Level::Floor f;
+            f.tower = static_cast<int>(t);
+            f.index = static_cast<int>(k);
+            f.occupants = Occupants(def);
+            for (auto& o : f.occupants) l.counted += o.kind != Kind::Key;
+            f.chests = (def.levelBonusChest ? 3 : 0) + (def.levelBonusPrincess ? 3 : 0);
+            f.goals = (def.princess ? 1 : 0) + (def.chest ? 1 : 0);
+            f.gate = def.locked;
+            const int id = static_cast<int>(l.floors.size());
+            if (def.key) {
+                f.occupants.push_back({Kind::Key, 0});
+                l.lastKey[t] = id;
+            }
+            if (def.locked)
+                l.lastGate[t] = id;
+            if (f.goals > 0 && l.goalFloor < 0)
+                l.goalFloor = id;
+            l.chestsTotal += f.chests;
+            l.towers[t].push_back(id);
+            l.floors.push_back(std::move(f));
+        }
+    }
+    return l;
+}
+
+State Start(const Level& level, int weaponValue) {
+    State s;
+    s.hero = level.hero;
+    const size_t n = level.floors.size();
+    s.taken.assign(n, 0);
+    s.chestsOpen.assign(n, 0);
+    s.gateGone.assign(n, 0);
+    s.at.resize(n);
+    for (size_t f = 0; f < n; ++f) s.at[f] = static_cast<int8_t>(level.floors[f].tower);
+    s.towers = level.towers;
+    s.sinking.assign(level.towers.size(), -1);
+    s.counted = level.counted;
+    s.weaponValue = weaponValue;
+    // A tower whose key is missing loses its gate in the first frame.
+    for (size_t t = 0; t < level.towers.size(); ++t)
+        if (level.lastKey[t] < 0 && level.lastGate[t] >= 0)
+            s.gateGone[static_cast<size_t>(level.lastGate[t])] = 1;
+    Rules rules(level, s);
+    rules.MoveOver();
+    rules.Judge();
+    std::fill(s.sinking.begin(), s.sinking.end(), static_cast<int8_t>(-1));  // settled before play
+    return s;
+}
+
+int FloorAt(const State& state, int tower, int index) {
+    if (tower < 0 || tower >= static_cast<int>(state.towers.size()))
+        return -1;
+    const auto& list = state.towers[static_cast<size_t>(tower)];
+    if (index < 0 || index >= static_cast<int>(list.size()))
+        return -1;
+    return list[static_cast<size_t>(index)];
+}
+
+DropResult Play(const Level& level, State& state, Drop drop) {
+    return Rules(level, state).Drop(drop);
+}
+
+std::vector<Drop> Drops(const State& state) {
+    std::vector<Drop> out;
+    for (size_t t = 0; t < state.towers.size(); ++t)
+        for (size_t k = 0; k < state.towers[t].size(); ++k)
+            out.push_back({static_cast<int>(t), static_cast<int>(k)});
+    return out;
+}
+
+std::string State::Key() const {
+    std::string k;
+    auto put = [&](const void* p, size_t n) { k.append(static_cast<const char*>(p), n); };
+    put(&hero, sizeof hero);
+    put(&status, sizeof status);
+    put(&heroFloor, sizeof heroFloor);
+    k.append(taken.begin(), taken.end());
+    k.append(chestsOpen.begin(), chestsOpen.end());
+    k.append(gateGone.begin(), gateGone.end());
+    for (auto& t : towers) {
+        for (int f : t) k.push_back(static_cast<char>(f));
+        k.push_back('|');
+    }
+    put(&weaponFloor, sizeof weaponFloor);
+    k.push_back(static_cast<char>(weaponPlaced));
+    k.push_back(static_cast<char>(walking));
+    k.append(sinking.begin(), sinking.end());
+    if (walking)
+        put(&walkX, sizeof walkX);
+    return k;
+}
+
+std::string Format(const std::vector<Drop>& drops) {
+    std::string s;
+    for (auto& d : drops)
+        s += (s.empty() ? "" : ",") + std::to_string(d.tower) + ":" + std::to_string(d.floor);
+    return s;
+}
+
+std::vector<Drop> ParseDrops(const std::string& text) {
+    std::vector<Drop> out;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        if (item.empty())
+            continue;
+        size_t colon = item.find(':');
+        size_t a = 0, b = 0;
+        if (colon == std::string::npos)
+            throw std::invalid_argument("bad drop \"" + item + "\": expected TOWER:FLOOR");
+        Drop d;
+        d.tower = std::stoi(item.substr(0, colon), &a);
+        d.floor = std::stoi(item.substr(colon + 1), &b);
+        if (a != colon || b != item.size() - colon - 1 || d.tower < 0 || d.floor < 0)
+            throw std::invalid_argument("bad drop \"" + item + "\": expected TOWER:FLOOR");
+        out.push_back(d);
+    }
+    return out;
+}
+
+const char* StatusName(Status status) {
+    switch (status) {
+        case Status::Won:
+            return "win";
+        case Status::Lost:
+            return "lose";
+        default:
+            return "timeout";
+    }
+}
+
+}  // namespace RuleModel

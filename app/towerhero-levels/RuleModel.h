@@ -1,0 +1,127 @@
+#pragma once
+// The rules of a level as plain data and arithmetic, without any scene: what a drop does to the
+// hero's number and to the towers, and how the level ends. The level tools search thousands of
+// drop lists through it in the time the simulator plays one; a cross-check against the simulator
+// keeps the two in step.
+//
+// A drop names a tower and a floor in that tower's list at the moment of the drop, as the
+// simulator's drop lists do. The hero is let go on that floor's drop point and lands on the
+// nearest open point within reach, so a drop on a closed floor lands him nowhere and takes him off
+// the floor he stood on.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "content/LevelFile.h"
+
+namespace RuleModel {
+
+// Where things stand in the world, as the level's templates and layout put them.
+struct Geometry {
+    float towerGap = 5.5f;                         // side by side: tower i stands at x = i * towerGap
+    float floorHeight = 2.2f;                      // floors of a tower, and stacked rows, this far apart
+    float roomWidth = 3.75f;                       // stacked: rooms of a row this far apart
+    float pointX = -1.0f, pointY = -1.05f;         // a floor's drop point from the floor's origin
+    float floorScaleX = 1.0f, floorScaleY = 1.0f;  // a floor as built
+    float movedScaleX = 1.3f, movedScaleY = 0.7f;  // a floor that has moved over
+    float startX = -1.0f, startY = -1.05f;         // the hero's start point
+    float snapRange = 2.0f;
+    // The walk that opens chests runs 1 s out and 0.5 s back; a hero picked up before it ends is
+    // let go where it carries him, about this far right of the point he walked from.
+    float walkBack = 0.11f;
+    // Floors above one that moved over sink into place over 0.5 s; a drop aimed within about
+    // 0.3 s of that is let go this much higher than where the floor comes to rest.
+    float sinkLag = 0.48f;
+};
+
+enum class Kind : uint8_t { Enemy, Weapon, Multiplier, Trap, Key };
+
+struct Occupant {
+    Kind kind = Kind::Enemy;
+    int value = 0;
+};
+
+// The level as built: fixed for the whole play.
+struct Level {
+    struct Floor {
+        int tower = 0, index = 0;         // where it was built
+        std::vector<Occupant> occupants;  // in the order the hero meets them
+        int goals = 0;                    // princesses and plain chests standing on it
+        bool gate = false;
+        int chests = 0;  // bonus chests and bonus princesses
+    };
+    std::string name;
+    float hero = 0;
+    bool sideBySide = true;
+    int weaponMin = 0, weaponMax = 0;
+    int boss = 0;         // 0: no boss
+    int goalFloor = -1;   // the goal that decides the level, if any
+    int chestsTotal = 0;  // every bonus chest of the level
+    int counted = 0;      // enemies, weapons, multipliers and traps the plain and boss rules wait for
+    std::vector<Floor> floors;
+    std::vector<std::vector<int>> towers;  // floor ids per tower, bottom first
+    std::vector<float> rowShift;           // stacked: how far each row is moved sideways
+    std::vector<int> lastKey, lastGate;    // per tower: the floor holding its key / its gate, or -1
+    Geometry geometry;
+
+    bool bonusWeapon() const { return weaponMin != 0 && weaponMax != 0; }
+    // The values the bonus weapon can take, lowest first ({0} without one).
+    std::vector<int> WeaponValues() const;
+};
+
+Level Build(const LevelDefinition& definition, const Geometry& geometry = {});
+
+struct Drop {
+    int tower = 0, floor = 0;
+    bool operator==(const Drop&) const = default;
+};
+
+enum class Status : uint8_t { Playing, Won, Lost };
+
+struct State {
+    float hero = 0;
+    Status status = Status::Playing;
+    int heroFloor = -1;                    // the floor he stands on; -1 on none (start point, air)
+    std::vector<uint8_t> taken;            // per floor: occupants beaten or picked up
+    std::vector<uint8_t> chestsOpen;       // per floor: its bonus chests are open
+    std::vector<uint8_t> gateGone;         // per floor: its gate has been removed
+    std::vector<int8_t> at;                // per floor: the tower it stands on now
+    std::vector<std::vector<int>> towers;  // floor ids per tower, in each tower's list order
+    int weaponValue = 0;                   // what the bonus weapon is worth once it is out
+    int weaponFloor = -1;                  // where it lies, if it is out and not taken
+    bool weaponPlaced = false;             // a level places one at most
+    int counted = 0;                       // of Level::counted, those still standing
+    int opened = 0;                        // bonus chests opened
+    bool walking = false;                  // a walk to open chests is still carrying him
+    float walkX = 0;                       // where it lets him go
+    std::vector<int8_t> sinking;           // per tower: floors from this slot up are still sinking
+
+    // A compact key for telling states apart in a search.
+    std::string Key() const;
+};
+
+// The level at the start of play; `weaponValue` is what the bonus weapon will be worth (the
+// game draws it once, between the level's bounds).
+State Start(const Level& level, int weaponValue = 0);
+
+// The floor a tower lists at `index` now, or -1.
+int FloorAt(const State& state, int tower, int index);
+
+struct DropResult {
+    bool valid = true;    // false: the level has ended, or no such tower or floor exists now
+    bool landed = false;  // he stands on a floor afterwards
+    bool fought = false;  // he met an occupant or picked up the bonus weapon
+};
+
+DropResult Play(const Level& level, State& state, Drop drop);
+
+// Every drop that names an existing tower and floor now, in tower then floor order.
+std::vector<Drop> Drops(const State& state);
+
+std::string Format(const std::vector<Drop>& drops);
+std::vector<Drop> ParseDrops(const std::string& text);  // throws std::invalid_argument
+
+const char* StatusName(Status status);
+
+}  // namespace RuleModel
