@@ -16,7 +16,8 @@
 //                          "data":...}. Without --seconds it stops once the handshake and every
 //                          query are answered (or after 20 s); with it, after S seconds. The
 //                          player's token is kept in DIR between runs (a temporary folder when
-//                          none is given). Exit 0 when the handshake was answered, 3 otherwise.
+//                          none is given). Exit 0 once the server has accepted the handshake,
+//                          3 when it never did (no answer, or none that fits the record).
 
 #include <chrono>
 #include <cstdio>
@@ -208,8 +209,6 @@ int Client(int argc, char** argv) {
             PrintEvent("in", event, OrderedJson::From(args.is_array() && args.size() == 1 ? args[0] : args));
         });
     }
-    logger->SocketManager()->On(Tovren::Events::INIT_SESSION,
-                                [&](const nlohmann::json&) { answered = true; });
     // Bound again after the printers, so that a reply is printed before what it sets off.
     logger->UnRegister(logger);
     logger->Register(logger);
@@ -242,10 +241,12 @@ int Client(int argc, char** argv) {
             break;
         world.Frame(std::min(0.1, std::chrono::duration<double>(now - last).count()));
         last = now;
+        // Taken from the client itself: a reply that does not fit the record completes nothing.
+        answered = answered || logger->InSession();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (!answered)
-        std::cerr << "tovren client: the server did not answer the handshake\n";
+        std::cerr << "tovren client: the handshake was never completed\n";
     return answered ? 0 : 3;
 }
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 
 #include "platform/FileUtil.h"
 #include "tests/TovrenSdk/protocol/GameServer.h"
+#include "tests/platform/net/NodeServer.h"
 
 using nlohmann::json;
 
@@ -92,6 +94,32 @@ TEST(TovrenClientE2ETest, TwoRunsKeepTheTokenAndTheBoardShowsTheUpdate) {
     EXPECT_EQ(entries[0]["rank"], 1);
     EXPECT_EQ(entries[0]["properties"]["score"], "321");
     EXPECT_NE(second.Find("in", "update_rank"), nullptr) << "the write moved the player onto the board";
+}
+
+TEST(TovrenClientE2ETest, AHandshakeNeverCompletedExitsNonZero) {
+    if (!gameserver::NodeAvailable())
+        GTEST_SKIP() << "node and npm are not installed: the game server cannot run here";
+    const std::string device = FileUtil::MakeTempDir("th-e2e");
+    struct Case {
+        const char* server;
+        std::function<ClientRun()> run;
+        bool repliesCame;
+    } cases[] = {
+        // A server that answers every handshake with a record that does not fit it.
+        {"answers badly",
+         [&] {
+             nettest::NodeServer server({});
+             return Client(server.Url(), device, "--seconds 2");
+         },
+         true},
+        {"is away", [&] { return Client("ws://127.0.0.1:9/socket.io/", device, "--seconds 1"); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server);
+        ClientRun run = c.run();
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_EQ(run.Find("in", "init_session") != nullptr, c.repliesCame);
+    }
 }
 
 }  // namespace

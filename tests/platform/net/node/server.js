@@ -69,6 +69,9 @@ io.on("connection", (socket) => {
 
   socket.on("kick", () => socket.disconnect(true));
 
+  // The game server's handshake, answered with a record that fits no handshake answer.
+  socket.on("init_session", () => socket.emit("init_session", { accessToken: 5, userInfo: "nobody" }));
+
   // An event whose one argument is nested `depth` levels deep, written as raw text: a hostile
   // server's record (our own encoder would walk it level by level).
   socket.on("deep", (depth) => {
