@@ -1,5 +1,7 @@
 #include "TovrenSdk/ServerLogger.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <stdexcept>
 
@@ -14,6 +16,7 @@
 #include "TovrenSdk/message/CSUpdateProperty.h"
 #include "TovrenSdk/message/CSUserInfo.h"
 #include "platform/Debug.h"
+#include "platform/FileUtil.h"
 #include "platform/World.h"
 #include "platform/services/Services.h"
 
@@ -43,6 +46,28 @@ StringMap PairsAsText(const KeyValues& list, const std::string& what) {
     return map;
 }
 
+// A positive whole number from the environment, or `fallback`.
+std::size_t SizeSetting(const char* name, std::size_t fallback) {
+    const char* text = std::getenv(name);
+    if (!text || !*text)
+        return fallback;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (*end != '\0' || value == 0 || text[0] == '-') {
+        Debug::LogWarning(std::string("ServerLogger: ") + name + " is not a positive whole number: \"" +
+                          text + "\"; using " + std::to_string(fallback));
+        return fallback;
+    }
+    return static_cast<std::size_t>(value);
+}
+
+// Records that report to the server outlive the run; queries are answered to whoever asked, who
+// is gone after a restart.
+bool OutlivesTheRun(const std::string& eventName) {
+    return eventName == Events::LOG || eventName == Events::GAME_SESSION ||
+           eventName == Events::UPDATE_PROPERTY;
+}
+
 KeyValues Concat(KeyValues head, const KeyValues& tail) {
     head.insert(head.end(), tail.begin(), tail.end());
     return head;
@@ -54,7 +79,11 @@ ServerLogger::ServerLogger(const ServerLogger& other)
     : Behaviour<ServerLogger, SocketConnection>(other),
       ILogger(),
       GameServerClient(),
-      userProperties(other.userProperties) {
+      userProperties(other.userProperties),
+      maxWaitingRecords(other.maxWaitingRecords),
+      maxWaitingBytes(other.maxWaitingBytes),
+      drainBurst(other.drainBurst),
+      drainPerSecond(other.drainPerSecond) {
     appVersion = other.appVersion;
     appId = other.appId;
 }
@@ -89,10 +118,15 @@ void ServerLogger::Awake() {
     SocketConnection::Awake();
     Instance = this;
     GameServerClient::Register(this);
+    maxWaitingRecords = SizeSetting("TOVREN_SERVER_QUEUE_RECORDS", maxWaitingRecords);
+    maxWaitingBytes = SizeSetting("TOVREN_SERVER_QUEUE_BYTES", maxWaitingBytes);
 }
 
 void ServerLogger::Start() {
     InitConnection();
+    // What an earlier run could not send goes first.
+    waiting_ = WaitingRecords(FileUtil::Join(Application::persistentDataPath(), WaitingFile));
+    waiting_.Load(WaitingLimits());
     if (autoConnect && !connect) {
         connect = true;
         socketManager->Open();
@@ -104,6 +138,8 @@ void ServerLogger::Start() {
 
 void ServerLogger::OnDestroy() {
     SocketConnection::OnDestroy();
+    waiting_.Save();
+    ReportDropped();
     if (Instance == this)
         Instance = nullptr;
     GameServerClient::Unregister(this);
@@ -111,6 +147,11 @@ void ServerLogger::OnDestroy() {
 
 void ServerLogger::Update() {
     sessionTime += Time::deltaTime();
+    if (inSession_ && !waiting_.empty()) {
+        drainTokens_ = std::min(static_cast<float>(drainBurst),
+                                drainTokens_ + Time::unscaledDeltaTime() * drainPerSecond);
+        Drain();
+    }
 }
 
 void ServerLogger::OnApplicationFocus(bool focused) {
@@ -181,31 +222,51 @@ void ServerLogger::OnInitSession(const SCInitSession& record) {
     Debug::Log("OnInitSession: " + shown.dump());
 
     inSession_ = true;
-    while (inSession_ && !waiting_.empty()) {
-        Waiting next = std::move(waiting_.front());
-        waiting_.pop_front();
+    drainTokens_ = static_cast<float>(drainBurst);
+    Drain();
+}
+
+void ServerLogger::Drain() {
+    bool sentAny = false;
+    while (inSession_ && !waiting_.empty() && drainTokens_ >= 1.0f) {
+        drainTokens_ -= 1.0f;
+        WaitingRecords::Record next = waiting_.PopFront();
         Emit(next.eventName, next.payload);
         if (next.sent)
             next.sent();
+        sentAny = true;
     }
+    // The file is rewritten when the queue is empty, else once a second: a crash mid-drain sends
+    // at most a second's records twice.
+    const float now = Time::unscaledTime();
+    if (sentAny && (waiting_.empty() || now - lastSaved_ >= 1.0f)) {
+        waiting_.Save();
+        lastSaved_ = now;
+    }
+    if (waiting_.empty())
+        ReportDropped();
 }
 
-void ServerLogger::SendInSession(const std::string& eventName, nlohmann::ordered_json payload,
+bool ServerLogger::SendInSession(const std::string& eventName, nlohmann::ordered_json payload,
                                  std::function<void()> sent) {
     if (!socketManager)
-        return;
-    if (inSession_) {
+        return false;
+    // Behind the records still draining, so that everything reaches the server in order.
+    if (inSession_ && waiting_.empty()) {
         Emit(eventName, payload);
         if (sent)
             sent();
-        return;
+        return true;
     }
-    if (waiting_.size() >= MaxWaiting) {
-        Debug::LogWarning("ServerLogger: too many records waiting for the server; \"" +
-                          waiting_.front().eventName + "\" dropped");
-        waiting_.pop_front();
-    }
-    waiting_.push_back({eventName, std::move(payload), std::move(sent)});
+    return waiting_.Push(eventName, std::move(payload), std::move(sent), OutlivesTheRun(eventName),
+                         WaitingLimits());
+}
+
+void ServerLogger::ReportDropped() {
+    if (const std::size_t dropped = waiting_.TakeDropped())
+        Debug::LogWarning("ServerLogger: " + std::to_string(dropped) +
+                          " record(s) for the server dropped: at most " + std::to_string(maxWaitingRecords) +
+                          " records or " + std::to_string(maxWaitingBytes) + " bytes wait for its answer");
 }
 
 // ---- game sessions -----------------------------------------------------------------------
@@ -370,9 +431,22 @@ void ServerLogger::SendQuery(const std::string& eventName, const Record& record,
         return;
     }
     std::function<void()> sent;
-    if (onReply)
+    const uint64_t ticket = nextTicket_;
+    const bool waitsForReply = static_cast<bool>(onReply);
+    if (waitsForReply)
         sent = Track(pending, board, std::move(onReply));
-    SendInSession(eventName, nlohmann::ordered_json(record), std::move(sent));
+    if (SendInSession(eventName, nlohmann::ordered_json(record), std::move(sent)) || !waitsForReply)
+        return;
+    // Dropped by a full queue: no reply will come.
+    for (auto it = pending.begin(); it != pending.end(); ++it) {
+        if (it->ticket != ticket)
+            continue;
+        auto reply = std::move(it->reply);
+        pending.erase(it);
+        if (reply)
+            reply(nullptr);
+        return;
+    }
 }
 
 std::size_t ServerLogger::PendingQueries() const {

@@ -10,7 +10,9 @@
 //
 // Records other than the handshake wait until the server has answered the handshake of the
 // current connection: the server drops anything a connection sends before that, and the client
-// flushes what it buffered while down before our handshake could go out.
+// flushes what it buffered while down before our handshake could go out. They wait in order, up
+// to a bound; those that need no reply also wait on disk, so a game closed while the server is
+// away sends them on a later run (see WaitingRecords).
 //
 // Queries made through GameServerClient (the SDK's runtime) hand in a callback; each callback
 // hears the one reply to its own request: replies are matched to waiting requests in order, per
@@ -29,6 +31,7 @@
 #include "TovrenSdk/ILogger.h"
 #include "TovrenSdk/KeyValues.h"
 #include "TovrenSdk/SocketConnection.h"
+#include "TovrenSdk/WaitingRecords.h"
 #include "TovrenSdk/message/SCGameSession.h"
 #include "TovrenSdk/message/SCInitSession.h"
 #include "TovrenSdk/message/SCLeaderBoard.h"
@@ -46,8 +49,8 @@ class ServerLogger : public Behaviour<ServerLogger, SocketConnection>,
                      public ILogger,
                      public GameServerClient {
 public:
-    // How many records may wait for the handshake; beyond it the oldest are dropped (logged).
-    static constexpr std::size_t MaxWaiting = 256;
+    // Where, in the data folder, waiting records outlive the game.
+    static constexpr const char* WaitingFile = "server-queue.jsonl";
     static constexpr const char* ServerErrorEvent = message::SCServerError::eventIO.Name;
 
     struct EventCache {
@@ -69,6 +72,16 @@ public:
     // appVersion and appId: GameServerClient's, set by Init().
     // Property names sent in "init_session".
     std::vector<std::string> userProperties;
+    // How many records, and how many bytes of them, may wait for the handshake's answer; past
+    // either, a new record is dropped, and the drops are counted in one warning. The settings
+    // TOVREN_SERVER_QUEUE_RECORDS and TOVREN_SERVER_QUEUE_BYTES override them on creation.
+    std::size_t maxWaitingRecords = 10000;
+    std::size_t maxWaitingBytes = 1000000;
+    // After the handshake the waiting records go out at most `drainBurst` at once and then
+    // `drainPerSecond` a second (unscaled time): the server refuses a socket's records past 40 at
+    // once and 10 a second, and a queue from an hour offline holds thousands.
+    int drainBurst = 30;
+    float drainPerSecond = 8.0f;
 
     UIEvent<const message::SCLeaderBoard&> OnLeaderBoard;
     UIEvent<const message::SCMyRank&> OnMyRank;
@@ -146,6 +159,8 @@ public:
     bool InSession() const { return inSession_; }
     // Requests waiting for a reply (sent or not yet).
     std::size_t PendingQueries() const;
+    // Records waiting for the handshake's answer.
+    std::size_t WaitingCount() const { return waiting_.size(); }
 
     HandlerTable OwnHandlers() override;
     const char* TypeName() const override { return "ServerLogger"; }
@@ -162,9 +177,13 @@ private:
     void SendHandshake();
     void SendGameSession();
     // Sends now when in session, else keeps it for the handshake's answer; `sent` runs when the
-    // record is handed to the client.
-    void SendInSession(const std::string& eventName, nlohmann::ordered_json payload,
+    // record is handed to the client. False when a full queue dropped it.
+    bool SendInSession(const std::string& eventName, nlohmann::ordered_json payload,
                        std::function<void()> sent = {});
+    WaitingRecords::Limits WaitingLimits() const { return {maxWaitingRecords, maxWaitingBytes}; }
+    // Sends what waits, as far as the drain's pace allows.
+    void Drain();
+    void ReportDropped();
     void FailSentQueries();
 
     template <class R, class Callback>
@@ -182,12 +201,9 @@ private:
     // The connection id the handshake went out on: "reconnect" and "connect" of one
     // reconnection send a single handshake.
     std::optional<std::string> handshakeFor_;
-    struct Waiting {
-        std::string eventName;
-        nlohmann::ordered_json payload;
-        std::function<void()> sent;
-    };
-    std::deque<Waiting> waiting_;
+    WaitingRecords waiting_;
+    float drainTokens_ = 0;
+    float lastSaved_ = 0;  // unscaled time the file last caught up with a drain
     std::deque<Pending<message::SCUserInfo>> pendingUserInfo_;
     std::deque<Pending<message::SCLeaderBoard>> pendingLeaderBoard_;
     std::deque<Pending<message::SCMyRank>> pendingMyRank_;

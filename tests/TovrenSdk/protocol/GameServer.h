@@ -13,6 +13,9 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/World.h"
 
@@ -25,10 +28,11 @@ inline bool NodeAvailable() {
 
 class GameServer {
 public:
-    GameServer() {
+    // On `port`, or on any free one when it is 0.
+    explicit GameServer(int port = 0) {
         const std::string dir = TH_GAME_SERVER_DIR;
         const std::string command = "flock /tmp/th-game-server-start.lock timeout 900 bash '" + dir +
-                                    "/scripts/start-test-server.sh' 0";
+                                    "/scripts/start-test-server.sh' " + std::to_string(port);
         FILE* out = popen(command.c_str(), "r");
         if (!out)
             throw std::runtime_error("cannot run " + command);
@@ -57,6 +61,31 @@ public:
 
     int Port() const { return port_; }
     std::string Url() const { return "ws://127.0.0.1:" + std::to_string(port_) + "/socket.io/"; }
+
+    // The fields of every "log" record the server has stored, oldest first, read from its
+    // database with the server's own driver.
+    std::vector<nlohmann::json> Logs() const {
+        const std::string script =
+            "const D=require(process.argv[1]);const db=new D(process.argv[2],{readonly:true});"
+            "for(const r of db.prepare('SELECT fields FROM logs ORDER BY id').all())console.log(r.fields)";
+        const std::string command = "node -e \"" + script + "\" '" + std::string(TH_GAME_SERVER_DIR) +
+                                    "/node_modules/better-sqlite3' '" + dataDir_ + "/towerhero.sqlite'";
+        std::vector<nlohmann::json> logs;
+        FILE* out = popen(command.c_str(), "r");
+        if (!out)
+            return logs;
+        std::string line;
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, out)) {
+            line += buffer;
+            if (line.back() != '\n')
+                continue;
+            logs.push_back(nlohmann::json::parse(line, nullptr, false));
+            line.clear();
+        }
+        pclose(out);
+        return logs;
+    }
 
 private:
     int port_ = 0;

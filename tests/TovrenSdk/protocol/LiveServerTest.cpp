@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "TovrenSdk/Core/Pref/RemotePref.h"
 #include "TovrenSdk/ServerLogger.h"
@@ -23,6 +28,22 @@ using Tovren::Core::Pref::RemotePref;
 
 namespace {
 
+// Runs frames of the real time that passed, as the game does, until `done` holds or `limit`
+// passes: the server paces what it takes by the clock.
+bool RealTimeUntil(World& world, const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto start = std::chrono::steady_clock::now();
+    auto last = start;
+    while (!done()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - start > limit)
+            return false;
+        world.Frame(std::min(0.1, std::chrono::duration<double>(now - last).count()));
+        last = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 struct ProfileWatcher {
     int profiles = 0;
     void OnProfile(const SCUserInfo&) { ++profiles; }
@@ -37,6 +58,7 @@ protected:
         if (!gameserver::NodeAvailable())
             GTEST_SKIP() << "node and npm are not installed: the game server cannot run here";
         server = std::make_unique<gameserver::GameServer>();
+        url = server->Url();
         MainThread::Clear();
         MainThread::BindToCurrentThread();
         auto config = TovrenConfig{};
@@ -61,7 +83,7 @@ protected:
         run = std::make_unique<TestWorld>(options);
         GameObject* o = GameObject::Create("TovrenSDK");
         auto* logger = o->AddComponent<ServerLogger>();
-        logger->serverAddress = server->Url();
+        logger->serverAddress = url;
         logger->userProperties = {"score"};
         prototest::Record(*logger, sent);
         ServerLogger::Init();
@@ -76,6 +98,7 @@ protected:
     }
 
     std::unique_ptr<gameserver::GameServer> server;
+    std::string url;
     std::string dataDir = FileUtil::MakeTempDir("th-live");
     std::unique_ptr<TestWorld> run;
     std::vector<prototest::Emitted> sent;
@@ -141,6 +164,36 @@ TEST_F(LiveServerTest, AnotherObjectsHandlersHearTheServerUntilUnregistered) {
     logger->GetUserInfo(std::nullopt, {}, [&](auto) { ++answers; });
     ASSERT_TRUE(StepUntil(**run, [&] { return answers == 2; }));
     EXPECT_EQ(watcher.profiles, 1) << "no subscription is left behind";
+}
+
+TEST_F(LiveServerTest, EventsLoggedOfflineAcrossARestartReachTheServerOnceInOrder) {
+    const int port = server->Port();
+    server.reset();  // the server is away; it will come back on the same port
+    // Two runs of the game while it is away, the second still running when it comes back.
+    ServerLogger* logger = nullptr;
+    for (int first : {1, 26}) {
+        logger = StartRun();
+        (*run)->Step();
+        for (int n = first; n < first + 25; ++n) logger->Log("offline", {"n", n});
+        (*run)->Step();
+        ASSERT_FALSE(logger->InSession());
+    }
+    server = std::make_unique<gameserver::GameServer>(port);
+    ASSERT_TRUE(RealTimeUntil(
+        **run, [&] { return logger->InSession() && logger->WaitingCount() == 0; }, std::chrono::seconds(30)));
+
+    std::vector<int> received;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (received.size() < 50 && std::chrono::steady_clock::now() < deadline) {
+        received.clear();
+        for (const json& fields : server->Logs())
+            if (fields.value("event", "") == "offline")
+                received.push_back(std::stoi(fields.value("n", "0")));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::vector<int> expected;
+    for (int n = 1; n <= 50; ++n) expected.push_back(n);
+    EXPECT_EQ(received, expected) << "every event once, in the order logged";
 }
 
 }  // namespace

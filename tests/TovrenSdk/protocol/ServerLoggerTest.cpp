@@ -233,4 +233,73 @@ TEST_F(ServerLoggerTest, UnpromptedNotificationsRaiseTheirEventOncePerMessage) {
         world.log().Contains("ReceiveUpdateRank: {\"id\":null,\"rank\":3,\"total\":0,\"leaderBoardId\":0}"));
 }
 
+TEST_F(ServerLoggerTest, WaitingRecordsOutliveARestartInOrderWithinTheirBound) {
+    // Every record here is one line of the same length in the queue's file.
+    const std::size_t line = std::string(R"(["log",{"n":"1","event":"e"}])").size() + 1;
+    struct Case {
+        const char* bound;
+        std::size_t records, bytes;
+    } cases[] = {{"records", 5, 1000000}, {"bytes", 100, 5 * line + line / 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bound);
+        auto restart = [&] {
+            Destroy(logger->gameObject());
+            world->Step();
+            logger = GameObject::Create("TovrenSDK")->AddComponent<ServerLogger>();
+            logger->autoConnect = false;
+            logger->maxWaitingRecords = c.records;
+            logger->maxWaitingBytes = c.bytes;
+            prototest::Record(*logger, sent);
+            world->Step();
+            sent.clear();
+        };
+        const std::string report = "ServerLogger: 3 record(s) for the server dropped";
+        const int reportsBefore = world.log().Count(report);
+        restart();
+        for (int n = 1; n <= 3; ++n) logger->Log("e", {"n", n});
+        logger->GetLeaderBoard(1, 1, 10, {});  // a query waits for this run only
+        restart();
+        EXPECT_EQ(logger->WaitingCount(), 3u) << "the logs came back from the file";
+        for (int n = 4; n <= 7; ++n) logger->Log("e", {"n", n});
+        bool answered = false;
+        logger->GetUserInfo(std::nullopt, {}, [&](std::shared_ptr<const SCUserInfo> r) { answered = !r; });
+        EXPECT_TRUE(answered) << "a query a full queue drops is answered with nothing at once";
+        EXPECT_EQ(world.log().Count(report), reportsBefore) << "counted, not reported one by one";
+
+        logger->OnServerConnect(json::array());
+        Handshake();
+        std::vector<std::string> logs;
+        for (const auto& e : sent)
+            if (e.event == "log")
+                logs.push_back(e.data);
+        std::vector<std::string> expected;
+        for (int n = 1; n <= 5; ++n)
+            expected.push_back(R"({"n":")" + std::to_string(n) + R"(","event":"e"})");
+        EXPECT_EQ(logs, expected) << "the oldest five, in order, once";
+        EXPECT_EQ(world.log().Count(report), reportsBefore + 1) << "in one warning";
+
+        restart();
+        EXPECT_EQ(logger->WaitingCount(), 0u) << "nothing sent is sent again";
+    }
+}
+
+TEST_F(ServerLoggerTest, AfterTheHandshakeALongQueueDrainsAtThePaceTheServerTakes) {
+    for (int n = 0; n < 100; ++n) logger->Log("e", {"n", n});
+    logger->OnServerConnect(json::array());
+    Handshake();
+    auto logs = [&] {
+        int count = 0;
+        for (const auto& e : sent) count += e.event == "log";
+        return count;
+    };
+    EXPECT_EQ(logs(), logger->drainBurst);
+    logger->Log("live", {"n", 100});  // behind the queue, so the order holds
+    world->RunFor(5.0);
+    EXPECT_NEAR(logs(), logger->drainBurst + 5 * logger->drainPerSecond, 2);
+    world->RunFor(10.0);
+    ASSERT_EQ(logs(), 101);
+    EXPECT_EQ(sent.back().data, R"({"n":"100","event":"live"})");
+    EXPECT_EQ(logger->WaitingCount(), 0u);
+}
+
 }  // namespace
