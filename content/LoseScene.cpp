@@ -26,13 +26,14 @@ TH_REGISTER_SCENE("Lose") {
                 manager->Loadlevel();
         },
         "button_yellow");
-    Ui::MakeButton(
+    Button* skip = Ui::MakeButton(
         canvas, "SkipButton", {540, 680}, {560, 150}, "SKIP LEVEL",
         [manager] {
             if (manager)
                 manager->SkipAds();
         },
         "button_blue");
+    Ui::VideoBadge(skip->gameObject(), {540, 680}, {560, 150});
     Ui::Label(canvas, "SkipHint", {540, 580}, "Watch a video", 40);
     Ui::MakeButton(
         canvas, "MenuButton", {540, 330}, {360, 120}, "MENU",

@@ -7,6 +7,7 @@
 #include "content/UiBuilder.h"
 #include "game/battlefield/LevelController.h"
 #include "game/battlefield/Player.h"
+#include "game/economy/AddWeaponAds.h"
 #include "game/economy/BackgroundMusic.h"
 #include "game/economy/DataManager.h"
 #include "game/economy/GameManager.h"
@@ -21,35 +22,30 @@
 
 namespace {
 
-// One rewarded weapon offer: its first child shows the weapon (named after the skin it gives),
-// its second the bonus the level controller writes there.
-Button* Offer(GameObject* panel, const char* tag, Vector2 at, const std::string& skin, GameObject* noVideo) {
-    Button* button = Ui::MakeButton(panel, tag, at, {360, 420}, "", nullptr, "panel");
+// One rewarded weapon offer card: its first child shows the weapon (the sprite is named after
+// the skin it gives), its second holds the bonus the level controller writes there, out of
+// sight; the card shows it as "+" and the number.
+template <class Offer>
+Offer* MakeOffer(GameObject* panel, const char* tag, Vector2 at, const std::string& skin,
+                 GameObject* noVideo) {
+    Button* button = Ui::MakeButton(panel, tag, at, {380, 470}, "", nullptr, "offer_card");
     GameObject* o = button->gameObject();
     o->tag = tag;
-    Ui::Decoration(o, skin, at + Vector2(0, 40), {220, 220}, skin);
-    Ui::Label(o, "Value", at + Vector2(0, -140), "0", 64);
-    Ref<GameObject> panelRef = panel;
-    Ref<GameObject> noVideoRef = noVideo;
-    button->onClick.AddListener([panelRef, noVideoRef, skin] {
-        Tovren::TovrenAdsSdk::ShowRewarded(
-            [panelRef, noVideoRef, skin](bool rewarded) {
-                if (!rewarded) {
-                    if (noVideoRef)
-                        noVideoRef->SetActive(true);
-                    return;
-                }
-                if (PlayerController::Instance)
-                    PlayerController::Instance->ChangeSkin(skin);
-                auto* level = FindObjectOfType<LevelController>();
-                if (Player::Instance && level)
-                    Player::Instance->maxHp += static_cast<float>(level->adsWeaponValue);
-                if (panelRef)
-                    panelRef->SetActive(false);
-            },
-            "mainscene", {"log", 1});
+    GameObject* icon = Ui::Decoration(o, skin, at + Vector2(0, 60), {230, 230}, skin);
+    UIText* value = Ui::Label(o, "Value", at, "0", 10);
+    value->gameObject()->SetActive(false);
+    UIText* bonus = Ui::Label(o, "Bonus", at + Vector2(0, -110), "+0", 76, {1.0f, 0.93f, 0.35f, 1.0f});
+    Ui::VideoBadge(o, at, {380, 470});
+    auto* offer = o->AddComponent<Offer>();
+    offer->icon = icon->GetComponent<Image>();
+    offer->text = bonus;
+    offer->noVideo = noVideo;
+    offer->panel = panel;
+    button->onClick.AddListener([ref = Ref<Offer>(offer)] {
+        if (ref)
+            ref->ChangeSkin();
     });
-    return button;
+    return offer;
 }
 
 }  // namespace
@@ -89,30 +85,43 @@ TH_REGISTER_SCENE("Playing Scene") {
     Ui::Decoration(canvas, "GemIcon", {90, 1700}, {80, 80}, "diamond");
     gm->GemUI = Ui::Label(canvas, "Gems", {200, 1700}, "0", 56);
 
-    // The weapon offer: play starts once it is closed. The level manager centres the panel by
-    // putting it at its parent's origin, so its parent sits at the middle of the screen.
+    // The weapon offer: play starts once it is closed, by taking a weapon for a video or by
+    // "No thanks". The level manager centres the panel by putting it at its parent's origin, so
+    // its parent sits at the middle of the screen.
     GameObject* middle = GameObject::Create("Middle");
     middle->transform.SetParent(&canvas->transform, false);
     middle->transform.SetPosition({540.0f, 960.0f, 0.0f});
-    GameObject* offers = Ui::Panel(middle, "AdsWeapon", {540, 960}, {1080, 1920}, "", {0, 0, 0, 0.6f});
+    GameObject* offers = Ui::Panel(middle, "AdsWeapon", {540, 960}, {1080, 1920}, "", {0, 0, 0, 0});
     offers->tag = "AdsWeapon";
     levels->watchAdsToTakeWeapon = offers;
-    Ui::Label(offers, "Title", {540, 1420}, "Take a weapon?", 80);
-    GameObject* noVideo = Ui::Panel(canvas, "NoVideo", {540, 560}, {700, 160}, "panel_dark");
+    // The level dims under the offer, the counters along the top stay readable.
+    Ui::Decoration(offers, "Dim", {540, 820}, {1080, 1640}, "", {0.05f, 0.04f, 0.12f, 0.7f});
+    Ui::Decoration(offers, "Board", {540, 1010}, {960, 900}, "panel_offer");
+    Ui::Label(offers, "Title", {540, 1370}, "Take a weapon!", 80);
+    Ui::Label(offers, "Hint", {540, 1280}, "Watch a video, start stronger", 44, {0.85f, 0.85f, 1.0f, 1.0f});
+    GameObject* noVideo = Ui::Panel(canvas, "NoVideo", {540, 560}, {760, 170}, "panel_dark");
     Ui::Label(noVideo, "Text", {540, 560}, "No video right now", 52);
+    // The notice goes when tapped.
+    noVideo->AddComponent<Button>()->onClick.AddListener([ref = Ref<GameObject>(noVideo)] {
+        if (ref)
+            ref->SetActive(false);
+    });
     noVideo->SetActive(false);
     levels->NoAdsRp = noVideo;
     const auto& skins = OfferWeaponSprites();
-    const int first = Random::Range(0, static_cast<int>(skins.size()));
-    const int second =
-        (first + 1 + Random::Range(0, static_cast<int>(skins.size()) - 1)) % static_cast<int>(skins.size());
-    Offer(offers, "WP1", {320, 1000}, skins[static_cast<size_t>(first)], noVideo);
-    Offer(offers, "WP2", {760, 1000}, skins[static_cast<size_t>(second)], noVideo);
+    // The first card draws from the list (never its last, rarest entry); the second shows the
+    // rarest weapon.
+    auto* first = MakeOffer<AddWeaponAds>(offers, "WP1", {320, 960}, skins.front(), noVideo);
+    first->img = skins;
+    MakeOffer<AddWeaponAds2>(offers, "WP2", {760, 960}, skins.back(), noVideo);
     Ref<GameObject> offersRef = offers;
-    Ui::MakeButton(offers, "Close", {540, 640}, {360, 130}, "No thanks", [offersRef] {
-        if (offersRef)
-            offersRef->SetActive(false);
-    });
+    Ui::MakeButton(
+        offers, "Close", {540, 640}, {400, 130}, "No thanks",
+        [offersRef] {
+            if (offersRef)
+                offersRef->SetActive(false);
+        },
+        "button_grey");
 
     // The guiding hand of the first levels.
     GameObject* tutorial = GameObject::Create("Tutorial");

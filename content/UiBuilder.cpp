@@ -59,4 +59,10 @@ Button* MakeButton(GameObject* parent, const std::string& name, Vector2 at, Vect
     return button;
 }
 
+GameObject* VideoBadge(GameObject* button, Vector2 at, Vector2 size) {
+    const Vector2 badge{104.0f, 78.0f};
+    return Decoration(button, "VideoBadge", at + size * 0.5f - badge * Vector2(0.35f, 0.4f), badge,
+                      "video_badge");
+}
+
 }  // namespace Ui

@@ -70,6 +70,7 @@ TH_REGISTER_SCENE("Win") {
                 manager->LoadNextAds();
         },
         "button_yellow");
+    Ui::VideoBadge(collect->gameObject(), {540, 760}, {640, 170});
     Ui::Label(canvas, "CollectHint", {540, 650}, "Watch a video", 40);
 
     GameObject* marker = Ui::Panel(bar, "Marker", {left + kSegmentWidth * 0.5f, kBarY + 10.0f},

@@ -133,10 +133,15 @@ void World::CompleteSceneLoad() {
     if (builder == Scenes().end())
         return;
 
-    auto roots = roots_;
-    for (auto it = roots.rbegin(); it != roots.rend(); ++it)
-        if (!keepAcrossLoads_.count(it->get()))
-            DestroyNow(it->get());
+    {
+        // The copy must go before the new scene wakes: while it holds the old objects, handles
+        // to them (a static Instance) still read as live, and the new scene's single-instance
+        // components would give way to the leaving ones.
+        auto roots = roots_;
+        for (auto it = roots.rbegin(); it != roots.rend(); ++it)
+            if (!keepAcrossLoads_.count(it->get()))
+                DestroyNow(it->get());
+    }
 
     activeScene_ = name;
     ++sceneLoads_;
@@ -402,7 +407,8 @@ void World::StopRoutinesOf(const Component& owner) {
 int World::RoutineCount(const Component& owner) const {
     int n = 0;
     for (auto& s : routines_)
-        if (!s->stopped && s->handle && s->owner.lock().get() == &owner) ++n;
+        if (!s->stopped && s->handle && s->owner.lock().get() == &owner)
+            ++n;
     return n;
 }
 
@@ -628,7 +634,7 @@ void World::DispatchInput() {
                 auto* canvas = rect->GetComponentInParent<Canvas>();
                 Vector2 reference = canvas ? canvas->referenceResolution : Vector2(1080, 1920);
                 Vector2 point = Canvas::ScreenToCanvas(at, screenWidth_, screenHeight_, reference);
-                if (!rect->Contains(point))
+                if (!rect->HitTest(point))
                     continue;
                 auto* button = rect->GetComponent<Button>();
                 auto* image = rect->GetComponent<Image>();
@@ -666,6 +672,12 @@ void World::DispatchInput() {
     }
     if (pointerHeld_ && !downThisFrame)
         sendToTarget("OnMouseDrag", &Component::OnMouseDrag);
+}
+
+void World::CancelButtonPress() {
+    if (auto b = std::static_pointer_cast<Button>(pressedButton_.lock()))
+        b->pressed = false;
+    pressedButton_.reset();
 }
 
 void World::PointerDown(Vector2 screen) {

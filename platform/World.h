@@ -109,6 +109,8 @@ public:
     bool pointerHeld() const { return pointerHeld_; }
     bool pointerPressedThisFrame() const { return pressedThisFrame_; }
     bool pointerReleasedThisFrame() const { return releasedThisFrame_; }
+    // The press under way no longer clicks its button on release (it became a scroll).
+    void CancelButtonPress();
     int screenWidth() const { return screenWidth_; }
     int screenHeight() const { return screenHeight_; }
     void SetScreenSize(int width, int height);

@@ -1,6 +1,10 @@
 #pragma once
 // Holds the music source. Only one lives at a time: a second one, woken while the first is
 // still there (a scene that carries its own), removes its object.
+//
+// The first one stays across scene loads and starts the music itself, unless "muted" reads 1:
+// the music plays from the first screen on, in the menus and in the levels alike, whether or
+// not a settings screen has been opened.
 
 #include "platform/Object.h"
 #include "platform/Render.h"

@@ -27,9 +27,11 @@ void SoundManager::Start() {
 void SoundManager::Load() {
     muted = PlayerPrefs::GetInt("muted", 0) == 1;
     sfxMuted = PlayerPrefs::GetInt("sfxmuted", 0) == 1;
+    vibMuted = PlayerPrefs::GetInt("Vibmuted", 0) == 1;
     SetLabel(textMusic, muted);
     PlayMusic(!muted);
     SetLabel(textSFX, sfxMuted);
+    SetLabel(textVib, vibMuted);
 }
 
 void SoundManager::Save() {
@@ -50,6 +52,12 @@ void SoundManager::OnSFXButtonClick() {
     Save();
 }
 
+void SoundManager::OnVibrationClick() {
+    vibMuted = !vibMuted;
+    SetLabel(textVib, vibMuted);
+    PlayerPrefs::SetInt("Vibmuted", vibMuted ? 1 : 0);
+}
+
 void SoundManager::PlayMusic(bool play) {
     BackgroundMusic* holder = BackgroundMusic::backgroundMusic.get();
     AudioSource* bgm = holder ? holder->BGM.get() : nullptr;
@@ -59,8 +67,12 @@ void SoundManager::PlayMusic(bool play) {
                           std::string(play ? "play" : "pause"));
         return;
     }
-    if (play)
-        bgm->Play();
-    else
+    // The music goes on from scene to scene: a settings screen that opens while it plays must
+    // not start the song over.
+    if (play) {
+        if (!bgm->isPlaying())
+            bgm->Play();
+    } else {
         bgm->Pause();
+    }
 }

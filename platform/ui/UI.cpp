@@ -20,6 +20,23 @@ bool UIRect::Contains(Vector2 canvasPoint) const {
            canvasPoint.y <= c.y + half.y;
 }
 
+bool UIRect::HitTest(Vector2 canvasPoint) const {
+    if (!Contains(canvasPoint))
+        return false;
+    // The same area the renderer clips a list to: its own rectangle, or its parent's.
+    for (Transform* t = transform().parent(); t; t = t->parent()) {
+        auto* list = t->gameObject()->GetComponent<ScrollLayout>();
+        if (!list || !list->enabled())
+            continue;
+        UIRect* area = t->gameObject()->GetComponent<UIRect>();
+        if (!area && t->parent())
+            area = t->parent()->gameObject()->GetComponent<UIRect>();
+        if (area && !area->Contains(canvasPoint))
+            return false;
+    }
+    return true;
+}
+
 void Button::Click() {
     if (interactable && isActiveAndEnabled())
         onClick.Invoke();

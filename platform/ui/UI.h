@@ -41,6 +41,9 @@ class UIRect : public Behaviour<UIRect> {
 public:
     Vector2 size{100.0f, 100.0f};
     bool Contains(Vector2 canvasPoint) const;
+    // Contains, and not cut away by an enclosing scroll list: a list entry scrolled out of sight
+    // must not catch a tap meant for what is drawn there.
+    bool HitTest(Vector2 canvasPoint) const;
     const char* TypeName() const override { return "UIRect"; }
 };
 

@@ -54,6 +54,28 @@ TEST(Scenes, LoadReplacesTheSceneButKeepsObjectsMarkedToStay) {
     EXPECT_TRUE(w.log().Contains(LogType::Error, "Scene 'Nowhere' couldn't be loaded"));
 }
 
+namespace {
+// Single-instance, the way the game's holders are: the first one to wake stays the instance.
+struct Holder : Behaviour<Holder> {
+    static inline Ref<Holder> Instance;
+    void Awake() override {
+        if (!Instance)
+            Instance = this;
+    }
+};
+}  // namespace
+
+TEST(Scenes, AReloadedSceneTakesOverTheInstancesOfTheOneItReplaces) {
+    World::RegisterScene("WithHolder", [] { GameObject::Create("holder")->AddComponent<Holder>(); });
+    TestWorld w;
+    w->LoadSceneNow("WithHolder");
+    Holder* first = Holder::Instance.get();
+    ASSERT_NE(first, nullptr);
+    w->LoadSceneNow("WithHolder");
+    EXPECT_NE(Holder::Instance.get(), nullptr) << "the leaving scene is gone before the new one wakes";
+    EXPECT_EQ(Holder::Instance.get(), FindObjectOfType<Holder>());
+}
+
 TEST(Scenes, AsyncLoadReportsProgressThenDone) {
     RegisterTestScenes();
     TestWorld w;

@@ -159,3 +159,42 @@ TEST(Sound, OnlyTheFirstLiveHolderStaysAndALaterOneTakesOverWhenItIsGone) {
     EXPECT_EQ(BackgroundMusic::backgroundMusic, music3);
     EXPECT_NE(GameObject::Find("SFX 3"), nullptr);
 }
+
+TEST(Sound, TheMusicPlaysFromTheFirstSceneOnAcrossScenesAndObeysMuted) {
+    for (int muted : {0, 1}) {
+        SCOPED_TRACE(muted);
+        TestWorld w;
+        if (muted)
+            PlayerPrefs::SetInt("muted", 1);
+        // The levels have no settings screen: the holder plays on its own.
+        w->LoadSceneNow("Playing Scene");
+        w->Step();
+        ASSERT_TRUE(BackgroundMusic::backgroundMusic);
+        AudioSource* bgm = BackgroundMusic::backgroundMusic->BGM.get();
+        ASSERT_NE(bgm, nullptr);
+        EXPECT_EQ(bgm->isPlaying(), muted == 0);
+        const int plays = bgm->playCount();
+        w->LoadSceneNow("Win");
+        w->Step();
+        w->LoadSceneNow("Playing Scene");
+        w->Step();
+        EXPECT_EQ(BackgroundMusic::backgroundMusic->BGM.get(), bgm)
+            << "one music goes on from scene to scene";
+        EXPECT_EQ(bgm->playCount(), plays) << "the song does not start over";
+        EXPECT_EQ(bgm->isPlaying(), muted == 0);
+    }
+}
+
+TEST(Sound, TheVibrationSwitchWritesWhatTheMatchReads) {
+    TestWorld w;
+    SettingsScreen s = MakeSettingsScreen();
+    auto* label = GameObject::Create("Vibration label")->AddComponent<UIText>();
+    s.sound->textVib = label;
+    w->Step();
+    EXPECT_EQ(label->text, "ON");
+    for (int expected : {1, 0}) {
+        s.sound->OnVibrationClick();
+        EXPECT_EQ(PlayerPrefs::GetInt("Vibmuted", -1), expected);
+        EXPECT_EQ(label->text, expected ? "OFF" : "ON");
+    }
+}

@@ -1,0 +1,205 @@
+#include "game/economy/ShopController.h"
+
+#include <algorithm>
+
+#include "game/economy/ButtonExtension.h"
+#include "game/economy/GameManager.h"
+#include "game/match/PlayerController.h"
+#include "platform/Debug.h"
+
+namespace {
+
+GameManager* Wallet(const Ref<GameManager>& own) {
+    return own ? own.get() : GameManager::Instance.get();
+}
+
+GameObject* ChildOf(GameObject* o, int index) {
+    if (!o || index >= o->transform.childCount())
+        return nullptr;
+    return o->transform.GetChild(index)->gameObject();
+}
+
+}  // namespace
+
+std::string ShopController::PriceLabel(const ShopItem& item) {
+    return std::to_string(item.price) + (item.gem ? "G" : "$");
+}
+
+Button* ShopController::BuyButtonOf(GameObject* entry) {
+    GameObject* buy = ChildOf(entry, 1);
+    return buy ? buy->GetComponent<Button>() : nullptr;
+}
+
+UIText* ShopController::PriceOf(Button* buy) {
+    GameObject* label = buy ? ChildOf(buy->gameObject(), 0) : nullptr;
+    return label ? label->GetComponent<UIText>() : nullptr;
+}
+
+GameObject* ShopController::Entry(int index) const {
+    if (index < 0 || index >= static_cast<int>(weaponEntries_.size()))
+        return nullptr;
+    return weaponEntries_[static_cast<size_t>(index)].get();
+}
+
+void ShopController::Start() {
+    GameManager* wallet = Wallet(gameManager);
+    if (!wallet) {
+        Debug::LogError("ShopController on '" + name() + "' has no GameManager; the shop is closed");
+        return;
+    }
+    wallet->Load();
+    InstantiataWeaponItem();
+    ShowEquipped();
+    started_ = true;
+}
+
+void ShopController::OnEnable() {
+    // Reopening the panel is reopening the shop: the wallet is read again and a skin only tried
+    // on gives way to the equipped one.
+    if (!started_)
+        return;
+    if (GameManager* wallet = Wallet(gameManager))
+        wallet->Load();
+    ShowEquipped();
+}
+
+void ShopController::ShowEquipped() {
+    GameManager* wallet = Wallet(gameManager);
+    if (!wallet || !playerController)
+        return;
+    const int id = wallet->currentWeaponItemID;
+    if (id >= 0 && id < static_cast<int>(weaponItem.size()))
+        playerController->ChangeSkin(weaponItem[static_cast<size_t>(id)].img);
+    else
+        Debug::LogWarning("ShopController: the equipped weapon " + std::to_string(id) +
+                          " is not in the shop; the preview keeps its skin");
+}
+
+void ShopController::DisableBuyButton() {
+    if (!buyBtn)
+        return;
+    buyBtn->interactable = false;
+    if (UIText* label = PriceOf(buyBtn.get()))
+        label->text = "";
+}
+
+void ShopController::InstantiataWeaponItem() {
+    Build(weaponItem, weaponScrollView.get(), "weapon", weaponEntries_);
+}
+
+void ShopController::InstantiateHeadItem() {
+    Build(headItem, headScrollView.get(), "head", headEntries_);
+}
+
+void ShopController::Build(std::vector<ShopItem>& items, GameObject* scrollView, const char* kind,
+                           std::vector<Ref<GameObject>>& entries) {
+    if (!scrollView || scrollView->transform.childCount() == 0) {
+        Debug::LogError(std::string("ShopController: the ") + kind + " list has no entry template");
+        return;
+    }
+    itemTemplate = ChildOf(scrollView, 0);
+    GameManager* wallet = Wallet(gameManager);
+    const auto owned = wallet ? wallet->weaponItems : nullptr;
+    entries.clear();
+    for (size_t k = 0; k < items.size(); ++k) {
+        const int index = static_cast<int>(k);
+        ShopItem& item = items[k];
+        g = Instantiate(itemTemplate.get(), &scrollView->transform);
+        g->name = "Item" + std::to_string(index);
+        entries.emplace_back(g.get());
+        GameObject* picture = ChildOf(g.get(), 0);
+        if (picture) {
+            picture->name = "Equip" + std::to_string(index);
+            if (auto* image = picture->GetComponent<Image>())
+                image->sprite = item.img;
+        }
+        buyBtn = BuyButtonOf(g.get());
+        equipBtn = picture ? picture->GetComponent<Button>() : nullptr;
+        if (!buyBtn || !equipBtn) {
+            Debug::LogError("ShopController: the entry template lacks its buy or equip button");
+            continue;
+        }
+        buyBtn->gameObject()->name = "Buy" + std::to_string(index);
+        if (UIText* price = PriceOf(buyBtn.get()))
+            price->text = PriceLabel(item);
+        // A scene-marked owned item keeps its price label until the wallet owns something:
+        // the label is cleared only from inside the walk over the owned list.
+        if (owned)
+            for (int32_t id : *owned) {
+                if (id == index)
+                    item.isPurchased = true;
+                if (item.isPurchased)
+                    DisableBuyButton();
+            }
+        buyBtn->interactable = !item.isPurchased;
+        ShopController* self = this;
+        Ref<ShopController> guard(this);
+        ButtonExtension::AddEventLisntener<int>(buyBtn.get(), index, [self, guard](int i) {
+            if (guard)
+                self->OnshopClicked(i);
+        });
+        ButtonExtension::AddEventLisntener<int>(equipBtn.get(), index, [self, guard](int i) {
+            if (guard)
+                self->OnEquipClick(i);
+        });
+    }
+    // The copies stand after the template until it goes at the end of the frame.
+    itemTemplate->SetActive(false);
+    Destroy(itemTemplate.get());
+}
+
+void ShopController::OnshopClicked(int itemIndex) {
+    if (itemIndex < 0 || itemIndex >= static_cast<int>(weaponItem.size())) {
+        Debug::LogError("ShopController: no weapon item " + std::to_string(itemIndex));
+        return;
+    }
+    GameManager* wallet = Wallet(gameManager);
+    if (!wallet)
+        return;
+    ShopItem& item = weaponItem[static_cast<size_t>(itemIndex)];
+    // A second tap that arrives before the button shows as bought must not charge again.
+    if (item.isPurchased) {
+        Debug::LogWarning("ShopController: weapon item " + std::to_string(itemIndex) + " is already owned");
+        return;
+    }
+    if (item.gem) {
+        if (!wallet->HasEnoughGems(item.price)) {
+            Debug::Log("Not enough gem");
+            return;
+        }
+        item.isPurchased = true;
+        wallet->UseGems(item.price);
+    } else {
+        if (!wallet->HasEnoughCoins(item.price)) {
+            Debug::Log("Not enough coin");
+            return;
+        }
+        item.isPurchased = true;
+        wallet->UseCoins(item.price);
+    }
+    wallet->AddWeaponItem(itemIndex);
+    buyBtn = BuyButtonOf(Entry(itemIndex));
+    DisableBuyButton();
+    wallet->Save();
+}
+
+void ShopController::OnEquipClick(int index) {
+    if (index < 0 || index >= static_cast<int>(weaponItem.size())) {
+        Debug::LogError("ShopController: no weapon item " + std::to_string(index));
+        return;
+    }
+    GameManager* wallet = Wallet(gameManager);
+    if (!wallet)
+        return;
+    const ShopItem& item = weaponItem[static_cast<size_t>(index)];
+    wallet->testWeaponItemID = index;
+    if (item.isPurchased) {
+        wallet->EquipWeaponItem(index);
+        if (playerController)
+            playerController->ChangeSkin(item.img);
+        wallet->skinEquip = item.img;
+        wallet->Save();
+    } else if (playerController) {
+        playerController->ChangeSkin(item.img);
+    }
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The shop: one entry per weapon skin in a scrolling list, each with a buy button showing its
+// price ("150$" in coins, "12G" in gems) and an equip button on its picture. Buying spends from
+// the wallet and records the skin as owned; equipping an owned skin dresses the hero and saves
+// the choice; the equip button of a skin not owned only tries it on the shop's hero preview.
+//
+// Entry layout (the template is the first child of weaponScrollView): child 0 the picture,
+// carrying the image and the equip button; child 1 the buy button; its child 0 the price label.
+// The catalogue is data (ShopCatalogue), the position in weaponItem is the item's index in the
+// wallet and the player data file.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Object.h"
+#include "platform/ui/UI.h"
+
+class GameManager;
+class PlayerController;
+
+class ShopController : public Behaviour<ShopController> {
+public:
+    struct ShopItem {
+        std::string img;  // the sprite, named after the hero skin it gives
+        int32_t price = 0;
+        bool gem = false;
+        bool isPurchased = false;  // in memory only: the wallet's list is what is kept
+    };
+
+    std::vector<ShopItem> headItem;
+    std::vector<ShopItem> skinItem;
+    std::vector<ShopItem> weaponItem;
+    Ref<GameObject> itemTemplate;
+    Ref<GameObject> g;
+    Ref<Button> buyBtn;
+    Ref<Button> equipBtn;
+    Ref<PlayerController> playerController;
+    Ref<GameObject> headScrollView, skinScrollView, weaponScrollView;
+    Ref<GameManager> gameManager;
+
+    void InstantiataWeaponItem();
+    void InstantiateHeadItem();
+    void OnshopClicked(int itemIndex);
+    void OnEquipClick(int index);
+    void DisableBuyButton();
+
+    // The entry built for weapon item `index`, or null.
+    GameObject* Entry(int index) const;
+    // "150$", "12G".
+    static std::string PriceLabel(const ShopItem& item);
+
+    void Start() override;
+    void OnEnable() override;
+    const char* TypeName() const override { return "ShopController"; }
+
+private:
+    void Build(std::vector<ShopItem>& items, GameObject* scrollView, const char* kind,
+               std::vector<Ref<GameObject>>& entries);
+    // Shows the equipped skin on the preview: what a try-on changed goes back on reopening.
+    void ShowEquipped();
+    static Button* BuyButtonOf(GameObject* entry);
+    static UIText* PriceOf(Button* buy);
+
+    std::vector<Ref<GameObject>> weaponEntries_, headEntries_;
+    bool started_ = false;
+};

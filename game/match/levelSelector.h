@@ -1,0 +1,27 @@
+#pragma once
+// The level list: one button per level template, labelled from 1, each loading its level. The
+// item template is the first child of the scroll view's content (the scroll view's first child).
+
+#include <vector>
+
+#include "platform/Object.h"
+#include "platform/ui/UI.h"
+
+class LvManager;
+
+class levelSelector : public Behaviour<levelSelector> {
+public:
+    struct LevelList {};
+
+    std::vector<LevelList> listItem;
+    Ref<LvManager> list;
+    Ref<GameObject> itemTemplate;
+    Ref<GameObject> g;
+    Ref<Button> selectButton;
+    Ref<GameObject> itemScrollView;
+
+    void OnshopClicked(int itemIndex);
+
+    void Start() override;
+    const char* TypeName() const override { return "levelSelector"; }
+};

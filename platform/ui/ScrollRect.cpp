@@ -1,0 +1,64 @@
+#include "platform/ui/ScrollRect.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/World.h"
+
+void ScrollRect::Start() {
+    if (content)
+        rest_ = content->transform().localPosition.y;
+}
+
+float ScrollRect::maxOffset() const {
+    auto* view = GetComponent<UIRect>();
+    if (!content || !view)
+        return 0.0f;
+    int shown = 0;
+    Transform& t = content->transform();
+    for (int i = 0; i < t.childCount(); ++i)
+        if (t.GetChild(i)->gameObject()->activeSelf())
+            ++shown;
+    float length = content->padding + content->spacing * static_cast<float>(shown);
+    return std::max(0.0f, length - view->size.y * std::abs(transform().lossyScale().y));
+}
+
+void ScrollRect::ScrollTo(float offset) {
+    offset_ = std::clamp(offset, 0.0f, maxOffset());
+    if (content)
+        content->transform().localPosition.y = rest_ + offset_;
+}
+
+Vector2 ScrollRect::PointerOnCanvas() const {
+    auto* canvas = GetComponentInParent<Canvas>();
+    Vector2 reference = canvas ? canvas->referenceResolution : Vector2(1080, 1920);
+    Vector3 p = Input::mousePosition();
+    return Canvas::ScreenToCanvas({p.x, p.y}, Screen::width(), Screen::height(), reference);
+}
+
+void ScrollRect::Update() {
+    auto* view = GetComponent<UIRect>();
+    if (!view || !content)
+        return;
+    if (Input::GetMouseButtonDown(0)) {
+        Vector2 at = PointerOnCanvas();
+        tracking_ = view->Contains(at);
+        dragging_ = false;
+        pressY_ = at.y;
+        pressOffset_ = offset_;
+    }
+    if (!Input::GetMouseButton(0)) {
+        tracking_ = dragging_ = false;
+        return;
+    }
+    if (!tracking_)
+        return;
+    float moved = PointerOnCanvas().y - pressY_;
+    if (!dragging_ && std::abs(moved) > dragThreshold) {
+        dragging_ = true;
+        if (World* world = World::current())
+            world->CancelButtonPress();
+    }
+    if (dragging_)
+        ScrollTo(pressOffset_ + moved);
+}

@@ -1,0 +1,64 @@
+#pragma once
+// An ad network whose rewarded videos end when the test says so, installed behind the ads
+// facade for the lifetime of the fixture.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "TovrenSdk/TovrenConfig.h"
+#include "TovrenSdk/ads/IAdsManager.h"
+#include "TovrenSdk/ads/TovrenAdsSdk.h"
+
+class ScriptedAds : public Tovren::IAdsManager {
+public:
+    bool rewardedReady = true;
+    std::vector<std::function<void(bool)>> rewarded;
+
+    void ConstructPaidCallback(std::function<void(int64_t, std::string)>) override {}
+    void ConstructBannerLoadedCallback(std::function<void()>) override {}
+    void ShowAppOpen(std::function<void()> onClosed) override {
+        if (onClosed)
+            onClosed();
+    }
+    void ShowInterstitial(std::function<void()> onClosed) override {
+        if (onClosed)
+            onClosed();
+    }
+    void ShowRewarded(std::function<void(bool)> onRewarded) override {
+        rewarded.push_back(std::move(onRewarded));
+    }
+    void SetBannerPosition(Tovren::AdsBannerPosition) override {}
+    void ShowBanner() override {}
+    void HideBanner() override {}
+    bool IsRewardedReady() override { return rewardedReady; }
+    bool IsInterstitialReady() override { return true; }
+    std::pair<float, float> GetBannerSize() override { return {0.0f, 0.0f}; }
+
+    // Ends the oldest video still showing.
+    void FinishRewarded(bool earned) {
+        ASSERT_FALSE(rewarded.empty()) << "no rewarded video is showing";
+        auto done = std::move(rewarded.front());
+        rewarded.erase(rewarded.begin());
+        if (done)
+            done(earned);
+    }
+};
+
+class WithScriptedAds : public ::testing::Test {
+protected:
+    std::shared_ptr<ScriptedAds> ads = std::make_shared<ScriptedAds>();
+    Tovren::TovrenConfig savedConfig = Tovren::TovrenConfig::CONFIG;
+
+    void SetUp() override {
+        Tovren::TovrenAdsSdk::ResetForTests();
+        Tovren::TovrenAdsSdk::s_adsManager = ads;
+        Tovren::TovrenConfig::CONFIG.freeAds = false;
+    }
+    void TearDown() override {
+        Tovren::TovrenAdsSdk::ResetForTests();
+        Tovren::TovrenConfig::CONFIG = savedConfig;
+    }
+};
