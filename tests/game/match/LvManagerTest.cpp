@@ -273,8 +273,9 @@ TEST_F(LevelFlowTest, RewardedNextLevelPaysTheBonusOnlyInTheWinScene) {
     const int coinsBefore = wallet->Coins;
     Manager()->LoadNextAds();
     ads->FinishRewarded(true);
-    w->Step();
+    // Read before the next frame: the scene load then destroys the wallet.
     EXPECT_EQ(wallet->Coins, coinsBefore);
+    w->Step();
     EXPECT_EQ(Level(), 6);
 }
 
