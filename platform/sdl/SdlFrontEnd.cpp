@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <stdexcept>
 
@@ -14,6 +15,28 @@
 #include "platform/sdl/SdlRenderer.h"
 #include "platform/sdl/Viewport.h"
 #include "platform/ui/UI.h"
+
+namespace {
+
+// Whether the renderer's OpenGL driver is one that draws with the CPU (as under a virtual
+// display): Mesa's llvmpipe and softpipe, or any driver calling itself a software rasteriser.
+bool RunsOnCpu(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string(info.name).rfind("opengl", 0) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned kRenderer = 0x1F01;  // GL_RENDERER
+    const unsigned char* name = getString ? getString(kRenderer) : nullptr;
+    if (!name)
+        return false;
+    std::string driver(reinterpret_cast<const char*>(name));
+    for (auto& c : driver) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return driver.find("llvmpipe") != std::string::npos || driver.find("softpipe") != std::string::npos ||
+           driver.find("software") != std::string::npos;
+}
+
+}  // namespace
 
 struct SdlFrontEnd::Impl {
     FrontEndOptions options;
@@ -85,6 +108,10 @@ struct SdlFrontEnd::Impl {
                     switch (e.window.event) {
                         case SDL_WINDOWEVENT_SIZE_CHANGED:
                             Resize(world);
+                            renderer->Invalidate();
+                            break;
+                        case SDL_WINDOWEVENT_EXPOSED:
+                            renderer->Invalidate();
                             break;
                         case SDL_WINDOWEVENT_MINIMIZED:
                             if (!minimised)
@@ -139,10 +166,20 @@ SdlFrontEnd::SdlFrontEnd(FrontEndOptions options) : impl_(std::make_unique<Impl>
         throw std::runtime_error(std::string("Cannot open a window: ") + SDL_GetError());
     SDL_SetWindowMinimumSize(impl_->window, 180, 320);
     impl_->sdl = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_ACCELERATED);
+    if (impl_->sdl && RunsOnCpu(impl_->sdl)) {
+        // A graphics driver that rasterises on the CPU costs more than our own software path,
+        // which also writes straight to the window instead of through a texture.
+        SDL_DestroyRenderer(impl_->sdl);
+        impl_->sdl = nullptr;
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     if (!impl_->sdl)
         impl_->sdl = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_SOFTWARE);
     if (!impl_->sdl)
         throw std::runtime_error(std::string("Cannot draw in the window: ") + SDL_GetError());
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(impl_->sdl, &info) == 0)
+        Debug::Log(std::string("Drawing with SDL's ") + info.name + " renderer");
     impl_->renderer = std::make_unique<SdlRenderer>(impl_->sdl, impl_->assets);
     if (impl_->options.audio)
         impl_->audio = std::make_unique<SdlAudio>(FileUtil::Join(impl_->assets, "sounds"));
@@ -182,8 +219,9 @@ int SdlFrontEnd::Run(World& world) {
         world.Frame(dt);
         if (m.audio)
             m.audio->Sync();
-        m.renderer->Draw(world, m.view, &m.overlay);
-        SDL_RenderPresent(m.sdl);
+        // A frame that looks like the last one is neither drawn nor shown again.
+        if (m.renderer->Draw(world, m.view, &m.overlay))
+            SDL_RenderPresent(m.sdl);
         if (first) {
             first = false;
             m.startup = std::chrono::duration<double>(Clock::now() - m.created).count();

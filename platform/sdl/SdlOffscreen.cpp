@@ -35,7 +35,7 @@ SdlOffscreen::SdlOffscreen(int width, int height, const std::string& assetsDir)
     if (!impl_->sdl)
         throw std::runtime_error(std::string("Cannot make a software renderer: ") + SDL_GetError());
     std::string assets = assetsDir.empty() ? std::string(TH_DEFAULT_ASSETS_DIR) : assetsDir;
-    impl_->renderer = std::make_unique<SdlRenderer>(impl_->sdl, assets);
+    impl_->renderer = std::make_unique<SdlRenderer>(impl_->sdl, assets, impl_->surface->format->format);
 }
 
 SdlOffscreen::~SdlOffscreen() = default;

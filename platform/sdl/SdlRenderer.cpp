@@ -6,12 +6,14 @@
 #include <cctype>
 #include <cmath>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "platform/Camera.h"
 #include "platform/Debug.h"
 #include "platform/FileUtil.h"
 #include "platform/Render.h"
+#include "platform/Scenery.h"
 #include "platform/World.h"
 #include "platform/sdl/SdlOverlay.h"
 #include "platform/sdl/SdlSpriteCache.h"
@@ -28,6 +30,24 @@ const char* const kDefaultButton = "button";
 
 Uint8 Channel(float v) {
     return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+// One drawing operation, recorded first and carried out afterwards, so that a frame that would
+// draw exactly what the last one drew is not drawn at all, and the backdrop is drawn once for
+// as long as it stays put.
+struct Cmd {
+    enum Kind : int { Copy, Fill, FillTurned, Clip, Unclip } kind = Copy;
+    SDL_Texture* texture = nullptr;
+    float x = 0, y = 0, w = 0, h = 0;  // destination (Clip: the clip rectangle)
+    int sw = 0, sh = 0;                // source width and height from the top-left; 0: all of it
+    float angle = 0, px = 0, py = 0;   // counter-clockwise degrees about (px, py) inside the destination
+    bool flip = false;
+    Uint8 r = 255, g = 255, b = 255, a = 255;
+    bool operator==(const Cmd&) const = default;
+};
+
+SDL_FRect Rect(const Cmd& c) {
+    return {c.x, c.y, c.w, c.h};
 }
 
 struct WorldItem {
@@ -70,6 +90,8 @@ struct CanvasMapping {
 };
 
 bool Overlaps(const SDL_FRect& r, const Viewport& v) {
+    if (r.w <= 0 || r.h <= 0)
+        return false;
     return r.x + r.w >= v.x && r.y + r.h >= v.y && r.x <= v.x + v.w && r.y <= v.y + v.h;
 }
 
@@ -85,8 +107,30 @@ struct SdlRenderer::Impl {
     SdlSpriteCache sprites;
     SdlTextCache texts;
     Stats stats;
-    std::vector<SDL_Rect> clips;
     std::set<std::string> missing;
+
+    // Sprite sizes drawn in the frame being recorded and in the one before.
+    struct SizeKey {
+        std::string name;
+        int w, h;
+        bool operator<(const SizeKey& o) const { return std::tie(name, w, h) < std::tie(o.name, o.w, o.h); }
+    };
+    std::set<SizeKey> sizes, lastSizes;
+
+    // The frame being recorded: the backdrop (sky and scenery, over the whole target) and the
+    // rest (clipped to the game view). `out` points at the one being written.
+    std::vector<Cmd> back, front;
+    std::vector<Cmd>* out = &front;
+    std::vector<SDL_Rect> clips;
+    // What the target shows now.
+    std::vector<Cmd> shownBack, shownFront;
+    int shownW = -1, shownH = -1;
+    size_t shownGeneration = 0;
+    bool invalid = true;
+    // The backdrop as drawn last, when the target can draw into textures.
+    SDL_Texture* backdrop = nullptr;
+    int backdropW = 0, backdropH = 0;
+    Uint32 format;
 
     // Looks `name` up; a name with no art is noted (and logged the first time).
     bool Known(const std::string& name) {
@@ -97,40 +141,66 @@ struct SdlRenderer::Impl {
         return false;
     }
 
-    Impl(SDL_Renderer* t, const std::string& assetsDir)
-        : target(t), sprites(t, FileUtil::Join(assetsDir, "sprites")), texts(t, assetsDir) {
+    Impl(SDL_Renderer* t, const std::string& assetsDir, Uint32 pixelFormat)
+        : target(t),
+          sprites(t, FileUtil::Join(assetsDir, "sprites")),
+          texts(t, assetsDir),
+          format(pixelFormat) {
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
         SDL_SetRenderDrawBlendMode(target, SDL_BLENDMODE_BLEND);
+        if (format == SDL_PIXELFORMAT_UNKNOWN)
+            if (SDL_Window* window = SDL_RenderGetWindow(target))
+                format = SDL_GetWindowPixelFormat(window);
+        if (format == SDL_PIXELFORMAT_UNKNOWN)
+            format = SDL_PIXELFORMAT_ARGB8888;
+    }
+    ~Impl() {
+        if (backdrop)
+            SDL_DestroyTexture(backdrop);
     }
 
-    // ---------------------------------------------------------------- helpers
+    // ---------------------------------------------------------------- recording
 
     void Fill(const SDL_FRect& r, Color c) {
-        SDL_SetRenderDrawColor(target, Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a));
-        SDL_RenderFillRectF(target, &r);
+        Cmd cmd;
+        cmd.kind = Cmd::Fill;
+        cmd.x = r.x, cmd.y = r.y, cmd.w = r.w, cmd.h = r.h;
+        cmd.r = Channel(c.r), cmd.g = Channel(c.g), cmd.b = Channel(c.b), cmd.a = Channel(c.a);
+        out->push_back(cmd);
     }
 
     void PushClip(SDL_Rect r) {
         if (!clips.empty())
             SDL_IntersectRect(&clips.back(), &r, &r);
         clips.push_back(r);
-        SDL_RenderSetClipRect(target, &clips.back());
+        ClipCmd();
     }
     void PopClip() {
         clips.pop_back();
-        SDL_RenderSetClipRect(target, clips.empty() ? nullptr : &clips.back());
+        ClipCmd();
+    }
+    void ClipCmd() {
+        Cmd cmd;
+        cmd.kind = clips.empty() ? Cmd::Unclip : Cmd::Clip;
+        if (!clips.empty()) {
+            const SDL_Rect& r = clips.back();
+            cmd.x = static_cast<float>(r.x), cmd.y = static_cast<float>(r.y);
+            cmd.w = static_cast<float>(r.w), cmd.h = static_cast<float>(r.h);
+        }
+        out->push_back(cmd);
     }
 
-    void Tint(SDL_Texture* t, Color c) {
-        SDL_SetTextureColorMod(t, Channel(c.r), Channel(c.g), Channel(c.b));
-        SDL_SetTextureAlphaMod(t, Channel(c.a));
-    }
-
-    // Draws a texture into `dst`, turned `ccwDegrees` about `pivot` (a point inside dst).
-    void Blit(SDL_Texture* t, const SDL_FRect& dst, float ccwDegrees, SDL_FPoint pivot, bool flip,
-              const SDL_Rect* src = nullptr) {
-        SDL_RenderCopyExF(target, t, src, &dst, -ccwDegrees, &pivot,
-                          flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+    // Draws a texture into `dst`, tinted, turned `ccwDegrees` about `pivot` (a point inside dst).
+    void Blit(SDL_Texture* t, const SDL_FRect& dst, Color tint, float ccwDegrees = 0.0f,
+              SDL_FPoint pivot = {0, 0}, bool flip = false, int srcW = 0, int srcH = 0) {
+        Cmd cmd;
+        cmd.texture = t;
+        cmd.x = dst.x, cmd.y = dst.y, cmd.w = dst.w, cmd.h = dst.h;
+        cmd.sw = srcW, cmd.sh = srcH;
+        cmd.angle = ccwDegrees, cmd.px = pivot.x, cmd.py = pivot.y;
+        cmd.flip = flip;
+        cmd.r = Channel(tint.r), cmd.g = Channel(tint.g), cmd.b = Channel(tint.b), cmd.a = Channel(tint.a);
+        out->push_back(cmd);
     }
 
     // Text centred on `centre`, or with its left/right edge there.
@@ -145,15 +215,15 @@ struct SdlRenderer::Impl {
                      : align == TextAlign::Right ? at.x - t->w
                                                  : at.x - t->w * 0.5f;
         float top = at.y - t->h * 0.5f;
-        if (t->outline) {
-            Tint(t->outline, {0.08f, 0.06f, 0.12f, c.a * 0.9f});
-            SDL_FRect o{left - t->outlinePx, top - t->outlinePx, static_cast<float>(t->ow),
-                        static_cast<float>(t->oh)};
-            SDL_RenderCopyF(target, t->outline, nullptr, &o);
-        }
-        Tint(t->fill, c);
-        SDL_FRect d{left, top, static_cast<float>(t->w), static_cast<float>(t->h)};
-        SDL_RenderCopyF(target, t->fill, nullptr, &d);
+        // Whole pixels: a text texture drawn at its own size is copied, not resampled.
+        left = std::round(left);
+        top = std::round(top);
+        if (t->outline)
+            Blit(t->outline,
+                 {left - t->outlinePx, top - t->outlinePx, static_cast<float>(t->ow),
+                  static_cast<float>(t->oh)},
+                 {0.08f, 0.06f, 0.12f, c.a * 0.9f});
+        Blit(t->fill, {left, top, static_cast<float>(t->w), static_cast<float>(t->h)}, c);
         ++stats.texts;
     }
 
@@ -202,7 +272,7 @@ struct SdlRenderer::Impl {
             Collect(*o.transform.GetChild(i)->gameObject(), items, canvases);
     }
 
-    void DrawFigure(GameObject& o, const Mapping& m) {
+    void DrawFigure(GameObject& o, const Mapping& m, const Viewport& bounds) {
         auto* sr = o.GetComponent<SpriteRenderer>();
         auto* skel = o.GetComponent<SkeletonAnimation>();
         if (skel && !skel->enabled())
@@ -238,19 +308,55 @@ struct SdlRenderer::Impl {
                 pose = SkeletonPose::For(e->animation, e->time, e->loop);
         size *= pose.scale;
         tint.a *= pose.alpha;
-        Vector3 at = t.position() + Vector3(pose.offset.x * facing * size.y, pose.offset.y * size.y, 0.0f);
+        Vector3 position = t.position();
+        float tile = 0.0f;
+        if (auto* layer = o.GetComponent<ParallaxLayer>(); layer && layer->enabled()) {
+            position = layer->DrawnAt(m.cameraPos);
+            tile = layer->tileWidth;
+        }
+        Vector3 at = position + Vector3(pose.offset.x * facing * size.y, pose.offset.y * size.y, 0.0f);
         float angle = t.eulerAngles().z - pose.rotation * facing;
 
         SDL_FPoint p = m.World(at);
         SDL_FRect dst{p.x - info.pivot.x * size.x * m.pixelsPerUnit,
                       p.y - (1.0f - info.pivot.y) * size.y * m.pixelsPerUnit, size.x * m.pixelsPerUnit,
                       size.y * m.pixelsPerUnit};
-        if (!Overlaps(dst, m.view) || dst.h < 0.5f)
+        if (dst.h < 0.5f || dst.w < 0.5f)
             return;
+        // A size seen in the last frame too is drawn from a texture of exactly that size; one
+        // that changes from frame to frame (a tween) is resampled from the nearest bucket.
+        SizeKey key{name, static_cast<int>(std::lround(dst.w)), static_cast<int>(std::lround(dst.h))};
+        bool steady = key.w > 0 && key.h > 0 && lastSizes.count(key) > 0;
+        sizes.insert(key);
+        if (steady) {
+            dst = {std::round(dst.x), std::round(dst.y), static_cast<float>(key.w),
+                   static_cast<float>(key.h)};
+        }
         SDL_FPoint pivot{info.pivot.x * dst.w, (1.0f - info.pivot.y) * dst.h};
-        if (SDL_Texture* tex = sprites.Texture(name, static_cast<int>(std::ceil(dst.h)))) {
-            Tint(tex, tint);
-            Blit(tex, dst, angle, pivot, flip);
+        SDL_Texture* tex = nullptr;
+        auto texture = [&] {
+            if (!tex)
+                tex = steady ? sprites.Exact(name, key.w, key.h)
+                             : sprites.Texture(name, static_cast<int>(std::ceil(dst.h)));
+            return tex;
+        };
+        if (tile > 0.0f) {
+            // Copies side by side, from the first one that reaches into the target to the last.
+            float step = tile * m.pixelsPerUnit;
+            float first = dst.x - std::ceil((dst.x + dst.w - bounds.x) / step) * step;
+            for (float x = first; x < bounds.x + bounds.w; x += step) {
+                SDL_FRect d{x, dst.y, dst.w, dst.h};
+                if (Overlaps(d, bounds) && texture()) {
+                    Blit(tex, d, tint, angle, pivot, flip);
+                    ++stats.sprites;
+                }
+            }
+            return;
+        }
+        if (!Overlaps(dst, bounds))
+            return;
+        if (texture()) {
+            Blit(tex, dst, tint, angle, pivot, flip);
         } else {
             // Missing art still shows where the object is.
             Fill(dst, {0.9f * tint.r, 0.3f * tint.g, 0.8f * tint.b, 0.6f * tint.a});
@@ -266,9 +372,8 @@ struct SdlRenderer::Impl {
         float wh = dst.h * 0.8f, ww = wh * w.pixels.x / std::max(1.0f, w.pixels.y);
         float handX = dst.x + (facing > 0 ? 0.72f : 0.28f) * dst.w, handY = dst.y + 0.6f * dst.h;
         SDL_FRect wd{handX - w.pivot.x * ww, handY - (1.0f - w.pivot.y) * wh, ww, wh};
-        Tint(wt, tint);
-        Blit(wt, wd, angle - (20.0f + pose.weaponSwing) * facing, {w.pivot.x * ww, (1.0f - w.pivot.y) * wh},
-             (facing < 0) != (w.facing < 0));
+        Blit(wt, wd, tint, angle - (20.0f + pose.weaponSwing) * facing,
+             {w.pivot.x * ww, (1.0f - w.pivot.y) * wh}, (facing < 0) != (w.facing < 0));
         ++stats.sprites;
     }
 
@@ -297,27 +402,19 @@ struct SdlRenderer::Impl {
             if (angle == 0.0f) {
                 Fill(dst, c);
             } else {
-                // A plain rectangle that turns: use a white sprite-less quad.
-                SDL_Vertex v[4];
-                float cx = r.x + r.w / 2, cy = r.y + r.h / 2, rad = -angle * 3.14159265f / 180.0f;
-                float xs[4] = {r.x, r.x + dst.w, r.x + dst.w, r.x}, ys[4] = {r.y, r.y, r.y + r.h, r.y + r.h};
-                for (int i = 0; i < 4; ++i) {
-                    float dx = xs[i] - cx, dy = ys[i] - cy;
-                    v[i].position = {cx + dx * std::cos(rad) - dy * std::sin(rad),
-                                     cy + dx * std::sin(rad) + dy * std::cos(rad)};
-                    v[i].color = {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)};
-                    v[i].tex_coord = {0, 0};
-                }
-                int idx[6] = {0, 1, 2, 0, 2, 3};
-                SDL_RenderGeometry(target, nullptr, v, 4, idx, 6);
+                Cmd cmd;
+                cmd.kind = Cmd::FillTurned;
+                cmd.x = r.x, cmd.y = r.y, cmd.w = dst.w, cmd.h = r.h;
+                cmd.angle = angle;
+                cmd.r = Channel(c.r), cmd.g = Channel(c.g), cmd.b = Channel(c.b), cmd.a = Channel(c.a);
+                out->push_back(cmd);
             }
             return;
         }
         int tw = 0, th = 0;
         SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
-        SDL_Rect src{0, 0, std::max(1, static_cast<int>(std::lround(tw * fill))), th};
-        Tint(tex, c);
-        Blit(tex, dst, angle, {r.w / 2, r.h / 2}, false, fill < 1.0f ? &src : nullptr);
+        int srcW = fill < 1.0f ? std::max(1, static_cast<int>(std::lround(tw * fill))) : 0;
+        Blit(tex, dst, c, angle, {r.w / 2, r.h / 2}, false, srcW, fill < 1.0f ? th : 0);
     }
 
     // The width a label may take: a caption fills most of the button or panel it sits on; a
@@ -473,31 +570,110 @@ struct SdlRenderer::Impl {
         DrawText("X", 80.0f * m.scale, 0, false, {1, 1, 1, a}, m.Point(c.centre), TextAlign::Center);
     }
 
+    // ---------------------------------------------------------------- carrying out
+
+    void Run(const std::vector<Cmd>& cmds, const SDL_Rect* base) {
+        SDL_RenderSetClipRect(target, base);
+        for (const Cmd& c : cmds) {
+            SDL_FRect dst = Rect(c);
+            switch (c.kind) {
+                case Cmd::Copy: {
+                    SDL_SetTextureColorMod(c.texture, c.r, c.g, c.b);
+                    SDL_SetTextureAlphaMod(c.texture, c.a);
+                    SDL_Rect src{0, 0, c.sw, c.sh};
+                    const SDL_Rect* part = c.sw > 0 ? &src : nullptr;
+                    if (c.angle == 0.0f && !c.flip) {
+                        SDL_RenderCopyF(target, c.texture, part, &dst);
+                    } else {
+                        SDL_FPoint pivot{c.px, c.py};
+                        SDL_RenderCopyExF(target, c.texture, part, &dst, -c.angle, &pivot,
+                                          c.flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+                    }
+                    break;
+                }
+                case Cmd::Fill:
+                    // Opaque fills need no blending, which is most of their cost in software.
+                    SDL_SetRenderDrawBlendMode(target, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                    SDL_SetRenderDrawColor(target, c.r, c.g, c.b, c.a);
+                    SDL_RenderFillRectF(target, &dst);
+                    break;
+                case Cmd::FillTurned: {
+                    SDL_Vertex v[4];
+                    float cx = c.x + c.w / 2, cy = c.y + c.h / 2, rad = -c.angle * 3.14159265f / 180.0f;
+                    float xs[4] = {c.x, c.x + c.w, c.x + c.w, c.x}, ys[4] = {c.y, c.y, c.y + c.h, c.y + c.h};
+                    for (int i = 0; i < 4; ++i) {
+                        float dx = xs[i] - cx, dy = ys[i] - cy;
+                        v[i].position = {cx + dx * std::cos(rad) - dy * std::sin(rad),
+                                         cy + dx * std::sin(rad) + dy * std::cos(rad)};
+                        v[i].color = {c.r, c.g, c.b, c.a};
+                        v[i].tex_coord = {0, 0};
+                    }
+                    int idx[6] = {0, 1, 2, 0, 2, 3};
+                    SDL_RenderGeometry(target, nullptr, v, 4, idx, 6);
+                    break;
+                }
+                case Cmd::Clip: {
+                    SDL_Rect r{static_cast<int>(c.x), static_cast<int>(c.y), static_cast<int>(c.w),
+                               static_cast<int>(c.h)};
+                    SDL_RenderSetClipRect(target, &r);
+                    break;
+                }
+                case Cmd::Unclip:
+                    SDL_RenderSetClipRect(target, base);
+                    break;
+            }
+        }
+    }
+
+    // The backdrop lives in a texture of the target's size while the target can draw into one.
+    bool BackdropTexture(int w, int h) {
+        if (backdrop && backdropW == w && backdropH == h)
+            return true;
+        if (backdrop)
+            SDL_DestroyTexture(backdrop);
+        backdrop = nullptr;
+        if (!SDL_RenderTargetSupported(target))
+            return false;
+        backdrop = SDL_CreateTexture(target, format, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!backdrop)
+            return false;
+        SDL_SetTextureBlendMode(backdrop, SDL_BLENDMODE_NONE);
+        backdropW = w;
+        backdropH = h;
+        return true;
+    }
+
     // ---------------------------------------------------------------- frame
 
-    void Draw(World& world, const Viewport& v, const SdlOverlay* overlay) {
-        stats = {};
-        SDL_RenderSetClipRect(target, nullptr);
-        SDL_SetRenderDrawColor(target, 0, 0, 0, 255);
-        SDL_RenderClear(target);
+    void Record(World& world, const Viewport& v, const SdlOverlay* overlay, int outW, int outH) {
+        lastSizes.swap(sizes);
+        sizes.clear();
+        back.clear();
+        front.clear();
         clips.clear();
-        PushClip({v.x, v.y, v.w, v.h});
-
         std::vector<WorldItem> items;
         std::vector<std::pair<Canvas*, size_t>> canvases;
         for (auto& root : world.roots()) Collect(*root, items, canvases);
 
+        // The backdrop covers the whole target, so letterbox bars show more of the same sky.
+        out = &back;
         Camera* camera = Camera::main();
         Color bg = camera ? camera->backgroundColor : Color(0.25f, 0.55f, 0.85f, 1.0f);
-        // A gentle sky: the camera's colour at the top, lighter towards the ground.
-        for (int band = 0; band < 32; ++band) {
-            float k = band / 31.0f;
+        // A gentle sky: the camera's colour at the top of the view, lighter towards the ground.
+        const int bands = 32;
+        float bandH = v.h / static_cast<float>(bands);
+        int below = static_cast<int>(std::ceil((v.y) / bandH));
+        int above = static_cast<int>(std::ceil((outH - v.y - v.h) / bandH));
+        for (int band = -below; band < bands + above; ++band) {
+            float k = std::clamp(band / static_cast<float>(bands - 1), 0.0f, 1.0f);
             Color c = bg + (Color(1.0f) - bg) * (0.35f * k);
             c.a = 1.0f;
-            Fill({static_cast<float>(v.x), v.y + v.h * band / 32.0f, static_cast<float>(v.w),
-                  v.h / 32.0f + 1.0f},
-                 c);
+            float y0 = std::round(v.y + bandH * band), y1 = std::round(v.y + bandH * (band + 1));
+            Fill({0.0f, y0, static_cast<float>(outW), y1 - y0}, c);
         }
+
+        out = &front;
+        PushClip({v.x, v.y, v.w, v.h});
         if (camera) {
             Mapping m;
             m.view = v;
@@ -506,12 +682,26 @@ struct SdlRenderer::Impl {
             std::stable_sort(items.begin(), items.end(), [](const WorldItem& a, const WorldItem& b) {
                 return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
             });
+            // Scenery (negative orders) spans the whole target; the ground floor of play (order
+            // 0: the towers' floors) is kept with it, inside the view, since it too seldom moves.
+            Viewport whole{0, 0, outW, outH};
+            bool inView = false;
             for (auto& item : items) {
+                out = item.order <= 0 ? &back : &front;
+                if (item.order == 0 && !inView) {
+                    Cmd clip;
+                    clip.kind = Cmd::Clip;
+                    clip.x = static_cast<float>(v.x), clip.y = static_cast<float>(v.y);
+                    clip.w = static_cast<float>(v.w), clip.h = static_cast<float>(v.h);
+                    back.push_back(clip);
+                    inView = true;
+                }
                 if (item.kind == WorldItem::Text)
                     DrawWorldText(*item.object, m);
                 else
-                    DrawFigure(*item.object, m);
+                    DrawFigure(*item.object, m, item.order < 0 ? whole : v);
             }
+            out = &front;
         }
 
         std::stable_sort(canvases.begin(), canvases.end(), [](auto& a, auto& b) {
@@ -529,14 +719,58 @@ struct SdlRenderer::Impl {
             DrawOverlay(*overlay, v);
         PopClip();
     }
+
+    bool Draw(World& world, const Viewport& v, const SdlOverlay* overlay) {
+        stats = {};
+        int outW = 0, outH = 0;
+        SDL_GetRendererOutputSize(target, &outW, &outH);
+        Record(world, v, overlay, outW, outH);
+        return Show(v, outW, outH);
+    }
+
+    bool Show(const Viewport& v, int outW, int outH) {
+        bool sameTarget =
+            !invalid && outW == shownW && outH == shownH && sprites.generation() == shownGeneration;
+        bool sameBack = sameTarget && back == shownBack;
+        if (sameBack && front == shownFront)
+            return false;
+        SDL_Rect view{v.x, v.y, v.w, v.h};
+        if (BackdropTexture(outW, outH)) {
+            if (!sameBack) {
+                SDL_SetRenderTarget(target, backdrop);
+                Run(back, nullptr);
+                SDL_SetRenderTarget(target, nullptr);
+                stats.backdropDrawn = true;
+            }
+            SDL_RenderSetClipRect(target, nullptr);
+            SDL_RenderCopy(target, backdrop, nullptr, nullptr);
+        } else {
+            Run(back, nullptr);
+            stats.backdropDrawn = true;
+        }
+        Run(front, &view);
+        SDL_RenderSetClipRect(target, nullptr);
+        SDL_SetRenderDrawBlendMode(target, SDL_BLENDMODE_BLEND);
+        stats.drawn = true;
+        shownBack.swap(back);
+        shownFront.swap(front);
+        shownW = outW;
+        shownH = outH;
+        shownGeneration = sprites.generation();
+        invalid = false;
+        return true;
+    }
 };
 
-SdlRenderer::SdlRenderer(SDL_Renderer* target, const std::string& assetsDir)
-    : impl_(std::make_unique<Impl>(target, assetsDir)) {}
+SdlRenderer::SdlRenderer(SDL_Renderer* target, const std::string& assetsDir, uint32_t pixelFormat)
+    : impl_(std::make_unique<Impl>(target, assetsDir, pixelFormat)) {}
 SdlRenderer::~SdlRenderer() = default;
 
-void SdlRenderer::Draw(World& world, const Viewport& view, const SdlOverlay* overlay) {
-    impl_->Draw(world, view, overlay);
+bool SdlRenderer::Draw(World& world, const Viewport& view, const SdlOverlay* overlay) {
+    return impl_->Draw(world, view, overlay);
+}
+void SdlRenderer::Invalidate() {
+    impl_->invalid = true;
 }
 const SdlRenderer::Stats& SdlRenderer::lastFrame() const {
     return impl_->stats;

@@ -1,14 +1,21 @@
 #pragma once
 // Draws a world's presentation models into an SDL renderer, generically, so that any scene
 // shows up without front-end work:
-//  - the world through the main camera: sprite renderers, world texts, animated figures
+//  - the backdrop over the whole target, letterbox bars included: a sky in the camera's colour
+//    and the sprites of negative sorting order (scenery, moved by their ParallaxLayer); then,
+//    in the view, the sprites of order 0 (the floors), which seldom move either;
+//  - the rest of the world through the main camera: sprite renderers, world texts, animated figures
 //    (skeleton animations posed from their animation's name; a held weapon named after the
 //    skin), animator bools picking "<sprite>_<state>" variants; lower sorting orders first;
 //  - then every canvas (1080 x 1920 reference, letterboxed): images, texts, buttons with their
 //    pressed and disabled looks, scrollbars, scroll lists clipped to their rectangle;
 //  - then the ad overlay.
 // Objects inactive in the hierarchy are not drawn. The world must be the current one.
+// A frame is recorded before it is drawn: one that would look exactly like the last is not
+// drawn at all, and the backdrop is drawn into a texture once for as long as it stays put.
+// A sprite keeping its size is drawn from a texture of that exact size (copied, not resampled).
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -25,17 +32,23 @@ public:
         int sprites = 0;
         int texts = 0;
         int uiItems = 0;
+        bool drawn = false;          // the target was drawn (else it still shows the last frame)
+        bool backdropDrawn = false;  // the backdrop was drawn afresh
     };
 
     // Does not own `target`. `assetsDir` holds sprites/ (and fonts/ when the game brings one).
-    // Throws std::runtime_error when no font can be opened.
-    SdlRenderer(SDL_Renderer* target, const std::string& assetsDir);
+    // `pixelFormat` is the target's (SDL_PIXELFORMAT_*; 0: the window's). Throws
+    // std::runtime_error when no font can be opened.
+    SdlRenderer(SDL_Renderer* target, const std::string& assetsDir, uint32_t pixelFormat = 0);
     ~SdlRenderer();
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;
 
-    // Clears the target, draws the game view into `view` and bars around it.
-    void Draw(World& world, const Viewport& view, const SdlOverlay* overlay = nullptr);
+    // Draws the game view into `view` and the backdrop around it. False when the frame would
+    // look exactly like the one the target already shows, which is then left alone.
+    bool Draw(World& world, const Viewport& view, const SdlOverlay* overlay = nullptr);
+    // The target no longer shows the last frame (a window uncovered, a target redrawn by others).
+    void Invalidate();
     const Stats& lastFrame() const;
     bool SpriteExists(const std::string& name);
     // Every sprite (or skin) a drawn model named that has no art, since construction. Each is

@@ -27,15 +27,37 @@ float Number(const std::string& text, float fallback) {
     }
 }
 
+bool Opaque(SDL_Surface* surface) {
+    if (!surface->format->Amask)
+        return true;
+    if (surface->format->BytesPerPixel != 4)
+        return false;
+    if (SDL_LockSurface(surface) != 0)
+        return false;
+    bool opaque = true;
+    for (int y = 0; y < surface->h && opaque; ++y) {
+        const auto* row =
+            static_cast<const Uint8*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch;
+        for (int x = 0; x < surface->w; ++x) {
+            Uint8 r, g, b, a;
+            SDL_GetRGBA(reinterpret_cast<const Uint32*>(row)[x], surface->format, &r, &g, &b, &a);
+            if (a != 255) {
+                opaque = false;
+                break;
+            }
+        }
+    }
+    SDL_UnlockSurface(surface);
+    return opaque;
+}
+
 }  // namespace
 
 SdlSpriteCache::SdlSpriteCache(SDL_Renderer* renderer, std::string spritesDir)
     : renderer_(renderer), dir_(std::move(spritesDir)) {}
 
 SdlSpriteCache::~SdlSpriteCache() {
-    for (auto& [_, t] : textures_)
-        if (t)
-            SDL_DestroyTexture(t);
+    Clear();
 }
 
 SdlSpriteCache::Info SdlSpriteCache::Parse(const std::string& svg) {
@@ -83,6 +105,43 @@ int SdlSpriteCache::Bucket(int pixelHeight) {
     return std::min(2048, (h + step - 1) / step * step);
 }
 
+void SdlSpriteCache::Clear() {
+    for (auto& [_, t] : textures_)
+        if (t)
+            SDL_DestroyTexture(t);
+    for (auto& [_, t] : exact_)
+        if (t)
+            SDL_DestroyTexture(t);
+    textures_.clear();
+    exact_.clear();
+    ++generation_;
+}
+
+SDL_Texture* SdlSpriteCache::Rasterise(const std::string& name, const Info& info, int width, int height) {
+    // A level full of tweens asks for many sizes; start again rather than grow without bound.
+    if (textureCount() > 800)
+        Clear();
+    SDL_RWops* rw = SDL_RWFromConstMem(info.svg.data(), static_cast<int>(info.svg.size()));
+    SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, width, height) : nullptr;
+    if (rw)
+        SDL_RWclose(rw);
+    SDL_Texture* texture = nullptr;
+    if (surface) {
+        texture = SDL_CreateTextureFromSurface(renderer_, surface);
+        // Art with no see-through pixel (walls) is copied without blending, much the cheaper.
+        bool opaque = Opaque(surface);
+        SDL_FreeSurface(surface);
+        if (texture)
+            SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    }
+    if (!texture) {
+        static std::set<std::string> reported;
+        if (reported.insert(name).second)
+            Debug::LogWarning("Sprite \"" + name + "\" could not be drawn: " + SDL_GetError());
+    }
+    return texture;
+}
+
 SDL_Texture* SdlSpriteCache::Texture(const std::string& name, int pixelHeight) {
     const Info& info = Lookup(name);
     if (!info.found)
@@ -91,31 +150,21 @@ SDL_Texture* SdlSpriteCache::Texture(const std::string& name, int pixelHeight) {
     auto key = std::make_pair(name, bucket);
     if (auto it = textures_.find(key); it != textures_.end())
         return it->second;
-    // A level full of tweens asks for many sizes; start again rather than grow without bound.
-    if (textures_.size() > 800) {
-        for (auto& [_, t] : textures_)
-            if (t)
-                SDL_DestroyTexture(t);
-        textures_.clear();
-    }
     int width =
         std::max(1, static_cast<int>(std::lround(bucket * info.pixels.x / std::max(1.0f, info.pixels.y))));
-    SDL_RWops* rw = SDL_RWFromConstMem(info.svg.data(), static_cast<int>(info.svg.size()));
-    SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, width, bucket) : nullptr;
-    if (rw)
-        SDL_RWclose(rw);
-    SDL_Texture* texture = nullptr;
-    if (surface) {
-        texture = SDL_CreateTextureFromSurface(renderer_, surface);
-        SDL_FreeSurface(surface);
-        if (texture)
-            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    }
-    if (!texture) {
-        static std::set<std::string> reported;
-        if (reported.insert(name).second)
-            Debug::LogWarning("Sprite \"" + name + "\" could not be drawn: " + SDL_GetError());
-    }
+    SDL_Texture* texture = Rasterise(name, info, width, bucket);
     textures_[key] = texture;
+    return texture;
+}
+
+SDL_Texture* SdlSpriteCache::Exact(const std::string& name, int width, int height) {
+    const Info& info = Lookup(name);
+    if (!info.found || width < 1 || height < 1 || width > 4096 || height > 4096)
+        return nullptr;
+    auto key = std::make_tuple(name, width, height);
+    if (auto it = exact_.find(key); it != exact_.end())
+        return it->second;
+    SDL_Texture* texture = Rasterise(name, info, width, height);
+    exact_[key] = texture;
     return texture;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <tuple>
 // Sprites by name: assets/sprites/<name>.svg, rasterised once per size bucket and kept as
 // textures. The file's root element may say where the sprite's pivot is (data-pivot="0.5 0",
 // fractions from the bottom-left) and which way a figure faces (data-facing="left").
@@ -33,7 +34,12 @@ public:
     // The sprite rasterised at least `pixelHeight` high (rounded up to a bucket so that a tween
     // does not rasterise every frame); null when there is no such sprite.
     SDL_Texture* Texture(const std::string& name, int pixelHeight);
-    size_t textureCount() const { return textures_.size(); }
+    // The sprite rasterised at exactly `width` x `height`, for a size that stays put: drawn at
+    // its own size it is copied, not resampled, which is several times cheaper in software.
+    SDL_Texture* Exact(const std::string& name, int width, int height);
+    size_t textureCount() const { return textures_.size() + exact_.size(); }
+    // Grows each time textures are let go of, after which a texture pointer may name another.
+    size_t generation() const { return generation_; }
 
     // The size bucket a requested height falls in.
     static int Bucket(int pixelHeight);
@@ -45,4 +51,8 @@ private:
     std::string dir_;
     std::map<std::string, Info> infos_;
     std::map<std::pair<std::string, int>, SDL_Texture*> textures_;
+    std::map<std::tuple<std::string, int, int>, SDL_Texture*> exact_;
+    size_t generation_ = 0;
+    SDL_Texture* Rasterise(const std::string& name, const Info& info, int width, int height);
+    void Clear();
 };

@@ -5,6 +5,7 @@
 #include "app/towerhero/LevelPreview.h"
 #include "game/battlefield/Enemy.h"
 #include "platform/Render.h"
+#include "platform/Scenery.h"
 #include "platform/sdl/SdlOffscreen.h"
 #include "platform/sdl/SdlRenderer.h"
 #include "platform/ui/UI.h"
@@ -143,11 +144,12 @@ TEST(SdlRenderer, CanvasIsLetterboxedAndButtonsShowTheirState) {
     auto* button = b->AddComponent<Button>();
     w->Step();
 
-    // A window wider than 9:16: the game view (540 x 960) sits in the middle with black bars.
+    // A window wider than 9:16: the game view (540 x 960) sits in the middle; the bars beside
+    // it show the same sky, never black.
     SdlOffscreen shot(900, 960);
     shot.Render(*w);
-    EXPECT_TRUE(Near(shot.PixelAt(100, 480), 0, 0, 0, 5));
-    EXPECT_TRUE(Near(shot.PixelAt(800, 480), 0, 0, 0, 5));
+    EXPECT_TRUE(IsSky(shot.PixelAt(100, 480)));
+    EXPECT_TRUE(IsSky(shot.PixelAt(800, 480)));
     // Canvas centre = view centre; 400 canvas units are 200 pixels there.
     EXPECT_TRUE(Near(shot.PixelAt(450, 480), 0, 204, 0, 8));
     EXPECT_TRUE(Near(shot.PixelAt(450 + 95, 480 + 95), 0, 204, 0, 8));
@@ -226,4 +228,69 @@ TEST(SdlRenderer, SavesPngsAndReportsUnwritablePaths) {
     EXPECT_FALSE(shot.SavePng((dir / "missing" / "shot.png").string()));
     EXPECT_TRUE(w.log().Contains("Cannot write"));
     std::filesystem::remove_all(dir);
+}
+
+TEST(SdlRenderer, AFrameThatLooksLikeTheLastIsNotDrawnAndTheBackdropIsDrawnOnce) {
+    TestWorld w;
+    Camera* camera = w.AddMainCamera(5.0f);
+    GameObject* hill = Sprite("Char_King", {0.0f, -2.0f, 0.0f}, {2.0f, 2.0f});
+    hill->GetComponent<SpriteRenderer>()->sortingOrder = -10;
+    GameObject* king = Sprite("Char_King", {2.0f, 0.0f, 0.0f}, {1.0f, 1.2f});
+    king->GetComponent<SpriteRenderer>()->sortingOrder = 5;
+    w->Step();
+    SdlOffscreen shot(270, 480);
+    shot.Render(*w);
+    EXPECT_TRUE(shot.renderer().lastFrame().drawn);
+    EXPECT_TRUE(shot.renderer().lastFrame().backdropDrawn);
+
+    // Sizes that stay put move on to textures of their exact size; after that nothing changes.
+    shot.Render(*w);
+    shot.Render(*w);
+    EXPECT_FALSE(shot.renderer().lastFrame().drawn);
+
+    // Play moves, the backdrop stays put: only the play is drawn again, over the kept backdrop.
+    king->transform.localPosition.x = -2.0f;
+    shot.Render(*w);
+    EXPECT_TRUE(shot.renderer().lastFrame().drawn);
+    EXPECT_FALSE(shot.renderer().lastFrame().backdropDrawn);
+    EXPECT_LT(Fraction(shot, RegionAround(shot, {0.0f, -1.2f, 0.0f}, 0.5f, 0.4f), IsSky), 0.2);
+    EXPECT_LT(Fraction(shot, RegionAround(shot, {-2.0f, 0.5f, 0.0f}, 0.25f, 0.25f), IsSky), 0.2);
+    EXPECT_GT(Fraction(shot, RegionAround(shot, {2.0f, 0.5f, 0.0f}, 0.25f, 0.25f), IsSky), 0.95);
+
+    camera->transform().localPosition.x = 1.0f;
+    shot.Render(*w);
+    EXPECT_TRUE(shot.renderer().lastFrame().backdropDrawn);
+
+    // A target drawn over by someone else is drawn again in full.
+    shot.renderer().Invalidate();
+    shot.Render(*w);
+    EXPECT_TRUE(shot.renderer().lastFrame().drawn);
+}
+
+TEST(SdlRenderer, ParallaxLayersLagThePanRepeatSidewaysAndFillTheBars) {
+    TestWorld w;
+    Camera* camera = w.AddMainCamera(5.0f);
+    GameObject* far = Sprite("Char_King", {0.0f, 0.0f, 0.0f}, {1.0f, 1.2f});
+    far->GetComponent<SpriteRenderer>()->sortingOrder = -20;
+    auto* layer = far->AddComponent<ParallaxLayer>();
+    layer->follow = 0.5f;
+    layer->tileWidth = 4.0f;
+    w->Step();
+    // 9:16 view of 540 x 960 in the middle of a 900 x 960 target: 96 pixels to a unit.
+    SdlOffscreen shot(900, 960);
+    auto covered = [&](Vector3 at) {
+        return Fraction(shot, RegionAround(shot, at + Vector3(0.0f, 0.5f, 0.0f), 0.2f, 0.2f), IsSky) < 0.2;
+    };
+    shot.Render(*w);
+    EXPECT_TRUE(covered({0.0f, 0.0f, 0.0f}));
+    EXPECT_TRUE(covered({4.0f, 0.0f, 0.0f}));  // the next copy, in the bar right of the view
+    EXPECT_FALSE(covered({2.0f, 0.0f, 0.0f}));
+
+    // The camera pans 2 units; the layer goes along by half of that, so on screen it moves 1.
+    camera->transform().localPosition.x = 2.0f;
+    shot.Render(*w);
+    EXPECT_TRUE(covered({1.0f, 0.0f, 0.0f}));
+    EXPECT_TRUE(covered({5.0f, 0.0f, 0.0f}));
+    EXPECT_FALSE(covered({0.0f, 0.0f, 0.0f}));
+    EXPECT_FALSE(covered({3.0f, 0.0f, 0.0f}));
 }

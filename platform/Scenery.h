@@ -1,0 +1,26 @@
+#pragma once
+// Scenery: a sprite on the same object is a layer of the backdrop. The front end draws every
+// sprite of negative sorting order behind the play, across the whole window (letterbox bars
+// included); this component says how such a layer moves when the view pans and whether it
+// repeats sideways.
+
+#include "platform/Object.h"
+
+class ParallaxLayer : public Behaviour<ParallaxLayer> {
+public:
+    // How much of the camera's motion the layer shows: 1 moves with the world (the ground),
+    // smaller is farther away (hills, then the skyline, then clouds), 0 stays with the camera.
+    float follow = 1.0f;
+    // Above 0, the sprite repeats every this many world units sideways, so that no pan runs off
+    // its end.
+    float tileWidth = 0.0f;
+    // The camera position at which the layer stands where it is placed.
+    Vector3 anchor{0.0f};
+
+    // Where the layer is drawn when the camera stands at `camera`.
+    Vector3 DrawnAt(Vector3 camera) const {
+        Vector3 shift = (camera - anchor) * (1.0f - follow);
+        return transform().position() + Vector3(shift.x, shift.y, 0.0f);
+    }
+    const char* TypeName() const override { return "ParallaxLayer"; }
+};
