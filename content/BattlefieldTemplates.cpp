@@ -11,6 +11,15 @@
 
 namespace {
 
+// A floor that moves over to the hero's side grows to this scale; every floor is built at it,
+// so a moved floor looks like the rest of the tower it joins. What a floor holds undoes it, so
+// that rooms, occupants and the hero keep their own proportions.
+const Vector3 kFloorScale{1.3f, 0.7f, 2.0f};
+const Vector3 kInFloor = Vector3(1.0f) / kFloorScale;
+// The room: 3.6 wide, 2.2 high (floors stack 2.2 apart), its floor line 1.05 below the middle.
+const Vector2 kRoom{3.6f, 2.2f};
+constexpr float kFloorLine = -1.05f;
+
 Prefab Make(const std::string& name, const std::string& tag, const std::string& sprite, Vector2 size) {
     Prefab p = GameObject::CreateTemplate(name);
     p->tag = tag;
@@ -44,35 +53,43 @@ Prefab Occupant(const std::string& name, const std::string& tag, const std::stri
     return p;
 }
 
+// Created inside a floor: standing on its floor line, at its own proportions.
+Prefab InFloor(Prefab p) {
+    p->transform.localScale = kInFloor;
+    p->transform.localPosition = {0.0f, kFloorLine / kFloorScale.y, 0.0f};
+    return p;
+}
+
 BattlefieldTemplates Build() {
     BattlefieldTemplates t;
 
-    t.floor = Make("Floor", "Floor", "FloorMiddle", {3.6f, 2.2f});
+    t.floor = Make("Floor", "Floor", "FloorMiddle", kRoom / Vector2(kFloorScale));
+    t.floor->transform.localScale = kFloorScale;
     t.floor->GetComponent<SpriteRenderer>()->sortingOrder = 0;
     t.floor->AddComponent<Floor>();
     auto point = GameObject::CreateTemplate("Point");
     point->tag = "ValidDrop";
     point->transform.SetParent(&t.floor->transform);
-    point->transform.localPosition = {-1.0f, -1.05f, 0.0f};
+    point->transform.localPosition = Vector3(-1.0f, kFloorLine, 0.0f) / kFloorScale;
 
     for (const auto& name : EnemyTemplateNames()) {
         bool character = name.rfind("Enemy", 0) != 0;
-        t.enemies.push_back(Occupant(name, "Enemy", character ? "Char_" + name : name, true));
+        t.enemies.push_back(InFloor(Occupant(name, "Enemy", character ? "Char_" + name : name, true)));
     }
     for (const char* skin :
          {"Skin_Sword2", "Skin_Ax1", "Skin_Hammer2", "Skin_Knife2", "Skin_Pistol", "Skin_Sword5"})
-        t.weapons.push_back(Occupant(std::string("Weapon ") + skin, "Obstacle", skin, false));
-    t.items.push_back(Occupant("Multiplier", "Obstacle", "Item_Multiplier", false));
-    t.items.push_back(Occupant("Multiplier Gem", "Obstacle", "Item_MultiplierGem", false));
-    t.traps.push_back(Occupant("Spikes", "Obstacle", "Trap_Spikes", false));
-    t.traps.push_back(Occupant("Saw", "Obstacle", "Trap_Saw", false));
+        t.weapons.push_back(InFloor(Occupant(std::string("Weapon ") + skin, "Obstacle", skin, false)));
+    t.items.push_back(InFloor(Occupant("Multiplier", "Obstacle", "Item_Multiplier", false)));
+    t.items.push_back(InFloor(Occupant("Multiplier Gem", "Obstacle", "Item_MultiplierGem", false)));
+    t.traps.push_back(InFloor(Occupant("Spikes", "Obstacle", "Trap_Spikes", false)));
+    t.traps.push_back(InFloor(Occupant("Saw", "Obstacle", "Trap_Saw", false)));
 
-    t.chest = Make("Chest", "NormalLV", "Chest", {1.2f, 1.0f});
+    t.chest = InFloor(Make("Chest", "NormalLV", "Chest", {1.2f, 1.0f}));
     t.chest->AddComponent<Animator>();
     t.chest->AddComponent<Princess>();
     t.chest->AddComponent<BoxCollider2D>()->size = {1.0f, 1.0f};
 
-    t.princess = Make("Princess", "NormalLV", "Princess", {0.9f, 1.5f});
+    t.princess = InFloor(Make("Princess", "NormalLV", "Princess", {0.9f, 1.5f}));
     auto* princess = t.princess->AddComponent<Princess>();
     princess->skeletonAnimation = t.princess->AddComponent<SkeletonAnimation>();
     princess->idle = {"idle"};
@@ -80,21 +97,21 @@ BattlefieldTemplates Build() {
     princess->cry = {"cry"};
     t.princess->AddComponent<BoxCollider2D>()->size = {0.8f, 1.5f};
 
-    t.gate = Make("Gate", "Gate", "Gate", {0.6f, 2.0f});
+    t.gate = InFloor(Make("Gate", "Gate", "Gate", {0.6f, 2.0f}));
     t.gate->AddComponent<Animator>();
     t.gate->AddComponent<Gate>();
 
-    t.key = Make("Key", "Key", "Key", {0.7f, 0.7f});
+    t.key = InFloor(Make("Key", "Key", "Key", {0.7f, 0.7f}));
     t.key->AddComponent<BoxCollider2D>()->size = {0.7f, 0.7f};
     t.key->AddComponent<Enemy>();
 
-    t.chestBonus = Make("Chest LV bonus", "Untagged", "ChestBonus", {1.0f, 0.9f});
+    t.chestBonus = InFloor(Make("Chest LV bonus", "Untagged", "ChestBonus", {1.0f, 0.9f}));
     t.chestBonus->AddComponent<Animator>();
     auto* bonusChest = t.chestBonus->AddComponent<Chest>();
     bonusChest->chest = {"chest"};
     t.chestBonus->AddComponent<BoxCollider2D>()->size = {0.9f, 0.9f};
 
-    t.princessBonus = Make("PrincessLVBonus", "Princess", "PrincessBonus", {0.8f, 1.4f});
+    t.princessBonus = InFloor(Make("PrincessLVBonus", "Princess", "PrincessBonus", {0.8f, 1.4f}));
     auto* bonusPrincess = t.princessBonus->AddComponent<Chest>();
     bonusPrincess->princess = {"princess"};
     t.princessBonus->AddComponent<BoxCollider2D>()->size = {0.8f, 1.4f};

@@ -56,7 +56,8 @@ Prefab BuildHero() {
 
     auto label = GameObject::CreateTemplate("HP");
     label->transform.SetParent(&hero->transform);
-    label->transform.localPosition = {0.0f, 1.95f, 0.0f};
+    // Above his head, below the ceiling of the room he stands in.
+    label->transform.localPosition = {0.0f, 1.72f, 0.0f};
     auto* text = label->AddComponent<WorldText>();
     text->fontSize = 0.6f;
     text->sortingOrder = 30;

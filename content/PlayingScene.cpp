@@ -18,6 +18,7 @@
 #include "platform/Camera.h"
 #include "platform/Registration.h"
 #include "platform/Render.h"
+#include "platform/Scenery.h"
 #include "platform/World.h"
 
 namespace {
@@ -48,9 +49,44 @@ Offer* MakeOffer(GameObject* panel, const char* tag, Vector2 at, const std::stri
     return offer;
 }
 
+// The backdrop behind the towers, far to near. Layers stand where placed while the camera is at
+// the tower camera's usual spot; the farther a layer, the less of a pan it shows.
+void Scenery() {
+    struct Layer {
+        const char* sprite;
+        Vector2 size;  // world units (the art's own size: 100 pixels a unit)
+        float y;       // where its pivot stands
+        float follow;  // share of the camera's motion
+        int order;
+    };
+    // The ground's grass meets the floors' foot (1.1 below a tower's floor line of origin);
+    // hills and town reach far down behind it.
+    const Layer layers[] = {
+        {"Scenery_Clouds", {20.0f, 6.0f}, 5.5f, 0.15f, -40},
+        {"Scenery_Skyline", {16.0f, 8.0f}, -3.0f, 0.3f, -30},
+        {"Scenery_Hills", {12.0f, 7.0f}, -4.6f, 0.55f, -20},
+        {"Scenery_Ground", {8.0f, 10.0f}, -1.1f, 1.0f, -10},
+    };
+    GameObject* scenery = GameObject::Create("Scenery");
+    for (const Layer& l : layers) {
+        GameObject* o = GameObject::Create(l.sprite);
+        o->transform.SetParent(&scenery->transform);
+        o->transform.localPosition = {0.0f, l.y, 0.0f};
+        auto* sprite = o->AddComponent<SpriteRenderer>();
+        sprite->sprite = l.sprite;
+        sprite->size = l.size;
+        sprite->sortingOrder = l.order;
+        auto* layer = o->AddComponent<ParallaxLayer>();
+        layer->follow = l.follow;
+        layer->tileWidth = l.size.x;
+        layer->anchor = {2.4f, 4.5f, 0.0f};
+    }
+}
+
 }  // namespace
 
 TH_REGISTER_SCENE("Playing Scene") {
+    Scenery();
     Battlefield b = Battlefield::Spawn();
     auto* data = b.controller->AddComponent<DataManager>();
     auto* levels = b.controller->AddComponent<LvManager>();

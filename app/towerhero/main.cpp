@@ -1,7 +1,7 @@
 // towerhero: the game in a desktop window, or one frame of any scene rendered to a PNG.
 //
 //   towerhero [--data-dir DIR] [--server URL] [--windowed WxH] [--assets-dir DIR] [--scene NAME]
-//   towerhero --screenshot OUT.png --scene NAME [--level N] [--after SECONDS] [--size WxH]
+//   towerhero --screenshot OUT.png --scene NAME [--level N] [--drops T:F,...] [--after SECONDS] [--size WxH]
 //
 // The window starts at "Splash" when that scene is registered, otherwise at the first scene of
 // the game's flow that is. Screenshots need no display: they render in software into memory,
@@ -17,6 +17,7 @@
 
 #include "TovrenSdk/TovrenConfig.h"
 #include "app/towerhero/LevelPreview.h"
+#include "app/towerhero/ScreenshotPlay.h"
 #include "platform/Debug.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/World.h"
@@ -29,6 +30,7 @@ namespace {
 
 struct Args {
     std::string dataDir, server, assetsDir, screenshot, scene;
+    std::vector<ScreenshotPlay::Drop> drops;  // played before a screenshot
     int width = 540, height = 960;
     bool sizeGiven = false;
     std::optional<int> level;
@@ -42,7 +44,8 @@ struct Args {
         stderr,
         "usage: towerhero [--data-dir DIR] [--server URL] [--windowed WxH] [--assets-dir DIR] [--scene "
         "NAME]\n"
-        "       towerhero --screenshot OUT.png --scene NAME [--level N] [--after SECONDS] [--size WxH]\n");
+        "       towerhero --screenshot OUT.png --scene NAME [--level N] [--drops T:F,...] [--after SECONDS] "
+        "[--size WxH]\n");
     std::exit(error.empty() ? 0 : 2);
 }
 
@@ -92,6 +95,12 @@ Args Parse(int argc, char** argv) {
                     throw std::invalid_argument(value);
             } catch (...) {
                 Usage("--level wants a level number from 1, got \"" + value + "\"");
+            }
+        } else if (k == "--drops") {
+            try {
+                a.drops = ScreenshotPlay::Parse(value);
+            } catch (const std::invalid_argument& e) {
+                Usage(std::string("--drops: ") + e.what());
             }
         } else if (k == "--after") {
             try {
@@ -149,6 +158,8 @@ int Screenshot(const Args& a) {
     SdlOffscreen shot(options.screenWidth, options.screenHeight, a.assetsDir);
     world.RequestScene(a.scene);
     world.Step();
+    if (!a.drops.empty())
+        ScreenshotPlay::Play(world, a.drops);
     world.RunFor(a.after);
     shot.Render(world);
     if (!shot.SavePng(a.screenshot))

@@ -3,18 +3,23 @@
 
 Every figure is made of plain shapes: bodies, eyes, ears, crowns, weapons. The root element
 carries the sprite's own size in pixels (100 pixels make a world unit), its pivot as fractions
-from the bottom-left (data-pivot) and, for figures, the way it faces (data-facing).
+from the bottom-left (data-pivot), for figures the way it faces (data-facing), and for art that
+reaches past the box it is drawn in (a roof above its room) that box (data-box, pixels from the
+top-left; the pivot is then the box's).
 Run it again after changing a design: python3 assets/sprites/make_sprites.py
 """
+import math
 import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = 0
 
 
-def svg(name, w, h, body, pivot="0.5 0.5", facing=None, vb=None):
+def svg(name, w, h, body, pivot="0.5 0.5", facing=None, vb=None, box=None):
     global OUT
     extra = f' data-facing="{facing}"' if facing else ""
+    if box:
+        extra += f' data-box="{box}"'
     view = vb or f"0 0 {w} {h}"
     text = (f'<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" viewBox="{view}" '
             f'data-pivot="{pivot}"{extra}>\n{body}\n</svg>\n')
@@ -213,18 +218,117 @@ def nightmare():
 
 
 def floors():
-    wall = ('<rect x="0" y="0" width="360" height="220" fill="#c9a27e"/>'
-            + "".join(f'<rect x="{x + (20 if (y // 30) % 2 else 0)}" y="{y}" width="38" height="28" fill="#b58d68" opacity="0.6"/>'
-                      for y in range(0, 200, 30) for x in range(0, 360, 40))
-            + '<rect x="0" y="200" width="360" height="20" fill="#7b5a3a"/>'
-            + '<rect x="0" y="0" width="12" height="220" fill="#8c6a4a"/><rect x="348" y="0" width="12" height="220" fill="#8c6a4a"/>'
-            + '<rect x="150" y="40" width="60" height="70" rx="30" fill="#6fb3e8" stroke="#5a4030" stroke-width="6"/>'
-            + '<path d="M180 40 L180 110 M150 78 L210 78" stroke="#5a4030" stroke-width="4"/>')
-    svg("FloorMiddle", 360, 220, wall)
-    roof = ('<path d="M0 0 L360 0 L360 40 L0 40 Z" fill="#8e3b2f"/>'
-            + "".join(f'<rect x="{x}" y="0" width="30" height="18" fill="#b3503f"/>' for x in range(8, 360, 50))
-            + '<rect x="0" y="36" width="360" height="8" fill="#5e251c"/>')
-    svg("FloorTop", 360, 220, wall + roof)
+    # Every floor is the same room: brick wall, side pillars, a plank floor whose top edge is the
+    # line the occupants stand on (1.05 below the room's middle), and two wall lamps kept low on
+    # the pillars so that no number above a head ever covers them. The top floor's roof rises
+    # above the room (data-box says which part of the picture is the room), so the room inside
+    # is the same on every floor.
+    def wall(y0):
+        out = [f'<rect x="0" y="{y0}" width="360" height="220" fill="#c9a27e"/>']
+        for row, y in enumerate(range(0, 205, 30)):
+            for x in range(-20 if row % 2 else 0, 360, 40):
+                h = min(28, 205 - y)
+                left, right = max(0, x), min(360, x + 38)
+                out.append(f'<rect x="{left}" y="{y0 + y}" width="{right - left}" '
+                           f'height="{h}" fill="#b58d68" opacity="0.6"/>')
+        out.append(f'<rect x="0" y="{y0}" width="360" height="10" fill="#8c6a4a"/>')
+        out.append(f'<rect x="0" y="{y0 + 205}" width="360" height="15" fill="#7b5a3a"/>')
+        out.append(f'<rect x="0" y="{y0 + 205}" width="360" height="3" fill="#a07a52"/>')
+        for x in range(0, 360, 45):
+            out.append(f'<rect x="{x}" y="{y0 + 208}" width="2" height="12" fill="#5e4129"/>')
+        out.append(f'<rect x="0" y="{y0}" width="14" height="220" fill="#8c6a4a"/>'
+                   f'<rect x="346" y="{y0}" width="14" height="220" fill="#8c6a4a"/>'
+                   f'<rect x="12" y="{y0}" width="3" height="220" fill="#6e5238"/>'
+                   f'<rect x="345" y="{y0}" width="3" height="220" fill="#6e5238"/>')
+        for x in (28, 332):
+            out.append(f'<rect x="{x - 3}" y="{y0 + 128}" width="6" height="22" fill="#5a4030"/>'
+                       f'<path d="M{x - 9} {y0 + 128} L{x + 9} {y0 + 128} L{x + 6} {y0 + 118} L{x - 6} {y0 + 118} Z" fill="#6b4a33"/>'
+                       f'<ellipse cx="{x}" cy="{y0 + 110}" rx="6" ry="10" fill="#ffb74d"/>'
+                       f'<ellipse cx="{x}" cy="{y0 + 113}" rx="3" ry="5" fill="#fff3c4"/>')
+        return "".join(out)
+
+    svg("FloorMiddle", 360, 220, wall(0))
+    roof = ('<path d="M-6 90 L30 14 L330 14 L366 90 Z" fill="#8e3b2f" stroke="#5e251c" stroke-width="4"/>'
+            + "".join(f'<path d="M{x} 86 Q{x + 15} 70 {x + 30} 86" fill="none" stroke="#b3503f" stroke-width="5"/>'
+                      for x in range(6, 350, 30))
+            + "".join(f'<path d="M{x} 60 Q{x + 15} 44 {x + 30} 60" fill="none" stroke="#b3503f" stroke-width="5"/>'
+                      for x in range(20, 330, 30))
+            + "".join(f'<path d="M{x} 36 Q{x + 15} 22 {x + 30} 36" fill="none" stroke="#b3503f" stroke-width="5"/>'
+                      for x in range(34, 316, 30))
+            + '<rect x="162" y="0" width="4" height="16" fill="#5a4030"/>'
+            + '<path d="M166 0 L190 6 L166 12 Z" fill="#ffd54f"/>'
+            + '<rect x="-6" y="86" width="372" height="8" fill="#5e251c"/>')
+    svg("FloorTop", 376, 314, wall(94) + roof, vb="-8 0 376 314", box="8 94 360 220")
+
+
+def scenery():
+    # The backdrop, far to near: clouds, a town and castle on the horizon, green hills, and the
+    # ground the towers stand on. Each repeats sideways (its left and right edges meet), so the
+    # layers can slide at their own speeds when the view pans.
+    def ridge(width, base, waves, step=20):
+        # A closed outline whose top is a sum of waves that each fit the width a whole number
+        # of times.
+        pts = []
+        for x in range(0, width + 1, step):
+            y = base - sum(a * math.sin(2 * math.pi * k * x / width + ph) for a, k, ph in waves)
+            pts.append(f"{x} {y:.1f}")
+        return "M" + " L".join(pts)
+
+    w, h = 2000, 600
+    puffs = []
+    for cx, cy, k in [(180, 170, 1.0), (640, 90, 0.8), (1060, 220, 1.2), (1500, 120, 0.9), (1830, 260, 0.7)]:
+        parts = [(0, 0, 70), (-60, 20, 50), (60, 18, 55), (-110, 35, 35), (115, 35, 38), (0, 30, 60)]
+        puffs.append("".join(f'<ellipse cx="{cx + dx * k:.0f}" cy="{cy + dy * k:.0f}" rx="{r * k * 1.3:.0f}" '
+                             f'ry="{r * k:.0f}" fill="#ffffff"/>' for dx, dy, r in parts))
+        puffs.append(f'<ellipse cx="{cx}" cy="{cy + 45 * k:.0f}" rx="{150 * k:.0f}" ry="{14 * k:.0f}" fill="#dfeaf5"/>')
+    svg("Scenery_Clouds", w, h, f'<g opacity="0.85">{"".join(puffs)}</g>', pivot="0.5 0")
+
+    # Both far layers reach well below their horizon, so that however the view rises or sinks
+    # the nearer layer in front still hides their foot.
+    w, h, full = 1600, 500, 800
+    town = [f'<path d="{ridge(w, 420, [(18, 2, 0.3), (10, 5, 1.1)])} L{w} {full} L0 {full} Z" fill="#9db7d6"/>']
+    for x, bw, bh in [(60, 90, 140), (170, 70, 190), (250, 110, 120), (420, 80, 170), (520, 120, 110),
+                      (980, 90, 160), (1090, 70, 210), (1180, 120, 130), (1340, 90, 150), (1450, 80, 120)]:
+        town.append(f'<rect x="{x}" y="{h - bh}" width="{bw}" height="{bh}" fill="#8aa6c8"/>'
+                    f'<path d="M{x - 8} {h - bh} L{x + bw / 2} {h - bh - 40} L{x + bw + 8} {h - bh} Z" fill="#7d98bb"/>')
+        for wy in range(h - bh + 25, h - 30, 40):
+            for wx in range(x + 15, x + bw - 15, 30):
+                town.append(f'<rect x="{wx}" y="{wy}" width="10" height="14" fill="#c9d9ec"/>')
+    # The castle on the hill.
+    cx = 760
+    town.append(f'<rect x="{cx - 110}" y="230" width="220" height="270" fill="#7f9bbf"/>')
+    for tx in (cx - 130, cx + 80):
+        town.append(f'<rect x="{tx}" y="150" width="50" height="350" fill="#7690b5"/>'
+                    f'<path d="M{tx - 10} 150 L{tx + 25} 80 L{tx + 60} 150 Z" fill="#6c86ab"/>')
+    town.append(f'<rect x="{cx - 30}" y="110" width="60" height="150" fill="#7690b5"/>'
+                f'<path d="M{cx - 42} 110 L{cx} 20 L{cx + 42} 110 Z" fill="#6c86ab"/>'
+                f'<rect x="{cx - 2}" y="0" width="4" height="24" fill="#6c86ab"/>'
+                f'<path d="M{cx + 2} 2 L{cx + 30} 10 L{cx + 2} 18 Z" fill="#e57373"/>')
+    for bx in range(cx - 110, cx + 110, 30):
+        town.append(f'<rect x="{bx}" y="215" width="18" height="18" fill="#7f9bbf"/>')
+    town.append(f'<path d="M{cx - 25} 500 L{cx - 25} 440 Q{cx} 410 {cx + 25} 440 L{cx + 25} 500 Z" fill="#6c86ab"/>')
+    svg("Scenery_Skyline", w, full, "".join(town), pivot="0.5 0")
+
+    w, h = 1200, 700
+    hills = [f'<path d="{ridge(w, 170, [(60, 1, 0.0), (35, 3, 1.3), (12, 7, 0.4)])} L{w} {h} L0 {h} Z" fill="#8fcf7a"/>',
+             f'<path d="{ridge(w, 260, [(45, 2, 2.1), (20, 5, 0.2)])} L{w} {h} L0 {h} Z" fill="#6fbf5e"/>']
+    for x, y, r in [(140, 250, 34), (190, 262, 26), (520, 292, 30), (860, 236, 36), (905, 250, 24), (1090, 280, 28)]:
+        hills.append(f'<rect x="{x - 5}" y="{y}" width="10" height="{r + 10}" fill="#7b5a3a"/>'
+                     f'<circle cx="{x}" cy="{y - r * 0.3:.0f}" r="{r}" fill="#4f9f4a"/>'
+                     f'<circle cx="{x - r * 0.35:.0f}" cy="{y - r * 0.55:.0f}" r="{r * 0.45:.0f}" fill="#63b35a"/>')
+    svg("Scenery_Hills", w, h, "".join(hills), pivot="0.5 0")
+
+    w, h = 800, 1000
+    ground = [f'<rect x="0" y="30" width="{w}" height="{h - 30}" fill="#9b6b43"/>',
+              f'<rect x="0" y="300" width="{w}" height="{h - 300}" fill="#8a5d39"/>',
+              f'<rect x="0" y="620" width="{w}" height="{h - 620}" fill="#7a5233"/>']
+    for x, y, rx in [(60, 120, 22), (230, 200, 16), (410, 90, 26), (590, 170, 18), (720, 260, 20),
+                     (140, 380, 24), (360, 450, 18), (560, 400, 28), (90, 700, 22), (470, 760, 26), (700, 640, 18)]:
+        ground.append(f'<ellipse cx="{x}" cy="{y}" rx="{rx}" ry="{rx * 0.6:.0f}" fill="#b08a6a" stroke="#6e4a2e" stroke-width="3"/>')
+    grass = "M0 40 " + " ".join(f"L{x + 10} {18 if (x // 20) % 2 else 26} L{x + 20} 40" for x in range(0, w, 20))
+    ground.append(f'<rect x="0" y="22" width="{w}" height="30" fill="#6dbb4f"/><path d="{grass} L{w} 52 L0 52 Z" fill="#6dbb4f"/>'
+                  f'<rect x="0" y="48" width="{w}" height="8" fill="#4f9a3b"/>')
+    svg("Scenery_Ground", w, h, "".join(ground), pivot="0.5 0.98")
 
 
 def items():
@@ -351,6 +455,7 @@ def main():
         for i, name in enumerate(names):
             svg(name, 60, 120, weapon(family, i), pivot="0.5 0")
     floors()
+    scenery()
     items()
     chest("Chest", "#a1887f", "#ffb300", False)
     chest("Chest_open", "#a1887f", "#ffb300", True)

@@ -291,7 +291,8 @@ struct SdlRenderer::Impl {
 
         Transform& t = o.transform;
         Vector3 scale = t.lossyScale();
-        Vector2 own = info.pixels / 100.0f;
+        bool boxed = info.boxSize.x > 0 && info.boxSize.y > 0;
+        Vector2 own = (boxed ? info.boxSize : info.pixels) / 100.0f;
         Vector2 size = sr && (sr->size.x > 0 || sr->size.y > 0) ? sr->size : own;
         if (size.x <= 0)
             size.x = size.y * own.x / std::max(0.01f, own.y);
@@ -323,6 +324,12 @@ struct SdlRenderer::Impl {
                       size.y * m.pixelsPerUnit};
         if (dst.h < 0.5f || dst.w < 0.5f)
             return;
+        if (boxed) {
+            // The picture reaches past its box: widen the destination to all of it.
+            float kx = dst.w / info.boxSize.x, ky = dst.h / info.boxSize.y;
+            dst = {dst.x - info.boxAt.x * kx, dst.y - info.boxAt.y * ky, info.pixels.x * kx,
+                   info.pixels.y * ky};
+        }
         // A size seen in the last frame too is drawn from a texture of exactly that size; one
         // that changes from frame to frame (a tween) is resampled from the nearest bucket.
         SizeKey key{name, static_cast<int>(std::lround(dst.w)), static_cast<int>(std::lround(dst.h))};
@@ -332,7 +339,7 @@ struct SdlRenderer::Impl {
             dst = {std::round(dst.x), std::round(dst.y), static_cast<float>(key.w),
                    static_cast<float>(key.h)};
         }
-        SDL_FPoint pivot{info.pivot.x * dst.w, (1.0f - info.pivot.y) * dst.h};
+        SDL_FPoint pivot{p.x - dst.x, p.y - dst.y};
         SDL_Texture* tex = nullptr;
         auto texture = [&] {
             if (!tex)

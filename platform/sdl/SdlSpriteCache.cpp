@@ -7,6 +7,7 @@
 #include <cmath>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "platform/Debug.h"
 #include "platform/FileUtil.h"
@@ -77,6 +78,12 @@ SdlSpriteCache::Info SdlSpriteCache::Parse(const std::string& svg) {
     }
     if (Attribute(root, "data-facing") == "left")
         info.facing = -1.0f;
+    std::istringstream box(Attribute(root, "data-box"));
+    float bx = 0, by = 0, bw = 0, bh = 0;
+    if (box >> bx >> by >> bw >> bh && bw > 0 && bh > 0) {
+        info.boxAt = {bx, by};
+        info.boxSize = {bw, bh};
+    }
     return info;
 }
 

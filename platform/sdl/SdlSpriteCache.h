@@ -2,7 +2,8 @@
 #include <tuple>
 // Sprites by name: assets/sprites/<name>.svg, rasterised once per size bucket and kept as
 // textures. The file's root element may say where the sprite's pivot is (data-pivot="0.5 0",
-// fractions from the bottom-left) and which way a figure faces (data-facing="left").
+// fractions from the bottom-left), which way a figure faces (data-facing="left") and which
+// part of it is the box it is drawn in (data-box="x y w h"; the pivot is then the box's).
 
 #include <map>
 #include <memory>
@@ -21,6 +22,9 @@ public:
         Vector2 pixels{100.0f, 100.0f};  // the sprite's own size; 100 pixels make a world unit
         Vector2 pivot{0.5f, 0.5f};
         float facing = 1.0f;  // +1 drawn facing right, -1 facing left
+        // The part of the picture that fills the size it is drawn at (pixels from the top-left);
+        // the rest reaches past it, a roof above its room. Zero size: the whole picture.
+        Vector2 boxAt{0.0f}, boxSize{0.0f};
         std::string svg;
     };
 

@@ -1,0 +1,91 @@
+#pragma once
+// Plays the start of a level before a screenshot, so that shots can show a level mid-play: the
+// weapon offer declined, then each drop ("tower:floor", 0 = the hero's tower / the bottom floor)
+// made as a finger would, pressing on the hero, carrying him and letting go on the floor's drop
+// point, waiting each time until he may be carried again.
+
+#include <algorithm>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "game/battlefield/Player.h"
+#include "game/battlefield/Tower.h"
+#include "game/match/PlayerController.h"
+#include "platform/Camera.h"
+#include "platform/World.h"
+
+namespace ScreenshotPlay {
+
+struct Drop {
+    int tower = 0, floor = 0;
+};
+
+// "1:0,1:1"; throws std::invalid_argument naming the bad item.
+inline std::vector<Drop> Parse(const std::string& text) {
+    std::vector<Drop> drops;
+    std::stringstream list(text);
+    std::string item;
+    while (std::getline(list, item, ',')) {
+        Drop d;
+        char colon = 0;
+        std::stringstream one(item);
+        if (!(one >> d.tower >> colon >> d.floor) || colon != ':' || d.tower < 0 || d.floor < 0 || !one.eof())
+            throw std::invalid_argument("bad drop \"" + item + "\" (want TOWER:FLOOR)");
+        drops.push_back(d);
+    }
+    if (drops.size() > 200)
+        throw std::invalid_argument("more than 200 drops");
+    return drops;
+}
+
+inline bool HeroFree() {
+    Player* hero = Player::Instance.get();
+    if (!hero || !hero->canDrag || hero->isDragged)
+        return false;
+    PlayerController* pc = hero->playerController.get();
+    return !pc || !(pc->isAttacking || pc->isPickup || pc->isWinning || pc->isDead || pc->isSlap);
+}
+
+// Runs frames until `ready` or `limit` seconds of game time have passed.
+template <typename Ready>
+void Until(World& world, Ready ready, double limit) {
+    double until = world.time() + limit;
+    while (world.time() < until && !ready() && !world.pendingScene()) world.Step();
+}
+
+// Makes the drops; stops early when the level ends or a drop names nothing there.
+inline void Play(World& world, const std::vector<Drop>& drops) {
+    if (GameObject* offer = GameObject::FindWithTag("AdsWeapon"))
+        offer->SetActive(false);
+    // The opening camera review.
+    world.RunFor(3.0);
+    GameObject* level = GameObject::FindWithTag("LevelPrefab");
+    for (const Drop& d : drops) {
+        Until(world, HeroFree, 15.0);
+        if (!level || d.tower >= level->transform.childCount() || world.pendingScene())
+            return;
+        auto* tower = level->transform.GetChild(d.tower)->gameObject()->GetComponent<Tower>();
+        if (!tower || d.floor >= static_cast<int>(tower->floor.size()) || !tower->floor[d.floor])
+            return;
+        Transform& floor = tower->floor[static_cast<size_t>(d.floor)]->transform;
+        if (floor.childCount() == 0 || !Player::Instance)
+            return;
+        Camera* camera = Camera::main();
+        auto screen = [camera](Vector3 p) { return Vector2(camera->WorldToScreenPoint(p)); };
+        Vector3 from = Player::Instance->transform().position() + Vector3(0.0f, 0.6f, 0.0f);
+        Vector3 to = floor.GetChild(0)->position() + Vector3(0.0f, 0.6f, 0.0f);
+        world.PointerDown(screen(from));
+        world.Step();
+        for (int i = 1; i <= 18; ++i) {
+            world.PointerMove(screen(from + (to - from) * (static_cast<float>(i) / 18.0f)));
+            world.Step();
+        }
+        world.PointerUp(screen(to));
+        world.Step();
+        world.RunFor(0.3);
+    }
+}
+
+}  // namespace ScreenshotPlay
