@@ -5,6 +5,7 @@
 #include "game/battlefield/DragCheck.h"
 #include "game/battlefield/Enemy.h"
 #include "game/battlefield/Player.h"
+#include "game/match/FallenLabel.h"
 #include "game/match/PlayerController.h"
 #include "platform/Physics2D.h"
 #include "platform/Registration.h"
@@ -62,6 +63,7 @@ Prefab BuildHero() {
     text->fontSize = 0.6f;
     text->sortingOrder = 30;
     player->HP = text;
+    label->AddComponent<FallenLabel>()->standing = label->transform.localPosition;
 
     // The weapon reaches well in front of him, so that on a chest run he opens every chest he
     // passes; it is off while he is carried so nothing is touched on the way.

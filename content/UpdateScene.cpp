@@ -11,12 +11,13 @@ TH_REGISTER_SCENE("Update Scene") {
     MenuScreen screen = MenuScreen::Build(false);
     Ref<LvManager> manager = screen.manager;
     GameObject* canvas = screen.canvas;
-    GameObject* panel = Ui::Decoration(canvas, "Panel", {540, 1050}, {920, 900}, "panel");
+    GameObject* panel = Ui::Decoration(canvas, "Panel", {540, 1050}, {1000, 900}, "panel");
     panel->GetComponent<Image>()->raycastTarget = false;
-    Ui::Panel(panel, "Star", {540, 1340}, {220, 220}, "star");
-    Ui::Label(panel, "Title", {540, 1130}, "You beat every level!", 72);
-    Ui::Label(panel, "Message", {540, 960}, "New levels are on their way.", 52);
-    Ui::Label(panel, "Message2", {540, 880}, "Check back after the next update!", 52);
+    Ui::Panel(panel, "Star", {540, 1320}, {200, 200}, "star");
+    // Sized to stay inside the panel's inner frame (about 900 wide), clear of its border.
+    Ui::Label(panel, "Title", {540, 1120}, "You beat every level!", 62);
+    Ui::Label(panel, "Message", {540, 960}, "New levels are on their way.", 40);
+    Ui::Label(panel, "Message2", {540, 880}, "Check back after the next update!", 40);
 
     Ui::MakeButton(
         canvas, "MenuButton", {540, 420}, {520, 170}, "MENU",

@@ -265,7 +265,8 @@ struct SdlRenderer::Impl {
         if (sr && sr->enabled() && !sr->sprite.empty())
             items.push_back({WorldItem::Sprite, sr->sortingOrder, items.size(), &o});
         else if (skel && skel->enabled() && !sr)
-            items.push_back({WorldItem::Figure, 5, items.size(), &o});
+            // Just in front of what he fights (order 5), so no occupant ever hides his face.
+            items.push_back({WorldItem::Figure, 6, items.size(), &o});
         if (auto* wt = o.GetComponent<WorldText>(); wt && wt->enabled() && !wt->text.empty())
             items.push_back({WorldItem::Text, wt->sortingOrder, items.size(), &o});
         for (int i = 0; i < o.transform.childCount(); ++i)

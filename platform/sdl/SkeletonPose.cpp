@@ -32,7 +32,9 @@ SkeletonPose SkeletonPose::For(const std::string& animation, float time, bool lo
     if (Has(name, "dead") || Has(name, "die")) {
         float k = Phase(time, 0.5f, false);
         p.rotation = -90.0f * k;
-        p.offset.y = -0.1f * k;
+        // Turned about his feet, half his body would sink through the floor: lift him by half
+        // his width (his body is about six tenths as wide as he is high), so he lies on it.
+        p.offset.y = 0.3f * k;
         p.alpha = std::max(0.35f, 1.0f - std::max(0.0f, time - 0.5f) / 1.5f);
     } else if (Has(name, "fall")) {
         float k = Phase(time, 0.6f, false);
