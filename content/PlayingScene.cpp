@@ -49,8 +49,8 @@ Offer* MakeOffer(GameObject* panel, const char* tag, Vector2 at, const std::stri
     return offer;
 }
 
-// The backdrop behind the towers, far to near. Layers stand where placed while the camera is at
-// the tower camera's usual spot; the farther a layer, the less of a pan it shows.
+// The backdrop behind the towers, far to near. Layers stand where placed while the camera is
+// above the first towers; the farther a layer, the less of a sideways pan it shows.
 void Scenery() {
     struct Layer {
         const char* sprite;
@@ -59,13 +59,14 @@ void Scenery() {
         float follow;  // share of the camera's motion
         int order;
     };
-    // The ground's grass meets the floors' foot (1.1 below a tower's floor line of origin);
-    // hills and town reach far down behind it.
+    // The ground's top edge lies just above the floors' foot (1.1 below a floor's middle), so
+    // the towers stand in the grass; the town and the hills reach down behind it.
     const Layer layers[] = {
         {"Scenery_Clouds", {20.0f, 6.0f}, 5.5f, 0.15f, -40},
-        {"Scenery_Skyline", {16.0f, 8.0f}, -3.0f, 0.3f, -30},
-        {"Scenery_Hills", {12.0f, 7.0f}, -4.6f, 0.55f, -20},
-        {"Scenery_Ground", {8.0f, 10.0f}, -1.1f, 1.0f, -10},
+        {"Scenery_Skyline", {16.0f, 5.4f}, -0.8f, 0.3f, -30},
+        {"Scenery_Hills", {12.0f, 4.2f}, -1.6f, 0.55f, -20},
+        {"Scenery_Ground", {8.0f, 10.0f}, -0.95f, 1.0f, -10},
+        {"Scenery_Grass", {8.0f, 0.3f}, -1.0f, 1.0f, -9},
     };
     GameObject* scenery = GameObject::Create("Scenery");
     for (const Layer& l : layers) {
@@ -79,7 +80,7 @@ void Scenery() {
         auto* layer = o->AddComponent<ParallaxLayer>();
         layer->follow = l.follow;
         layer->tileWidth = l.size.x;
-        layer->anchor = {2.4f, 4.5f, 0.0f};
+        layer->anchor = {2.4f, 0.0f, 0.0f};
     }
 }
 

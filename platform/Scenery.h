@@ -8,8 +8,10 @@
 
 class ParallaxLayer : public Behaviour<ParallaxLayer> {
 public:
-    // How much of the camera's motion the layer shows: 1 moves with the world (the ground),
-    // smaller is farther away (hills, then the skyline, then clouds), 0 stays with the camera.
+    // How much of the camera's sideways motion the layer shows: 1 moves with the world (the
+    // ground), smaller is farther away (hills, then the skyline, then clouds), 0 stays with the
+    // camera. Up and down every layer moves with the world, so the nearer layers always hide
+    // the foot of the farther ones.
     float follow = 1.0f;
     // Above 0, the sprite repeats every this many world units sideways, so that no pan runs off
     // its end.
@@ -19,8 +21,7 @@ public:
 
     // Where the layer is drawn when the camera stands at `camera`.
     Vector3 DrawnAt(Vector3 camera) const {
-        Vector3 shift = (camera - anchor) * (1.0f - follow);
-        return transform().position() + Vector3(shift.x, shift.y, 0.0f);
+        return transform().position() + Vector3((camera.x - anchor.x) * (1.0f - follow), 0.0f, 0.0f);
     }
     const char* TypeName() const override { return "ParallaxLayer"; }
 };

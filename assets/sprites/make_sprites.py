@@ -283,9 +283,7 @@ def scenery():
         puffs.append(f'<ellipse cx="{cx}" cy="{cy + 45 * k:.0f}" rx="{150 * k:.0f}" ry="{14 * k:.0f}" fill="#dfeaf5"/>')
     svg("Scenery_Clouds", w, h, f'<g opacity="0.85">{"".join(puffs)}</g>', pivot="0.5 0")
 
-    # Both far layers reach well below their horizon, so that however the view rises or sinks
-    # the nearer layer in front still hides their foot.
-    w, h, full = 1600, 500, 800
+    w, h, full = 1600, 500, 540
     town = [f'<path d="{ridge(w, 420, [(18, 2, 0.3), (10, 5, 1.1)])} L{w} {full} L0 {full} Z" fill="#9db7d6"/>']
     for x, bw, bh in [(60, 90, 140), (170, 70, 190), (250, 110, 120), (420, 80, 170), (520, 120, 110),
                       (980, 90, 160), (1090, 70, 210), (1180, 120, 130), (1340, 90, 150), (1450, 80, 120)]:
@@ -309,7 +307,7 @@ def scenery():
     town.append(f'<path d="M{cx - 25} 500 L{cx - 25} 440 Q{cx} 410 {cx + 25} 440 L{cx + 25} 500 Z" fill="#6c86ab"/>')
     svg("Scenery_Skyline", w, full, "".join(town), pivot="0.5 0")
 
-    w, h = 1200, 700
+    w, h = 1200, 420
     hills = [f'<path d="{ridge(w, 170, [(60, 1, 0.0), (35, 3, 1.3), (12, 7, 0.4)])} L{w} {h} L0 {h} Z" fill="#8fcf7a"/>',
              f'<path d="{ridge(w, 260, [(45, 2, 2.1), (20, 5, 0.2)])} L{w} {h} L0 {h} Z" fill="#6fbf5e"/>']
     for x, y, r in [(140, 250, 34), (190, 262, 26), (520, 292, 30), (860, 236, 36), (905, 250, 24), (1090, 280, 28)]:
@@ -318,17 +316,19 @@ def scenery():
                      f'<circle cx="{x - r * 0.35:.0f}" cy="{y - r * 0.55:.0f}" r="{r * 0.45:.0f}" fill="#63b35a"/>')
     svg("Scenery_Hills", w, h, "".join(hills), pivot="0.5 0")
 
+    # The ground is two sprites: the earth, with no see-through pixel (so it is copied without
+    # blending), and the grass along its top edge.
     w, h = 800, 1000
-    ground = [f'<rect x="0" y="30" width="{w}" height="{h - 30}" fill="#9b6b43"/>',
-              f'<rect x="0" y="300" width="{w}" height="{h - 300}" fill="#8a5d39"/>',
-              f'<rect x="0" y="620" width="{w}" height="{h - 620}" fill="#7a5233"/>']
-    for x, y, rx in [(60, 120, 22), (230, 200, 16), (410, 90, 26), (590, 170, 18), (720, 260, 20),
-                     (140, 380, 24), (360, 450, 18), (560, 400, 28), (90, 700, 22), (470, 760, 26), (700, 640, 18)]:
+    ground = [f'<rect x="0" y="0" width="{w}" height="{h}" fill="#9b6b43"/>',
+              f'<rect x="0" y="270" width="{w}" height="{h - 270}" fill="#8a5d39"/>',
+              f'<rect x="0" y="590" width="{w}" height="{h - 590}" fill="#7a5233"/>',
+              f'<rect x="0" y="0" width="{w}" height="26" fill="#6dbb4f"/><rect x="0" y="22" width="{w}" height="8" fill="#4f9a3b"/>']
+    for x, y, rx in [(60, 90, 22), (230, 170, 16), (410, 60, 26), (590, 140, 18), (720, 230, 20),
+                     (140, 350, 24), (360, 420, 18), (560, 370, 28), (90, 670, 22), (470, 730, 26), (700, 610, 18)]:
         ground.append(f'<ellipse cx="{x}" cy="{y}" rx="{rx}" ry="{rx * 0.6:.0f}" fill="#b08a6a" stroke="#6e4a2e" stroke-width="3"/>')
-    grass = "M0 40 " + " ".join(f"L{x + 10} {18 if (x // 20) % 2 else 26} L{x + 20} 40" for x in range(0, w, 20))
-    ground.append(f'<rect x="0" y="22" width="{w}" height="30" fill="#6dbb4f"/><path d="{grass} L{w} 52 L0 52 Z" fill="#6dbb4f"/>'
-                  f'<rect x="0" y="48" width="{w}" height="8" fill="#4f9a3b"/>')
-    svg("Scenery_Ground", w, h, "".join(ground), pivot="0.5 0.98")
+    grass = "M0 30 " + " ".join(f"L{x + 10} {4 if (x // 20) % 2 else 12} L{x + 20} 30" for x in range(0, w, 20))
+    svg("Scenery_Grass", w, 30, f'<path d="{grass} Z" fill="#6dbb4f"/>', pivot="0.5 0")
+    svg("Scenery_Ground", w, h, "".join(ground), pivot="0.5 1")
 
 
 def items():

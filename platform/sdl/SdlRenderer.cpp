@@ -39,7 +39,7 @@ struct Cmd {
     enum Kind : int { Copy, Fill, FillTurned, Clip, Unclip } kind = Copy;
     SDL_Texture* texture = nullptr;
     float x = 0, y = 0, w = 0, h = 0;  // destination (Clip: the clip rectangle)
-    int sw = 0, sh = 0;                // source width and height from the top-left; 0: all of it
+    int sy = 0, sw = 0, sh = 0;        // source rows from sy, width and height; sw 0: all of it
     float angle = 0, px = 0, py = 0;   // counter-clockwise degrees about (px, py) inside the destination
     bool flip = false;
     Uint8 r = 255, g = 255, b = 255, a = 255;
@@ -129,6 +129,8 @@ struct SdlRenderer::Impl {
     bool invalid = true;
     // The backdrop as drawn last, when the target can draw into textures.
     SDL_Texture* backdrop = nullptr;
+    bool backdropKept = false;  // the texture holds the backdrop shown
+    int changedInARow = 0;      // frames in a row whose backdrop differed from the one before
     int backdropW = 0, backdropH = 0;
     Uint32 format;
 
@@ -198,6 +200,26 @@ struct SdlRenderer::Impl {
         cmd.x = dst.x, cmd.y = dst.y, cmd.w = dst.w, cmd.h = dst.h;
         cmd.sw = srcW, cmd.sh = srcH;
         cmd.angle = ccwDegrees, cmd.px = pivot.x, cmd.py = pivot.y;
+        cmd.flip = flip;
+        cmd.r = Channel(tint.r), cmd.g = Channel(tint.g), cmd.b = Channel(tint.b), cmd.a = Channel(tint.a);
+        out->push_back(cmd);
+    }
+
+    // A sprite upright: only its rows that hold something are drawn (clouds are mostly air).
+    void BlitVisible(SDL_Texture* t, const SDL_FRect& dst, Color tint, float angle, SDL_FPoint pivot,
+                     bool flip) {
+        auto [top, bottom] = sprites.VisibleRows(t);
+        int tw = 0, th = 0;
+        if (angle != 0.0f || bottom <= top || SDL_QueryTexture(t, nullptr, nullptr, &tw, &th) != 0 ||
+            (top == 0 && bottom == th)) {
+            Blit(t, dst, tint, angle, pivot, flip);
+            return;
+        }
+        float k = dst.h / static_cast<float>(th);
+        Cmd cmd;
+        cmd.texture = t;
+        cmd.x = dst.x, cmd.y = dst.y + top * k, cmd.w = dst.w, cmd.h = (bottom - top) * k;
+        cmd.sy = top, cmd.sw = tw, cmd.sh = bottom - top;
         cmd.flip = flip;
         cmd.r = Channel(tint.r), cmd.g = Channel(tint.g), cmd.b = Channel(tint.b), cmd.a = Channel(tint.a);
         out->push_back(cmd);
@@ -355,7 +377,7 @@ struct SdlRenderer::Impl {
             for (float x = first; x < bounds.x + bounds.w; x += step) {
                 SDL_FRect d{x, dst.y, dst.w, dst.h};
                 if (Overlaps(d, bounds) && texture()) {
-                    Blit(tex, d, tint, angle, pivot, flip);
+                    BlitVisible(tex, d, tint, angle, pivot, flip);
                     ++stats.sprites;
                 }
             }
@@ -364,7 +386,7 @@ struct SdlRenderer::Impl {
         if (!Overlaps(dst, bounds))
             return;
         if (texture()) {
-            Blit(tex, dst, tint, angle, pivot, flip);
+            BlitVisible(tex, dst, tint, angle, pivot, flip);
         } else {
             // Missing art still shows where the object is.
             Fill(dst, {0.9f * tint.r, 0.3f * tint.g, 0.8f * tint.b, 0.6f * tint.a});
@@ -588,7 +610,7 @@ struct SdlRenderer::Impl {
                 case Cmd::Copy: {
                     SDL_SetTextureColorMod(c.texture, c.r, c.g, c.b);
                     SDL_SetTextureAlphaMod(c.texture, c.a);
-                    SDL_Rect src{0, 0, c.sw, c.sh};
+                    SDL_Rect src{0, c.sy, c.sw, c.sh};
                     const SDL_Rect* part = c.sw > 0 ? &src : nullptr;
                     if (c.angle == 0.0f && !c.flip) {
                         SDL_RenderCopyF(target, c.texture, part, &dst);
@@ -643,6 +665,7 @@ struct SdlRenderer::Impl {
         if (!SDL_RenderTargetSupported(target))
             return false;
         backdrop = SDL_CreateTexture(target, format, SDL_TEXTUREACCESS_TARGET, w, h);
+        backdropKept = false;
         if (!backdrop)
             return false;
         SDL_SetTextureBlendMode(backdrop, SDL_BLENDMODE_NONE);
@@ -740,15 +763,25 @@ struct SdlRenderer::Impl {
         bool sameTarget =
             !invalid && outW == shownW && outH == shownH && sprites.generation() == shownGeneration;
         bool sameBack = sameTarget && back == shownBack;
-        if (sameBack && front == shownFront)
+        if (sameBack && front == shownFront) {
+            changedInARow = 0;
             return false;
+        }
         SDL_Rect view{v.x, v.y, v.w, v.h};
-        if (BackdropTexture(outW, outH)) {
-            if (!sameBack) {
+        // While the backdrop changes frame after frame (a pan), keeping it would only add a copy.
+        changedInARow = sameBack ? 0 : changedInARow + 1;
+        bool moving = changedInARow > 2;
+        if (moving) {
+            Run(back, nullptr);
+            stats.backdropDrawn = true;
+            backdropKept = false;
+        } else if (BackdropTexture(outW, outH)) {
+            if (!sameBack || !backdropKept) {
                 SDL_SetRenderTarget(target, backdrop);
                 Run(back, nullptr);
                 SDL_SetRenderTarget(target, nullptr);
                 stats.backdropDrawn = true;
+                backdropKept = true;
             }
             SDL_RenderSetClipRect(target, nullptr);
             SDL_RenderCopy(target, backdrop, nullptr, nullptr);

@@ -28,28 +28,44 @@ float Number(const std::string& text, float fallback) {
     }
 }
 
-bool Opaque(SDL_Surface* surface) {
-    if (!surface->format->Amask)
-        return true;
-    if (surface->format->BytesPerPixel != 4)
-        return false;
-    if (SDL_LockSurface(surface) != 0)
-        return false;
+// Which rows hold a visible pixel, and whether every pixel is fully opaque.
+struct Coverage {
+    int top = 0, bottom = 0;  // visible rows: [top, bottom)
+    bool opaque = false;
+};
+
+Coverage Cover(SDL_Surface* surface) {
+    Coverage c{0, surface->h, false};
+    if (!surface->format->Amask) {
+        c.opaque = true;
+        return c;
+    }
+    if (surface->format->BytesPerPixel != 4 || SDL_LockSurface(surface) != 0)
+        return c;
     bool opaque = true;
-    for (int y = 0; y < surface->h && opaque; ++y) {
+    int top = surface->h, bottom = 0;
+    for (int y = 0; y < surface->h; ++y) {
         const auto* row =
             static_cast<const Uint8*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch;
+        bool seen = false;
         for (int x = 0; x < surface->w; ++x) {
             Uint8 r, g, b, a;
             SDL_GetRGBA(reinterpret_cast<const Uint32*>(row)[x], surface->format, &r, &g, &b, &a);
-            if (a != 255) {
-                opaque = false;
-                break;
-            }
+            seen = seen || a != 0;
+            opaque = opaque && a == 255;
+        }
+        if (seen) {
+            top = std::min(top, y);
+            bottom = y + 1;
         }
     }
     SDL_UnlockSurface(surface);
-    return opaque;
+    c.opaque = opaque;
+    if (bottom > top) {
+        c.top = top;
+        c.bottom = bottom;
+    }
+    return c;
 }
 
 }  // namespace
@@ -121,6 +137,7 @@ void SdlSpriteCache::Clear() {
             SDL_DestroyTexture(t);
     textures_.clear();
     exact_.clear();
+    rows_.clear();
     ++generation_;
 }
 
@@ -135,11 +152,14 @@ SDL_Texture* SdlSpriteCache::Rasterise(const std::string& name, const Info& info
     SDL_Texture* texture = nullptr;
     if (surface) {
         texture = SDL_CreateTextureFromSurface(renderer_, surface);
-        // Art with no see-through pixel (walls) is copied without blending, much the cheaper.
-        bool opaque = Opaque(surface);
+        // Art with no see-through pixel (walls) is copied without blending, much the cheaper;
+        // empty rows above and below are not drawn at all.
+        Coverage c = Cover(surface);
         SDL_FreeSurface(surface);
-        if (texture)
-            SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        if (texture) {
+            SDL_SetTextureBlendMode(texture, c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            rows_[texture] = {c.top, c.bottom};
+        }
     }
     if (!texture) {
         static std::set<std::string> reported;
@@ -174,4 +194,9 @@ SDL_Texture* SdlSpriteCache::Exact(const std::string& name, int width, int heigh
     SDL_Texture* texture = Rasterise(name, info, width, height);
     exact_[key] = texture;
     return texture;
+}
+
+std::pair<int, int> SdlSpriteCache::VisibleRows(SDL_Texture* texture) const {
+    auto it = rows_.find(texture);
+    return it == rows_.end() ? std::pair<int, int>{0, 0} : it->second;
 }

@@ -41,6 +41,9 @@ public:
     // The sprite rasterised at exactly `width` x `height`, for a size that stays put: drawn at
     // its own size it is copied, not resampled, which is several times cheaper in software.
     SDL_Texture* Exact(const std::string& name, int width, int height);
+    // The rows of a texture made here that hold a visible pixel, [first, last); {0, 0} when
+    // unknown.
+    std::pair<int, int> VisibleRows(SDL_Texture* texture) const;
     size_t textureCount() const { return textures_.size() + exact_.size(); }
     // Grows each time textures are let go of, after which a texture pointer may name another.
     size_t generation() const { return generation_; }
@@ -56,6 +59,7 @@ private:
     std::map<std::string, Info> infos_;
     std::map<std::pair<std::string, int>, SDL_Texture*> textures_;
     std::map<std::tuple<std::string, int, int>, SDL_Texture*> exact_;
+    std::map<SDL_Texture*, std::pair<int, int>> rows_;
     size_t generation_ = 0;
     SDL_Texture* Rasterise(const std::string& name, const Info& info, int width, int height);
     void Clear();

@@ -293,4 +293,9 @@ TEST(SdlRenderer, ParallaxLayersLagThePanRepeatSidewaysAndFillTheBars) {
     EXPECT_TRUE(covered({5.0f, 0.0f, 0.0f}));
     EXPECT_FALSE(covered({0.0f, 0.0f, 0.0f}));
     EXPECT_FALSE(covered({3.0f, 0.0f, 0.0f}));
+
+    // Up and down it stays with the world, so what stands in front of it keeps hiding its foot.
+    camera->transform().localPosition.y = 1.0f;
+    shot.Render(*w);
+    EXPECT_TRUE(covered({1.0f, 0.0f, 0.0f}));
 }
