@@ -53,6 +53,13 @@ Prefab Occupant(const std::string& name, const std::string& tag, const std::stri
     return p;
 }
 
+// A contact shape over a figure that stands on its position (its art's pivot is its feet).
+void StandingBox(GameObject& o, Vector2 size) {
+    auto* box = o.AddComponent<BoxCollider2D>();
+    box->size = size;
+    box->offset = {0.0f, size.y * 0.5f};
+}
+
 // Created inside a floor: standing on its floor line, at its own proportions.
 Prefab InFloor(Prefab p) {
     p->transform.localScale = kInFloor;
@@ -87,7 +94,7 @@ BattlefieldTemplates Build() {
     t.chest = InFloor(Make("Chest", "NormalLV", "Chest", {1.2f, 1.0f}));
     t.chest->AddComponent<Animator>();
     t.chest->AddComponent<Princess>();
-    t.chest->AddComponent<BoxCollider2D>()->size = {1.0f, 1.0f};
+    StandingBox(*t.chest, {1.0f, 1.0f});
 
     t.princess = InFloor(Make("Princess", "NormalLV", "Princess", {0.9f, 1.5f}));
     auto* princess = t.princess->AddComponent<Princess>();
@@ -95,26 +102,26 @@ BattlefieldTemplates Build() {
     princess->idle = {"idle"};
     princess->victory = {"victory"};
     princess->cry = {"cry"};
-    t.princess->AddComponent<BoxCollider2D>()->size = {0.8f, 1.5f};
+    StandingBox(*t.princess, {0.8f, 1.5f});
 
     t.gate = InFloor(Make("Gate", "Gate", "Gate", {0.6f, 2.0f}));
     t.gate->AddComponent<Animator>();
     t.gate->AddComponent<Gate>();
 
     t.key = InFloor(Make("Key", "Key", "Key", {0.7f, 0.7f}));
-    t.key->AddComponent<BoxCollider2D>()->size = {0.7f, 0.7f};
+    StandingBox(*t.key, {0.7f, 0.7f});
     t.key->AddComponent<Enemy>();
 
     t.chestBonus = InFloor(Make("Chest LV bonus", "Untagged", "ChestBonus", {1.0f, 0.9f}));
     t.chestBonus->AddComponent<Animator>();
     auto* bonusChest = t.chestBonus->AddComponent<Chest>();
     bonusChest->chest = {"chest"};
-    t.chestBonus->AddComponent<BoxCollider2D>()->size = {0.9f, 0.9f};
+    StandingBox(*t.chestBonus, {0.9f, 0.9f});
 
     t.princessBonus = InFloor(Make("PrincessLVBonus", "Princess", "PrincessBonus", {0.8f, 1.4f}));
     auto* bonusPrincess = t.princessBonus->AddComponent<Chest>();
     bonusPrincess->princess = {"princess"};
-    t.princessBonus->AddComponent<BoxCollider2D>()->size = {0.8f, 1.4f};
+    StandingBox(*t.princessBonus, {0.8f, 1.4f});
     return t;
 }
 

@@ -223,21 +223,23 @@ def floors():
     # the pillars so that no number above a head ever covers them. The top floor's roof rises
     # above the room (data-box says which part of the picture is the room), so the room inside
     # is the same on every floor.
-    def wall(y0):
-        out = [f'<rect x="0" y="{y0}" width="360" height="220" fill="#c9a27e"/>']
+    def wall(y0, side=4):
+        # The wall runs past the picture's edges, so its edge pixels are solid at any size and
+        # stacked floors meet without a seam.
+        out = [f'<rect x="{-side}" y="{y0 - 4}" width="{360 + 2 * side}" height="228" fill="#c9a27e"/>']
         for row, y in enumerate(range(0, 205, 30)):
             for x in range(-20 if row % 2 else 0, 360, 40):
                 h = min(28, 205 - y)
                 left, right = max(0, x), min(360, x + 38)
                 out.append(f'<rect x="{left}" y="{y0 + y}" width="{right - left}" '
                            f'height="{h}" fill="#b58d68" opacity="0.6"/>')
-        out.append(f'<rect x="0" y="{y0}" width="360" height="10" fill="#8c6a4a"/>')
-        out.append(f'<rect x="0" y="{y0 + 205}" width="360" height="15" fill="#7b5a3a"/>')
+        out.append(f'<rect x="{-side}" y="{y0 - 4}" width="{360 + 2 * side}" height="14" fill="#8c6a4a"/>')
+        out.append(f'<rect x="{-side}" y="{y0 + 205}" width="{360 + 2 * side}" height="19" fill="#7b5a3a"/>')
         out.append(f'<rect x="0" y="{y0 + 205}" width="360" height="3" fill="#a07a52"/>')
         for x in range(0, 360, 45):
             out.append(f'<rect x="{x}" y="{y0 + 208}" width="2" height="12" fill="#5e4129"/>')
-        out.append(f'<rect x="0" y="{y0}" width="14" height="220" fill="#8c6a4a"/>'
-                   f'<rect x="346" y="{y0}" width="14" height="220" fill="#8c6a4a"/>'
+        out.append(f'<rect x="{-side}" y="{y0 - 4}" width="{14 + side}" height="228" fill="#8c6a4a"/>'
+                   f'<rect x="346" y="{y0 - 4}" width="{14 + side}" height="228" fill="#8c6a4a"/>'
                    f'<rect x="12" y="{y0}" width="3" height="220" fill="#6e5238"/>'
                    f'<rect x="345" y="{y0}" width="3" height="220" fill="#6e5238"/>')
         for x in (28, 332):
@@ -258,7 +260,7 @@ def floors():
             + '<rect x="162" y="0" width="4" height="16" fill="#5a4030"/>'
             + '<path d="M166 0 L190 6 L166 12 Z" fill="#ffd54f"/>'
             + '<rect x="-6" y="86" width="372" height="8" fill="#5e251c"/>')
-    svg("FloorTop", 376, 314, wall(94) + roof, vb="-8 0 376 314", box="8 94 360 220")
+    svg("FloorTop", 376, 314, wall(94, side=0) + roof, vb="-8 0 376 314", box="8 94 360 220")
 
 
 def scenery():
@@ -319,10 +321,10 @@ def scenery():
     # The ground is two sprites: the earth, with no see-through pixel (so it is copied without
     # blending), and the grass along its top edge.
     w, h = 800, 1000
-    ground = [f'<rect x="0" y="0" width="{w}" height="{h}" fill="#9b6b43"/>',
-              f'<rect x="0" y="270" width="{w}" height="{h - 270}" fill="#8a5d39"/>',
-              f'<rect x="0" y="590" width="{w}" height="{h - 590}" fill="#7a5233"/>',
-              f'<rect x="0" y="0" width="{w}" height="26" fill="#6dbb4f"/><rect x="0" y="22" width="{w}" height="8" fill="#4f9a3b"/>']
+    ground = [f'<rect x="-4" y="-4" width="{w + 8}" height="{h + 8}" fill="#9b6b43"/>',
+              f'<rect x="-4" y="270" width="{w + 8}" height="{h - 266}" fill="#8a5d39"/>',
+              f'<rect x="-4" y="590" width="{w + 8}" height="{h - 586}" fill="#7a5233"/>',
+              f'<rect x="-4" y="-4" width="{w + 8}" height="30" fill="#6dbb4f"/><rect x="-4" y="22" width="{w + 8}" height="8" fill="#4f9a3b"/>']
     for x, y, rx in [(60, 90, 22), (230, 170, 16), (410, 60, 26), (590, 140, 18), (720, 230, 20),
                      (140, 350, 24), (360, 420, 18), (560, 370, 28), (90, 670, 22), (470, 730, 26), (700, 610, 18)]:
         ground.append(f'<ellipse cx="{x}" cy="{y}" rx="{rx}" ry="{rx * 0.6:.0f}" fill="#b08a6a" stroke="#6e4a2e" stroke-width="3"/>')
@@ -364,7 +366,7 @@ def chest(name, colour, band, opened):
                          for x, y in ((40, 40), (60, 36), (80, 40), (50, 30), (72, 30))))
     else:
         lid = f'<path d="M8 46 Q8 12 60 12 Q112 12 112 46 Z" fill="{darker(colour, 0.85)}" stroke="#3e2723" stroke-width="3"/>'
-    svg(name, 120, 100, lid + base if opened else base + lid)
+    svg(name, 120, 100, lid + base if opened else base + lid, pivot="0.5 0")
 
 
 def princess(name, dress):
@@ -373,17 +375,17 @@ def princess(name, dress):
             '<path d="M28 42 Q24 10 50 14 Q78 12 72 44 Q70 28 50 26 Q32 26 28 42Z" fill="#f6c443"/>'
             '<path d="M36 16 L40 2 L46 12 L50 0 L54 12 L60 2 L64 16 Z" fill="#ffd23f" stroke="#b08a00" stroke-width="2"/>'
             + eyes(44, 42, 4, 14) + mouth(44, 54, 8))
-    svg(name, 100, 150, body, facing="left")
+    svg(name, 100, 150, body, pivot="0.5 0", facing="left")
 
 
 def gate_and_key():
     bars = "".join(f'<rect x="{x}" y="8" width="8" height="192" fill="#78909c" stroke="#37474f" stroke-width="2"/>' for x in (8, 26, 44))
     svg("Gate", 60, 200, '<rect x="0" y="0" width="60" height="12" fill="#455a64"/>' + bars
-        + '<rect x="0" y="90" width="60" height="10" fill="#455a64"/><circle cx="30" cy="120" r="9" fill="#ffca28" stroke="#8d6e00" stroke-width="2"/>')
+        + '<rect x="0" y="90" width="60" height="10" fill="#455a64"/><circle cx="30" cy="120" r="9" fill="#ffca28" stroke="#8d6e00" stroke-width="2"/>', pivot="0.5 0")
     svg("Gate_open", 60, 200, '<rect x="0" y="0" width="60" height="16" fill="#455a64"/>'
-        + "".join(f'<rect x="{x}" y="8" width="8" height="30" fill="#78909c"/>' for x in (8, 26, 44)))
+        + "".join(f'<rect x="{x}" y="8" width="8" height="30" fill="#78909c"/>' for x in (8, 26, 44)), pivot="0.5 0")
     svg("Key", 70, 70, '<circle cx="22" cy="35" r="16" fill="none" stroke="#ffc107" stroke-width="8"/>'
-        '<path d="M36 35 L66 35 M56 35 L56 50 M64 35 L64 46" stroke="#ffc107" stroke-width="8" stroke-linecap="round"/>')
+        '<path d="M36 35 L66 35 M56 35 L56 50 M64 35 L64 46" stroke="#ffc107" stroke-width="8" stroke-linecap="round"/>', pivot="0.5 0")
 
 
 def ui():

@@ -355,13 +355,18 @@ struct SdlRenderer::Impl {
         }
         // A size seen in the last frame too is drawn from a texture of exactly that size; one
         // that changes from frame to frame (a tween) is resampled from the nearest bucket.
-        SizeKey key{name, static_cast<int>(std::lround(dst.w)), static_cast<int>(std::lround(dst.h))};
+        // Its edges are rounded to whole pixels, so that sprites that meet (floors stacked, the
+        // copies of a repeating layer) meet without a seam.
+        float step = std::round(tile * m.pixelsPerUnit);
+        if (tile > 0.0f && std::abs(dst.w - step) <= 1.0f)
+            dst.w = step;
+        float left = std::round(dst.x), top = std::round(dst.y);
+        SizeKey key{name, static_cast<int>(std::round(dst.x + dst.w) - left),
+                    static_cast<int>(std::round(dst.y + dst.h) - top)};
         bool steady = key.w > 0 && key.h > 0 && lastSizes.count(key) > 0;
         sizes.insert(key);
-        if (steady) {
-            dst = {std::round(dst.x), std::round(dst.y), static_cast<float>(key.w),
-                   static_cast<float>(key.h)};
-        }
+        if (steady)
+            dst = {left, top, static_cast<float>(key.w), static_cast<float>(key.h)};
         SDL_FPoint pivot{p.x - dst.x, p.y - dst.y};
         SDL_Texture* tex = nullptr;
         auto texture = [&] {
@@ -372,7 +377,7 @@ struct SdlRenderer::Impl {
         };
         if (tile > 0.0f) {
             // Copies side by side, from the first one that reaches into the target to the last.
-            float step = tile * m.pixelsPerUnit;
+            step = std::max(1.0f, step);
             float first = dst.x - std::ceil((dst.x + dst.w - bounds.x) / step) * step;
             for (float x = first; x < bounds.x + bounds.w; x += step) {
                 SDL_FRect d{x, dst.y, dst.w, dst.h};

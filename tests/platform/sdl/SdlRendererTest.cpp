@@ -105,8 +105,9 @@ TEST(SdlRenderer, AnimatorBoolsPickTheOpenedVariant) {
     SdlOffscreen shot(270, 480);
     ASSERT_TRUE(shot.renderer().SpriteExists("Chest_open"));
     shot.Render(*w);
-    // The opened chest shows its gold above the box: the top band changes.
-    PixelRegion lid = RegionAround(shot, {0.0f, 0.5f, 0.0f}, 0.8f, 0.3f);
+    // The opened chest (standing on its position) shows its gold above the box: the top band
+    // changes.
+    PixelRegion lid = RegionAround(shot, {0.0f, 1.5f, 0.0f}, 0.8f, 0.3f);
     auto gold = [](auto p) { return p.r > 220 && p.g > 170 && p.b < 120; };
     double closed = Fraction(shot, lid, gold);
     anim->SetBool("isOpened", true);
