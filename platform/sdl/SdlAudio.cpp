@@ -161,6 +161,9 @@ SdlAudio::SdlAudio(const std::string& soundsDir) : impl_(std::make_unique<Impl>(
         return;
     }
     Mix_Init(MIX_INIT_OGG);
+    // SDL_mixer marks a paused channel with the tick count, so a pause within the first
+    // millisecond after SDL started would not hold.
+    while (SDL_GetTicks() == 0) SDL_Delay(1);
     Mix_AllocateChannels(kChannels);
     Mix_ReserveChannels(kSourceChannels);
     impl_->open = true;
