@@ -18,6 +18,10 @@
 //                          player's token is kept in DIR between runs (a temporary folder when
 //                          none is given). Exit 0 once the server has accepted the handshake,
 //                          3 when it never did (no answer, or none that fits the record).
+//     tovren bench --url URL [--n N] [--burst M]
+//                          N acked "echo" round trips, then M one-way "log" emits closed by one
+//                          acked "count"; prints {"rtt_p50_us","rtt_p99_us","burst_msgs_per_s"}.
+//                          Exit 3 when the server does not answer or counted another number.
 
 #include <chrono>
 #include <cstdio>
@@ -32,6 +36,7 @@
 #include "TovrenSdk/Events.h"
 #include "TovrenSdk/ServerLogger.h"
 #include "TovrenSdk/TovrenConfig.h"
+#include "app/tovren/Bench.h"
 #include "platform/FileUtil.h"
 #include "platform/MainThread.h"
 #include "platform/OrderedJson.h"
@@ -47,10 +52,12 @@ int Usage() {
            "       tovren decrypt CIPHER\n"
            "       tovren client --url URL [--seconds S] [--data-dir DIR] [--app-version V] [--app-id N]\n"
            "                     [--property KEY=VALUE]... [--top BOARD[:ROWS]]... [--my-rank BOARD]...\n"
+           "       tovren bench --url URL [--n N] [--burst M]\n"
            "  config FILE    print the SDK configuration built from a tovren-service file as JSON\n"
            "  encrypt TEXT   encrypt a text the way preference values are stored\n"
            "  decrypt CIPHER decrypt a stored preference value\n"
-           "  client         run the game-server client headless, printing its events as JSON lines\n";
+           "  client         run the game-server client headless, printing its events as JSON lines\n"
+           "  bench          round-trip and burst figures of the client against an echo server\n";
     return 1;
 }
 
@@ -281,6 +288,8 @@ int main(int argc, char** argv) {
     }
     if (command == "client")
         return Client(argc, argv);
+    if (command == "bench")
+        return Bench(argc, argv);
     if (command == "--help" || command == "-h" || command == "help") {
         Usage();
         return 0;

@@ -84,6 +84,13 @@ io.on("connection", (socket) => {
     bursts++;
   });
   socket.on("sync", (ack) => ack(bursts));
+
+  // What `tovren bench` measures: one-way "log" events, and "count" answering how many came.
+  let logs = 0;
+  socket.on("log", () => {
+    logs++;
+  });
+  socket.on("count", (ack) => ack(logs));
 });
 
 web.listen(port, "127.0.0.1", () => {
