@@ -107,10 +107,12 @@ std::vector<Saver> Savers() {
              }
          },
          [](TestWorld&) -> std::int64_t {
+             if (!PlayerPrefs::HasKey("first") && !PlayerPrefs::HasKey("last"))
+                 return 0;  // killed before the first save
              int first = PlayerPrefs::GetInt("first", -1);
              EXPECT_EQ(first, PlayerPrefs::GetInt("last", -2)) << "a mix of two records";
-             EXPECT_EQ(PlayerPrefs::GetString("filler", "?"), first < 0 ? "?" : Filler(first));
-             return first < 0 ? 0 : first;
+             EXPECT_EQ(PlayerPrefs::GetString("filler", "?"), Filler(first));
+             return first;
          }},
         {"preference record",
          [](std::int64_t from, const std::function<void(std::int64_t)>& saved) {
