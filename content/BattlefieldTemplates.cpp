@@ -5,6 +5,7 @@
 #include "game/battlefield/Floor.h"
 #include "game/battlefield/Gate.h"
 #include "game/battlefield/Princess.h"
+#include "game/battlefield/RoomLabels.h"
 #include "game/battlefield/Tower.h"
 #include "platform/Physics2D.h"
 #include "platform/Render.h"
@@ -74,6 +75,7 @@ BattlefieldTemplates Build() {
     t.floor->transform.localScale = kFloorScale;
     t.floor->GetComponent<SpriteRenderer>()->sortingOrder = 0;
     t.floor->AddComponent<Floor>();
+    t.floor->AddComponent<RoomLabels>();
     auto point = GameObject::CreateTemplate("Point");
     point->tag = "ValidDrop";
     point->transform.SetParent(&t.floor->transform);

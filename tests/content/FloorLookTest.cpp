@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/battlefield/Enemy.h"
+#include "game/battlefield/RoomLabels.h"
 #include "game/match/FallenLabel.h"
 #include "platform/Render.h"
 #include "tests/common/BattlefieldFixture.h"
@@ -84,4 +85,26 @@ TEST(FloorLook, TheFallenHeroKeepsHisNumberBesideHimAboveTheFloor) {
     EXPECT_GT(at.y - feet.y, 0.5f);
     EXPECT_LT(at.x, feet.x - 0.3f);
     EXPECT_LT(at.y, b.floor(1, 0)->transform.position().y + 1.1f);
+}
+
+TEST(FloorLook, NumbersInARoomNeverRunIntoEachOther) {
+    BattlefieldTest b(R"({"playerHP": 5, "towers": [ {"player": true, "floorsList": [ {} ]},
+        {"floorsList": [ {"ListEnemy":[{"HP":150,"enemiesPrefab":"Baby"},{"HP":4096,"enemiesPrefab":"Baby"}]},
+                         {"ListEnemy":[{"HP":3,"enemiesPrefab":"Baby"},{"HP":4,"enemiesPrefab":"Baby"}]} ]} ]})");
+    b.w->Step(2);
+    auto labels = [&](int floor) {
+        std::vector<WorldText*> out;
+        for (Enemy* e : b.floor(1, floor)->GetComponentsInChildren<Enemy>()) out.push_back(e->Hp.get());
+        return out;
+    };
+    auto crowded = labels(0);
+    ASSERT_EQ(crowded.size(), 2u);
+    float apart = std::abs(crowded[1]->transform().position().x - crowded[0]->transform().position().x);
+    float widths = (RoomLabels::Width(crowded[0]->text, crowded[0]->fontSize) +
+                    RoomLabels::Width(crowded[1]->text, crowded[1]->fontSize)) *
+                   0.5f;
+    EXPECT_LE(widths, apart);
+    for (WorldText* t : crowded) EXPECT_GE(t->fontSize, 0.5f * 0.6f - 1e-4) << t->text;
+    // Short numbers keep their size.
+    for (WorldText* t : labels(1)) EXPECT_FLOAT_EQ(t->fontSize, 0.5f) << t->text;
 }
