@@ -1,30 +1,416 @@
-// The "Menu" scene: the game's title, the number of the level the player goes on with, and the
-// play button. The level manager writes the "LV" label on start; play loads that level.
+// The "Menu" scene: the hero on his podium in front of the castle, the coin and gem counters,
+// the level the play button starts, and the side buttons that slide in: the shop and the spin
+// wheel on the left, the settings and (once revealed by three taps on the title) the level list
+// on the right. Each opens its panel over the menu; every panel has a "Close" button.
+//
+// Buttons carry stable names, which `towerhero --tap` and the window tests press: "Play",
+// "Shop", "Spin", "Settings", "Levels", "LevelsReveal"; in the shop "Buy<i>", "Equip<i>" and
+// "Close"; in the wheel "FreeSpin" and "AdSpin"; in the settings "Music", "Sound" and
+// "Vibration"; in the level list "Level<k>".
+
+#include <cmath>
+#include <string>
+#include <vector>
 
 #include "content/MenuScreen.h"
 #include "content/UiBuilder.h"
+#include "game/economy/BackgroundMusic.h"
 #include "game/economy/DataManager.h"
 #include "game/economy/GameManager.h"
+#include "game/economy/SFXController.h"
+#include "game/economy/ShopCatalogue.h"
+#include "game/economy/ShopController.h"
+#include "game/economy/SoundManager.h"
+#include "game/economy/SpinController.h"
+#include "game/match/CheatSelectLV.h"
+#include "game/match/DontDestroy.h"
 #include "game/match/LvManager.h"
+#include "game/match/MainMenuButtonEffect.h"
+#include "game/match/PlayerController.h"
+#include "game/match/StoreUIHandler.h"
+#include "game/match/TabsUIVertical.h"
+#include "game/match/levelSelector.h"
+#include "platform/Camera.h"
 #include "platform/Registration.h"
+#include "platform/Render.h"
+#include "platform/ui/PickerWheel.h"
+#include "platform/ui/ScrollRect.h"
+
+namespace {
+
+const Color kDim{0.05f, 0.04f, 0.12f, 0.78f};
+const Color kGold{1.0f, 0.86f, 0.3f, 1.0f};
+
+// The menu's own widgets go while a panel is open and come back when it closes: the shop
+// shows the hero through its open top, with nothing of the menu around him.
+Ref<GameObject> g_home;
+
+void Show(const Ref<GameObject>& panel, bool open) {
+    if (panel)
+        panel->SetActive(open);
+    if (g_home)
+        g_home->SetActive(!open);
+}
+
+// A panel that covers the menu while open.
+GameObject* Overlay(GameObject* canvas, const std::string& name) {
+    GameObject* o = Ui::Panel(canvas, name, {540, 960}, {1080, 1920}, "", {0, 0, 0, 0});
+    o->SetActive(false);
+    return o;
+}
+
+void CloseButton(GameObject* panel, Vector2 at) {
+    Ui::MakeButton(
+        panel, "Close", at, {120, 120}, "", [ref = Ref<GameObject>(panel)] { Show(ref, false); },
+        "button_close");
+}
+
+void Ribbon(GameObject* panel, Vector2 at, const std::string& title) {
+    Ui::Decoration(panel, "Ribbon", at, {760, 150}, "title_ribbon");
+    Ui::Label(panel, "Title", at + Vector2(0, 6), title, 70);
+}
+
+// A round button at the side of the menu with its icon and a caption under it.
+GameObject* SideButton(GameObject* canvas, const std::string& name, Vector2 at, const std::string& sprite,
+                       const std::string& icon, const std::string& caption, GameObject* opens) {
+    Button* b = Ui::MakeButton(
+        canvas, name, at, {170, 170}, "", [ref = Ref<GameObject>(opens)] { Show(ref, true); }, sprite);
+    Ui::Decoration(b->gameObject(), "Icon", at + Vector2(0, 6), {100, 100}, icon);
+    Ui::Label(b->gameObject(), "Caption", at + Vector2(0, -112), caption, 40);
+    return b->gameObject();
+}
+
+void Counter(GameObject* canvas, const std::string& name, Vector2 at, const std::string& icon,
+             Ref<UIText>& label) {
+    Ui::Decoration(canvas, name + "Back", at, {280, 90}, "counter_bg");
+    Ui::Decoration(canvas, name + "Icon", at - Vector2(110, 0), {84, 84}, icon);
+    UIText* text = Ui::Label(canvas, name, at + Vector2(20, 0), "0", 56);
+    label = text;
+}
+
+// The hero as the shop shows him: his presentation over a skeleton, no gameplay.
+PlayerController* HeroPreview(GameManager* wallet) {
+    GameObject* podium = GameObject::Create("Podium");
+    podium->transform.localPosition = {0.0f, -1.55f, 0.0f};
+    auto* stand = podium->AddComponent<SpriteRenderer>();
+    stand->sprite = "podium";
+    stand->size = {4.2f, 1.4f};
+    stand->sortingOrder = -10;
+
+    GameObject* hero = GameObject::Create("HeroPreview");
+    hero->transform.localPosition = {0.0f, -1.5f, 0.0f};
+    hero->transform.localScale = Vector3(3.0f);
+    auto* skeleton = hero->AddComponent<SkeletonAnimation>();
+    auto* pc = hero->AddComponent<PlayerController>();
+    pc->skeletonAnimation = skeleton;
+    pc->gameManager = wallet;
+    pc->win = {"win"};
+    for (const char* family : {"hand", "axe", "hammer", "knife", "pistol", "sword"}) {
+        pc->idle.push_back({std::string("idle_") + family});
+        pc->attack.push_back({std::string("attack_") + family});
+    }
+    return pc;
+}
+
+// ---------------------------------------------------------------- shop
+
+void BuildShop(GameObject* canvas, GameObject* panel, GameManager* wallet, PlayerController* preview,
+               GameObject* podium) {
+    // The top of the panel is open: the lifted hero stands there in his new look.
+    Ui::Decoration(panel, "Board", {540, 500}, {1040, 900}, "panel_shop");
+    Ribbon(panel, {540, 1660}, "SHOP");
+    CloseButton(panel, {970, 1680});
+    Ui::Label(panel, "Hint", {540, 1530}, "Tap a weapon to try it on", 42, {1.0f, 1.0f, 1.0f, 0.85f});
+
+    // The list of skins: a viewport the entries scroll in, beside the tabs.
+    GameObject* view = Ui::Panel(panel, "WeaponList", {620, 520}, {820, 780}, "", {0, 0, 0, 0.18f});
+    GameObject* content = GameObject::Create("Content");
+    content->transform.SetParent(&view->transform, false);
+    content->transform.SetPosition({620.0f, 910.0f, 0.0f});
+    auto* layout = content->AddComponent<ScrollLayout>();
+    layout->spacing = 196.0f;
+    layout->padding = 104.0f;
+    auto* scroll = view->AddComponent<ScrollRect>();
+    scroll->content = layout;
+
+    // The entry template: picture (equip) on the left, name in the middle, buy button right.
+    const Vector2 at{620.0f, 910.0f};
+    GameObject* entry = Ui::Decoration(content, "Entry", at, {800, 180}, "shop_item");
+    Button* equip = Ui::MakeButton(entry, "Equip", at + Vector2(-297, 0), {160, 150}, "", nullptr, "");
+    equip->GetComponent<Image>()->color = {1, 1, 1, 1};
+    Button* buy = Ui::MakeButton(entry, "Buy", at + Vector2(245, 0), {250, 110}, "", nullptr, "button");
+    Ui::Label(buy->gameObject(), "Price", at + Vector2(245, 4), "", 50);
+    UIText* name = Ui::Label(entry, "Name", at + Vector2(-30, 0), "", 46, {0.35f, 0.2f, 0.1f, 1.0f});
+    name->gameObject()->GetComponent<UIRect>()->size = {300, 60};
+    GameObject* mark = Ui::Decoration(entry, "Equipped", at + Vector2(-215, 55), {64, 64}, "tick");
+    mark->SetActive(false);
+
+    auto* shop = panel->AddComponent<ShopController>();
+    shop->weaponItem = ShopCatalogue::LoadWeapons();
+    shop->weaponScrollView = content;
+    shop->playerController = preview;
+    shop->gameManager = wallet;
+
+    auto* lift = panel->AddComponent<StoreUIHandler>();
+    lift->player = preview->gameObject();
+    lift->line = podium;
+
+    // Tabs: every skin, those for coins, those for gems.
+    auto* tabs = panel->AddComponent<TabsUIVertical>();
+    const char* tabNames[] = {"TabAll", "TabCoins", "TabGems"};
+    for (int i = 0; i < 3; ++i) {
+        const Vector2 t{110.0f, 820.0f - 150.0f * static_cast<float>(i)};
+        Button* tab = Ui::MakeButton(panel, tabNames[i], t, {170, 120}, "", nullptr, "tab");
+        if (i == 0)
+            Ui::Label(tab->gameObject(), "Text", t, "ALL", 44, {0.35f, 0.2f, 0.1f, 1.0f});
+        else
+            Ui::Decoration(tab->gameObject(), "Icon", t, {76, 76}, i == 1 ? "coin" : "diamond");
+        tabs->tabs.emplace_back(tab);
+    }
+    tabs->themeColor = {0.7f, 0.6f, 0.5f, 1.0f};
+    tabs->onSelect.AddListener([shop = Ref<ShopController>(shop), scroll = Ref<ScrollRect>(scroll)](int tab) {
+        if (!shop)
+            return;
+        for (size_t i = 0; i < shop->weaponItem.size(); ++i)
+            if (GameObject* e = shop->Entry(static_cast<int>(i)))
+                e->SetActive(tab == 0 || (tab == 2) == shop->weaponItem[i].gem);
+        if (scroll)
+            scroll->ScrollTo(0.0f);
+    });
+    (void)canvas;
+}
+
+// ---------------------------------------------------------------- spin wheel
+
+void BuildSpin(GameObject* panel, GameManager* wallet, GameObject* noVideo) {
+    Ui::Decoration(panel, "Dim", {540, 960}, {1080, 1920}, "", kDim);
+    Ui::Decoration(panel, "Board", {540, 960}, {1000, 1400}, "panel_spin");
+    Ribbon(panel, {540, 1640}, "LUCKY SPIN");
+    CloseButton(panel, {980, 1660});
+
+    const Vector2 centre{540.0f, 1110.0f};
+    Ui::Decoration(panel, "Stand", centre + Vector2(0, -360), {420, 140}, "wheel_stand");
+    GameObject* disc = Ui::Decoration(panel, "Wheel", centre, {640, 640}, "spin_wheel");
+    auto* wheel = disc->AddComponent<PickerWheel>();
+    // Piece i is centred i * 45 degrees anticlockwise from the top, as the art is drawn.
+    wheel->wheelPieces = {{"coin", 50, 3.0f},   {"diamond", 2, 1.5f}, {"coin", 100, 2.0f},
+                          {"coin", 25, 3.0f},   {"diamond", 5, 0.5f}, {"coin", 200, 1.0f},
+                          {"diamond", 1, 2.0f}, {"coin", 500, 0.3f}};
+    for (size_t i = 0; i < wheel->wheelPieces.size(); ++i) {
+        const WheelPiece& piece = wheel->wheelPieces[i];
+        const float a = 3.14159265f / 180.0f * (90.0f + 45.0f * static_cast<float>(i));
+        const Vector2 dir{std::cos(a), std::sin(a)};
+        GameObject* icon =
+            Ui::Decoration(disc, "Piece" + std::to_string(i), centre + dir * 205.0f, {80, 80}, piece.icon);
+        icon->transform.localEulerAngles.z = 45.0f * static_cast<float>(i);
+        UIText* amount = Ui::Label(disc, "Amount" + std::to_string(i), centre + dir * 128.0f,
+                                   std::to_string(piece.amount), 46);
+        amount->gameObject()->GetComponent<UIRect>()->size = {120, 60};
+        amount->gameObject()->transform.localEulerAngles.z = 45.0f * static_cast<float>(i);
+    }
+    Ui::Decoration(panel, "Pointer", centre + Vector2(0, 330), {100, 126}, "wheel_pointer");
+
+    Button* free =
+        Ui::MakeButton(panel, "FreeSpin", {540, 560}, {560, 160}, "FREE SPIN", nullptr, "button_yellow");
+    Button* ad =
+        Ui::MakeButton(panel, "AdSpin", {540, 380}, {520, 140}, "SPIN AGAIN", nullptr, "button_blue");
+    Ui::VideoBadge(ad->gameObject(), {540, 380}, {520, 140});
+
+    auto* spin = panel->AddComponent<SpinController>();
+    spin->uiSpinBtn = free;
+    spin->adsSpinBtn = ad;
+    spin->uiSpinBtnText = free->transform().Find("Text")->gameObject()->GetComponent<UIText>();
+    spin->pickerWheel = wheel;
+    spin->gameManager = wallet;
+    spin->duration = 30 * 60;
+    spin->noVideo = noVideo;
+}
+
+// ---------------------------------------------------------------- settings
+
+// A settings switch is blue while its caption reads "ON" and grey while it reads "OFF".
+class SwitchLook : public Behaviour<SwitchLook> {
+public:
+    void LateUpdate() override {
+        auto* image = GetComponent<Image>();
+        Transform* label = transform().Find("Text");
+        auto* text = label ? label->gameObject()->GetComponent<UIText>() : nullptr;
+        if (image && text)
+            image->sprite = text->text == "OFF" ? "button_grey" : "button_blue";
+    }
+    const char* TypeName() const override { return "SwitchLook"; }
+};
+
+void BuildSettings(GameObject* panel, SoundManager* sound) {
+    Ui::Decoration(panel, "Dim", {540, 960}, {1080, 1920}, "", kDim);
+    Ui::Decoration(panel, "Board", {540, 960}, {900, 1000}, "panel_settings");
+    Ribbon(panel, {540, 1420}, "SETTINGS");
+    CloseButton(panel, {930, 1440});
+    struct Row {
+        const char* name;
+        const char* icon;
+        const char* label;
+        void (SoundManager::*toggle)();
+        Ref<UIText> SoundManager::*text;
+    };
+    const Row rows[] = {
+        {"Music", "icon_music", "Music", &SoundManager::OnBMGButtonPress, &SoundManager::textMusic},
+        {"Sound", "icon_sound", "Sound effects", &SoundManager::OnSFXButtonClick, &SoundManager::textSFX},
+        {"Vibration", "icon_vibration", "Vibration", &SoundManager::OnVibrationClick,
+         &SoundManager::textVib}};
+    for (int i = 0; i < 3; ++i) {
+        const Row& r = rows[i];
+        const float y = 1170.0f - 230.0f * static_cast<float>(i);
+        Ui::Decoration(panel, std::string(r.name) + "Icon", {200, y}, {100, 100}, r.icon);
+        UIText* label = Ui::Label(panel, std::string(r.name) + "Label", {390, y}, r.label, 50);
+        label->alignment = TextAlign::Left;
+        label->gameObject()->GetComponent<UIRect>()->size = {260, 60};
+        Button* toggle = Ui::MakeButton(
+            panel, r.name, {760, y}, {220, 110}, "ON",
+            [s = Ref<SoundManager>(sound), fn = r.toggle] {
+                if (s)
+                    ((*s).*fn)();
+            },
+            "button_blue");
+        sound->*r.text = toggle->transform().Find("Text")->gameObject()->GetComponent<UIText>();
+        toggle->gameObject()->AddComponent<SwitchLook>();
+    }
+}
+
+// ---------------------------------------------------------------- level list
+
+void BuildLevels(GameObject* panel, LvManager* manager) {
+    Ui::Decoration(panel, "Dim", {540, 960}, {1080, 1920}, "", kDim);
+    Ui::Decoration(panel, "Board", {540, 900}, {1000, 1400}, "panel_spin");
+    Ribbon(panel, {540, 1580}, "LEVELS");
+    CloseButton(panel, {980, 1600});
+    GameObject* view = Ui::Panel(panel, "LevelView", {540, 860}, {900, 1180}, "", {0, 0, 0, 0.15f});
+    GameObject* content = GameObject::Create("Content");
+    content->transform.SetParent(&view->transform, false);
+    content->transform.SetPosition({540.0f, 1450.0f, 0.0f});
+    auto* layout = content->AddComponent<ScrollLayout>();
+    layout->columns = 4;
+    layout->columnSpacing = 210.0f;
+    layout->spacing = 200.0f;
+    layout->padding = 110.0f;
+    view->AddComponent<ScrollRect>()->content = layout;
+    // The item: a holder whose first child is the button, whose first child is the number.
+    GameObject* item = GameObject::Create("Item");
+    item->transform.SetParent(&content->transform, false);
+    Button* tile = Ui::MakeButton(item, "Tile", {0, 0}, {170, 170}, "", nullptr, "level_tile");
+    tile->transform().localPosition = Vector3(0.0f);
+    UIText* number = Ui::Label(tile->gameObject(), "Number", {0, 0}, "", 64);
+    number->transform().localPosition = {0.0f, 6.0f, 0.0f};
+    auto* selector = panel->AddComponent<levelSelector>();
+    selector->list = manager;
+    selector->itemScrollView = view;
+}
+
+}  // namespace
 
 TH_REGISTER_SCENE("Menu") {
-    MenuScreen screen = MenuScreen::Build(true);
-    Ref<LvManager> manager = screen.manager;
-    GameObject* canvas = screen.canvas;
+    GameObject* controller = GameObject::Create("GameController");
+    auto* data = controller->AddComponent<DataManager>();
+    auto* wallet = controller->AddComponent<GameManager>();
+    wallet->dataManager = data;
+    auto* manager = controller->AddComponent<LvManager>();
+    auto* sound = controller->AddComponent<SoundManager>();
 
-    Ui::Decoration(canvas, "Logo", {540, 1380}, {760, 420}, "logo");
-    Ui::Label(canvas, "Title", {540, 1110}, "Tower Hero", 110);
+    GameObject* music = GameObject::Create("Music");
+    auto* bgm = music->AddComponent<AudioSource>();
+    bgm->clip = {"music"};
+    bgm->loop = true;
+    music->AddComponent<BackgroundMusic>();
+    GameObject* sfx = GameObject::Create("SFX");
+    auto* effects = sfx->AddComponent<SFXController>();
+    GameObject* pickup = GameObject::Create("getWeaponSFX");
+    pickup->transform.SetParent(&sfx->transform);
+    auto* pickupSource = pickup->AddComponent<AudioSource>();
+    pickupSource->clip = {"get_weapon"};
+    effects->getWeaponSFX = pickupSource;
 
-    // "Level N": the level the play button starts.
-    UIText* level = Ui::Label(canvas, "LV", {540, 860}, "Level 1", 80);
+    // The interface root that stays and keeps the bottom banner up.
+    GameObject* ui = GameObject::Create("UIRoot");
+    ui->tag = "UI";
+    ui->AddComponent<DontDestroy>();
+
+    GameObject* cam = GameObject::Create("Main Camera");
+    cam->tag = "MainCamera";
+    cam->transform.localPosition = {0.0f, 0.0f, -10.0f};
+    cam->AddComponent<Camera>()->orthographicSize = 9.6f;
+    GameObject* backdrop = GameObject::Create("Backdrop");
+    auto* back = backdrop->AddComponent<SpriteRenderer>();
+    back->sprite = "menu_backdrop";
+    back->size = {10.8f, 19.2f};
+    back->sortingOrder = -100;
+    PlayerController* preview = HeroPreview(wallet);
+    GameObject* podium = GameObject::Find("Podium");
+
+    GameObject* canvas = Ui::MakeCanvas("Canvas");
+    GameObject* home = GameObject::Create("Home");
+    home->transform.SetParent(&canvas->transform, false);
+    g_home = home;
+    canvas = home;
+
+    Ui::Decoration(canvas, "Logo", {540, 1560}, {640, 350}, "logo");
+    UIText* title = Ui::Label(canvas, "Title", {540, 1340}, "Tower Hero", 104, kGold);
+    (void)title;
+    // Three taps on the title reveal the level list's opener.
+    Button* reveal = Ui::MakeButton(canvas, "LevelsReveal", {540, 1340}, {600, 130}, "", nullptr, "");
+    reveal->GetComponent<Image>()->color = {0, 0, 0, 0};
+
+    UIText* level = Ui::Label(canvas, "LV", {540, 560}, "Level 1", 76);
     level->gameObject()->tag = "LV";
-
-    Ui::MakeButton(
-        canvas, "PlayButton", {540, 560}, {520, 170}, "PLAY",
-        [manager] {
-            if (manager)
-                manager->RestartLevel();
+    Button* play = Ui::MakeButton(
+        canvas, "Play", {540, 380}, {560, 180}, "PLAY",
+        [ref = Ref<LvManager>(manager)] {
+            if (ref)
+                ref->RestartLevel();
         },
         "button_yellow");
+    (void)play;
+
+    canvas = home->transform.parent()->gameObject();
+    GameObject* noVideo = Ui::Panel(canvas, "NoAdsPopup", {540, 960}, {900, 460}, "panel");
+    Ui::Label(noVideo, "Message", {540, 1030}, "No video available right now.", 52);
+    Ui::Label(noVideo, "Message2", {540, 950}, "Please try again later.", 46);
+    Ui::MakeButton(
+        noVideo, "OkButton", {540, 820}, {300, 120}, "OK",
+        [ref = Ref<GameObject>(noVideo)] {
+            if (ref)
+                ref->SetActive(false);
+        },
+        "button");
+
+    GameObject* shopPanel = Overlay(canvas, "ShopPanel");
+    BuildShop(canvas, shopPanel, wallet, preview, podium);
+    GameObject* spinPanel = Overlay(canvas, "SpinPanel");
+    BuildSpin(spinPanel, wallet, noVideo);
+    GameObject* settingsPanel = Overlay(canvas, "SettingsPanel");
+    BuildSettings(settingsPanel, sound);
+    GameObject* levelsPanel = Overlay(canvas, "LevelsPanel");
+    BuildLevels(levelsPanel, manager);
+
+    // The side buttons slide in from the edges as the menu opens.
+    auto* effect = canvas->AddComponent<MainMenuButtonEffect>();
+    effect->leftButton = {
+        SideButton(home, "Shop", {110, 1080}, "side_orange", "icon_shop", "SHOP", shopPanel),
+        SideButton(home, "Spin", {110, 820}, "side_purple", "icon_spin", "SPIN", spinPanel)};
+    GameObject* levels =
+        SideButton(home, "Levels", {970, 820}, "side_green", "icon_levels", "LEVELS", levelsPanel);
+    effect->rightButton = {
+        SideButton(home, "Settings", {970, 1080}, "side_blue", "icon_settings", "SETTINGS", settingsPanel),
+        levels};
+    auto* cheat = canvas->AddComponent<CheatSelectLV>();
+    cheat->cheatBtn = reveal;
+    cheat->target = levels->GetComponent<Button>();
+
+    // Panels over everything else, the notice over the panels.
+    for (GameObject* p : {shopPanel, spinPanel, settingsPanel, levelsPanel}) p->transform.SetAsLastSibling();
+    // The balances show over every panel: a player buying or spinning sees them change.
+    Counter(canvas, "Coins", {200, 1830}, "coin", wallet->coinUI);
+    Counter(canvas, "Gems", {520, 1830}, "diamond", wallet->GemUI);
+    noVideo->transform.SetAsLastSibling();
+    noVideo->SetActive(false);
+    manager->NoAdsRp = noVideo;
 }

@@ -2,6 +2,11 @@
 //
 //   towerhero [--data-dir DIR] [--server URL] [--windowed WxH] [--assets-dir DIR] [--scene NAME]
 //   towerhero --screenshot OUT.png --scene NAME [--level N] [--drops T:F,...] [--after SECONDS] [--size WxH]
+//             [--tap NAME[,NAME...]]
+//
+// --tap presses buttons before the shot, in order and half a second of game time apart: the
+// first active button whose object name or caption is NAME. --after then counts from the last
+// press. A NAME no active button has ends the run with exit code 2 and the list of them.
 //
 // The window starts at "Splash" when that scene is registered, otherwise at the first scene of
 // the game's flow that is. Screenshots need no display: they render in software into memory,
@@ -25,6 +30,7 @@
 #include "platform/sdl/SdlFrontEnd.h"
 #include "platform/sdl/SdlOffscreen.h"
 #include "platform/sdl/SdlOverlay.h"
+#include "platform/ui/ButtonLookup.h"
 
 namespace {
 
@@ -35,6 +41,7 @@ struct Args {
     bool sizeGiven = false;
     std::optional<int> level;
     double after = 0.5;
+    std::vector<std::string> taps;
 };
 
 [[noreturn]] void Usage(const std::string& error) {
@@ -45,7 +52,8 @@ struct Args {
         "usage: towerhero [--data-dir DIR] [--server URL] [--windowed WxH] [--assets-dir DIR] [--scene "
         "NAME]\n"
         "       towerhero --screenshot OUT.png --scene NAME [--level N] [--drops T:F,...] [--after SECONDS] "
-        "[--size WxH]\n");
+        "[--size WxH]\n"
+        "                 [--tap NAME[,NAME...]]\n");
     std::exit(error.empty() ? 0 : 2);
 }
 
@@ -111,10 +119,28 @@ Args Parse(int argc, char** argv) {
             } catch (...) {
                 Usage("--after wants seconds (0 to 3600), got \"" + value + "\"");
             }
+        } else if (k == "--tap") {
+            size_t from = 0;
+            while (from <= value.size()) {
+                size_t comma = value.find(',', from);
+                std::string name =
+                    value.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+                if (name.empty() || name.size() > 100)
+                    Usage("--tap wants button names separated by commas, got \"" + value.substr(0, 200) +
+                          "\"");
+                a.taps.push_back(name);
+                if (a.taps.size() > 100)
+                    Usage("--tap takes at most 100 presses");
+                if (comma == std::string::npos)
+                    break;
+                from = comma + 1;
+            }
         } else {
             Usage("unknown option " + k);
         }
     }
+    if (!a.taps.empty() && a.screenshot.empty())
+        Usage("--tap needs --screenshot");
     if (!a.screenshot.empty() && a.scene.empty())
         Usage("--screenshot needs --scene NAME");
     return a;
@@ -142,6 +168,24 @@ std::string StartScene() {
     return LevelPreview::kScene;
 }
 
+// Presses the first active button named `name` (object name or caption); false, with the list
+// of what could be pressed, when there is none.
+bool Tap(const std::string& name) {
+    if (Button* b = ButtonLookup::Find(name)) {
+        b->Click();
+        return true;
+    }
+    std::fprintf(stderr, "towerhero: no active button \"%s\" in \"%s\"; the active buttons are:\n",
+                 name.c_str(), SceneManager::ActiveSceneName().c_str());
+    for (Button* b : ButtonLookup::ActiveButtons()) {
+        const std::string& own = b->gameObject()->name;
+        const std::string caption = ButtonLookup::CaptionOf(*b);
+        std::fprintf(stderr, "  %s%s\n", own.c_str(),
+                     caption.empty() || caption == own ? "" : (" (\"" + caption + "\")").c_str());
+    }
+    return false;
+}
+
 int Screenshot(const Args& a) {
     if (!World::SceneExists(a.scene)) {
         std::fprintf(stderr, "towerhero: no scene \"%s\" is registered\n", a.scene.c_str());
@@ -160,6 +204,11 @@ int Screenshot(const Args& a) {
     world.Step();
     if (!a.drops.empty())
         ScreenshotPlay::Play(world, a.drops);
+    for (const std::string& name : a.taps) {
+        world.RunFor(0.5);
+        if (!Tap(name))
+            return 2;
+    }
     world.RunFor(a.after);
     shot.Render(world);
     if (!shot.SavePng(a.screenshot))

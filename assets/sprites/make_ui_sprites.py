@@ -75,6 +75,12 @@ def buttons():
 
 
 def icons():
+    # The shop's picture of the bare-handed hero: a raised fist.
+    svg("default", 100, 100,
+        '<rect x="30" y="60" width="34" height="34" rx="8" fill="#e0533d" stroke="#8e2a1c" stroke-width="4"/>'
+        '<rect x="22" y="20" width="52" height="44" rx="16" fill="#ffd7b5" stroke="#b5835a" stroke-width="4"/>'
+        '<path d="M34 22 L34 40 M46 20 L46 40 M58 22 L58 40" stroke="#b5835a" stroke-width="4" stroke-linecap="round"/>'
+        '<path d="M72 34 Q84 38 74 52" stroke="#b5835a" stroke-width="4" fill="#ffd7b5"/>')
     # Shop: a bag with a coin mark.
     svg("icon_shop", 100, 100,
         '<path d="M34 34 Q34 12 50 12 Q66 12 66 34" stroke="#fff" stroke-width="7" fill="none"/>'
@@ -148,10 +154,19 @@ def menu():
                      f'opacity="0.7"/>')
     clouds = "".join(f'<ellipse cx="{x}" cy="{y}" rx="{rx}" ry="{rx * 0.35}" fill="#fff" opacity="0.5"/>'
                      for x, y, rx in ((180, 260, 120), (820, 180, 150), (600, 420, 90), (140, 640, 80)))
+    # The sky in bands, deep at the top and warm at the horizon.
+    top, mid, low = (0x3b, 0x2c, 0x85), (0x8e, 0x6c, 0xc9), (0xf7, 0xb2, 0x7a)
+    bands = []
+    for i in range(24):
+        k = i / 23
+        a, b, t = (top, mid, k / 0.6) if k < 0.6 else (mid, low, (k - 0.6) / 0.4)
+        c = "#%02x%02x%02x" % tuple(int(a[j] + (b[j] - a[j]) * t) for j in range(3))
+        bands.append(f'<rect x="0" y="{i * 56}" width="1080" height="58" fill="{c}"/>')
+    stars = "".join(f'<circle cx="{x}" cy="{y}" r="{r}" fill="#fff" opacity="0.7"/>'
+                    for x, y, r in ((90, 90, 3), (300, 150, 2), (470, 60, 3), (700, 110, 2), (980, 70, 3),
+                                    (860, 300, 2), (40, 380, 2), (1020, 480, 2)))
     svg("menu_backdrop", 1080, 1920,
-        '<defs><linearGradient id="sky" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#3b2c85"/>'
-        '<stop offset="0.55" stop-color="#8e6cc9"/><stop offset="1" stop-color="#f7b27a"/></linearGradient></defs>'
-        '<rect width="1080" height="1920" fill="url(#sky)"/>' + clouds + towers + hills +
+        '<rect width="1080" height="1920" fill="#f7b27a"/>' + "".join(bands) + stars + clouds + towers + hills +
         '<rect x="0" y="1560" width="1080" height="360" fill="#3d6a2f"/>'
         '<path d="M0 1560 L1080 1560" stroke="#2c4f22" stroke-width="10"/>', pivot="0.5 0.5")
     svg("podium", 420, 140,

@@ -25,6 +25,18 @@ std::string ShopController::PriceLabel(const ShopItem& item) {
     return std::to_string(item.price) + (item.gem ? "G" : "$");
 }
 
+std::string ShopController::DisplayName(const std::string& skin) {
+    if (skin == "default")
+        return "Bare hands";
+    std::string name = skin.rfind("Skin_", 0) == 0 ? skin.substr(5) : skin;
+    size_t digits = name.find_first_of("0123456789");
+    std::string kind = name.substr(0, digits),
+                variant = digits == std::string::npos ? "" : name.substr(digits);
+    if (kind == "Ax")
+        kind = "Axe";
+    return variant.empty() ? kind : kind + " " + variant;
+}
+
 Button* ShopController::BuyButtonOf(GameObject* entry) {
     GameObject* buy = ChildOf(entry, 1);
     return buy ? buy->GetComponent<Button>() : nullptr;
@@ -73,6 +85,15 @@ void ShopController::ShowEquipped() {
     else
         Debug::LogWarning("ShopController: the equipped weapon " + std::to_string(id) +
                           " is not in the shop; the preview keeps its skin");
+    MarkEquipped();
+}
+
+void ShopController::MarkEquipped() {
+    GameManager* wallet = Wallet(gameManager);
+    for (size_t i = 0; i < weaponEntries_.size(); ++i)
+        if (GameObject* entry = weaponEntries_[i].get())
+            if (Transform* mark = entry->transform.Find("Equipped"))
+                mark->gameObject()->SetActive(wallet && wallet->currentWeaponItemID == static_cast<int>(i));
 }
 
 void ShopController::DisableBuyButton() {
@@ -120,6 +141,9 @@ void ShopController::Build(std::vector<ShopItem>& items, GameObject* scrollView,
             continue;
         }
         buyBtn->gameObject()->name = "Buy" + std::to_string(index);
+        if (Transform* label = g->transform.Find("Name"))
+            if (auto* text = label->gameObject()->GetComponent<UIText>())
+                text->text = DisplayName(item.img);
         if (UIText* price = PriceOf(buyBtn.get()))
             price->text = PriceLabel(item);
         // A scene-marked owned item keeps its price label until the wallet owns something:
@@ -199,6 +223,7 @@ void ShopController::OnEquipClick(int index) {
             playerController->ChangeSkin(item.img);
         wallet->skinEquip = item.img;
         wallet->Save();
+        MarkEquipped();
     } else if (playerController) {
         playerController->ChangeSkin(item.img);
     }

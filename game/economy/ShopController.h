@@ -6,8 +6,9 @@
 //
 // Entry layout (the template is the first child of weaponScrollView): child 0 the picture,
 // carrying the image and the equip button; child 1 the buy button; its child 0 the price label.
-// The catalogue is data (ShopCatalogue), the position in weaponItem is the item's index in the
-// wallet and the player data file.
+// An entry may also have a child "Name" (the skin's name is written there) and a child
+// "Equipped" (shown on the equipped entry). The catalogue is data (ShopCatalogue), the position in weaponItem
+// is the item's index in the wallet and the player data file.
 
 #include <cstdint>
 #include <string>
@@ -49,6 +50,8 @@ public:
     GameObject* Entry(int index) const;
     // "150$", "12G".
     static std::string PriceLabel(const ShopItem& item);
+    // What the player reads for a skin: "Axe 2", "Bare hands".
+    static std::string DisplayName(const std::string& skin);
 
     void Start() override;
     void OnEnable() override;
@@ -59,6 +62,9 @@ private:
                std::vector<Ref<GameObject>>& entries);
     // Shows the equipped skin on the preview: what a try-on changed goes back on reopening.
     void ShowEquipped();
+    // An entry may carry an "Equipped" mark and a "Name" label: the mark shows on the equipped
+    // entry only.
+    void MarkEquipped();
     static Button* BuyButtonOf(GameObject* entry);
     static UIText* PriceOf(Button* buy);
 

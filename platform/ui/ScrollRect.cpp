@@ -5,28 +5,27 @@
 
 #include "platform/World.h"
 
-void ScrollRect::Start() {
-    if (content)
-        rest_ = content->transform().localPosition.y;
+float ScrollRect::Rest() {
+    if (!restKnown_ && content) {
+        rest_ = content->transform().localPosition.y - offset_;
+        restKnown_ = true;
+    }
+    return rest_;
 }
 
 float ScrollRect::maxOffset() const {
     auto* view = GetComponent<UIRect>();
     if (!content || !view)
         return 0.0f;
-    int shown = 0;
-    Transform& t = content->transform();
-    for (int i = 0; i < t.childCount(); ++i)
-        if (t.GetChild(i)->gameObject()->activeSelf())
-            ++shown;
-    float length = content->padding + content->spacing * static_cast<float>(shown);
+    float length = content->padding + content->spacing * static_cast<float>(content->LineCount());
     return std::max(0.0f, length - view->size.y * std::abs(transform().lossyScale().y));
 }
 
 void ScrollRect::ScrollTo(float offset) {
+    const float rest = Rest();
     offset_ = std::clamp(offset, 0.0f, maxOffset());
     if (content)
-        content->transform().localPosition.y = rest_ + offset_;
+        content->transform().localPosition.y = rest + offset_;
 }
 
 Vector2 ScrollRect::PointerOnCanvas() const {

@@ -18,13 +18,16 @@ public:
     // How far the content can scroll: its length past the viewport's height.
     float maxOffset() const;
 
-    void Start() override;
     void Update() override;
     const char* TypeName() const override { return "ScrollRect"; }
 
 private:
     Vector2 PointerOnCanvas() const;
-    float rest_ = 0.0f;  // the content's local y at offset 0
+    // The content's local y at offset 0, taken the first time it is needed (a tab control may
+    // scroll the list before this component has started).
+    float Rest();
+    bool restKnown_ = false;
+    float rest_ = 0.0f;
     float offset_ = 0.0f;
     bool tracking_ = false, dragging_ = false;
     float pressY_ = 0.0f, pressOffset_ = 0.0f;

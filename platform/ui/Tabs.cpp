@@ -25,4 +25,5 @@ void TabsUI::Select(int index) {
         if (i < pages.size() && pages[i])
             pages[i]->SetActive(chosen);
     }
+    onSelect.Invoke(index);
 }

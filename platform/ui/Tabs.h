@@ -23,6 +23,8 @@ public:
     Color themeColor{0.6f, 0.6f, 0.7f, 1.0f};
     Color selectedColor{1.0f, 1.0f, 1.0f, 1.0f};
     int current = -1;
+    // Called with the chosen tab's index after its page shows.
+    UIEvent<int> onSelect;
 
     // Shows page `index` and hides the others; an index outside the tabs changes nothing.
     void Select(int index);

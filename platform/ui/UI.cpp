@@ -54,20 +54,34 @@ void ScrollLayout::LateUpdate() {
     Layout();
 }
 
+int ScrollLayout::LineCount() const {
+    int shown = 0;
+    const Transform& t = transform();
+    for (int i = 0; i < t.childCount(); ++i)
+        if (t.GetChild(i)->gameObject()->activeSelf())
+            ++shown;
+    const int perLine = vertical ? std::max(1, columns) : 1;
+    return (shown + perLine - 1) / perLine;
+}
+
 void ScrollLayout::Layout() {
-    float at = padding;
+    const int perLine = vertical ? std::max(1, columns) : 1;
+    int k = 0;
     Transform& t = transform();
     for (int i = 0; i < t.childCount(); ++i) {
         Transform* child = t.GetChild(i);
         if (!child->gameObject()->activeSelf())
             continue;
+        const float along = padding + spacing * static_cast<float>(k / perLine);
+        const float across =
+            (static_cast<float>(k % perLine) - static_cast<float>(perLine - 1) / 2.0f) * columnSpacing;
         if (vertical) {
-            child->localPosition.x = 0;
-            child->localPosition.y = -at;
+            child->localPosition.x = across;
+            child->localPosition.y = -along;
         } else {
-            child->localPosition.x = at;
+            child->localPosition.x = along;
             child->localPosition.y = 0;
         }
-        at += spacing;
+        ++k;
     }
 }

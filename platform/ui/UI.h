@@ -91,11 +91,17 @@ private:
 };
 
 // Lays the active children out in a row or a column, `spacing` apart, starting at `padding`.
+// A vertical list of several columns fills rows left to right, `columnSpacing` apart and
+// centred on the list's x.
 class ScrollLayout : public Behaviour<ScrollLayout> {
 public:
     bool vertical = true;
     float spacing = 220.0f;
     float padding = 0.0f;
+    int columns = 1;
+    float columnSpacing = 0.0f;
+    // Rows (or entries of a row) the active children take.
+    int LineCount() const;
     void LateUpdate() override;
     void Layout();
     const char* TypeName() const override { return "ScrollLayout"; }
