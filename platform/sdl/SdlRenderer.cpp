@@ -360,13 +360,17 @@ struct SdlRenderer::Impl {
         float step = std::round(tile * m.pixelsPerUnit);
         if (tile > 0.0f && std::abs(dst.w - step) <= 1.0f)
             dst.w = step;
-        float left = std::round(dst.x), top = std::round(dst.y);
-        SizeKey key{name, static_cast<int>(std::round(dst.x + dst.w) - left),
-                    static_cast<int>(std::round(dst.y + dst.h) - top)};
-        bool steady = key.w > 0 && key.h > 0 && lastSizes.count(key) > 0;
+        // (Nudged before rounding: two edges a hair apart around a half pixel, such as the top of
+        // one floor and the foot of the one above, still land on the same pixel.)
+        auto snap = [](float v) { return std::floor(v + 0.5f + 1e-3f); };
+        float left = snap(dst.x), top = snap(dst.y);
+        SizeKey key{name, static_cast<int>(snap(dst.x + dst.w) - left),
+                    static_cast<int>(snap(dst.y + dst.h) - top)};
+        if (key.w < 1 || key.h < 1)
+            return;
+        bool steady = lastSizes.count(key) > 0;
         sizes.insert(key);
-        if (steady)
-            dst = {left, top, static_cast<float>(key.w), static_cast<float>(key.h)};
+        dst = {left, top, static_cast<float>(key.w), static_cast<float>(key.h)};
         SDL_FPoint pivot{p.x - dst.x, p.y - dst.y};
         SDL_Texture* tex = nullptr;
         auto texture = [&] {
