@@ -310,6 +310,11 @@ void AdsMax::ConstructBannerLoadedCallback(std::function<void()> onLoaded) {
 
 void AdsMax::ShowAppOpen(std::function<void()> onClosed) {
     const std::string unit = Config().maxAppOpen;
+    if (!sdkInitialized_) {
+        Debug::Log("MAX: AppOpen asked for before the SDK started");
+        RunCompletion("AppOpen", onClosed);
+        return;
+    }
     if (actionAppOpenClose) {
         Debug::Log("MAX: AppOpen already showing");
         RunCompletion("AppOpen", onClosed);
@@ -327,6 +332,12 @@ void AdsMax::ShowAppOpen(std::function<void()> onClosed) {
 }
 
 void AdsMax::ShowInterstitial(std::function<void()> onClosed) {
+    // Until the SDK has started nothing listens for the end of a show: answered at once.
+    if (!sdkInitialized_) {
+        Debug::Log("MAX: Interstitial asked for before the SDK started");
+        RunCompletion("Interstitial", onClosed);
+        return;
+    }
     if (_onInterstitialClosed) {
         Debug::Log("MAX: Interstitial already showing");
         RunCompletion("Interstitial", onClosed);
@@ -337,6 +348,11 @@ void AdsMax::ShowInterstitial(std::function<void()> onClosed) {
 }
 
 void AdsMax::ShowRewarded(std::function<void(bool)> onRewarded) {
+    if (!sdkInitialized_) {
+        Debug::Log("MAX: Rewarded Video asked for before the SDK started");
+        RunCompletion("Rewarded", onRewarded, false);
+        return;
+    }
     if (_onRewardedClosed) {
         Debug::Log("MAX: Rewarded Video already showing");
         RunCompletion("Rewarded", onRewarded, false);

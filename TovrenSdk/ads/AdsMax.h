@@ -9,7 +9,7 @@
 // rewarded completion runs with false. A completion is dropped once it has run, so a second
 // close event from the SDK cannot call a caller twice. A request made while an ad of its format
 // is still open is answered at once (rewarded: false) and shows nothing, so the open one keeps
-// its completion.
+// its completion; so is one made before the SDK has started, when nothing would hear its end.
 //
 // The SDK's events arrive on the main thread; everything here runs there. Destroying the
 // adapter unsubscribes it from the SDK and cancels its pending retries.

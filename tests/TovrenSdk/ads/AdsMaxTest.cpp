@@ -163,6 +163,24 @@ TEST_F(AdsMaxTest, DisplayFailuresEndTheRequestAndLoadAgainAtOnce) {
     EXPECT_EQ(sdk->LoadCount(F::Rewarded), 2);
 }
 
+TEST_F(AdsMaxTest, RequestsBeforeTheSdkHasStartedAreAnsweredAtOnce) {
+    AdsMax ads(sdk);  // its start is still to come
+    sdk->SetReady(F::AppOpen, cfg().maxAppOpen, true);
+    std::vector<std::string> answers;
+    ads.ShowInterstitial([&] { answers.push_back("interstitial"); });
+    ads.ShowRewarded([&](bool ok) { answers.push_back(ok ? "rewarded earned" : "rewarded"); });
+    ads.ShowAppOpen([&] { answers.push_back("app-open"); });
+    EXPECT_EQ(answers, (std::vector<std::string>{"interstitial", "rewarded", "app-open"}));
+    for (F format : {F::Interstitial, F::Rewarded, F::AppOpen}) EXPECT_EQ(sdk->ShowCount(format), 0);
+
+    sdk->CompleteInitialization();
+    ads.ShowInterstitial([&] { answers.push_back("interstitial"); });
+    EXPECT_EQ(sdk->ShowCount(F::Interstitial), 1) << "once started, requests show";
+    sdk->Hide(F::Interstitial);
+    EXPECT_EQ(answers.back(), "interstitial");
+    EXPECT_EQ(answers.size(), 4u);
+}
+
 TEST_F(AdsMaxTest, ACompletionThatThrowsDoesNotStopTheCycle) {
     auto ads = Start();
     ads->ShowInterstitial([] { throw std::runtime_error("caller bug"); });
