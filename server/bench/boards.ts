@@ -1,36 +1,49 @@
 /**
- * Leaderboard writes and rank reads through each storage engine, next to the raw Redis commands
- * they rest on (ZADD, ZRANK) on the same Redis in the same run. Bounded by a fixed op count.
+ * One leaderboard of many players through each storage engine, next to the raw Redis commands on
+ * the same Redis in the same run: writes (property + board), my-rank (the player's rank and the
+ * window of two above and two below it, as "my_rank" reads them) and the top-10 page. Latencies are
+ * of the storage calls, one at a time, so they are what the server spends on each, not queueing;
+ * writes are also run 50 in flight for throughput. Bounded by fixed counts.
  *
- *   node dist/bench/boards.js [--users N] [--ops K] [--width W]   (REDIS_URL: also Redis)
+ *   node dist/bench/boards.js [--users N] [--ops K]          (REDIS_URL: also Redis)
  */
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import Database from 'better-sqlite3';
 import { Redis } from 'ioredis';
-import { RedisStorage } from '../src/storage/redis';
+import { RedisStorage, redisBoardKey } from '../src/storage/redis';
 import { SqliteStorage } from '../src/storage/sqlite';
 import { BoardKey, Storage, sortKey } from '../src/storage/types';
 import { Samples, elapsedMs, pool } from './stats';
 
-function arg(name: string, def: number): number {
+function arg(name: string, def: number, max: number): number {
   const i = process.argv.indexOf(`--${name}`);
   const v = i >= 0 ? Number(process.argv[i + 1]) : def;
   if (!Number.isInteger(v) || v <= 0) throw new Error(`bad --${name}`);
-  return v;
+  return Math.min(v, max);
 }
 
-const USERS = Math.min(arg('users', 10000), 200000);
-const OPS = Math.min(arg('ops', 20000), 500000);
-const WIDTH = Math.min(arg('width', 50), 1000);
+const USERS = arg('users', 100000, 2000000);
+const OPS = arg('ops', 20000, 500000);
 
 const board: BoardKey = { appId: 1, boardId: 1, season: 'all' };
-const ids = Array.from({ length: USERS }, (_, i) => `u${String(i).padStart(8, '0')}`);
-const pick = () => ids[Math.floor(Math.random() * USERS)];
-const score = () => Math.floor(Math.random() * 1e6);
+const idOf = (i: number) => `u${String(i).padStart(8, '0')}`;
+const pick = () => idOf(Math.floor(Math.random() * USERS));
+const score = () => Math.floor(Math.random() * 1e7);
 
-async function timed(label: string, n: number, op: () => Promise<unknown>): Promise<void> {
+const rows: string[] = [];
+function report(label: string, n: number, wallMs: number, lat: Samples | null) {
+  const f = (v: number) => v.toFixed(3).padStart(7);
+  const perS = String(Math.round(n / (wallMs / 1000))).padStart(8);
+  const lats = lat
+    ? `${f(lat.percentile(50))} | ${f(lat.percentile(99))} | ${f(lat.percentile(100))}`
+    : `${' '.repeat(7)} | ${' '.repeat(7)} | ${' '.repeat(7)}`;
+  rows.push(`| ${label.padEnd(44)} | ${perS} | ${lats} |`);
+}
+
+async function timed(label: string, n: number, op: () => Promise<unknown>, width = 1) {
   const lat = new Samples();
   const start = process.hrtime.bigint();
   await pool(
@@ -39,16 +52,17 @@ async function timed(label: string, n: number, op: () => Promise<unknown>): Prom
       await op();
       lat.add(elapsedMs(t));
     }),
-    WIDTH,
+    width,
   );
-  const wall = elapsedMs(start);
-  console.log(
-    `  ${label.padEnd(34)} ${String(Math.round(n / (wall / 1000))).padStart(7)} ops/s  ${lat.summary()}`,
-  );
+  report(label, n, elapsedMs(start), width === 1 ? lat : null);
 }
 
-async function engine(label: string, storage: Storage): Promise<void> {
-  console.log(`\n[boards] ${label}: ${USERS} players, ${OPS} ops each, ${WIDTH} in flight`);
+async function myRank(storage: Storage, id: string) {
+  const me = await storage.rankOf(board, id);
+  if (me) await storage.rangeByRank(board, Math.max(1, me.rank - 2), me.rank + 2);
+}
+
+async function engine(label: string, storage: Storage) {
   const write = (id: string) =>
     storage.updateProperties(
       id,
@@ -56,69 +70,94 @@ async function engine(label: string, storage: Storage): Promise<void> {
       [{ board, operator: 'best', key: sortKey('desc', score()) }],
       64,
     );
-  // Seed every player once so that reads hit a full board.
-  await pool(
-    ids.map((id) => () => write(id)),
-    WIDTH,
-  );
-  await timed('write (property + board, best)', OPS, () => write(pick()));
-  await timed('rank read', OPS, () => storage.rankOf(board, pick()));
-  await timed('top-10 page', OPS, () => storage.rangeByRank(board, 1, 10));
+  await timed(`${label}: write, one at a time`, OPS, () => write(pick()));
+  await timed(`${label}: write, 50 in flight (ops/s)`, OPS, () => write(pick()), 50);
+  await timed(`${label}: my-rank (rank + window of 5)`, OPS, () => myRank(storage, pick()));
+  await timed(`${label}: top-10 page`, OPS, () => storage.rangeByRank(board, 1, 10));
+  await timed(`${label}: total (count)`, OPS, () => storage.count(board));
 }
 
-async function raw(redis: Redis, prefix: string): Promise<void> {
-  const key = `${prefix}raw`;
-  console.log(`\n[boards] raw Redis commands (ioredis), same players and op count`);
-  await pool(
-    ids.map((id) => () => redis.zadd(key, score(), id)),
-    WIDTH,
+/** Fills the tables in bulk, as a board that grew over months would look. */
+function seedSqlite(file: string) {
+  const db = new Database(file);
+  new SqliteStorage(file).close();
+  db.pragma('journal_mode = WAL');
+  const user = db.prepare(
+    'INSERT INTO users (id, app_id, created_at, last_seen) VALUES (?, 1, 0, 0)',
   );
-  await timed('ZADD', OPS, () => redis.zadd(key, score(), pick()));
-  await timed('MULTI ZADD LT + HSET', OPS, () =>
-    redis.multi().zadd(key, 'LT', -score(), pick()).hset(`${key}:h`, 'score', '1').exec(),
+  const prop = db.prepare("INSERT INTO properties (user_id, key, value) VALUES (?, 'score', ?)");
+  const row = db.prepare(
+    "INSERT INTO scores (app_id, board_id, season, user_id, sort_key) VALUES (1, 1, 'all', ?, ?)",
   );
-  await timed('ZRANK', OPS, () => redis.zrank(key, pick()));
-  await timed('ZRANGE 0 9 WITHSCORES', OPS, () => redis.zrange(key, 0, 9, 'WITHSCORES'));
-  await redis.del(key, `${key}:h`);
+  db.transaction(() => {
+    for (let i = 0; i < USERS; i++) {
+      const s = score();
+      user.run(idOf(i));
+      prop.run(idOf(i), String(s));
+      row.run(idOf(i), -s);
+    }
+  })();
+  db.close();
+}
+
+async function seedRedis(redis: Redis, key: string) {
+  for (let i = 0; i < USERS; i += 10000) {
+    const args: (string | number)[] = [];
+    for (let j = i; j < Math.min(USERS, i + 10000); j++) args.push(-score(), idOf(j));
+    await redis.zadd(key, ...args);
+  }
 }
 
 async function main() {
+  const machine = `${os.cpus().length} cores, node ${process.version}, load ${os.loadavg()[0].toFixed(1)}`;
+  console.log(`\n[boards] one board of ${USERS} players, ${OPS} ops per line (${machine})`);
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'th-boards-'));
-  const sqlite = new SqliteStorage(path.join(dir, 'bench.sqlite'));
-  // Scores need players: the embedded engine enforces that.
-  for (const id of ids)
-    await sqlite.createUser(
-      { id, appId: 1, createdAt: 0 },
-      {
-        platform: 4,
-        version: 1,
-        timeZone: null,
-        advertId: null,
-        packageName: null,
-        launchCount: 1,
-        remoteConfigId: 0,
-      },
-    );
+  const file = path.join(dir, 'bench.sqlite');
   try {
+    let t = process.hrtime.bigint();
+    seedSqlite(file);
+    report('sqlite: seed the tables (players)', USERS, elapsedMs(t), null);
+    t = process.hrtime.bigint();
+    const sqlite = new SqliteStorage(file);
+    const openMs = elapsedMs(t);
+    report('sqlite: open, rank index rebuilt (players)', USERS, openMs, null);
     await engine('sqlite', sqlite);
-  } finally {
     await sqlite.close();
+  } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
   if (!process.env.REDIS_URL) {
-    console.log('\n[boards] redis: skipped (REDIS_URL not set)');
-    return;
+    rows.push('| redis: skipped (REDIS_URL not set) |');
+  } else {
+    const prefix = `bench${crypto.randomBytes(3).toString('hex')}:`;
+    const client = new Redis(process.env.REDIS_URL);
+    try {
+      const key = redisBoardKey(prefix, board);
+      let t = process.hrtime.bigint();
+      await seedRedis(client, key);
+      report('redis: seed the sorted set (players)', USERS, elapsedMs(t), null);
+      await engine('redis', new RedisStorage(client, prefix));
+      // The same board with scores as they are, highest first: the reference rank command.
+      const raw = `${prefix}raw`;
+      t = process.hrtime.bigint();
+      await seedRedis(client, raw);
+      await timed('raw ZREVRANK (ioredis)', OPS, () => client.zrevrank(raw, pick()));
+      await timed('raw ZREVRANGE 0 9 WITHSCORES (ioredis)', OPS, () =>
+        client.zrevrange(raw, 0, 9, 'WITHSCORES'),
+      );
+      await timed('raw ZADD (ioredis)', OPS, () => client.zadd(raw, score(), pick()));
+      await client.del(key, raw);
+      const left = await client.keys(`${prefix}*`);
+      if (left.length > 0) await client.del(...left);
+    } finally {
+      client.disconnect();
+    }
   }
-  const prefix = `bench${crypto.randomBytes(3).toString('hex')}:`;
-  const client = new Redis(process.env.REDIS_URL);
-  try {
-    await engine('redis', new RedisStorage(client, prefix));
-    await raw(client, prefix);
-    const keys = await client.keys(`${prefix}*`);
-    if (keys.length > 0) await client.del(...keys);
-  } finally {
-    client.disconnect();
-  }
+  console.log(
+    `| ${'ms per op, one at a time'.padEnd(44)} |    ops/s |     p50 |     p99 |     max |`,
+  );
+  console.log(`|${'-'.repeat(46)}|----------|---------|---------|---------|`);
+  for (const r of rows) console.log(r);
 }
 
 main().then(

@@ -1,109 +1,160 @@
 /**
- * Load test on loopback: N concurrent clients each do a handshake and then a fixed number of
- * rounds of a property update followed by a rank query and a top-10 query. The server runs as its
- * own process, so the clients here do not share its event loop. Bounded in count and in time.
+ * Load test on loopback. N clients (the official Socket.IO client, spread over several client
+ * processes so that the clients are not what limits the run) each connect and shake hands, then at
+ * a fixed rate send a property update followed by a rank query (one "pair"), a top-10 query every
+ * fifth pair and a game-session report every ten seconds, for a given time. The server runs as its
+ * own process (or WORKERS processes behind the Redis adapter). Bounded in clients, rate and time.
  *
- *   node dist/bench/load.js [--clients N] [--rounds K] [--limit-s S]   (REDIS_URL: also Redis)
+ *   node dist/bench/load.js [--engine sqlite|redis] [--clients N] [--rate PAIRS_PER_S]
+ *       [--duration S] [--ramp S] [--procs P] [--workers W]        (redis: REDIS_URL)
+ *
+ * Prints one table: connect (attempt to "init_session" reply), pair, top-10 and game-session
+ * latency percentiles, answered events per second, the server's event-loop delay and memory, and
+ * errors (server_error answers, replies that never came, failed connects).
  */
-import { ChildProcess, spawn } from 'node:child_process';
+import { ChildProcess, fork, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { io, Socket } from 'socket.io-client';
 import { SERVER_ROOT } from '../src/config';
-import { Samples, elapsedMs } from './stats';
+import { Samples } from './stats';
 
-function arg(name: string, def: number): number {
+function arg(name: string, def: number, max: number): number {
   const i = process.argv.indexOf(`--${name}`);
   const v = i >= 0 ? Number(process.argv[i + 1]) : def;
   if (!Number.isFinite(v) || v <= 0) throw new Error(`bad --${name}`);
-  return v;
+  return Math.min(v, max);
 }
 
-const CLIENTS = Math.min(arg('clients', 100), 500);
-const ROUNDS = Math.min(arg('rounds', 20), 1000);
-const LIMIT_MS = Math.min(arg('limit-s', 60), 240) * 1000;
+function text(name: string, def: string): string {
+  const i = process.argv.indexOf(`--${name}`);
+  return i >= 0 ? process.argv[i + 1] : def;
+}
+
 const REPLY_MS = 10000;
+const now = () => performance.timeOrigin + performance.now();
 
-interface Started {
-  child: ChildProcess;
+interface Job {
   url: string;
-  dir: string;
+  clients: number;
+  first: number;
+  /** Wall-clock ms at which the first client attempts to connect. */
+  startAt: number;
+  rampMs: number;
+  rate: number;
+  durationMs: number;
 }
 
-async function startServer(redisUrl: string | undefined): Promise<Started> {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'th-load-'));
-  const base = JSON.parse(fs.readFileSync(path.join(SERVER_ROOT, 'config', 'server.json'), 'utf8'));
-  // The clients here are few and busy; the production per-socket limits would throttle them.
-  base.rateLimits = {
-    session: { perSecond: 1000, burst: 1000 },
-    write: { perSecond: 100000, burst: 100000 },
-    query: { perSecond: 100000, burst: 100000 },
-  };
-  fs.writeFileSync(path.join(dir, 'server.json'), JSON.stringify(base));
-  const child = spawn(process.execPath, [path.join(SERVER_ROOT, 'dist', 'src', 'main.js')], {
-    env: {
-      ...process.env,
-      PORT: '0',
-      HOST: '127.0.0.1',
-      DATA_DIR: dir,
-      PORT_FILE: path.join(dir, 'port'),
-      SERVER_CONFIG: path.join(dir, 'server.json'),
-      REDIS_URL: redisUrl ?? '',
-      REDIS_PREFIX: `load${process.pid}:`,
-    },
-    stdio: ['ignore', 'ignore', 'inherit'],
-  });
-  const deadline = Date.now() + 15000;
-  while (!fs.existsSync(path.join(dir, 'port'))) {
-    if (Date.now() > deadline || child.exitCode !== null) throw new Error('server did not start');
-    await new Promise((r) => setTimeout(r, 20));
-  }
-  const port = fs.readFileSync(path.join(dir, 'port'), 'utf8').trim();
-  return { child, url: `http://127.0.0.1:${port}`, dir };
+interface Result {
+  connect: number[];
+  pair: number[];
+  top: number[];
+  session: number[];
+  answered: number;
+  errors: Record<string, number>;
 }
 
-function ask(s: Socket, event: string, record: unknown, reply = event): Promise<unknown> {
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`no ${reply}`)), REPLY_MS);
-    s.once(reply, (data: unknown) => {
-      clearTimeout(timer);
-      resolve(data);
-    });
-    s.emit(event, record);
-  });
-}
+// ---- client process ----
 
-function connect(url: string): Promise<Socket> {
-  return new Promise((resolve, reject) => {
-    const s = io(url, { transports: ['websocket'], reconnection: false, forceNew: true });
-    const timer = setTimeout(() => reject(new Error('connect timed out')), REPLY_MS);
-    s.once('connect', () => {
-      clearTimeout(timer);
-      resolve(s);
-    });
-    s.once('connect_error', reject);
-  });
-}
-
-async function run(label: string, redisUrl?: string): Promise<void> {
-  const server = await startServer(redisUrl);
-  const handshake = new Samples();
-  const update = new Samples();
-  const top = new Samples();
+function runClients(job: Job): Promise<Result> {
+  const res: Result = { connect: [], pair: [], top: [], session: [], answered: 0, errors: {} };
+  const fail = (what: string) => (res.errors[what] = (res.errors[what] ?? 0) + 1);
   const sockets: Socket[] = [];
-  const aborted = { yes: false };
-  const guard = setTimeout(() => {
-    aborted.yes = true;
-  }, LIMIT_MS);
-  const start = process.hrtime.bigint();
-  try {
-    await Promise.all(
-      Array.from({ length: CLIENTS }, async (_, i) => {
-        const t0 = process.hrtime.bigint();
-        const s = await connect(server.url);
-        sockets.push(s);
-        await ask(s, 'init_session', {
+  const timers: NodeJS.Timeout[] = [];
+  let pending = 0;
+  let stopping = false;
+
+  const one = (i: number) =>
+    new Promise<void>((resolve) => {
+      const attempt = now();
+      const s = io(job.url, { transports: ['websocket'], reconnection: false, forceNew: true });
+      sockets.push(s);
+      const waits: Record<string, number[]> = { my_rank: [], leader_board: [], game_session: [] };
+      const give = setTimeout(() => {
+        fail('connect timed out');
+        s.disconnect();
+        resolve();
+      }, REPLY_MS);
+      s.on('connect_error', () => {
+        clearTimeout(give);
+        fail('connect refused');
+        resolve();
+      });
+      s.on('disconnect', (why) => {
+        if (!stopping) fail(`disconnected (${why})`);
+      });
+      s.on('server_error', (e: { event: string; error: string }) => fail(`${e.event}: ${e.error}`));
+      const answered = (event: string, into: number[]) =>
+        s.on(event, () => {
+          const t = waits[event].shift();
+          if (t === undefined) return;
+          pending--;
+          res.answered++;
+          into.push(now() - t);
+        });
+      answered('my_rank', res.pair);
+      answered('leader_board', res.top);
+      answered('game_session', res.session);
+      const send = (event: string, record: unknown, wait?: string) => {
+        if (wait) {
+          waits[wait].push(now());
+          pending++;
+        }
+        s.emit(event, record);
+      };
+      s.once('connect', () => {
+        s.once('init_session', () => {
+          clearTimeout(give);
+          res.connect.push(now() - attempt);
+          res.answered++;
+          const period = 1000 / job.rate;
+          const end = now() + job.durationMs;
+          let n = 0;
+          let sessionId: string | null = null;
+          s.on('game_session', (r: { id: string }) => (sessionId = r.id));
+          const tick = () => {
+            if (now() >= end || stopping) return;
+            n++;
+            // The update goes unanswered by design; its cost shows in the rank query behind it.
+            s.emit('update_property', {
+              keyValues: {
+                score: String(Math.floor(Math.random() * 1e6)),
+                name: `p${job.first + i}`,
+              },
+              properties: ['name'],
+            });
+            res.answered++;
+            send(
+              'my_rank',
+              { leaderBoardId: 1, above: 2, below: 2, properties: ['name'] },
+              'my_rank',
+            );
+            if (n % 5 === 0) {
+              send(
+                'leader_board',
+                { leaderBoardId: 1, from: 1, to: 10, properties: ['name'] },
+                'leader_board',
+              );
+            }
+            if (n % Math.max(1, Math.round(job.rate * 10)) === 1) {
+              send(
+                'game_session',
+                { sessionTime: n / job.rate, launchCount: 1, sessionId, actions: [] },
+                'game_session',
+              );
+            }
+          };
+          // A random phase, so that the clients do not all send in the same millisecond.
+          timers.push(
+            setTimeout(() => {
+              tick();
+              timers.push(setInterval(tick, period));
+            }, Math.random() * period),
+          );
+          resolve();
+        });
+        s.emit('init_session', {
           accessToken: null,
           platform: 4,
           version: 1,
@@ -115,50 +166,223 @@ async function run(label: string, redisUrl?: string): Promise<void> {
           appId: 1,
           properties: ['name'],
         });
-        handshake.add(elapsedMs(t0));
-        for (let r = 0; r < ROUNDS && !aborted.yes; r++) {
-          // Write, then read one's own new rank: the round trip a player sees after a level.
-          const t1 = process.hrtime.bigint();
-          s.emit('update_property', {
-            keyValues: { score: String(Math.floor(Math.random() * 100000)), name: `p${i}` },
-            properties: ['name'],
-          });
-          await ask(s, 'my_rank', { leaderBoardId: 1, above: 2, below: 2, properties: ['name'] });
-          update.add(elapsedMs(t1));
-          const t2 = process.hrtime.bigint();
-          await ask(s, 'leader_board', { leaderBoardId: 1, from: 1, to: 10, properties: ['name'] });
-          top.add(elapsedMs(t2));
-        }
+      });
+    });
+
+  return new Promise((done) => {
+    const started: Promise<void>[] = [];
+    for (let i = 0; i < job.clients; i++) {
+      const at = job.startAt + (job.rampMs * (job.first + i)) / Math.max(1, job.clients);
+      started.push(new Promise((r) => setTimeout(() => one(i).then(r), Math.max(0, at - now()))));
+    }
+    void Promise.all(started).then(() => {
+      const last = job.startAt + job.rampMs + job.durationMs;
+      setTimeout(
+        async () => {
+          for (const t of timers) clearInterval(t);
+          // Replies still in flight get a grace period, then count as lost.
+          const grace = now() + 5000;
+          while (pending > 0 && now() < grace) await new Promise((r) => setTimeout(r, 50));
+          if (pending > 0) res.errors['no reply within 5 s of the end'] = pending;
+          stopping = true;
+          for (const s of sockets) s.disconnect();
+          done(res);
+        },
+        Math.max(0, last - now() + 1000),
+      );
+    });
+  });
+}
+
+// ---- main process ----
+
+async function startServer(engine: string, workers: number) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'th-load-'));
+  const base = JSON.parse(fs.readFileSync(path.join(SERVER_ROOT, 'config', 'server.json'), 'utf8'));
+  // Every client here is one busy player on one loopback address: per-socket and per-address
+  // limits meant for the public would throttle the run itself.
+  base.rateLimits = {
+    session: { perSecond: 10, burst: 10 },
+    write: { perSecond: 200, burst: 400 },
+    query: { perSecond: 200, burst: 400 },
+  };
+  base.abuseLimits = { newPlayersPerAddressPerDay: 1000000 };
+  fs.writeFileSync(path.join(dir, 'server.json'), JSON.stringify(base));
+  // BENCH_SERVER_NODE_ARGS: options for the server's node only, e.g. "--cpu-prof".
+  const nodeArgs = (process.env.BENCH_SERVER_NODE_ARGS ?? '').split(' ').filter(Boolean);
+  const child = spawn(
+    process.execPath,
+    [...nodeArgs, path.join(SERVER_ROOT, 'dist', 'src', 'main.js')],
+    {
+      env: {
+        ...process.env,
+        PORT: '0',
+        HOST: '127.0.0.1',
+        DATA_DIR: dir,
+        PORT_FILE: path.join(dir, 'port'),
+        SERVER_CONFIG: path.join(dir, 'server.json'),
+        REDIS_URL: engine === 'redis' ? (process.env.REDIS_URL ?? '') : '',
+        REDIS_PREFIX: `load${process.pid}:`,
+        WORKERS: String(workers),
+      },
+      stdio: ['ignore', 'ignore', 'inherit'],
+    },
+  );
+  const deadline = Date.now() + 20000;
+  while (!fs.existsSync(path.join(dir, 'port'))) {
+    if (Date.now() > deadline || child.exitCode !== null) throw new Error('server did not start');
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  const port = fs.readFileSync(path.join(dir, 'port'), 'utf8').trim();
+  return { child, url: `http://127.0.0.1:${port}`, dir };
+}
+
+interface Stats {
+  connections: number;
+  eventLoopDelay: { lastWindow: { p50Ms: number; p99Ms: number; maxMs: number } };
+  memoryMB: { rss: number; heapUsed: number };
+}
+
+async function main(): Promise<boolean> {
+  if (process.argv.includes('--client-proc')) {
+    process.once('message', async (job: Job) => {
+      const res = await runClients(job);
+      process.send!(res, () => process.exit(0));
+    });
+    return false;
+  }
+  const engine = text('engine', 'sqlite');
+  if (engine !== 'sqlite' && engine !== 'redis') throw new Error('--engine is sqlite or redis');
+  if (engine === 'redis' && !process.env.REDIS_URL)
+    throw new Error('--engine redis needs REDIS_URL');
+  const clients = Math.round(arg('clients', 1000, 5000));
+  const rate = arg('rate', 8, 50);
+  const durationMs = arg('duration', 60, 300) * 1000;
+  const rampMs = arg('ramp', 2, 60) * 1000;
+  const procs = Math.round(arg('procs', Math.min(12, Math.ceil(clients / 100)), 16));
+  const workers = Math.round(arg('workers', 1, 32));
+  if (workers > 1 && engine !== 'redis') throw new Error('--workers above 1 needs --engine redis');
+
+  const server = await startServer(engine, workers);
+  const windows: (Stats & { at: number })[] = [];
+  const poll = setInterval(async () => {
+    try {
+      const at = Date.now();
+      windows.push({ ...((await (await fetch(`${server.url}/stats`)).json()) as Stats), at });
+    } catch {
+      // A server too busy to answer shows in the latencies.
+    }
+  }, 1000);
+  const startAt = Date.now() + 500;
+  const per = Math.ceil(clients / procs);
+  const children: ChildProcess[] = [];
+  let results: Result[];
+  try {
+    results = await Promise.all(
+      Array.from({ length: procs }, (_, p) => {
+        const first = p * per;
+        const n = Math.max(0, Math.min(per, clients - first));
+        const child = fork(__filename, ['--client-proc'], { stdio: 'inherit' });
+        children.push(child);
+        return new Promise<Result>((resolve, reject) => {
+          child.once('message', (r: Result) => resolve(r));
+          child.once('exit', (code) => code !== 0 && reject(new Error(`client process ${code}`)));
+          child.send({ url: server.url, clients: n, first, startAt, rampMs, rate, durationMs });
+        });
       }),
     );
   } finally {
-    clearTimeout(guard);
-    const wall = elapsedMs(start);
-    for (const s of sockets) s.disconnect();
+    clearInterval(poll);
+    for (const c of children) if (c.exitCode === null) c.kill();
     server.child.kill('SIGTERM');
     await new Promise((r) => server.child.once('exit', r));
     fs.rmSync(server.dir, { recursive: true, force: true });
-    const ops = handshake.count + update.count + top.count;
-    console.log(
-      `\n[load] ${label}: ${CLIENTS} clients x ${ROUNDS} rounds${aborted.yes ? ' (time limit hit)' : ''}`,
-    );
-    console.log(`  handshake           ${handshake.summary()}`);
-    console.log(`  update + my_rank    ${update.summary()}`);
-    console.log(`  leader_board top 10 ${top.summary()}`);
-    console.log(
-      `  ${ops} round trips in ${(wall / 1000).toFixed(2)} s = ${(ops / (wall / 1000)).toFixed(0)} per s`,
-    );
   }
-}
 
-async function main() {
-  await run('sqlite');
-  if (process.env.REDIS_URL) await run('redis', process.env.REDIS_URL);
-  else console.log('\n[load] redis: skipped (REDIS_URL not set)');
+  const merged = (pick: (r: Result) => number[]) => {
+    const s = new Samples();
+    for (const r of results) for (const v of pick(r)) s.add(v);
+    return s;
+  };
+  const errors: Record<string, number> = {};
+  for (const r of results) {
+    for (const [k, v] of Object.entries(r.errors)) errors[k] = (errors[k] ?? 0) + v;
+  }
+  const secs = durationMs / 1000;
+  const answered = results.reduce((a, r) => a + r.answered, 0);
+  // The server's own view, over the 5 s windows that fell inside the run (after the ramp).
+  const busy = windows.filter(
+    (w) => w.at >= startAt + rampMs + 5000 && w.at <= startAt + rampMs + durationMs,
+  );
+  const worst = (f: (s: Stats) => number) => Math.max(0, ...busy.map(f));
+  const median = (f: (s: Stats) => number) => {
+    const v = busy.map(f).sort((a, b) => a - b);
+    return v.length ? v[Math.floor(v.length / 2)] : 0;
+  };
+  const f = (v: number) => (Number.isNaN(v) ? '-' : v.toFixed(1));
+  const row = (name: string, n: string, perS: string, s: Samples | null, err = '') =>
+    `| ${name.padEnd(34)} | ${n.padStart(8)} | ${perS.padStart(8)} | ${
+      s
+        ? [50, 95, 99, 100].map((p) => f(s.percentile(p)).padStart(7)).join(' | ')
+        : ' '.repeat(7) + ' |         |         |        '
+    } | ${err.padStart(6)} |`;
+  const connect = merged((r) => r.connect);
+  const pair = merged((r) => r.pair);
+  const top = merged((r) => r.top);
+  const session = merged((r) => r.session);
+  const errorCount = Object.values(errors).reduce((a, b) => a + b, 0);
+  console.log(
+    `\n[load] ${engine}, ${workers} server worker${workers > 1 ? 's' : ''}: ${clients} clients x ${rate} pairs/s for ${secs} s` +
+      ` (connects spread over ${rampMs / 1000} s), ${procs} client processes, ${os.cpus().length} cores`,
+  );
+  console.log(
+    `| ${'measure (ms unless said)'.padEnd(34)} | ${'n'.padStart(8)} | ${'per s'.padStart(8)} | ${'p50'.padStart(7)} | ${'p95'.padStart(7)} | ${'p99'.padStart(7)} | ${'max'.padStart(7)} | errors |`,
+  );
+  console.log(
+    `|${'-'.repeat(36)}|${'-'.repeat(10)}|${'-'.repeat(10)}|${'-'.repeat(9)}|${'-'.repeat(9)}|${'-'.repeat(9)}|${'-'.repeat(9)}|--------|`,
+  );
+  console.log(
+    row(
+      'connect + init_session',
+      String(connect.count),
+      '',
+      connect,
+      String(clients - connect.count),
+    ),
+  );
+  console.log(
+    row(
+      'update_property + my_rank (pair)',
+      String(pair.count),
+      (pair.count / secs).toFixed(0),
+      pair,
+    ),
+  );
+  console.log(row('leader_board top 10', String(top.count), (top.count / secs).toFixed(0), top));
+  console.log(
+    row('game_session', String(session.count), (session.count / secs).toFixed(0), session),
+  );
+  console.log(
+    row(
+      'all events answered or sent',
+      String(answered),
+      (answered / secs).toFixed(0),
+      null,
+      String(errorCount),
+    ),
+  );
+  console.log(
+    `| ${'server event-loop delay'.padEnd(34)} | ${String(busy.length).padStart(8)} |          | ${f(median((s) => s.eventLoopDelay.lastWindow.p50Ms)).padStart(7)} |         | ${f(worst((s) => s.eventLoopDelay.lastWindow.p99Ms)).padStart(7)} | ${f(worst((s) => s.eventLoopDelay.lastWindow.maxMs)).padStart(7)} |        |`,
+  );
+  console.log(
+    `| ${'server memory, MB (rss / heap)'.padEnd(34)} | ${String(busy.length).padStart(8)} |          | ${String(median((s) => s.memoryMB.rss)).padStart(7)} |         |         | ${(worst((s) => s.memoryMB.rss) + '/' + worst((s) => s.memoryMB.heapUsed)).padStart(7)} |        |`,
+  );
+  if (errorCount > 0) console.log(`errors: ${JSON.stringify(errors)}`);
+  return true;
 }
 
 main().then(
-  () => process.exit(0),
+  (finished) => finished && process.exit(0),
   (err: Error) => {
     console.error(`[load] failed: ${err.message}`);
     process.exit(1);

@@ -1,6 +1,7 @@
 import { IntervalHistogram, monitorEventLoopDelay } from 'node:perf_hooks';
 
 const WINDOW_MS = 5000;
+const RESOLUTION_MS = 10;
 
 export interface DelayFigures {
   p50Ms: number;
@@ -8,20 +9,22 @@ export interface DelayFigures {
   maxMs: number;
 }
 
+/** Node measures the time between samples; what counts is how far that overshoots the period. */
 function figures(h: IntervalHistogram): DelayFigures {
-  const ms = (ns: number) => Math.round(ns / 1e4) / 100;
+  const ms = (ns: number) => Math.max(0, Math.round(ns / 1e4) / 100 - RESOLUTION_MS);
   return h.count === 0
     ? { p50Ms: 0, p99Ms: 0, maxMs: 0 }
     : { p50Ms: ms(h.percentile(50)), p99Ms: ms(h.percentile(99)), maxMs: ms(h.max) };
 }
 
 /**
- * How late the event loop runs, as Node samples it every 10 ms: since start, and over the last
+ * How late the event loop runs, as Node samples it every 10 ms (the figures are the lateness
+ * beyond that period): since start, and over the last
  * full window of five seconds. A late loop is what a waiting handshake feels.
  */
 export class LoopMonitor {
-  private readonly total = monitorEventLoopDelay({ resolution: 10 });
-  private current = monitorEventLoopDelay({ resolution: 10 });
+  private readonly total = monitorEventLoopDelay({ resolution: RESOLUTION_MS });
+  private current = monitorEventLoopDelay({ resolution: RESOLUTION_MS });
   private last: DelayFigures = { p50Ms: 0, p99Ms: 0, maxMs: 0 };
   private readonly timer: NodeJS.Timeout;
 

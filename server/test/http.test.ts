@@ -85,7 +85,7 @@ describe('HTTP on the game port', () => {
     const stats = JSON.parse((await get(`${server.url}/stats`)).body);
     assert.equal(stats.connections, before + 2);
     const d = stats.eventLoopDelay.sinceStart;
-    assert.ok(d.p50Ms > 0 && d.p50Ms <= d.p99Ms && d.p99Ms <= d.maxMs, JSON.stringify(d));
+    assert.ok(d.p50Ms >= 0 && d.p50Ms <= d.p99Ms && d.p99Ms <= d.maxMs, JSON.stringify(d));
     assert.ok(stats.memoryMB.rss >= stats.memoryMB.heapUsed && stats.memoryMB.heapUsed > 0);
     for (const c of two) c.close();
   });

@@ -105,6 +105,11 @@ function prepare(db: Database.Database) {
     ),
     allProps: db.prepare('SELECT key, value FROM properties WHERE user_id = ?'),
     oneProp: db.prepare('SELECT value FROM properties WHERE user_id = ? AND key = ?'),
+    // Profiles of a page in one statement: each pair is still a primary-key lookup.
+    someProps: db.prepare(
+      `SELECT user_id, key, value FROM properties
+         WHERE user_id IN (SELECT value FROM json_each(?)) AND key IN (SELECT value FROM json_each(?))`,
+    ),
     countProps: db.prepare('SELECT COUNT(*) AS n FROM properties WHERE user_id = ?'),
     putProp: db.prepare(
       `INSERT INTO properties (user_id, key, value) VALUES (?, ?, ?)
@@ -261,19 +266,21 @@ export class SqliteStorage implements Storage {
     keys: string[] | null,
   ): Promise<Map<string, Record<string, string>>> {
     const out = new Map<string, Record<string, string>>();
-    for (const id of ids) {
-      const props: Record<string, string> = {};
-      if (keys === null) {
+    for (const id of ids) out.set(id, {});
+    if (keys === null) {
+      for (const id of ids) {
+        const props = out.get(id)!;
         for (const row of this.st.allProps.all(id) as { key: string; value: string }[]) {
           props[row.key] = row.value;
         }
-      } else {
-        for (const key of keys) {
-          const row = this.st.oneProp.get(id, key) as { value: string } | undefined;
-          if (row) props[key] = row.value;
-        }
       }
-      out.set(id, props);
+    } else if (keys.length > 0 && ids.length > 0) {
+      const rows = this.st.someProps.all(JSON.stringify(ids), JSON.stringify(keys)) as {
+        user_id: string;
+        key: string;
+        value: string;
+      }[];
+      for (const row of rows) out.get(row.user_id)![row.key] = row.value;
     }
     return out;
   }
