@@ -253,7 +253,7 @@ export class Game {
     state.drops++;
     const now = Date.now();
     // A flood of bad records must not turn into a flood of log lines.
-    if (code !== 'rate_limited' || now - state.lastDropLog > 1000) {
+    if ((code !== 'rate_limited' && code !== 'busy') || now - state.lastDropLog > 1000) {
       state.lastDropLog = now;
       this.log.warn(`socket ${socket.id}: dropped "${event}" (${code}): ${detail}`);
     }
