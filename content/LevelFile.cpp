@@ -1,7 +1,9 @@
 #include "content/LevelFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -13,8 +15,10 @@
 #include "platform/Camera.h"
 #include "platform/Debug.h"
 #include "platform/FileUtil.h"
+#include "platform/JsonInput.h"
 #include "platform/Registration.h"
 #include "platform/Resources.h"
+#include "platform/TextEncoding.h"
 
 using nlohmann::json;
 
@@ -24,6 +28,8 @@ LevelFileError::LevelFileError(std::string file, std::string field, const std::s
       field_(std::move(field)) {}
 
 namespace {
+
+using JsonInput::Excerpt;
 
 const std::vector<std::string> kSortTypes = {"OE", "EO", "EOE", "OEO"};
 const std::vector<std::string> kEnemyKinds = {"Normal", "Baby",   "Bunny",     "Daddy",   "Flower",
@@ -47,11 +53,11 @@ public:
 
     void Only(std::initializer_list<const char*> known) const {
         if (!node_.is_object())
-            throw LevelFileError(file_, path_, "expected an object, found " + node_.dump());
+            throw LevelFileError(file_, path_, "expected an object, found " + Excerpt(node_));
         std::set<std::string> names(known.begin(), known.end());
         for (auto& [key, _] : node_.items())
             if (!names.count(key))
-                Fail(key, "unknown field");
+                Fail(JsonInput::KeyForPath(key), "unknown field");
     }
 
     const json* Find(const char* field) const {
@@ -64,7 +70,7 @@ public:
         if (!v)
             return fallback;
         if (!v->is_boolean())
-            Fail(field, "expected true or false, found " + v->dump());
+            Fail(field, "expected true or false, found " + Excerpt(*v));
         return v->get<bool>();
     }
 
@@ -72,12 +78,23 @@ public:
         const json* v = Find(field);
         if (!v)
             return fallback;
+        // A whole number too large for 64 bits arrives as a float, one of 2^63 or more as
+        // unsigned: neither may wrap into range.
+        const std::string outOfRange = "number out of range for a 32-bit whole number: " + Excerpt(*v);
+        if (v->is_number_float()) {
+            double d = v->get<double>();
+            Fail(field, std::nearbyint(d) == d && std::fabs(d) > INT32_MAX
+                            ? outOfRange
+                            : "expected a whole number, found " + Excerpt(*v));
+        }
         if (!v->is_number_integer())
-            Fail(field, "expected a whole number, found " + v->dump());
-        auto n = v->get<int64_t>();
-        if (n < INT32_MIN || n > INT32_MAX)
-            Fail(field, "number out of range: " + v->dump());
-        return static_cast<int>(n);
+            Fail(field, "expected a whole number, found " + Excerpt(*v));
+        bool fits = v->is_number_unsigned()
+                        ? v->get<uint64_t>() <= INT32_MAX
+                        : v->get<int64_t>() >= INT32_MIN && v->get<int64_t>() <= INT32_MAX;
+        if (!fits)
+            Fail(field, outOfRange);
+        return static_cast<int>(v->get<int64_t>());
     }
 
     float Float(const char* field, float fallback) const {
@@ -85,8 +102,11 @@ public:
         if (!v)
             return fallback;
         if (!v->is_number())
-            Fail(field, "expected a number, found " + v->dump());
-        return v->get<float>();
+            Fail(field, "expected a number, found " + Excerpt(*v));
+        double d = v->get<double>();
+        if (!(std::fabs(d) <= std::numeric_limits<float>::max()))
+            Fail(field, "number out of range for a 32-bit float: " + Excerpt(*v));
+        return static_cast<float>(d);
     }
 
     // A name from `names` or any 32-bit number (out-of-range numbers behave as the game says
@@ -100,20 +120,24 @@ public:
             if (it == names.end()) {
                 std::string all;
                 for (auto& n : names) all += (all.empty() ? "" : ", ") + n;
-                Fail(field, "unknown name " + v->dump() + " (one of " + all + ")");
+                Fail(field, "unknown name " + Excerpt(*v) + " (one of " + all + ")");
             }
             return static_cast<int>(it - names.begin());
         }
         return Int(field, fallback);
     }
 
-    std::vector<Reader> Array(const char* field) const {
+    // The entries of a list of at most `limit` entries; `what` names them in the error.
+    std::vector<Reader> Array(const char* field, size_t limit, const char* what) const {
         std::vector<Reader> out;
         const json* v = Find(field);
         if (!v)
             return out;
         if (!v->is_array())
-            Fail(field, "expected a list, found " + v->dump());
+            Fail(field, "expected a list, found " + Excerpt(*v));
+        if (v->size() > limit)
+            Fail(field, std::to_string(v->size()) + " " + what + ", more than the " + std::to_string(limit) +
+                            " a level may have");
         for (size_t i = 0; i < v->size(); ++i)
             out.emplace_back(file_, (*v)[i], Path(std::string(field) + "[" + std::to_string(i) + "]"));
         return out;
@@ -138,7 +162,7 @@ Tower::Floor ParseFloor(const Reader& r) {
     r.Only({"ListEnemy", "ListObs", "princess", "chest", "locked", "key", "levelBonusChest",
             "levelBonusPrincess", "sortType", "isSorted"});
     Tower::Floor f;
-    for (auto& e : r.Array("ListEnemy")) {
+    for (auto& e : r.Array("ListEnemy", LevelFile::kMaxEntriesPerList, "enemies on one floor")) {
         e.Only({"HP", "enemiesPrefab"});
         Tower::Floor::EnemyInFl entry;
         entry.HP = e.Int("HP", 0);
@@ -146,7 +170,7 @@ Tower::Floor ParseFloor(const Reader& r) {
             static_cast<Tower::Floor::EnemyInFl::EnemiesPrefab>(e.Enum("enemiesPrefab", kEnemyKinds, 0));
         f.ListEnemy.push_back(entry);
     }
-    for (auto& o : r.Array("ListObs")) {
+    for (auto& o : r.Array("ListObs", LevelFile::kMaxEntriesPerList, "obstacles on one floor")) {
         o.Only({"HP", "mutiply"});
         f.ListObs.push_back({o.Int("HP", 0), o.Bool("mutiply", false)});
     }
@@ -191,9 +215,9 @@ namespace LevelFile {
 LevelDefinition Parse(const std::string& text, const std::string& file) {
     json doc;
     try {
-        doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        throw LevelFileError(file, "", std::string("not valid JSON: ") + e.what());
+        doc = JsonInput::Parse(text, kMaxDepth);
+    } catch (const JsonInput::Error& e) {
+        throw LevelFileError(file, e.path(), e.reason());
     }
     Reader root(file, doc, "");
     root.Only(
@@ -211,7 +235,7 @@ LevelDefinition Parse(const std::string& text, const std::string& file) {
         level.boss.bossPrefab =
             static_cast<LevelController::Boss::BossPrefab>(boss->Enum("bossPrefab", kBossKinds, 0));
     }
-    auto towers = root.Array("towers");
+    auto towers = root.Array("towers", kMaxTowers, "towers");
     if (towers.empty())
         root.Fail("towers", "a level needs the hero's tower and at least one enemy tower");
     for (size_t i = 0; i < towers.size(); ++i) {
@@ -223,7 +247,8 @@ LevelDefinition Parse(const std::string& text, const std::string& file) {
         if (tower.player != (i == 0))
             t.Fail("player", i == 0 ? "the first tower is the hero's own and must say \"player\": true"
                                     : "only the first tower is the hero's own");
-        for (auto& f : t.Array("floorsList")) tower.floorsList.push_back(ParseFloor(f));
+        for (auto& f : t.Array("floorsList", kMaxFloorsPerTower, "floors on one tower"))
+            tower.floorsList.push_back(ParseFloor(f));
         if (tower.floorsList.empty())
             t.Fail("floorsList", "a tower needs at least one floor");
         level.towers.push_back(std::move(tower));
@@ -234,10 +259,16 @@ LevelDefinition Parse(const std::string& text, const std::string& file) {
 }
 
 LevelDefinition Load(const std::string& path) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > kMaxFileBytes)
+        throw LevelFileError(path, "",
+                             std::to_string(size) + " bytes, more than the " + std::to_string(kMaxFileBytes) +
+                                 " a level file may have");
     auto text = FileUtil::ReadText(path);
     if (!text)
         throw LevelFileError(path, "", "cannot be read");
-    return Parse(*text, path);
+    return Parse(TextEncoding::ToUtf8(std::move(*text)), path);
 }
 
 std::string Write(const LevelDefinition& level) {
@@ -427,7 +458,8 @@ std::vector<Prefab> LoadLevelTemplates() {
             if (!ec)
                 cache[path] = {written, prefab};
             prefabs.push_back(std::move(prefab));
-        } catch (const LevelFileError& e) {
+        } catch (const std::exception& e) {
+            // One bad file costs its own level only, whatever went wrong with it.
             cache.erase(path);
             Debug::LogError(std::string("Level rejected: ") + e.what());
         }

@@ -43,6 +43,15 @@ private:
 
 namespace LevelFile {
 
+// Bounds on what one file may ask for; past them the file is rejected naming the field. Far
+// above any level a player can take in, and low enough that a level always builds and plays at
+// full speed.
+inline constexpr size_t kMaxFileBytes = 1 << 20;
+inline constexpr size_t kMaxDepth = 32;
+inline constexpr size_t kMaxTowers = 16;
+inline constexpr size_t kMaxFloorsPerTower = 64;
+inline constexpr size_t kMaxEntriesPerList = 16;
+
 // Parses a level's JSON text; `file` names it in errors.
 LevelDefinition Parse(const std::string& text, const std::string& file);
 LevelDefinition Load(const std::string& path);

@@ -1,29 +1,191 @@
 #include "platform/JsonInput.h"
 
+#include <cctype>
+#include <optional>
+#include <vector>
+
+using nlohmann::json;
+
 namespace JsonInput {
 
-nlohmann::json Parse(std::string_view text, std::size_t maxDepth) {
-    // The parser reports the depth of every value it reads; stopping there keeps a deep input
-    // from ever building the tree whose destruction or printing would recurse.
-    auto limit = [maxDepth](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-        if (static_cast<std::size_t>(depth) > maxDepth)
-            throw Error("nested deeper than " + std::to_string(maxDepth) + " levels");
-        return true;
-    };
-    try {
-        return nlohmann::json::parse(text.begin(), text.end(), limit);
-    } catch (const nlohmann::json::exception& e) {
-        std::string why = e.what();
-        // The library's own prefix ("[json.exception.parse_error.101] ") says nothing to a reader.
-        if (auto close = why.find("] "); why.rfind("[json.exception.", 0) == 0 && close != std::string::npos)
-            why.erase(0, close + 2);
-        if (why.size() > 200)
-            why = why.substr(0, 200) + "...";
-        throw Error(why);
+namespace {
+
+constexpr std::size_t kMessageChars = 160;
+
+// At most `maxBytes` of `text`, not ending inside a UTF-8 sequence.
+std::string_view Cut(std::string_view text, std::size_t maxBytes, bool& cut) {
+    cut = text.size() > maxBytes;
+    if (!cut)
+        return text;
+    std::size_t end = maxBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+// The library's own prefix ("[json.exception.parse_error.101] ") says nothing to a reader.
+std::string_view WithoutPrefix(std::string_view why) {
+    if (auto close = why.find("] "); why.starts_with("[json.exception.") && close != std::string_view::npos)
+        why.remove_prefix(close + 2);
+    return why;
+}
+
+std::string Dump(const json& scalar) {
+    return scalar.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// Appends `value` until `out` reaches `budget`. Every level writes at least one character before
+// it goes down, so the depth reached is bounded by the budget, not by the value.
+void Append(const json& value, std::string& out, std::size_t budget) {
+    if (out.size() >= budget)
+        return;
+    switch (value.type()) {
+        case json::value_t::array: {
+            out += '[';
+            bool first = true;
+            for (const auto& item : value) {
+                if (out.size() >= budget)
+                    return;
+                if (!first)
+                    out += ',';
+                first = false;
+                Append(item, out, budget);
+            }
+            out += ']';
+            return;
+        }
+        case json::value_t::object: {
+            out += '{';
+            bool first = true;
+            for (const auto& [key, item] : value.items()) {
+                if (out.size() >= budget)
+                    return;
+                if (!first)
+                    out += ',';
+                first = false;
+                out += Quoted(key, budget - out.size()) + ':';
+                Append(item, out, budget);
+            }
+            out += '}';
+            return;
+        }
+        case json::value_t::string:
+            out += Quoted(value.get_ref<const std::string&>(), budget - out.size());
+            return;
+        default:
+            out += Dump(value);
+            return;
     }
 }
 
-std::string Brief(const nlohmann::json& value, std::size_t maxChars) {
+// Builds the document through the library's own DOM builder, keeping the path of the value
+// being read and refusing containers past the depth bound.
+class LimitedSax {
+public:
+    LimitedSax(json& root, std::size_t maxDepth) : dom_(root, true), maxDepth_(maxDepth) {}
+
+    bool null() { return Done(dom_.null()); }
+    bool boolean(bool v) { return Done(dom_.boolean(v)); }
+    bool number_integer(json::number_integer_t v) { return Done(dom_.number_integer(v)); }
+    bool number_unsigned(json::number_unsigned_t v) { return Done(dom_.number_unsigned(v)); }
+    bool number_float(json::number_float_t v, const std::string& text) {
+        return Done(dom_.number_float(v, text));
+    }
+    bool string(std::string& v) { return Done(dom_.string(v)); }
+    bool binary(json::binary_t& v) { return Done(dom_.binary(v)); }
+
+    bool start_object(std::size_t n) { return Open(false) && dom_.start_object(n); }
+    bool key(std::string& k) {
+        frames_.back().key = k;
+        return dom_.key(k);
+    }
+    bool end_object() { return Close(dom_.end_object()); }
+    bool start_array(std::size_t n) { return Open(true) && dom_.start_array(n); }
+    bool end_array() { return Close(dom_.end_array()); }
+
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string& token, const Exception& e) {
+        bool cut = false;
+        if (e.id == 406) {
+            message_ = "number out of range: " + std::string(Cut(token, 40, cut)) + (cut ? "..." : "");
+        } else {
+            std::string reason(Cut(WithoutPrefix(e.what()), kMessageChars, cut));
+            message_ =
+                "not valid JSON at byte " + std::to_string(position) + ": " + reason + (cut ? "..." : "");
+        }
+        return false;
+    }
+
+    std::string Path() const {
+        std::string path;
+        for (const auto& f : frames_) {
+            if (f.array) {
+                path += "[" + std::to_string(f.index) + "]";
+            } else if (f.key) {
+                if (!path.empty())
+                    path += '.';
+                path += KeyForPath(*f.key);
+            }
+        }
+        return path;
+    }
+    const std::string& message() const { return message_; }
+
+private:
+    struct Frame {
+        bool array = false;
+        std::size_t index = 0;           // arrays: the element being read
+        std::optional<std::string> key;  // objects: the member being read
+    };
+
+    bool Open(bool array) {
+        if (frames_.size() >= maxDepth_) {
+            message_ = "nested deeper than " + std::to_string(maxDepth_) + " levels";
+            return false;
+        }
+        frames_.push_back({array, 0, std::nullopt});
+        return true;
+    }
+    bool Close(bool ok) {
+        frames_.pop_back();
+        return Done(ok);
+    }
+    // A value is complete: the next one of an array has the next index.
+    bool Done(bool ok) {
+        if (!frames_.empty() && frames_.back().array)
+            ++frames_.back().index;
+        return ok;
+    }
+
+    nlohmann::detail::json_sax_dom_parser<json> dom_;
+    std::size_t maxDepth_;
+    std::vector<Frame> frames_;
+    std::string message_;
+};
+
+}  // namespace
+
+Error::Error(std::string path, std::string reason)
+    : std::invalid_argument(path.empty() ? reason : path + ": " + reason),
+      path_(std::move(path)),
+      reason_(std::move(reason)) {}
+
+json Parse(std::string_view text, std::size_t maxDepth) {
+    json root;
+    LimitedSax sax(root, maxDepth);
+    bool ok = false;
+    try {
+        ok = json::sax_parse(text.begin(), text.end(), &sax);
+    } catch (const json::exception& e) {
+        // The DOM builder's own refusals (none are expected for text input).
+        bool cut = false;
+        throw Error(sax.Path(), std::string(Cut(WithoutPrefix(e.what()), kMessageChars, cut)));
+    }
+    if (!ok)
+        throw Error(sax.Path(), sax.message().empty() ? "not valid JSON" : sax.message());
+    return root;
+}
+
+std::string Brief(const json& value, std::size_t maxChars) {
     auto count = [](std::size_t n, const char* one, const char* many) {
         return std::to_string(n) + " " + (n == 1 ? one : many);
     };
@@ -31,10 +193,31 @@ std::string Brief(const nlohmann::json& value, std::size_t maxChars) {
         return "an array of " + count(value.size(), "item", "items");
     if (value.is_object())
         return "an object of " + count(value.size(), "member", "members");
-    std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string text = Dump(value);
     if (text.size() > maxChars)
         text = text.substr(0, maxChars) + "...";
     return text;
+}
+
+std::string Excerpt(const json& value, std::size_t maxChars) {
+    std::string out;
+    Append(value, out, maxChars);
+    if (out.size() <= maxChars)
+        return out;
+    bool cut = false;
+    return std::string(Cut(out, maxChars > 3 ? maxChars - 3 : 0, cut)) + "...";
+}
+
+std::string Quoted(std::string_view text, std::size_t maxChars) {
+    bool cut = false;
+    std::string_view shown = Cut(text, maxChars, cut);
+    return Dump(json(std::string(shown))) + (cut ? "..." : "");
+}
+
+std::string KeyForPath(std::string_view key) {
+    bool plain = !key.empty() && key.size() <= 40;
+    for (char c : key) plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+    return plain ? std::string(key) : Quoted(key, 40);
 }
 
 }  // namespace JsonInput

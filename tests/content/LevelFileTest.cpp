@@ -145,3 +145,131 @@ TEST(LevelFile, EveryShippedLevelLoadsAndBuilds) {
         w->Step();
     }
 }
+
+namespace {
+
+// A level whose second tower's first floor has `floor` as its members, and whose second tower
+// has `tower` as its further members.
+std::string LevelWith(const std::string& floor, const std::string& tower = "") {
+    return R"({"playerHP": 5, "towers": [{"player": true, "floorsList": [{}]}, {)" + tower +
+           (tower.empty() ? "" : ", ") + R"("floorsList": [{)" + floor + "}]}]}";
+}
+
+std::string Repeat(const std::string& item, size_t n) {
+    std::string list;
+    for (size_t i = 0; i < n; ++i) list += (i ? "," : "") + item;
+    return list;
+}
+
+}  // namespace
+
+TEST(LevelFile, HostileFilesAreRejectedInOneShortLineNamingFileFieldAndValue) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string longName(10000, 'x');
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string field;  // a trailing '*': the field starts so
+        std::string says;
+    } cases[] = {
+        {"nested 100,000 deep", R"({"towers": )" + deep + "}", "towers[0][0]*",
+         "nested deeper than 32 levels"},
+        {"a wrong-typed deep value", LevelWith(R"("chest": )" + deep), "towers[1].floorsList[0].chest[0]*",
+         "nested deeper than 32 levels"},
+        {"a float overflowing a double", LevelWith("", R"("DisBt2Floor": 1e999)"), "towers[1].DisBt2Floor",
+         "number out of range: 1e999"},
+        {"a float beyond 32 bits", LevelWith("", R"("DisBt2Floor": 1e300)"), "towers[1].DisBt2Floor",
+         "out of range for a 32-bit float: 1e+300"},
+        {"an unsigned number that would wrap to -5",
+         LevelWith(R"("ListEnemy": [{"HP": 18446744073709551611}])"),
+         "towers[1].floorsList[0].ListEnemy[0].HP",
+         "out of range for a 32-bit whole number: 18446744073709551611"},
+        {"2^63", LevelWith(R"("ListObs": [{"HP": 9223372036854775808}])"),
+         "towers[1].floorsList[0].ListObs[0].HP", "out of range"},
+        {"a whole number beyond 64 bits", R"({"playerHP": 1e20, "towers": []})", "playerHP", "out of range"},
+        {"a long unknown name", LevelWith(R"("sortType": ")" + longName + R"(")"),
+         "towers[1].floorsList[0].sortType", "unknown name \"xxxx"},
+        {"a long unknown field", LevelWith("\"" + longName + "\": 1"), "towers[1].floorsList[0].\"xxxx*",
+         "unknown field"},
+        {"a long unterminated string", LevelWith(R"("sortType": ")" + longName),
+         "towers[1].floorsList[0].sortType", "not valid JSON"},
+        {"too many towers",
+         R"({"towers": [{"player": true, "floorsList": [{}]},)" + Repeat(R"({"floorsList": [{}]})", 16) +
+             "]}",
+         "towers", "17 towers, more than the 16"},
+        {"too many floors",
+         R"({"towers": [{"player": true, "floorsList": [{}]}, {"floorsList": [)" + Repeat("{}", 10000) +
+             "]}]}",
+         "towers[1].floorsList", "10000 floors on one tower, more than the 64"},
+        {"too many enemies", LevelWith(R"("ListEnemy": [)" + Repeat(R"({"HP": 1})", 17) + "]"),
+         "towers[1].floorsList[0].ListEnemy", "17 enemies on one floor"},
+        {"too many obstacles", LevelWith(R"("ListObs": [)" + Repeat(R"({"HP": 1})", 17) + "]"),
+         "towers[1].floorsList[0].ListObs", "17 obstacles on one floor"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            LevelFile::Parse(c.text, "Level 050.json");
+            ADD_FAILURE() << "accepted";
+        } catch (const LevelFileError& e) {
+            std::string message = e.what();
+            EXPECT_EQ(e.file(), "Level 050.json");
+            if (c.field.ends_with('*'))
+                EXPECT_EQ(e.field().rfind(c.field.substr(0, c.field.size() - 1), 0), 0u) << e.field();
+            else
+                EXPECT_EQ(e.field(), c.field) << message;
+            EXPECT_NE(message.find(c.says), std::string::npos) << message.substr(0, 400);
+            EXPECT_EQ(message.find('\n'), std::string::npos) << "one line";
+            EXPECT_LT(message.size(), 300u) << message.substr(0, 400);
+        }
+    }
+}
+
+TEST(LevelFile, AFileTooLargeIsRejectedBeforeItIsRead) {
+    std::string folder = FileUtil::MakeTempDir("levels-test");
+    std::string path = FileUtil::Join(folder, "Level 001.json");
+    FileUtil::WriteAtomic(path, LevelWith(R"("sortType": ")" + std::string(5 << 20, 'x') + R"(")"));
+    try {
+        LevelFile::Load(path);
+        ADD_FAILURE() << "accepted";
+    } catch (const LevelFileError& e) {
+        EXPECT_NE(std::string(e.what()).find("more than the 1048576 a level file may have"),
+                  std::string::npos)
+            << e.what();
+        EXPECT_LT(std::string(e.what()).size(), 300u);
+    }
+    FileUtil::RemoveAll(folder);
+}
+
+TEST(LevelFile, TheGameSkipsEachBadFileAndPlaysTheOthers) {
+    std::string assets = FileUtil::MakeTempDir("levels-test");
+    std::string folder = FileUtil::Join(assets, "Resources/Prefab/Level");
+    FileUtil::MakeDirs(folder);
+    const std::pair<const char*, std::string> bad[] = {
+        {"Level 001.json", LevelWith("", R"("DisBt2Floor": 1e999)")},
+        {"Level 003.json", R"({"towers": )" + std::string(100000, '[') + "}"},
+        {"Level 004.json", LevelWith(R"("ListEnemy": [{"HP": 18446744073709551611}])")},
+    };
+    for (auto& [name, text] : bad) FileUtil::WriteAtomic(FileUtil::Join(folder, name), text);
+    FileUtil::WriteAtomic(FileUtil::Join(folder, "Level 002.json"), kGood);
+    FileUtil::WriteAtomic(FileUtil::Join(folder, "Level 005.json"), kGood);
+    TestWorld w(WorldOptions{.assetsDir = assets});
+
+    auto levels = Resources::LoadAll("Prefab/Level");
+    ASSERT_EQ(levels.size(), 2u);
+    EXPECT_EQ(levels[0]->name, "Level 002");
+    EXPECT_EQ(levels[1]->name, "Level 005");
+    EXPECT_TRUE(
+        w.log().Contains(LogType::Error, "Level 001.json: towers[1].DisBt2Floor: number out of range"));
+    EXPECT_TRUE(w.log().Contains(LogType::Error, "Level 003.json: towers"));
+    EXPECT_TRUE(w.log().Contains(LogType::Error, "Level 004.json: towers[1].floorsList[0].ListEnemy[0].HP"));
+    FileUtil::RemoveAll(assets);
+}
+
+TEST(LevelFile, ATextWithAByteOrderMarkLoads) {
+    std::string folder = FileUtil::MakeTempDir("levels-test");
+    std::string path = FileUtil::Join(folder, "Level 001.json");
+    FileUtil::WriteAtomic(path, std::string("\xEF\xBB\xBF") + kGood);
+    EXPECT_EQ(LevelFile::Load(path).playerHP, 10);
+    FileUtil::RemoveAll(folder);
+}
