@@ -42,6 +42,30 @@ std::vector<std::string> Validate(const LevelDefinition& level) {
     return problems;
 }
 
+std::vector<std::string> Errors(const LevelDefinition& level) {
+    std::vector<std::string> errors;
+    auto check = [&](const std::string& field, int value, int last, const char* names, const char* effect) {
+        if (value < 0 || value > last)
+            errors.push_back(field + ": " + std::to_string(value) + " names no " + names + " (0 to " +
+                             std::to_string(last) + "); " + effect);
+    };
+    for (size_t t = 0; t < level.towers.size(); ++t) {
+        const auto& floors = level.towers[t].floorsList;
+        for (size_t f = 0; f < floors.size(); ++f) {
+            std::string where = "towers[" + std::to_string(t) + "].floorsList[" + std::to_string(f) + "]";
+            const auto& enemies = floors[f].ListEnemy;
+            for (size_t e = 0; e < enemies.size(); ++e)
+                check(where + ".ListEnemy[" + std::to_string(e) + "].enemiesPrefab", enemies[e].enemiesPrefab,
+                      Tower::Floor::EnemyInFl::FourArm, "enemy", "the entry places nothing");
+            check(where + ".sortType", floors[f].sortType, Tower::Floor::OEO, "sort type",
+                  "a floor with enemies and obstacles gets neither");
+        }
+    }
+    check("boss.bossPrefab", level.boss.bossPrefab, LevelController::Boss::SnackeGuy, "boss",
+          "the level has no boss");
+    return errors;
+}
+
 std::map<std::string, std::string> LoadSolutions(const std::string& path) {
     auto text = FileUtil::ReadText(path);
     if (!text)

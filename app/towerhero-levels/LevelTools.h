@@ -15,6 +15,11 @@ namespace LevelTools {
 // Mistakes the loader accepts but a player would trip over; each names the tower and floor.
 std::vector<std::string> Validate(const LevelDefinition& level);
 
+// Kinds the loader keeps although they name nothing (an enemy kind outside 0..13, a sort type
+// outside 0..3, a boss outside 0..12): the game then places nothing, or no boss, so no level
+// may ship with one. Each names the field, "field: message".
+std::vector<std::string> Errors(const LevelDefinition& level);
+
 // levels/solutions.json: file name -> drop list "T:F,T:F,...".
 std::map<std::string, std::string> LoadSolutions(const std::string& path);
 

@@ -37,23 +37,30 @@ std::string SourceRoot() {
         .string();
 }
 
+// Exit 2 when a file is rejected or holds an error, 1 when only design mistakes were found.
 int Validate(std::vector<std::string> files) {
     if (files.empty())
         files = LevelFile::ListFolder(LevelFile::DefaultFolder());
     int bad = 0;
+    bool errors = false;
     for (auto& file : files) {
         try {
-            auto problems = LevelTools::Validate(LevelFile::Load(file));
+            LevelDefinition level = LevelFile::Load(file);
+            auto wrong = LevelTools::Errors(level);
+            for (auto& e : wrong) std::cout << file << ": " << e << "\n";
+            auto problems = LevelTools::Validate(level);
             for (auto& p : problems) std::cout << file << ": " << p << "\n";
-            bad += !problems.empty();
+            errors = errors || !wrong.empty();
+            bad += !wrong.empty() || !problems.empty();
         } catch (const LevelFileError& e) {
             std::cout << e.what() << "\n";
+            errors = true;
             ++bad;
         }
     }
     std::cout << files.size() - static_cast<size_t>(bad) << " of " << files.size()
               << " level files are valid\n";
-    return bad ? 1 : 0;
+    return errors ? 2 : bad ? 1 : 0;
 }
 
 int Check(const std::string& solutionsFile) {

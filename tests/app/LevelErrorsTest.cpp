@@ -1,0 +1,56 @@
+// Kinds a level file may hold but that name nothing are errors of the level tool.
+
+#include <gtest/gtest.h>
+
+#include "app/towerhero-levels/LevelTools.h"
+
+namespace {
+
+std::string Level(const std::string& floor, const std::string& boss = R"({"HP": 0})") {
+    return R"({"playerHP": 5, "boss": )" + boss +
+           R"(, "towers": [{"player": true, "floorsList": [{}]}, {"floorsList": [{)" + floor +
+           R"(}, {"princess": true}]}]})";
+}
+
+TEST(LevelErrors, KindsThatNameNothingAreErrorsNamingTheField) {
+    struct Case {
+        std::string json;
+        std::string expected;  // empty: no error
+    } cases[] = {
+        {Level(R"("ListEnemy": [{"HP": 3, "enemiesPrefab": -5}])"),
+         "towers[1].floorsList[0].ListEnemy[0].enemiesPrefab: -5 names no enemy (0 to 13)"},
+        {Level(R"("ListEnemy": [{"HP": 3}, {"HP": 3, "enemiesPrefab": 99999}])"),
+         "towers[1].floorsList[0].ListEnemy[1].enemiesPrefab: 99999 names no enemy"},
+        {Level(R"("ListEnemy": [{"HP": 3}], "ListObs": [{"HP": 2}], "sortType": 99)"),
+         "towers[1].floorsList[0].sortType: 99 names no sort type (0 to 3)"},
+        {Level(R"("ListEnemy": [{"HP": 3}])", R"({"HP": 20, "bossPrefab": 13})"),
+         "boss.bossPrefab: 13 names no boss (0 to 12); the level has no boss"},
+        {Level(R"("ListEnemy": [{"HP": 3, "enemiesPrefab": "FourArm"}], "sortType": "OEO")",
+               R"({"HP": 20, "bossPrefab": "SnackeGuy"})"),
+         ""},
+        {Level(R"("ListEnemy": [{"HP": 3, "enemiesPrefab": 13}], "sortType": 3)",
+               R"({"HP": 20, "bossPrefab": 12})"),
+         ""},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        auto errors = LevelTools::Errors(LevelFile::Parse(c.json, "Level 001.json"));
+        if (c.expected.empty()) {
+            EXPECT_TRUE(errors.empty()) << errors.front();
+        } else {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0].rfind(c.expected, 0), 0u) << errors[0];
+        }
+    }
+}
+
+TEST(LevelErrors, NoShippedOrGeneratedLevelHasOne) {
+    for (auto& file : LevelFile::ListFolder(LevelFile::DefaultFolder())) {
+        auto errors = LevelTools::Errors(LevelFile::Load(file));
+        EXPECT_TRUE(errors.empty()) << file << ": " << errors.front();
+    }
+    for (uint64_t seed : {1u, 2u, 3u})
+        EXPECT_TRUE(LevelTools::Errors(LevelTools::Generate(seed, 3, 4)).empty());
+}
+
+}  // namespace
