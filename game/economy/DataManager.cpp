@@ -6,9 +6,33 @@
 
 #include "platform/Debug.h"
 #include "platform/FileUtil.h"
+#include "platform/TextEncoding.h"
 #include "platform/World.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The record takes a few hundred bytes; a file far larger is not one of ours.
+constexpr std::uintmax_t kMaxFileBytes = 1 << 20;
+
+// The backup beside `path` that holds exactly `content`, if there is one.
+std::string BackupHolding(const std::string& path, const std::string& content) {
+    const fs::path file(path);
+    const std::string prefix = file.filename().string() + ".bad-";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(file.parent_path(), ec)) {
+        std::error_code sizeError;
+        if (!entry.path().filename().string().starts_with(prefix) ||
+            entry.file_size(sizeError) != content.size() || sizeError)
+            continue;
+        if (FileUtil::ReadText(entry.path().string()) == content)
+            return entry.path().string();
+    }
+    return {};
+}
+
+}  // namespace
 
 std::string DataManager::GetFilePath(const std::string& fileName) const {
     return Application::persistentDataPath() + "/" + fileName;
@@ -17,12 +41,13 @@ std::string DataManager::GetFilePath(const std::string& fileName) const {
 std::string DataManager::ReadFromFIle(const std::string& fileName) {
     const std::string path = GetFilePath(fileName);
     if (FileUtil::Exists(path)) {
+        std::error_code ec;
+        if (auto size = fs::file_size(path, ec); !ec && size > kMaxFileBytes)
+            throw std::runtime_error(std::to_string(size) + " bytes, more than a player record can hold");
         auto text = FileUtil::ReadText(path);
         if (!text)
             throw std::runtime_error("could not read " + path);
-        if (text->starts_with("\xEF\xBB\xBF"))
-            text->erase(0, 3);
-        return *text;
+        return TextEncoding::ToUtf8(std::move(*text));
     }
     Debug::LogWarning("File not found");
     FileUtil::MakeDirs(Application::persistentDataPath());
@@ -79,6 +104,13 @@ void DataManager::Load() {
 }
 
 bool DataManager::KeepAside(const std::string& path, std::string& backup) {
+    // The same damaged file is loaded by every load until the next save replaces it (the wallet
+    // and the level manager both load): one copy of each damaged content is enough.
+    if (auto content = FileUtil::ReadText(path)) {
+        backup = BackupHolding(path, *content);
+        if (!backup.empty())
+            return true;
+    }
     auto stamp =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();

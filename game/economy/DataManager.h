@@ -6,8 +6,9 @@
 // A save never destroys what was there: the new text goes to a temporary file that is flushed
 // and renamed over the old one, so a crash leaves the old record or the new one. A save that
 // fails is logged with the path and the game goes on; the next save writes the whole record
-// again. A file that cannot be understood is kept beside it ("player.txt.bad-<time>") before
-// the game goes on with a fresh record, so nothing the player had is overwritten unseen.
+// again. A file that cannot be understood is kept beside it ("player.txt.bad-<time>", once for
+// each damaged content however often it is loaded) before the game goes on with a fresh
+// record, so nothing the player had is overwritten unseen.
 
 #include <memory>
 #include <string>
@@ -28,7 +29,8 @@ public:
     // Writes `json` as the whole content of the file. False when the write failed (logged; the
     // old file is still there).
     bool WriteToFile(const std::string& fileName, const std::string& json);
-    // The whole text of the file, a byte-order mark removed. A missing file is created empty.
+    // The whole text of the file as UTF-8: a UTF-8 byte-order mark is removed, a file with a
+    // UTF-16 mark (either byte order) is converted. A missing file is created empty.
     // Throws std::runtime_error naming the path when the file is there but cannot be read.
     std::string ReadFromFIle(const std::string& fileName);
     std::string GetFilePath(const std::string& fileName) const;

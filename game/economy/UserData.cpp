@@ -3,15 +3,17 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "platform/JsonInput.h"
+
 namespace {
 
 using nlohmann::json;
 
+// The record is two levels deep; anything much deeper is not a record of ours.
+constexpr std::size_t kMaxDepth = 16;
+
 std::string Shown(const json& value) {
-    std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
-    if (text.size() > 80)
-        text = text.substr(0, 77) + "...";
-    return text;
+    return JsonInput::Excerpt(value, 80);
 }
 
 bool ReadInt(const json& value, int32_t& out) {
@@ -71,8 +73,8 @@ std::string UserData::ToJson() const {
 std::vector<std::string> UserData::FromJsonOverwrite(std::string_view text) {
     json doc;
     try {
-        doc = json::parse(text.begin(), text.end());
-    } catch (const json::exception& e) {
+        doc = JsonInput::Parse(text, kMaxDepth);
+    } catch (const JsonInput::Error& e) {
         throw UserDataFormatError(std::string("not valid JSON: ") + e.what());
     }
     if (!doc.is_object())

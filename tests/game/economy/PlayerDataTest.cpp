@@ -231,3 +231,92 @@ TEST(PlayerData, MembersOfTheWrongTypeAreNamedAndSkippedAndTheFileKept) {
         EXPECT_EQ(PlayerFile(), c.savedAfter) << "the members that were good are kept";
     }
 }
+
+namespace {
+
+// `utf8` (ASCII and two-byte sequences only) as UTF-16 with its byte-order mark.
+std::string Utf16(const std::string& utf8, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        unsigned c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 0xC0)
+            c = ((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F);
+        char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
+        out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(PlayerData, AFileWithAUtf16MarkIsReadInThatEncoding) {
+    const std::string utf8 = "{\"coin\":250,\"skinEquip\":\"Skin_Caf\xC3\xA9\",\"gem\":2}";
+    for (bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big endian" : "little endian");
+        TestWorld w;
+        WritePlayerFile(Utf16(utf8, bigEndian));
+        DataManager* data = MakeDataManager();
+        EXPECT_EQ(data->ReadFromFIle("player.txt"), utf8);
+        data->Load();
+        EXPECT_EQ(data->Data()->coin, 250);
+        EXPECT_EQ(data->Data()->gem, 2);
+        EXPECT_EQ(data->Data()->skinEquip.value_or(""), "Skin_Caf\xC3\xA9");
+        EXPECT_TRUE(w.log().Entries().empty());
+        EXPECT_TRUE(Backups().empty());
+    }
+}
+
+TEST(PlayerData, ADeepOrHugeValueIsNeitherFollowedNorShownWhole) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string logged;  // in the error, which stays short
+        int coin;
+    } cases[] = {
+        {"a known member 100,000 deep", R"({"gem":4,"coin":)" + deep + "}", "nested deeper than 16 levels",
+         0},
+        {"a known member a few levels deep", R"({"gem":4,"coin":[[[[[[[[1]]]]]]]]})",
+         R"(member "coin" has the value [[[[[[[[1]]]]]]]], expected)", 0},
+        {"a huge string", R"({"gem":4,"coin":")" + std::string(300000, '7') + "\"}",
+         R"(member "coin" has the value "7777)", 0},
+        {"a huge number", R"({"gem":4,"coin":)" + std::string(300000, '7') + "}", "number out of range: 7777",
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestWorld w;
+        WritePlayerFile(c.file);
+        DataManager* data = MakeDataManager();
+        data->Load();
+        EXPECT_EQ(data->Data()->coin, c.coin);
+        ASSERT_EQ(Backups().size(), 1u) << "kept aside";
+        EXPECT_EQ(FileUtil::ReadText(Backups()[0]), c.file);
+        bool found = false;
+        for (const auto& entry : w.log().Entries()) {
+            EXPECT_LT(entry.message.size(), 400u) << entry.message.substr(0, 400);
+            found = found || entry.message.find(c.logged) != std::string::npos;
+        }
+        EXPECT_TRUE(found) << c.logged;
+        data->Save();
+        EXPECT_EQ(PlayerFile().rfind("{\"coin\":0,", 0), 0u) << "the game goes on and saves";
+    }
+}
+
+TEST(PlayerData, ADamagedFileIsKeptAsideOncePerContent) {
+    TestWorld w;
+    WritePlayerFile("not json");
+    DataManager* wallet = MakeDataManager();
+    DataManager* levels = MakeDataManager();
+    wallet->Load();
+    levels->Load();
+    wallet->Load();
+    auto backups = Backups();
+    ASSERT_EQ(backups.size(), 1u) << "loads of the same damaged file share one backup";
+    EXPECT_EQ(w.log().Count("kept as " + backups[0]), 3) << "each load says where it is";
+
+    WritePlayerFile(R"({"coin":"other damage"})");
+    levels->Load();
+    levels->Load();
+    EXPECT_EQ(Backups().size(), 2u) << "a new damaged content is kept too";
+}
