@@ -5,6 +5,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/JsonInput.h"
+
 namespace Tovren::TextValues {
 
 namespace {
@@ -13,7 +15,7 @@ bool IsSpace(char c) {
 }
 
 std::invalid_argument Bad(std::string_view field, const std::string& text, const char* what) {
-    return std::invalid_argument(std::string(field) + ": \"" + text + "\" is not " + what);
+    return std::invalid_argument(std::string(field) + ": " + JsonInput::Quoted(text) + " is not " + what);
 }
 }  // namespace
 

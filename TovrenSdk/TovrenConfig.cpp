@@ -1,10 +1,11 @@
 #include "TovrenSdk/TovrenConfig.h"
 
-#include <set>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "TovrenSdk/TextValues.h"
 #include "platform/Debug.h"
+#include "platform/JsonInput.h"
 #include "platform/Resources.h"
 
 namespace Tovren {
@@ -54,10 +55,11 @@ TovrenConfigLoadResult TovrenConfig::Load(std::string_view text, std::string_vie
     if (text.empty())
         return result;
 
-    // The accepted lines so far, in order. Every accepted line rebuilds the record from the
-    // defaults and all of them, so a line that fails leaves the record of the lines before it.
-    std::vector<std::pair<std::string, std::string>> entries;
-    std::set<std::string> keys;
+    // Each accepted line is applied once, in order, onto the record of the lines before it; a
+    // line that fails leaves that record as it was. (Rebuilding the record from every line so
+    // far after each line gives the same record, at a cost that grows with the square of the
+    // lines.)
+    std::unordered_set<std::string> keys;
     auto pieces = TextValues::Split(text, '\n');
     for (size_t i = 0; i < pieces.size(); ++i) {
         auto parts = TextValues::Split(pieces[i], '=');
@@ -67,20 +69,20 @@ TovrenConfigLoadResult TovrenConfig::Load(std::string_view text, std::string_vie
         std::string value(TextValues::Trim(parts[1]));
         std::string where = std::string(source) + " line " + std::to_string(i + 1) + ": ";
         if (!keys.insert(key).second) {
-            result.error = where + "the key \"" + key + "\" is set twice";
+            result.error = where + "the key " + JsonInput::Quoted(key) + " is set twice";
             return result;
         }
-        entries.emplace_back(key, value);
-        TovrenConfig next;
+        const auto* field = TextValues::FindField(Fields(), key);
+        if (!field)
+            continue;
         try {
-            for (const auto& [k, v] : entries)
-                if (const auto* field = TextValues::FindField(Fields(), k))
-                    field->set(next, v);
+            TovrenConfig next = result.config;
+            field->set(next, value);
+            result.config = std::move(next);
         } catch (const std::invalid_argument& e) {
             result.error = where + e.what();
             return result;
         }
-        result.config = std::move(next);
     }
     return result;
 }

@@ -31,11 +31,17 @@ void SetFaultHook(FaultHook hook) {
 }
 
 std::optional<std::string> ReadText(const std::string& path) {
+    // A folder opens like a file and reads as empty: it must count as unreadable instead.
+    std::error_code ec;
+    if (fs::is_directory(path, ec))
+        return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::nullopt;
     std::ostringstream buffer;
     buffer << in.rdbuf();
+    if (in.bad())
+        return std::nullopt;
     return buffer.str();
 }
 

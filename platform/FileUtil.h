@@ -7,6 +7,7 @@
 
 namespace FileUtil {
 
+// The whole content of a file; none when it is missing, a folder, or cannot be read.
 std::optional<std::string> ReadText(const std::string& path);
 // Writes to a temporary file beside `path`, flushes it to disk and renames it over `path`, so
 // that a crash at any point leaves either the old content or the new one. Returns an error

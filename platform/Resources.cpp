@@ -3,6 +3,7 @@
 #include <map>
 
 #include "platform/FileUtil.h"
+#include "platform/TextEncoding.h"
 #include "platform/World.h"
 
 namespace {
@@ -47,7 +48,10 @@ std::string Resources::ResourcesDir() {
 
 std::optional<std::string> Resources::LoadText(const std::string& name) {
     std::string base = FileUtil::Join(ResourcesDir(), name);
-    if (auto text = FileUtil::ReadText(base))
-        return text;
-    return FileUtil::ReadText(base + ".txt");
+    auto text = FileUtil::ReadText(base);
+    if (!text)
+        text = FileUtil::ReadText(base + ".txt");
+    if (text)
+        *text = TextEncoding::ToUtf8(std::move(*text));
+    return text;
 }

@@ -20,7 +20,8 @@ public:
     static void RegisterSprites(const std::string& folder, std::vector<std::string> sprites);
     static std::vector<std::string> LoadAllSprites(const std::string& folder);
 
-    // The text of <assets>/Resources/<name> (".txt" is tried too); none when it is missing.
+    // The text of <assets>/Resources/<name> (".txt" is tried too) as UTF-8 without a byte-order
+    // mark; none when it is missing.
     static std::optional<std::string> LoadText(const std::string& name);
     static std::string ResourcesDir();
 };

@@ -2,7 +2,8 @@
 //
 //     tovren config FILE   print the TovrenConfig that start-up would build from FILE's text,
 //                          as one JSON object; the error that stopped the loading, if any, goes
-//                          to stderr. Exit 0 either way, 2 when FILE cannot be read.
+//                          to stderr (invalid UTF-8 in a value is printed replaced). Exit 0
+//                          either way, 2 when FILE cannot be read (or is a folder).
 //     tovren encrypt TEXT  print TEXT encrypted the way preference records are stored
 //     tovren decrypt CIPHER
 //                          print the plain text of a stored value (exit 2 when it does not
@@ -37,9 +38,11 @@
 #include "TovrenSdk/ServerLogger.h"
 #include "TovrenSdk/TovrenConfig.h"
 #include "app/tovren/Bench.h"
+#include "content/AppStart.h"
 #include "platform/FileUtil.h"
 #include "platform/MainThread.h"
 #include "platform/OrderedJson.h"
+#include "platform/TextEncoding.h"
 #include "platform/World.h"
 #include "platform/crypto/Crypto.h"
 
@@ -184,7 +187,7 @@ int Client(int argc, char** argv) {
     worldOptions.version = options.appVersion;
     World world(worldOptions);
     MainThread::BindToCurrentThread();
-    Tovren::TovrenConfig::RuntimeInit();
+    AppStart::Run();
     if (options.appId) {
         auto config = Tovren::TovrenConfig::CONFIG;
         config.tovrenAppId = *options.appId;
@@ -263,8 +266,10 @@ int Config(const std::string& path) {
         std::cerr << "tovren: cannot read " << path << "\n";
         return 2;
     }
-    auto loaded = Tovren::TovrenConfig::Load(*text, path);
-    std::cout << loaded.config.ToJson().dump(2) << "\n";
+    // Read as start-up reads the resource, and printed whatever bytes the values hold.
+    auto loaded = Tovren::TovrenConfig::Load(TextEncoding::ToUtf8(std::move(*text)), path);
+    std::cout << loaded.config.ToJson().dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+              << "\n";
     if (loaded.error)
         std::cerr << *loaded.error << "\n";
     return 0;

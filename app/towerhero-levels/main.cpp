@@ -7,6 +7,7 @@
 #include "app/towerhero-levels/LevelTools.h"
 #include "app/towerhero-levels/ModelTools.h"
 #include "app/towerhero-sim/Simulator.h"
+#include "content/AppStart.h"
 #include "platform/Debug.h"
 #include "platform/FileUtil.h"
 
@@ -120,6 +121,7 @@ int main(int argc, char** argv) {
         return v;
     };
     Debug::AddSink(std::make_shared<QuietSink>());
+    AppStart::Run();
     try {
         if (int code = ModelTools::Run(command, positional, flags); code >= 0)
             return code;

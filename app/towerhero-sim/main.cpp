@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/towerhero-sim/Simulator.h"
+#include "content/AppStart.h"
 #include "platform/Debug.h"
 
 namespace {
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
         return Usage("give exactly one of --level and --index");
 
     Debug::AddSink(std::make_shared<QuietSink>(verbose));
+    AppStart::Run();
     try {
         SimResult result = Simulate(options);
         std::cout << result.Json() << std::endl;

@@ -23,6 +23,7 @@
 #include "TovrenSdk/TovrenConfig.h"
 #include "app/towerhero/LevelPreview.h"
 #include "app/towerhero/ScreenshotPlay.h"
+#include "content/AppStart.h"
 #include "platform/Debug.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/World.h"
@@ -197,6 +198,7 @@ int Screenshot(const Args& a) {
     options.screenWidth = a.sizeGiven ? a.width : 1080;
     options.screenHeight = a.sizeGiven ? a.height : 1920;
     World world(options);
+    AppStart::Run();
     if (a.level)
         PlayerPrefs::SetInt("Level", *a.level - 1);
     SdlOffscreen shot(options.screenWidth, options.screenHeight, a.assetsDir);
@@ -242,6 +244,7 @@ int Play(const Args& a) {
     if (!a.server.empty())
         setenv("TH_SERVER_URL", a.server.c_str(), 1);
     World world(options);
+    AppStart::Run();
     Debug::Log("Data in " + options.dataDir);
     FrontEndOptions window;
     window.width = a.width;

@@ -122,3 +122,17 @@ TEST(TovrenConfigShipped, TheShippedResourceLoadsCleanlyWithTheAttributionTokens
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TovrenConfigErrors, AValueQuotedInAnErrorIsCutToAReadableLength) {
+    const std::string huge(1 << 20, '9');
+    auto loaded = TovrenConfig::Load("maxRewarded=r\ntovrenAppId=" + huge + "\n");
+    ASSERT_TRUE(loaded.error.has_value());
+    EXPECT_EQ(loaded.error->rfind("tovren-service line 2: tovrenAppId: \"9999", 0), 0u)
+        << loaded.error->substr(0, 200);
+    EXPECT_LT(loaded.error->size(), 200u);
+    EXPECT_EQ(loaded.config.maxRewarded, "r");
+}
+
+}  // namespace

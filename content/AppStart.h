@@ -1,0 +1,14 @@
+#pragma once
+// What happens once when an application starts, before its first scene loads: the SDK's build
+// settings are read from the "tovren-service" resource, so that every scene, and the SDK start-up
+// of the splash, sees the final TovrenConfig::CONFIG.
+//
+// Every executable calls Run() once, right after it has made its World (resources are read from
+// that world's assets folder, or the build's when no world exists yet) and before it loads a
+// scene or plays a level.
+
+namespace AppStart {
+
+void Run();
+
+}  // namespace AppStart
