@@ -215,15 +215,10 @@ void Tower::AddList() {
     Transform& t = transform();
     for (int i = 0; i < t.childCount(); ++i) {
         GameObject* f = t.GetChild(i)->gameObject();
-        if (!f->CompareTag("Floor"))
-            continue;
-        bool known = false;
-        for (auto& r : floor)
-            if (r.get() == f)
-                known = true;
-        if (known)
+        if (!f->CompareTag("Floor") || IsInFloorList(f))
             continue;
         floor.emplace_back(f);
+        inFloorList_[f] = f;
         for (int k = 0; k < f->transform.childCount(); ++k) {
             GameObject* c = f->transform.GetChild(k)->gameObject();
             if (c->CompareTag("Enemy"))
@@ -232,6 +227,11 @@ void Tower::AddList() {
                 point.emplace_back(c);
         }
     }
+}
+
+bool Tower::IsInFloorList(GameObject* candidate) const {
+    auto it = inFloorList_.find(candidate);
+    return it != inFloorList_.end() && it->second.get() == candidate;
 }
 
 void Tower::Sort() {
@@ -284,6 +284,7 @@ void Tower::DropFloor() {
             if (GameObject* above = floor[j].get())
                 Tweens::MoveY(above->transform, above->transform.position().y - DisBt2Floor, 0.5f);
         }
+        inFloorList_.erase(f);
         floor.erase(floor.begin() + static_cast<long>(i));
     }
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Object.h"
@@ -110,5 +111,10 @@ private:
     GameObject* Copy(const Prefab& prefab, GameObject* parent, const char* what);
     GameObject* PlaceEnemy(const Floor::EnemyInFl& entry, GameObject* parent, bool byValue);
     GameObject* PlaceObstacle(const Floor::ObsInFL& entry, GameObject* parent);
+    bool IsInFloorList(GameObject* candidate) const;
     bool warned_ = false;
+    // The objects of `floor` by address, so that each frame's look over the tower's children
+    // costs one lookup per child. An entry whose handle reads as none (or as another object)
+    // is stale: that address may since hold a new object.
+    std::unordered_map<const GameObject*, Ref<GameObject>> inFloorList_;
 };

@@ -177,6 +177,27 @@ TEST(TowerLayout, FloorsAboveADepartedFloorAreLoweredEveryTime) {
     EXPECT_EQ(f3->GetComponent<SpriteRenderer>()->sprite, "FloorTop");
 }
 
+TEST(TowerLayout, AFloorThatArrivesIsCollectedOnceAndAgainAfterItLeftAndCameBack) {
+    TestWorld w;
+    GameObject* level = SpawnLevel(LevelWith("{}, {}, {}", true));
+    w->Step(2);
+    Tower* home = TowerAt(level, 0);
+    Tower* tower = TowerAt(level, 1);
+    GameObject* moving = FloorOf(tower, 1);
+
+    moving->transform.SetParent(&home->transform());
+    w->Step(3);
+    ASSERT_EQ(home->floor.size(), 2u) << "collected once, not once per frame";
+    EXPECT_EQ(FloorOf(home, 1), moving);
+    EXPECT_EQ(tower->floor.size(), 2u);
+
+    moving->transform.SetParent(&tower->transform());
+    w->Step(3);
+    ASSERT_EQ(tower->floor.size(), 3u);
+    EXPECT_EQ(FloorOf(tower, 2), moving) << "a floor that left the list is new to it when it comes back";
+    EXPECT_EQ(home->floor.size(), 1u);
+}
+
 TEST(TowerGates, AGateWithoutKeyGoesAtOnceAndTheKeyGuardsOnlyTheLastGate) {
     TestWorld w;
     GameObject* level = SpawnLevel(LevelWith(R"({"locked":true})"));
