@@ -165,9 +165,7 @@ private:
 }  // namespace
 
 Error::Error(std::string path, std::string reason)
-    : std::invalid_argument(path.empty() ? reason : path + ": " + reason),
-      path_(std::move(path)),
-      reason_(std::move(reason)) {}
+    : std::invalid_argument(reason), path_(std::move(path)), reason_(std::move(reason)) {}
 
 json Parse(std::string_view text, std::size_t maxDepth) {
     json root;

@@ -16,9 +16,9 @@ namespace JsonInput {
 
 inline constexpr std::size_t kDefaultMaxDepth = 64;
 
-// Why a text did not parse. `path` is where it stopped, in the form towers[1].floorsList[0].HP
-// (empty at the top level); what() is one line, the path and the reason, every quoted part
-// cut to a readable length.
+// Why a text did not parse: what() is the reason, one line with every quoted part cut to a
+// readable length; `path` is where it stopped, in the form towers[1].floorsList[0].HP (empty at
+// the top level).
 class Error : public std::invalid_argument {
 public:
     explicit Error(const std::string& reason) : Error("", reason) {}

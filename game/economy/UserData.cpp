@@ -75,7 +75,7 @@ std::vector<std::string> UserData::FromJsonOverwrite(std::string_view text) {
     try {
         doc = JsonInput::Parse(text, kMaxDepth);
     } catch (const JsonInput::Error& e) {
-        throw UserDataFormatError(std::string("not valid JSON: ") + e.what());
+        throw UserDataFormatError("not valid JSON: " + (e.path().empty() ? "" : e.path() + ": ") + e.what());
     }
     if (!doc.is_object())
         throw UserDataFormatError("not a JSON object but " + std::string(doc.type_name()));
