@@ -105,8 +105,11 @@ void WaitingRecords::Append(const std::string& line) {
     std::ofstream out(path_, std::ios::binary | std::ios::app);
     out << line << '\n';
     out.flush();
-    if (!out)
-        Debug::LogWarning("ServerLogger: cannot keep a record for the server in " + path_);
+    // Said once: a folder that cannot be written stays so, and the records still wait in memory.
+    if (!out && !appendFailed_)
+        Debug::LogWarning("ServerLogger: cannot keep records for the server in " + path_ +
+                          "; they wait in memory only");
+    appendFailed_ = appendFailed_ || !out;
 }
 
 }  // namespace Tovren

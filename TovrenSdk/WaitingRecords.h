@@ -58,6 +58,7 @@ private:
     std::size_t bytes_ = 0;
     std::size_t dropped_ = 0;
     bool fileDirty_ = false;  // the file holds records already handed on
+    bool appendFailed_ = false;
 };
 
 }  // namespace Tovren

@@ -10,6 +10,9 @@
 #include "TovrenSdk/Core/Pref/RemotePref.h"
 #include "TovrenSdk/ServerLogger.h"
 #include "TovrenSdk/TovrenConfig.h"
+#include "TovrenSdk/WaitingRecords.h"
+#include "platform/FileUtil.h"
+#include "platform/World.h"
 #include "tests/TovrenSdk/protocol/ProtocolSupport.h"
 #include "tests/common/TestWorld.h"
 
@@ -300,6 +303,14 @@ TEST_F(ServerLoggerTest, AfterTheHandshakeALongQueueDrainsAtThePaceTheServerTake
     ASSERT_EQ(logs(), 101);
     EXPECT_EQ(sent.back().data, R"({"n":"100","event":"live"})");
     EXPECT_EQ(logger->WaitingCount(), 0u);
+}
+
+TEST_F(ServerLoggerTest, AQueueFileThatCannotBeWrittenIsReportedOnceAndTheRecordsStillWait) {
+    WaitingRecords queue(FileUtil::Join(Application::persistentDataPath(), "no-such-folder/queue.jsonl"));
+    for (int n = 0; n < 3; ++n) EXPECT_TRUE(queue.Push("log", {{"n", n}}, nullptr, true, {}));
+    EXPECT_EQ(queue.size(), 3u);
+    EXPECT_EQ(world.log().Count("ServerLogger: cannot keep records for the server in"), 1);
+    EXPECT_EQ(queue.PopFront().payload.dump(), R"({"n":0})");
 }
 
 }  // namespace
