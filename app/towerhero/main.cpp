@@ -1,6 +1,7 @@
 // towerhero: the game in a desktop window, or one frame of any scene rendered to a PNG.
 //
 //   towerhero [--data-dir DIR] [--server URL] [--windowed WxH] [--assets-dir DIR] [--scene NAME]
+//             [--level N] [--report FILE]
 //   towerhero --screenshot OUT.png --scene NAME [--level N] [--drops T:F,...] [--after SECONDS] [--size WxH]
 //             [--tap NAME[,NAME...]]
 //
@@ -10,7 +11,8 @@
 //
 // The window starts at "Splash" when that scene is registered, otherwise at the first scene of
 // the game's flow that is. Screenshots need no display: they render in software into memory,
-// with a fresh data folder unless --data-dir is given.
+// with a fresh data folder unless --data-dir is given. --report keeps FILE up to date with where
+// the hero, the floors and the interface are on screen, for tests that drive the window.
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,7 @@
 
 #include "TovrenSdk/TovrenConfig.h"
 #include "app/towerhero/LevelPreview.h"
+#include "app/towerhero/ScreenReport.h"
 #include "app/towerhero/ScreenshotPlay.h"
 #include "content/AppStart.h"
 #include "platform/Debug.h"
@@ -36,7 +39,7 @@
 namespace {
 
 struct Args {
-    std::string dataDir, server, assetsDir, screenshot, scene;
+    std::string dataDir, server, assetsDir, screenshot, scene, report;
     std::vector<ScreenshotPlay::Drop> drops;  // played before a screenshot
     int width = 540, height = 960;
     bool sizeGiven = false;
@@ -52,6 +55,7 @@ struct Args {
         stderr,
         "usage: towerhero [--data-dir DIR] [--server URL] [--windowed WxH] [--assets-dir DIR] [--scene "
         "NAME]\n"
+        "                 [--level N] [--report FILE]\n"
         "       towerhero --screenshot OUT.png --scene NAME [--level N] [--drops T:F,...] [--after SECONDS] "
         "[--size WxH]\n"
         "                 [--tap NAME[,NAME...]]\n");
@@ -96,6 +100,8 @@ Args Parse(int argc, char** argv) {
             a.screenshot = value;
         } else if (k == "--scene") {
             a.scene = value;
+        } else if (k == "--report") {
+            a.report = value;
         } else if (k == "--level") {
             try {
                 size_t used = 0;
@@ -246,19 +252,26 @@ int Play(const Args& a) {
     World world(options);
     AppStart::Run();
     Debug::Log("Data in " + options.dataDir);
+    if (a.level)
+        PlayerPrefs::SetInt("Level", *a.level - 1);
+    std::optional<ScreenReport::Writer> report;
+    if (!a.report.empty())
+        report.emplace(a.report);
     FrontEndOptions window;
     window.width = a.width;
     window.height = a.height;
     window.assetsDir = a.assetsDir;
     // Scene changes are logged so that a person (or the window test) can follow the flow.
     SdlFrontEnd* shown = nullptr;
-    window.afterFrame = [last = std::string(), &shown](World& w) mutable {
+    window.afterFrame = [last = std::string(), &shown, &report](World& w) mutable {
         if (w.activeSceneName() != last) {
             last = w.activeSceneName();
             Debug::Log("Scene \"" + last + "\"");
         }
         if (shown)
             SyncBanner(shown->overlay());
+        if (report)
+            report->Frame(w);
         return true;
     };
     SdlFrontEnd front(window);

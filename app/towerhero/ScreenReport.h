@@ -1,0 +1,134 @@
+#pragma once
+// Where things are on screen, written by the window for whoever drives it from outside (the
+// window tests): the hero's body and whether he can be picked up, every floor by tower and floor
+// (the drop lists' numbering) at the spot where his body is when he stands there, so that letting
+// him go there puts him on that floor, and every interface element with its text. Positions are
+// game-view pixels with the origin top-left, which are window pixels when the window has the
+// game's shape. The file is replaced whole after every frame that changed it; only tests ask
+// for it.
+
+#include <cmath>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "game/battlefield/Player.h"
+#include "game/battlefield/Tower.h"
+#include "game/match/PlayView.h"
+#include "platform/Camera.h"
+#include "platform/FileUtil.h"
+#include "platform/World.h"
+#include "platform/ui/UI.h"
+
+namespace ScreenReport {
+
+namespace detail {
+
+inline long Pixel(float v) {
+    return std::lround(v);
+}
+
+// A world point on screen, origin top-left; none without a main camera.
+inline bool WorldPoint(World& world, Vector3 p, nlohmann::ordered_json& out) {
+    Camera* camera = Camera::main();
+    if (!camera)
+        return false;
+    Vector3 s = camera->WorldToScreenPoint(p);
+    out["x"] = Pixel(s.x);
+    out["y"] = Pixel(static_cast<float>(world.screenHeight()) - s.y);
+    out["reachable"] = PlayView::Reachable(p);
+    return true;
+}
+
+inline void Interface(World& world, nlohmann::ordered_json& list) {
+    for (UIRect* rect : FindObjectsOfType<UIRect>()) {
+        GameObject* o = rect->gameObject();
+        Canvas* canvas = o->GetComponentInParent<Canvas>();
+        if (!o->activeInHierarchy() || !canvas)
+            continue;
+        const int w = world.screenWidth(), h = world.screenHeight();
+        const float scale = Canvas::ScaleFor(w, h, canvas->referenceResolution);
+        const Vector2 offset{(static_cast<float>(w) - canvas->referenceResolution.x * scale) * 0.5f,
+                             (static_cast<float>(h) - canvas->referenceResolution.y * scale) * 0.5f};
+        Vector3 c = o->transform.position();
+        Vector3 lossy = o->transform.lossyScale();
+        nlohmann::ordered_json e;
+        e["name"] = o->name;
+        e["x"] = Pixel(offset.x + c.x * scale);
+        e["y"] = Pixel(static_cast<float>(h) - (offset.y + c.y * scale));
+        e["w"] = Pixel(rect->size.x * std::fabs(lossy.x) * scale);
+        e["h"] = Pixel(rect->size.y * std::fabs(lossy.y) * scale);
+        UIText* text = o->GetComponent<UIText>();
+        if (auto* button = o->GetComponent<Button>()) {
+            e["button"] = true;
+            e["interactable"] = button->interactable;
+            for (UIText* t : o->GetComponentsInChildren<UIText>())
+                if (!text && t->gameObject()->activeInHierarchy())
+                    text = t;
+        }
+        if (text)
+            e["text"] = text->text;
+        list.push_back(std::move(e));
+    }
+}
+
+}  // namespace detail
+
+inline std::string Describe(World& world) {
+    nlohmann::ordered_json r;
+    r["scene"] = world.activeSceneName();
+    r["time"] = std::round(world.time() * 100.0) / 100.0;
+    r["screen"] = {world.screenWidth(), world.screenHeight()};
+    const PlayView::Area free = PlayView::ScreenArea(world.screenWidth(), world.screenHeight());
+    r["freeTop"] = detail::Pixel(static_cast<float>(world.screenHeight()) - free.top);
+    const Vector3 grip = PlayView::Grip();
+    if (Player* hero = Player::Instance.get(); hero && hero->gameObject()->activeInHierarchy()) {
+        nlohmann::ordered_json h;
+        if (detail::WorldPoint(world, hero->transform().position() + grip, h)) {
+            h["free"] = PlayView::HeroFree();
+            r["hero"] = std::move(h);
+        }
+    }
+    r["floors"] = nlohmann::ordered_json::array();
+    if (GameObject* level = GameObject::FindWithTag("LevelPrefab")) {
+        for (int t = 0; t < level->transform.childCount(); ++t) {
+            Tower* tower = level->transform.GetChild(t)->gameObject()->GetComponent<Tower>();
+            if (!tower)
+                continue;
+            for (size_t f = 0; f < tower->floor.size(); ++f) {
+                GameObject* floor = tower->floor[f].get();
+                if (!floor || floor->transform.childCount() == 0)
+                    continue;
+                GameObject* point = floor->transform.GetChild(0)->gameObject();
+                nlohmann::ordered_json e;
+                e["tower"] = t;
+                e["floor"] = f;
+                if (!detail::WorldPoint(world, point->transform.position() + grip, e))
+                    continue;
+                e["open"] = point->activeSelf() && floor->activeInHierarchy();
+                r["floors"].push_back(std::move(e));
+            }
+        }
+    }
+    r["interface"] = nlohmann::ordered_json::array();
+    detail::Interface(world, r["interface"]);
+    return r.dump();
+}
+
+// Writes the report to `path` when it differs from the last one written.
+class Writer {
+public:
+    explicit Writer(std::string path) : path_(std::move(path)) {}
+    void Frame(World& world) {
+        std::string now = Describe(world);
+        if (now == last_)
+            return;
+        FileUtil::WriteAtomic(path_, now);
+        last_ = std::move(now);
+    }
+
+private:
+    std::string path_, last_;
+};
+
+}  // namespace ScreenReport

@@ -1,0 +1,44 @@
+#pragma once
+// What the player can see and do at this moment: the part of the screen below the in-level
+// interface (the level title and the coin and gem counters), where a finger can pick the hero up
+// and let him go, and whether the hero is free to be picked up. The desktop window, the
+// simulator and the level tools all judge a drop by these, so a level that cannot be finished
+// on screen cannot pass for winnable.
+
+#include "platform/Object.h"
+
+namespace PlayView {
+
+// Canvas units (1080 x 1920, origin bottom-left) below which the interface leaves the screen free.
+inline constexpr float kInterfaceBottom = 1640.0f;
+inline constexpr Vector2 kCanvasReference{1080.0f, 1920.0f};
+
+struct Area {
+    float left = 0, bottom = 0, right = 0, top = 0;
+    bool Contains(Vector2 p) const { return p.x >= left && p.x <= right && p.y >= bottom && p.y <= top; }
+    float width() const { return right - left; }
+    float height() const { return top - bottom; }
+};
+
+// The free part of a w x h screen, in pixels (origin bottom-left). The interface is laid out on a
+// letterboxed canvas, so on a taller screen it sits lower than the top edge.
+Area ScreenArea(int screenWidth, int screenHeight);
+
+// The world a main camera at `centre` with `orthographicSize` shows in that free part.
+Area WorldArea(Vector2 centre, float orthographicSize, int screenWidth, int screenHeight);
+
+// The free part in world units as the main camera shows it now; empty without a main camera.
+Area WorldAreaNow();
+
+// Whether the world point is on screen below the interface, through the main camera now.
+bool Reachable(Vector3 world);
+
+// From the hero's feet (where he stands on a drop point) to where a finger holds him: the middle
+// of his body. Letting him go at a drop point plus this puts his feet on the point.
+Vector3 Grip();
+
+// The hero can be picked up: no fight, pick-up, win or death under way, not in a drag, and no
+// count of the towers still running (a count can still change his number after his flags clear).
+bool HeroFree();
+
+}  // namespace PlayView
