@@ -7,6 +7,7 @@
 #include "game/economy/SFXController.h"
 #include "game/match/BattleController.h"
 #include "game/match/PlayerController.h"
+#include "game/match/ViewKeeper.h"
 #include "platform/Camera.h"
 #include "platform/Render.h"
 
@@ -53,6 +54,12 @@ Battlefield Battlefield::Spawn(const Prefab& level) {
     auto* snap = b.controller->AddComponent<SnapController>();
     snap->points.emplace_back(b.startPoint);
     auto* match = b.controller->AddComponent<BattleController>();
+    // Above every camera of the level: it frames the hero and his next tower when those leave them out.
+    GameObject* keeperCam = GameObject::Create("KeeperCam");
+    keeperCam->transform.localPosition = {0.0f, 2.5f, -10.0f};
+    auto* keeperLens = keeperCam->AddComponent<VirtualCamera>();
+    keeperLens->Priority = 100;
+    b.controller->AddComponent<ViewKeeper>()->keeper = keeperLens;
 
     b.hero = Instantiate(CharacterTemplates::Get().hero);
     b.hero->name = "Hero";  // combat finds him on a floor by this name

@@ -364,8 +364,10 @@ Prefab BuildLevel(const LevelDefinition& level) {
         auto cam = GameObject::CreateTemplate("TowerCam");
         cam->tag = "TowerCam";
         cam->transform.SetParent(&towerObject->transform);
-        // Frames this tower and the next one, which is the one fought from here.
-        cam->transform.localPosition = {2.4f, 4.5f, -10.0f};
+        // An enemy tower's camera frames it while it is the one to fight, with the tower before it,
+        // where the hero comes from; the hero's own tower's camera frames the first enemy tower
+        // the same way and leads until that tower has no enemy left.
+        cam->transform.localPosition = {def.player ? 2.75f : -2.75f, 4.5f, -10.0f};
         auto* v = cam->AddComponent<VirtualCamera>();
         v->Priority = 10;
         v->orthographicSize = 7.0f;

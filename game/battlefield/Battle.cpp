@@ -12,6 +12,7 @@
 #include "game/battlefield/Player.h"
 #include "game/battlefield/Tower.h"
 #include "game/economy/SFXController.h"
+#include "game/match/PlayView.h"
 #include "game/match/PlayerController.h"
 #include "platform/Camera.h"
 #include "platform/Render.h"
@@ -57,11 +58,40 @@ void Battle::Update() {
     AddParameters();
     check();
     AddWeapon();
+    HandOver();
 }
 
 void Battle::CameraOff() {
     if (cam)
         cam->gameObject()->SetActive(false);
+}
+
+// The camera steps of the fight switch a tower's camera off only when the hero stands on its last
+// floor as its last occupant goes, or when its chests are open; a trap, an obstacle or a chest
+// left behind, or a hero who stepped off early, would keep the next tower off screen. So the view
+// goes on as soon as this tower has no enemy left and the play has moved past it, and the first
+// enemy tower takes the hero's tower's camera with it.
+void Battle::HandOver() {
+    if (!lvController || !lvController->canDestroy || !cam || !cam->gameObject()->activeSelf())
+        return;
+    Tower* tower = GetComponent<Tower>();
+    if (!tower)
+        return;
+    for (auto& e : tower->enemy)
+        if (e && e->activeInHierarchy())
+            return;
+    Transform* root = transform().parent();
+    int mine = -1;
+    for (int i = 0; root && i < root->childCount(); ++i)
+        if (root->GetChild(i) == &transform())
+            mine = i;
+    if (mine < 0 || PlayView::NextTower() <= mine)
+        return;
+    CameraOff();
+    if (pTower && pTower->CompareTag("PlayerTower"))
+        for (int i = 0; i < pTower->transform().childCount(); ++i)
+            if (GameObject* c = pTower->transform().GetChild(i)->gameObject(); c->CompareTag("TowerCam"))
+                c->SetActive(false);
 }
 
 void Battle::AddParameters() {

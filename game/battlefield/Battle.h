@@ -53,4 +53,5 @@ public:
 
 private:
     void CameraOff();
+    void HandOver();
 };

@@ -1,0 +1,84 @@
+#include "game/match/ViewKeeper.h"
+
+#include <algorithm>
+
+#include "game/battlefield/Player.h"
+#include "game/battlefield/Tower.h"
+#include "game/match/BattleController.h"
+#include "game/match/PlayView.h"
+#include "platform/Camera.h"
+#include "platform/World.h"
+
+void ViewKeeper::Start() {
+    match_ = FindObjectOfType<BattleController>();
+    if (keeper)
+        keeper->gameObject()->SetActive(false);
+}
+
+VirtualCamera* ViewKeeper::LevelCamera() const {
+    VirtualCamera* best = nullptr;
+    for (VirtualCamera* v : FindObjectsOfType<VirtualCamera>()) {
+        if (v == keeper.get() || !v->isActiveAndEnabled())
+            continue;
+        if (!best || v->Priority > best->Priority ||
+            (v->Priority == best->Priority && v->activationStamp() > best->activationStamp()))
+            best = v;
+    }
+    return best;
+}
+
+void ViewKeeper::FitStack() {
+    stackFitted_ = true;
+    World* world = World::current();
+    GameObject* level = GameObject::FindWithTag("LevelPrefab");
+    if (!match_ || !match_->cam || !world || !level)
+        return;
+    PlayView::Area box{0, 0, -1, -1};
+    // The towers are the level root's first children.
+    for (size_t i = 0; i < match_->tower.size(); ++i)
+        box = box.Union(PlayView::TargetBounds(static_cast<int>(i)));
+    box = box.Union(PlayView::HeroBounds());
+    if (box.empty())
+        return;
+    VirtualCamera& cam = *match_->cam;
+    PlayView::Framing f =
+        PlayView::Frame(box.Grown(margin), cam.orthographicSize, world->screenWidth(), world->screenHeight());
+    Vector3 at = cam.transform().position();
+    cam.transform().SetPosition(Vector3(f.centre, at.z));
+    cam.orthographicSize = f.size;
+    // The whole stack is in view: lifting the camera when the lower rows are cleared would only
+    // cut the bottom off.
+    match_->camCanMove = false;
+}
+
+void ViewKeeper::LateUpdate() {
+    World* world = World::current();
+    if (!keeper || !world || !match_)
+        return;
+    // The stack is laid out by its rows in their first frame.
+    if (!match_->candestroy && !stackFitted_)
+        FitStack();
+    Player* hero = Player::Instance.get();
+    // Hold still while the hero is carried, and leave the opening review alone.
+    if (!hero || hero->isDragged || (match_->canvas && !match_->canvas->activeSelf()))
+        return;
+
+    PlayView::Area need = PlayView::HeroBounds().Union(PlayView::TargetBounds(PlayView::NextTower()));
+    VirtualCamera* level = LevelCamera();
+    if (need.empty() || !level) {
+        keeper->gameObject()->SetActive(false);
+        return;
+    }
+    need = need.Grown(margin);
+    const int w = world->screenWidth(), h = world->screenHeight();
+    const PlayView::Area shown =
+        PlayView::WorldArea(Vector2(level->transform().position()), level->orthographicSize, w, h);
+    if (shown.Contains(need)) {
+        keeper->gameObject()->SetActive(false);
+        return;
+    }
+    PlayView::Framing f = PlayView::Frame(need, level->orthographicSize, w, h);
+    keeper->transform().SetPosition(Vector3(f.centre, level->transform().position().z));
+    keeper->orthographicSize = f.size;
+    keeper->gameObject()->SetActive(true);
+}
