@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 #include <random>
+#include <tuple>
 
 #include "app/towerhero-sim/Simulator.h"
 #include "platform/FileUtil.h"
@@ -82,6 +83,12 @@ std::map<std::string, std::string> LoadSolutions(const std::string& path) {
     return out;
 }
 
+const std::vector<ScreenSize>& CheckedScreens() {
+    // The common tall phone, a taller one and a tablet.
+    static const std::vector<ScreenSize> screens{{1080, 1920}, {1080, 2400}, {1536, 2048}};
+    return screens;
+}
+
 namespace {
 
 std::string Join(const std::vector<SimDrop>& drops) {
@@ -98,18 +105,31 @@ struct Search {
     std::optional<std::string> found;
 
     // nullopt: the drop named nothing that exists.
-    std::optional<SimResult> Play(const std::vector<SimDrop>& drops) {
+    std::optional<SimResult> Play(const std::vector<SimDrop>& drops, ScreenSize screen) {
         ++runs;
         SimOptions sim;
         sim.levelFile = file;
         sim.drops = drops;
         sim.seed = options.seed;
         sim.maxSeconds = 12.0 + 4.0 * static_cast<double>(drops.size());
+        std::tie(sim.screenWidth, sim.screenHeight) = screen;
         try {
             return Simulate(sim);
         } catch (const SimInputError&) {
             return std::nullopt;
         }
+    }
+    std::optional<SimResult> Play(const std::vector<SimDrop>& drops) {
+        return Play(drops, options.screens.empty() ? CheckedScreens().front() : options.screens.front());
+    }
+    // A list that wins on the leading screen must win on the others too.
+    bool WinsEverywhere(const std::vector<SimDrop>& drops) {
+        for (size_t i = 1; i < options.screens.size(); ++i) {
+            auto r = Play(drops, options.screens[i]);
+            if (!r || r->result != "win")
+                return false;
+        }
+        return true;
     }
 
     void Dfs(std::vector<SimDrop>& prefix) {
@@ -126,9 +146,10 @@ struct Search {
                 auto r = Play(prefix);
                 if (options.progress && runs % 50 == 0)
                     options.progress(runs, Join(prefix));
-                if (r && r->result == "win")
+                if (r && r->result == "win" && WinsEverywhere(prefix))
                     found = Join(prefix);
-                bool dead = !r || r->result == "lose" ||
+                // A win that fails on another screen ends the level all the same.
+                bool dead = !r || r->result == "lose" || r->result == "win" || r->result == "unreachable" ||
                             static_cast<int>(r->drops.size()) < static_cast<int>(prefix.size());
                 // A drop that changed nothing twice in a row only wastes depth.
                 bool idle = prefix.size() >= 2 && r && r->drops.size() >= 2 &&

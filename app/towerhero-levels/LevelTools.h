@@ -23,10 +23,16 @@ std::vector<std::string> Errors(const LevelDefinition& level);
 // levels/solutions.json: file name -> drop list "T:F,T:F,...".
 std::map<std::string, std::string> LoadSolutions(const std::string& path);
 
+// The phone screens every shipped level must be playable on, width x height.
+using ScreenSize = std::pair<int, int>;
+const std::vector<ScreenSize>& CheckedScreens();
+
 struct SolveOptions {
     int maxDrops = 8;
     uint64_t seed = 1;
     int maxRuns = 20000;  // simulated runs before giving up
+    // A drop list counts only when it wins on every one of these (the first one leads the search).
+    std::vector<ScreenSize> screens = CheckedScreens();
     std::function<void(int runs, const std::string& best)> progress;
 };
 // A winning drop list found by playing prefixes, or none within the bounds.

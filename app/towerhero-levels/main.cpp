@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <tuple>
 
 #include "app/towerhero-levels/LevelTools.h"
 #include "app/towerhero-levels/ModelTools.h"
@@ -15,8 +18,13 @@ namespace {
 
 const char* kUsage =
     "usage: towerhero-levels validate [FILES...]      parse and check files (default: the shipped levels)\n"
-    "       towerhero-levels check [--solutions FILE]  play every shipped level with its known drop list\n"
-    "       towerhero-levels solve FILE [--max-drops N] [--seed N] [--max-runs N]\n"
+    "       towerhero-levels check [--solutions FILE] [--screen WxH]\n"
+    "                                 play every shipped level with its known drop list, on every\n"
+    "                                 checked screen (1080x1920, 1080x2400, 1536x2048) or the one given\n"
+    "       towerhero-levels resolve [--solutions FILE] [--screen WxH] [--max-drops N] [--max-runs N]\n"
+    "                                 search new drop lists for the levels whose known one fails, and\n"
+    "                                 write them into the solutions file\n"
+    "       towerhero-levels solve FILE [--max-drops N] [--seed N] [--max-runs N] [--screen WxH]\n"
     "       towerhero-levels generate --seed N [--towers K] [--difficulty D] [--out FILE]\n";
 
 int Usage(const std::string& error) {
@@ -64,32 +72,113 @@ int Validate(std::vector<std::string> files) {
     return errors ? 2 : bad ? 1 : 0;
 }
 
-int Check(const std::string& solutionsFile) {
+// How a known drop list does on one screen: "win", "lose", "timeout", "unreachable T:F (why)",
+// "error" or "no-drops".
+struct Outcome {
+    std::string result;
+    float strength = 0;
+    double time = 0;
+};
+
+Outcome PlayKnown(const std::string& file, const std::map<std::string, std::string>& solutions,
+                  LevelTools::ScreenSize screen) {
+    std::string name = std::filesystem::path(file).filename().string();
+    auto known = solutions.find(name);
+    if (known == solutions.end())
+        return {"no-drops"};
+    SimOptions options;
+    options.levelFile = file;
+    std::tie(options.screenWidth, options.screenHeight) = screen;
+    try {
+        options.drops = ParseDrops(known->second);
+        SimResult r = Simulate(options);
+        std::string result = r.result;
+        if (r.result == "unreachable")
+            result += " " + r.unreachable + " (" + r.why + ")";
+        return {result, r.heroStrength, r.gameTime};
+    } catch (const SimInputError& e) {
+        std::cerr << name << ": " << e.what() << "\n";
+        return {"error"};
+    }
+}
+
+std::string ScreenName(LevelTools::ScreenSize s) {
+    return std::to_string(s.first) + "x" + std::to_string(s.second);
+}
+
+std::vector<LevelTools::ScreenSize> Screens(const std::map<std::string, std::string>& flags) {
+    auto it = flags.find("--screen");
+    if (it == flags.end())
+        return LevelTools::CheckedScreens();
+    return {ParseScreen(it->second)};
+}
+
+int Check(const std::string& solutionsFile, const std::vector<LevelTools::ScreenSize>& screens) {
     auto solutions = LevelTools::LoadSolutions(solutionsFile);
     int failed = 0;
-    std::printf("%-16s %-8s %10s %8s\n", "level", "result", "strength", "time");
+    std::printf("%-16s %-10s %10s %8s  %s\n", "level", "screen", "strength", "time", "result");
     for (auto& file : LevelFile::ListFolder(LevelFile::DefaultFolder())) {
         std::string name = std::filesystem::path(file).filename().string();
-        std::string result = "no-drops";
-        float strength = 0;
-        double time = 0;
-        if (solutions.count(name)) {
-            SimOptions options;
-            options.levelFile = file;
-            try {
-                options.drops = ParseDrops(solutions[name]);
-                SimResult r = Simulate(options);
-                result = r.result, strength = r.heroStrength, time = r.gameTime;
-            } catch (const SimInputError& e) {
-                result = "error";
-                std::cerr << name << ": " << e.what() << "\n";
-            }
+        for (auto screen : screens) {
+            Outcome o = PlayKnown(file, solutions, screen);
+            failed += o.result != "win";
+            std::printf("%-16s %-10s %10.0f %8.2f  %s\n", name.c_str(), ScreenName(screen).c_str(),
+                        o.strength, o.time, o.result.c_str());
         }
-        failed += result != "win";
-        std::printf("%-16s %-8s %10.0f %8.2f\n", name.c_str(), result.c_str(), strength, time);
     }
     std::printf("%d failed\n", failed);
     return failed ? 1 : 0;
+}
+
+// Searches a new drop list for every shipped level whose known one fails on a checked screen, and
+// writes the solutions file with the lists found; lists that still win are kept as they are.
+int Resolve(const std::string& solutionsFile, const LevelTools::SolveOptions& base) {
+    auto solutions = LevelTools::LoadSolutions(solutionsFile);
+    int unsolved = 0, changed = 0;
+    for (auto& file : LevelFile::ListFolder(LevelFile::DefaultFolder())) {
+        std::string name = std::filesystem::path(file).filename().string();
+        bool wins = true;
+        for (auto screen : base.screens) wins = wins && PlayKnown(file, solutions, screen).result == "win";
+        if (wins)
+            continue;
+        // Drops back onto the hero's own tower were once needed as waits; the same list without
+        // them is the first candidate, then a search.
+        std::string known = solutions.count(name) ? solutions[name] : "";
+        std::optional<std::string> found;
+        if (!known.empty()) {
+            std::string trimmed;
+            for (auto& d : ParseDrops(known))
+                if (d.tower != 0)
+                    trimmed += (trimmed.empty() ? "" : ",") + std::to_string(d.tower) + ":" +
+                               std::to_string(d.floor);
+            auto candidate = solutions;
+            candidate[name] = trimmed;
+            bool trimmedWins = !trimmed.empty();
+            for (auto screen : base.screens)
+                trimmedWins = trimmedWins && PlayKnown(file, candidate, screen).result == "win";
+            if (trimmedWins)
+                found = trimmed;
+        }
+        if (!found) {
+            std::cerr << name << ": searching...\n";
+            found = LevelTools::Solve(file, base);
+        }
+        if (found) {
+            std::cout << name << ": " << solutions[name] << " -> " << *found << "\n";
+            solutions[name] = *found;
+            ++changed;
+        } else {
+            std::cout << name << ": no winning drop list within " << base.maxDrops << " drops\n";
+            ++unsolved;
+        }
+    }
+    if (changed) {
+        nlohmann::ordered_json out;
+        for (auto& [name, drops] : solutions) out[name] = drops;
+        FileUtil::WriteAtomic(solutionsFile, out.dump(2) + "\n");
+    }
+    std::cout << changed << " drop lists re-derived, " << unsolved << " levels without one\n";
+    return unsolved ? 1 : 0;
 }
 
 }  // namespace
@@ -130,11 +219,21 @@ int main(int argc, char** argv) {
                 return Usage("validate takes only files");
             return Validate(positional);
         }
+        const std::string solutionsFile =
+            flags.count("--solutions") ? flags["--solutions"] : SourceRoot() + "/levels/solutions.json";
         if (command == "check") {
             if (!positional.empty())
                 return Usage("check takes no files");
-            return Check(flags.count("--solutions") ? flags["--solutions"]
-                                                    : SourceRoot() + "/levels/solutions.json");
+            return Check(solutionsFile, Screens(flags));
+        }
+        if (command == "resolve") {
+            if (!positional.empty())
+                return Usage("resolve takes no files");
+            LevelTools::SolveOptions options;
+            options.maxDrops = static_cast<int>(number("--max-drops", 10));
+            options.maxRuns = static_cast<int>(number("--max-runs", 20000));
+            options.screens = Screens(flags);
+            return Resolve(solutionsFile, options);
         }
         if (command == "solve") {
             if (positional.size() != 1)
@@ -143,6 +242,7 @@ int main(int argc, char** argv) {
             options.maxDrops = static_cast<int>(number("--max-drops", 8));
             options.seed = static_cast<uint64_t>(number("--seed", 1));
             options.maxRuns = static_cast<int>(number("--max-runs", 20000));
+            options.screens = Screens(flags);
             if (options.maxDrops < 1 || options.maxRuns < 1)
                 return Usage("bounds must be positive");
             options.progress = [](int runs, const std::string& at) {
@@ -185,6 +285,8 @@ int main(int argc, char** argv) {
             std::cerr << "towerhero-levels: no winnable level found for that seed\n";
             return 1;
         }
+    } catch (const SimInputError& e) {
+        return Usage(e.what());
     } catch (const std::invalid_argument&) {
         return Usage("a whole number was expected");
     } catch (const std::out_of_range&) {

@@ -12,7 +12,7 @@
 #include "game/economy/GameManager.h"
 #include "game/match/BattleController.h"
 #include "game/match/LvManager.h"
-#include "game/match/PlayerController.h"
+#include "game/match/PlayView.h"
 #include "platform/Camera.h"
 #include "platform/FileUtil.h"
 #include "platform/PlayerPrefs.h"
@@ -61,19 +61,38 @@ struct Session {
         Camera* camera = Camera::main();
         return camera ? Vector2(camera->WorldToScreenPoint(p)) : Vector2(p);
     }
+
+    // The view has come to rest: the main camera has not moved or zoomed for a few frames.
+    bool ViewAtRest() {
+        Camera* camera = Camera::main();
+        if (!camera)
+            return true;
+        Vector3 at = camera->transform().position();
+        float size = camera->orthographicSize;
+        auto* brain = camera->GetComponent<CameraBrain>();
+        bool still = at == lastCameraAt && size == lastCameraSize && !(brain && brain->IsBlending());
+        lastCameraAt = at;
+        lastCameraSize = size;
+        stillFrames = still ? stillFrames + 1 : 0;
+        return stillFrames >= 3;
+    }
+    Vector3 lastCameraAt{0.0f};
+    float lastCameraSize = 0;
+    int stillFrames = 0;
 };
 
-// Free to be carried again, and every count of the towers has ended: a fight keeps starting
-// counts of nothing while its beaten occupant vanishes, and those clear the hero's busy flags
-// before a later pick-up has been counted, so the flags alone would let him go too early.
-bool HeroIdle(Player& hero) {
-    PlayerController* pc = hero.playerController.get();
-    bool busy = pc && (pc->isAttacking || pc->isPickup || pc->isWinning || pc->isDead || pc->isSlap);
-    if (!hero.canDrag || busy || hero.isDragged) return false;
-    World* world = World::current();
-    for (Battle* battle : FindObjectsOfType<Battle>())
-        if (world->RoutineCount(*battle) > 0) return false;
-    return true;
+// Where a player would see the point now: "" when he can touch it, else what is in the way.
+std::string Unreachable(Vector3 world) {
+    if (PlayView::Reachable(world))
+        return "";
+    Camera* camera = Camera::main();
+    World* w = World::current();
+    if (!camera || !w)
+        return "there is no camera";
+    Vector3 p = camera->WorldToScreenPoint(world);
+    bool onScreen = p.x >= 0 && p.y >= 0 && p.x <= static_cast<float>(w->screenWidth()) &&
+                    p.y <= static_cast<float>(w->screenHeight());
+    return onScreen ? "under the interface" : "off screen";
 }
 
 }  // namespace
@@ -107,6 +126,20 @@ std::vector<SimDrop> ParseDrops(const std::string& text) {
     return drops;
 }
 
+std::pair<int, int> ParseScreen(const std::string& text) {
+    auto x = text.find('x');
+    try {
+        size_t a = 0, b = 0;
+        if (x == std::string::npos)
+            throw std::invalid_argument("no x");
+        int w = std::stoi(text.substr(0, x), &a), h = std::stoi(text.substr(x + 1), &b);
+        if (a == x && b == text.size() - x - 1 && w >= 1 && h >= 1 && w <= 8192 && h <= 8192)
+            return {w, h};
+    } catch (const std::exception&) {
+    }
+    throw SimInputError("bad screen size \"" + text + "\": expected WIDTHxHEIGHT in pixels, e.g. 1080x1920");
+}
+
 std::string SimResult::Json() const {
     nlohmann::ordered_json out;
     out["result"] = result;
@@ -116,6 +149,10 @@ std::string SimResult::Json() const {
     out["coins"] = coins;
     out["drops"] = nlohmann::ordered_json::array();
     for (auto& d : drops) out["drops"].push_back({{"target", d.target}, {"strengthAfter", d.strengthAfter}});
+    if (result == "unreachable") {
+        out["unreachable"] = unreachable;
+        out["why"] = why;
+    }
     return out.dump();
 }
 
@@ -140,7 +177,10 @@ SimResult Simulate(const SimOptions& options) {
     config.freeAds = true;
     Tovren::TovrenConfig::CONFIG = config;
 
-    World world(WorldOptions{.dataDir = options.dataDir, .seed = options.seed});
+    World world(WorldOptions{.dataDir = options.dataDir,
+                             .seed = options.seed,
+                             .screenWidth = options.screenWidth,
+                             .screenHeight = options.screenHeight});
     PlayerPrefs::SetInt("Level", options.levelFile ? 0 : *options.index);
     world.LoadSceneNow("Playing Scene");
     Session s{world, options.maxSeconds};
@@ -167,7 +207,8 @@ SimResult Simulate(const SimOptions& options) {
     for (const SimDrop& drop : options.drops) {
         if (s.Over())
             break;
-        if (!s.Until([&] { return s.hero() && HeroIdle(*s.hero()); }, kWaitLimit))
+        // A player waits for the hero to be free and the view to come to rest.
+        if (!s.Until([&] { return s.ViewAtRest() && PlayView::HeroFree(); }, kWaitLimit))
             break;
         std::string target = std::to_string(drop.tower) + ":" + std::to_string(drop.floor);
         if (!level || drop.tower >= level->transform.childCount())
@@ -184,10 +225,21 @@ SimResult Simulate(const SimOptions& options) {
         if (!point)
             throw SimInputError("drop " + target + ": that floor has no drop point");
 
-        // Press on the hero, carry him over about 0.3 s, let go on the point.
+        // Press on the hero, carry him over about 0.3 s, let go where his feet go onto the point;
+        // both only where the screen shows them.
         Player& hero = *s.hero();
-        Vector3 from = hero.transform().position() + Vector3(0.0f, 0.6f, 0.0f);
-        Vector3 to = point->position() + Vector3(0.0f, 0.6f, 0.0f);
+        Vector3 from = hero.transform().position() + PlayView::Grip();
+        Vector3 to = point->position() + PlayView::Grip();
+        std::string why = Unreachable(from);
+        why = why.empty() ? "" : "the hero is " + why;
+        if (why.empty() && !(why = Unreachable(to)).empty())
+            why = "floor " + target + " is " + why;
+        if (!why.empty()) {
+            result.result = "unreachable";
+            result.unreachable = target;
+            result.why = why;
+            break;
+        }
         world.PointerDown(s.ToScreen(from));
         s.Frame();
         int frames = std::max(1, static_cast<int>(kDragSeconds / world.options().frameStep));
@@ -202,12 +254,14 @@ SimResult Simulate(const SimOptions& options) {
         // delay it by one); it has settled when he is free again, or the level has ended.
         const double settled = world.time() + kSettleSeconds;
         s.Until([&] { return world.time() >= settled; }, kSettleSeconds + 1.0);
-        s.Until([&] { return s.hero() && HeroIdle(*s.hero()); }, kWaitLimit);
+        s.Until([&] { return PlayView::HeroFree(); }, kWaitLimit);
         result.drops.push_back({target, s.lastStrength});
     }
 
-    while (!s.Over()) s.Frame();
-    result.result = !s.ended ? "timeout" : *s.ended == "Win" ? "win" : "lose";
+    if (result.result.empty()) {
+        while (!s.Over()) s.Frame();
+        result.result = !s.ended ? "timeout" : *s.ended == "Win" ? "win" : "lose";
+    }
     result.scene = s.ended.value_or(world.activeSceneName());
     result.heroStrength = s.lastStrength;
     result.gameTime = world.time();

@@ -19,6 +19,8 @@ struct SimOptions {
     uint64_t seed = 1;
     std::string dataDir;  // a fresh temporary folder when empty
     double maxSeconds = 120.0;
+    // The phone's screen: a drop is made only on what it shows below the interface.
+    int screenWidth = 1080, screenHeight = 1920;
 };
 
 struct SimDropResult {
@@ -27,12 +29,14 @@ struct SimDropResult {
 };
 
 struct SimResult {
-    std::string result;  // "win", "lose" or "timeout"
+    std::string result;  // "win", "lose", "timeout" or "unreachable"
     std::string scene;   // the scene that ended the level, or the active one on a timeout
     float heroStrength = 0;
     double gameTime = 0;
     int coins = 0;
     std::vector<SimDropResult> drops;
+    // When unreachable: the drop ("T:F") a player could not make, and why.
+    std::string unreachable, why;
     std::string Json() const;
 };
 
@@ -43,4 +47,6 @@ public:
 };
 
 std::vector<SimDrop> ParseDrops(const std::string& text);
+// "WxH" to a width and a height, each 1 to 8192; SimInputError otherwise.
+std::pair<int, int> ParseScreen(const std::string& text);
 SimResult Simulate(const SimOptions& options);

@@ -1,12 +1,16 @@
 // towerhero-sim: plays a level headless from a list of drops and prints the outcome as JSON.
 //
 //   towerhero-sim (--level FILE | --index N) [--drops T:F,T:F,...] [--seed N] [--data-dir DIR]
-//                 [--max-seconds S]
+//                 [--max-seconds S] [--screen WxH]
+//
+// A drop is made only where the screen (1080x1920 unless --screen says otherwise) shows both the
+// hero and the floor, below the interface; otherwise the run ends as "unreachable", naming it.
 
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <tuple>
 
 #include "app/towerhero-sim/Simulator.h"
 #include "content/AppStart.h"
@@ -17,7 +21,7 @@ namespace {
 int Usage(const std::string& error) {
     std::cerr << "towerhero-sim: " << error << "\n"
               << "usage: towerhero-sim (--level FILE | --index N) [--drops T:F,T:F,...] [--seed N]\n"
-                 "                     [--data-dir DIR] [--max-seconds S]\n";
+                 "                     [--data-dir DIR] [--max-seconds S] [--screen WxH]\n";
     return 2;
 }
 
@@ -59,6 +63,8 @@ int main(int argc, char** argv) {
                 options.dataDir = value();
             } else if (arg == "--max-seconds") {
                 options.maxSeconds = std::stod(value());
+            } else if (arg == "--screen") {
+                std::tie(options.screenWidth, options.screenHeight) = ParseScreen(value());
             } else if (arg == "--verbose") {
                 verbose = true;
             } else if (arg == "--help" || arg == "-h") {

@@ -1,8 +1,10 @@
-// Every shipped level is won by its known drop list, one simulated run each.
+// Every shipped level is won by its known drop list on every checked phone screen, with every
+// drop made where that screen shows the hero and the floor: one simulated run each.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "app/towerhero-levels/LevelTools.h"
 #include "app/towerhero-sim/Simulator.h"
@@ -29,27 +31,35 @@ std::vector<std::string> ShippedNames() {
     return names;
 }
 
-class ShippedLevel : public ::testing::TestWithParam<std::string> {};
+class ShippedLevel : public ::testing::TestWithParam<std::tuple<std::string, LevelTools::ScreenSize>> {};
 
-TEST_P(ShippedLevel, KnownDropListWins) {
+TEST_P(ShippedLevel, KnownDropListWinsOnScreen) {
+    const auto& [name, screen] = GetParam();
     auto solutions = LevelTools::LoadSolutions(SolutionsFile());
-    ASSERT_TRUE(solutions.count(GetParam())) << GetParam() << " has no drop list in levels/solutions.json";
+    ASSERT_TRUE(solutions.count(name)) << name << " has no drop list in levels/solutions.json";
     SimOptions options;
-    options.levelFile = LevelFolder() + "/" + GetParam();
-    options.drops = ParseDrops(solutions.at(GetParam()));
+    options.levelFile = LevelFolder() + "/" + name;
+    options.drops = ParseDrops(solutions.at(name));
     options.maxSeconds = 90;
+    std::tie(options.screenWidth, options.screenHeight) = screen;
     SimResult result = Simulate(options);
     EXPECT_EQ(result.result, "win") << result.Json();
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevel, ::testing::ValuesIn(ShippedNames()),
-                         [](const ::testing::TestParamInfo<std::string>& p) {
-                             std::string n = p.param.substr(0, p.param.size() - 5);
-                             for (char& c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return n;
-                         });
+std::string CaseName(const ::testing::TestParamInfo<ShippedLevel::ParamType>& info) {
+    const std::string& file = std::get<0>(info.param);
+    const LevelTools::ScreenSize& screen = std::get<1>(info.param);
+    std::string n = file.substr(0, file.size() - 5);
+    for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return n + "_" + std::to_string(screen.first) + "x" + std::to_string(screen.second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevel,
+                         ::testing::Combine(::testing::ValuesIn(ShippedNames()),
+                                            ::testing::ValuesIn(LevelTools::CheckedScreens())),
+                         CaseName);
 
 TEST(LevelSet, ShapeMatchesThePlayOrder) {
     auto names = ShippedNames();
