@@ -166,3 +166,32 @@ TEST(WindowPlay, LevelOneIsWonWithMouseDragsAndProgressSurvivesQuitting) {
     EXPECT_EQ(Slurp(player), playerBefore) << "player.txt changed by a run that played nothing";
     FileUtil::RemoveAll(data);
 }
+
+// One game process per level, each its own test, so ctest runs them side by side.
+class WindowLevel : public ::testing::TestWithParam<int> {};
+
+TEST_P(WindowLevel, IsWonThroughTheWindow) {
+    if (auto why = SkipUnlessDrivable(); !why.empty())
+        GTEST_SKIP() << why;
+    const int number = GetParam();
+    std::vector<Drop> drops = KnownDrops(number);
+    ASSERT_FALSE(drops.empty()) << "level " << number << " has no drop list in levels/solutions.json";
+    Display display(kWidth, kHeight);
+    ASSERT_TRUE(display.up()) << "Xvfb did not start";
+    std::string data = FileUtil::MakeTempDir("th-window-level");
+    {
+        Game game(display, data, {"--scene", "Playing Scene", "--level", std::to_string(number)});
+        ASSERT_TRUE(game.Logged("First frame", 60)) << game.log();
+        ASSERT_TRUE(display.PlaceWindow()) << game.log();
+        std::string error = PlayLevel(game, display, drops);
+        EXPECT_TRUE(error.empty()) << "level " << number << ": " << error;
+        game.Quit();
+    }
+    FileUtil::RemoveAll(data);
+}
+
+// 8 and 13 are boss levels; 12 opens with the weapon offer.
+INSTANTIATE_TEST_SUITE_P(Levels, WindowLevel, ::testing::Values(3, 5, 8, 12, 13),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                             return "Level" + std::to_string(p.param);
+                         });
