@@ -62,6 +62,7 @@ Verdict Compare(const std::string& levelFile, const LevelDefinition& definition,
     v.seed = seed;
 
     SimOptions sim;
+    sim.onScreen = false;  // the model plays the rules, not the screen
     sim.levelFile = levelFile;
     sim.seed = seed;
     sim.maxSeconds = 20.0 + 5.0 * static_cast<double>(drops.size());

@@ -234,7 +234,7 @@ SimResult Simulate(const SimOptions& options) {
         why = why.empty() ? "" : "the hero is " + why;
         if (why.empty() && !(why = Unreachable(to)).empty())
             why = "floor " + target + " is " + why;
-        if (!why.empty()) {
+        if (!why.empty() && options.onScreen) {
             result.result = "unreachable";
             result.unreachable = target;
             result.why = why;

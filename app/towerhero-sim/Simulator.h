@@ -21,6 +21,9 @@ struct SimOptions {
     double maxSeconds = 120.0;
     // The phone's screen: a drop is made only on what it shows below the interface.
     int screenWidth = 1080, screenHeight = 1920;
+    // False drops wherever the list says, seen or not: for comparing with a model of the rules
+    // that knows no screen.
+    bool onScreen = true;
 };
 
 struct SimDropResult {

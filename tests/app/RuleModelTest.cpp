@@ -144,6 +144,7 @@ TEST_P(RuleModelRules, ModelAndSimulatorGiveTheExpectedNumbers) {
     EXPECT_STREQ(RuleModel::StatusName(s.status), c.outcome) << c.rule << ": the model";
 
     SimOptions options;
+    options.onScreen = false;  // the rules alone, as the model plays them
     options.levelFile = file;
     options.drops = ParseDrops(c.drops);
     options.maxSeconds = 40;
