@@ -320,3 +320,28 @@ TEST_F(LevelFlowTest, LevelIndexIsSavedAndBadIndicesAreRefused) {
 }
 
 }  // namespace
+
+TEST_F(LevelFlowTest, ABadLevelFileIsLeftOutAndTheOtherLevelsPlay) {
+    const std::string dir = FileUtil::MakeTempDir("lv-manager");
+    const std::string good =
+        FileUtil::ReadText(FileUtil::Join(LevelFile::DefaultFolder(), "Level 001.json")).value();
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::string path = FileUtil::Join(dir, name);
+        FileUtil::WriteAtomic(path, text);
+        return path;
+    };
+    LevelFile::UseOnly({write("Level 001.json", R"({"playerHP": 1e999})"), write("Level 002.json", good),
+                        write("Level 003.json", std::string(100000, '[')), write("Level 004.json", good)});
+
+    Load("Playing Scene", 0);
+    GameObject* level = GameObject::FindWithTag("LevelPrefab");
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->name, "Level 002(Clone)");
+    EXPECT_TRUE(w.log().Contains(LogType::Error, "Level 001.json: playerHP: number out of range: 1e999"));
+    EXPECT_TRUE(w.log().Contains(LogType::Error, "Level 003.json"));
+
+    Load("Playing Scene", 1);
+    ASSERT_NE(GameObject::FindWithTag("LevelPrefab"), nullptr);
+    EXPECT_EQ(GameObject::FindWithTag("LevelPrefab")->name, "Level 004(Clone)");
+    FileUtil::RemoveAll(dir);
+}
