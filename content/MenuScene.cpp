@@ -91,14 +91,14 @@ void Counter(GameObject* canvas, const std::string& name, Vector2 at, const std:
 // The hero as the shop shows him: his presentation over a skeleton, no gameplay.
 PlayerController* HeroPreview(GameManager* wallet) {
     GameObject* podium = GameObject::Create("Podium");
-    podium->transform.localPosition = {0.0f, -1.55f, 0.0f};
+    podium->transform.localPosition = {0.0f, -1.15f, 0.0f};
     auto* stand = podium->AddComponent<SpriteRenderer>();
     stand->sprite = "podium";
     stand->size = {4.2f, 1.4f};
     stand->sortingOrder = -10;
 
     GameObject* hero = GameObject::Create("HeroPreview");
-    hero->transform.localPosition = {0.0f, -1.5f, 0.0f};
+    hero->transform.localPosition = {0.0f, -1.1f, 0.0f};
     hero->transform.localScale = Vector3(3.0f);
     auto* skeleton = hero->AddComponent<SkeletonAnimation>();
     auto* pc = hero->AddComponent<PlayerController>();
@@ -117,16 +117,17 @@ PlayerController* HeroPreview(GameManager* wallet) {
 void BuildShop(GameObject* canvas, GameObject* panel, GameManager* wallet, PlayerController* preview,
                GameObject* podium) {
     // The top of the panel is open: the lifted hero stands there in his new look.
-    Ui::Decoration(panel, "Board", {540, 500}, {1040, 900}, "panel_shop");
+    // Above the bottom strip, where the banner shows.
+    Ui::Decoration(panel, "Board", {540, 590}, {1040, 860}, "panel_shop");
     Ribbon(panel, {540, 1660}, "SHOP");
     CloseButton(panel, {970, 1680});
     Ui::Label(panel, "Hint", {540, 1530}, "Tap a weapon to try it on", 42, {1.0f, 1.0f, 1.0f, 0.85f});
 
     // The list of skins: a viewport the entries scroll in, beside the tabs.
-    GameObject* view = Ui::Panel(panel, "WeaponList", {620, 520}, {820, 780}, "", {0, 0, 0, 0.18f});
+    GameObject* view = Ui::Panel(panel, "WeaponList", {620, 600}, {820, 740}, "", {0, 0, 0, 0.18f});
     GameObject* content = GameObject::Create("Content");
     content->transform.SetParent(&view->transform, false);
-    content->transform.SetPosition({620.0f, 910.0f, 0.0f});
+    content->transform.SetPosition({620.0f, 970.0f, 0.0f});
     auto* layout = content->AddComponent<ScrollLayout>();
     layout->spacing = 196.0f;
     layout->padding = 104.0f;
@@ -134,7 +135,7 @@ void BuildShop(GameObject* canvas, GameObject* panel, GameManager* wallet, Playe
     scroll->content = layout;
 
     // The entry template: picture (equip) on the left, name in the middle, buy button right.
-    const Vector2 at{620.0f, 910.0f};
+    const Vector2 at{620.0f, 970.0f};
     GameObject* entry = Ui::Decoration(content, "Entry", at, {800, 180}, "shop_item");
     Button* equip = Ui::MakeButton(entry, "Equip", at + Vector2(-297, 0), {160, 150}, "", nullptr, "");
     equip->GetComponent<Image>()->color = {1, 1, 1, 1};
@@ -159,7 +160,7 @@ void BuildShop(GameObject* canvas, GameObject* panel, GameManager* wallet, Playe
     auto* tabs = panel->AddComponent<TabsUIVertical>();
     const char* tabNames[] = {"TabAll", "TabCoins", "TabGems"};
     for (int i = 0; i < 3; ++i) {
-        const Vector2 t{110.0f, 820.0f - 150.0f * static_cast<float>(i)};
+        const Vector2 t{110.0f, 880.0f - 150.0f * static_cast<float>(i)};
         Button* tab = Ui::MakeButton(panel, tabNames[i], t, {170, 120}, "", nullptr, "tab");
         if (i == 0)
             Ui::Label(tab->gameObject(), "Text", t, "ALL", 44, {0.35f, 0.2f, 0.1f, 1.0f});

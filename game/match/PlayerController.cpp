@@ -60,6 +60,7 @@ void PlayerController::Start() {
         WarnOnce("PlayerController: no GameManager, wearing \"default\"");
     std::string equipped = wallet ? wallet->skinEquip : std::string();
     ChangeSkin(equipped.empty() ? "default" : equipped);
+    Debug::Log("Hero wears \"" + currentSkin + "\"");
 }
 
 void PlayerController::Update() {
