@@ -57,10 +57,7 @@ async function timed(label: string, n: number, op: () => Promise<unknown>, width
   report(label, n, elapsedMs(start), width === 1 ? lat : null);
 }
 
-async function myRank(storage: Storage, id: string) {
-  const me = await storage.rankOf(board, id);
-  if (me) await storage.rangeByRank(board, Math.max(1, me.rank - 2), me.rank + 2);
-}
+const myRank = (storage: Storage, id: string) => storage.aroundRank(board, id, 2, 2);
 
 async function engine(label: string, storage: Storage) {
   const write = (id: string) =>

@@ -115,6 +115,21 @@ if not k then return nil end
 return {redis.call('ZRANK', KEYS[1], ARGV[1]) + 1, k}
 `;
 
+/** The player's rank and the window around it in one round trip. */
+const AROUND_SCRIPT = `
+if not redis.call('ZSCORE', KEYS[1], ARGV[1]) then return nil end
+local r = redis.call('ZRANK', KEYS[1], ARGV[1])
+local from = math.max(0, r - tonumber(ARGV[2]))
+return {from + 1, redis.call('ZRANGE', KEYS[1], from, r + tonumber(ARGV[3]), 'WITHSCORES')}
+`;
+
+/** The same fields of several players' hashes in one round trip (one instance only: any slots). */
+const PROPS_SCRIPT = `
+local out = {}
+for i = 1, #KEYS do out[i] = redis.call('HMGET', KEYS[i], unpack(ARGV)) end
+return out
+`;
+
 const SESSION_SCRIPT = `
 if ARGV[1] ~= '' and redis.call('HGET', KEYS[1], 'user') == ARGV[2] then
   redis.call('HSET', KEYS[1], 'time', ARGV[3], 'launch', ARGV[4], 'actions', ARGV[5], 'updated', ARGV[6])
@@ -142,6 +157,13 @@ return 1
 `;
 
 interface Scripted {
+  thAround(
+    key: string,
+    userId: string,
+    above: number,
+    below: number,
+  ): Promise<[number, string[]] | null>;
+  thProps(numKeys: number, ...args: string[]): Promise<(string | null)[][]>;
   thQuota(key: string, ...args: (string | number)[]): Promise<number>;
   thUpdate(numKeys: number, ...args: (string | number)[]): Promise<(number | string)[]>;
   thRange(key: string, ...args: (string | number)[]): Promise<[number, string[]]>;
@@ -184,6 +206,8 @@ export class RedisStorage implements Storage {
     client.defineCommand('thRank', { lua: RANK_SCRIPT, numberOfKeys: 1 });
     client.defineCommand('thSession', { lua: SESSION_SCRIPT, numberOfKeys: 2 });
     client.defineCommand('thQuota', { lua: QUOTA_SCRIPT, numberOfKeys: 1 });
+    client.defineCommand('thAround', { lua: AROUND_SCRIPT, numberOfKeys: 1 });
+    client.defineCommand('thProps', { lua: PROPS_SCRIPT });
     this.r = client as (Redis | Cluster) & Scripted;
   }
 
@@ -266,13 +290,16 @@ export class RedisStorage implements Storage {
       for (const id of ids) out.set(id, {});
       return out;
     }
-    const res = await Promise.all(
-      ids.map((id) =>
-        keys === null
-          ? this.r.hgetall(this.propsKey(id))
-          : this.r.hmget(this.propsKey(id), ...keys),
-      ),
-    );
+    const res =
+      keys !== null && ids.length > 0 && !this.clustered
+        ? await this.r.thProps(ids.length, ...ids.map((id) => this.propsKey(id)), ...keys)
+        : await Promise.all(
+            ids.map((id) =>
+              keys === null
+                ? this.r.hgetall(this.propsKey(id))
+                : this.r.hmget(this.propsKey(id), ...keys),
+            ),
+          );
     ids.forEach((id, i) => {
       const val = res[i];
       if (keys === null) {
@@ -347,6 +374,16 @@ export class RedisStorage implements Storage {
     const res = await this.r.thRank(this.boardKey(board), userId);
     if (res === null) return null;
     return { userId, key: Number(res[1]), rank: Number(res[0]) };
+  }
+
+  async aroundRank(
+    board: BoardKey,
+    userId: string,
+    above: number,
+    below: number,
+  ): Promise<BoardEntry[] | null> {
+    const res = await this.r.thAround(this.boardKey(board), userId, above, below);
+    return res === null ? null : entries(res[1], Number(res[0]));
   }
 
   async count(board: BoardKey): Promise<number> {

@@ -361,6 +361,18 @@ export class SqliteStorage implements Storage {
     return this.index(board)?.size ?? 0;
   }
 
+  async aroundRank(
+    board: BoardKey,
+    userId: string,
+    above: number,
+    below: number,
+  ): Promise<BoardEntry[] | null> {
+    const me = await this.rankOf(board, userId);
+    if (!me) return null;
+    const from = Math.max(1, me.rank - above);
+    return this.page(board, from - 1, me.rank + below - from + 1);
+  }
+
   private page(board: BoardKey, from: number, count: number): BoardEntry[] {
     const index = this.index(board);
     if (!index) return [];

@@ -113,6 +113,16 @@ export interface Storage {
 
   rankOf(board: BoardKey, userId: string): Promise<BoardEntry | null>;
   count(board: BoardKey): Promise<number>;
+  /**
+   * The user's entry with up to `above` entries before it and `below` after it, read at one
+   * instant; null when the user is not on the board.
+   */
+  aroundRank(
+    board: BoardKey,
+    userId: string,
+    above: number,
+    below: number,
+  ): Promise<BoardEntry[] | null>;
   /** Entries ranked `from`..`to`, both 1-based and inclusive. */
   rangeByRank(board: BoardKey, from: number, to: number): Promise<BoardEntry[]>;
   /** Entries whose sort key lies in the interval, in board order, after skipping `offset`. */
