@@ -93,10 +93,10 @@ BattlefieldTemplates Build() {
     t.traps.push_back(InFloor(Occupant("Spikes", "Obstacle", "Trap_Spikes", false)));
     t.traps.push_back(InFloor(Occupant("Saw", "Obstacle", "Trap_Saw", false)));
 
-    t.chest = InFloor(Make("Chest", "NormalLV", "Chest", {1.2f, 1.0f}));
+    t.chest = InFloor(Make("Chest", "NormalLV", "Chest", {1.0f, 0.85f}));
     t.chest->AddComponent<Animator>();
     t.chest->AddComponent<Princess>();
-    StandingBox(*t.chest, {1.0f, 1.0f});
+    StandingBox(*t.chest, {0.9f, 0.85f});
 
     t.princess = InFloor(Make("Princess", "NormalLV", "Princess", {0.9f, 1.5f}));
     auto* princess = t.princess->AddComponent<Princess>();

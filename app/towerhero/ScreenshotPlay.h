@@ -2,7 +2,7 @@
 // Plays the start of a level before a screenshot, so that shots can show a level mid-play: the
 // weapon offer declined, then each drop ("tower:floor", 0 = the hero's tower / the bottom floor)
 // made as a finger would, pressing on the hero, carrying him and letting go on the floor's drop
-// point, waiting each time until he may be carried again.
+// point, waiting each time until he may be carried again and his number has finished counting.
 
 #include <algorithm>
 #include <sstream>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/battlefield/Battle.h"
 #include "game/battlefield/Player.h"
 #include "game/battlefield/Tower.h"
 #include "game/match/PlayerController.h"
@@ -45,7 +46,13 @@ inline bool HeroFree() {
     if (!hero || !hero->canDrag || hero->isDragged)
         return false;
     PlayerController* pc = hero->playerController.get();
-    return !pc || !(pc->isAttacking || pc->isPickup || pc->isWinning || pc->isDead || pc->isSlap);
+    if (pc && (pc->isAttacking || pc->isPickup || pc->isWinning || pc->isDead || pc->isSlap))
+        return false;
+    // His number may still be counting after the flags have dropped.
+    for (Battle* battle : FindObjectsOfType<Battle>())
+        if (World::current()->RoutineCount(*battle) > 0)
+            return false;
+    return true;
 }
 
 // Runs frames until `ready` or `limit` seconds of game time have passed.

@@ -270,8 +270,9 @@ def scenery():
     def ridge(width, base, waves, step=20):
         # A closed outline whose top is a sum of waves that each fit the width a whole number
         # of times.
+        # It runs a step past both edges, so the edge columns are solid and copies meet cleanly.
         pts = []
-        for x in range(0, width + 1, step):
+        for x in range(-step, width + step + 1, step):
             y = base - sum(a * math.sin(2 * math.pi * k * x / width + ph) for a, k, ph in waves)
             pts.append(f"{x} {y:.1f}")
         return "M" + " L".join(pts)
@@ -286,7 +287,7 @@ def scenery():
     svg("Scenery_Clouds", w, h, f'<g opacity="0.85">{"".join(puffs)}</g>', pivot="0.5 0")
 
     w, h, full = 1600, 500, 540
-    town = [f'<path d="{ridge(w, 420, [(18, 2, 0.3), (10, 5, 1.1)])} L{w} {full} L0 {full} Z" fill="#9db7d6"/>']
+    town = [f'<path d="{ridge(w, 420, [(18, 2, 0.3), (10, 5, 1.1)])} L{w + 20} {full + 4} L-20 {full + 4} Z" fill="#9db7d6"/>']
     for x, bw, bh in [(60, 90, 140), (170, 70, 190), (250, 110, 120), (420, 80, 170), (520, 120, 110),
                       (980, 90, 160), (1090, 70, 210), (1180, 120, 130), (1340, 90, 150), (1450, 80, 120)]:
         town.append(f'<rect x="{x}" y="{h - bh}" width="{bw}" height="{bh}" fill="#8aa6c8"/>'
@@ -310,8 +311,8 @@ def scenery():
     svg("Scenery_Skyline", w, full, "".join(town), pivot="0.5 0")
 
     w, h = 1200, 420
-    hills = [f'<path d="{ridge(w, 170, [(60, 1, 0.0), (35, 3, 1.3), (12, 7, 0.4)])} L{w} {h} L0 {h} Z" fill="#8fcf7a"/>',
-             f'<path d="{ridge(w, 260, [(45, 2, 2.1), (20, 5, 0.2)])} L{w} {h} L0 {h} Z" fill="#6fbf5e"/>']
+    hills = [f'<path d="{ridge(w, 170, [(60, 1, 0.0), (35, 3, 1.3), (12, 7, 0.4)])} L{w + 20} {h + 4} L-20 {h + 4} Z" fill="#8fcf7a"/>',
+             f'<path d="{ridge(w, 260, [(45, 2, 2.1), (20, 5, 0.2)])} L{w + 20} {h + 4} L-20 {h + 4} Z" fill="#6fbf5e"/>']
     for x, y, r in [(140, 250, 34), (190, 262, 26), (520, 292, 30), (860, 236, 36), (905, 250, 24), (1090, 280, 28)]:
         hills.append(f'<rect x="{x - 5}" y="{y}" width="10" height="{r + 10}" fill="#7b5a3a"/>'
                      f'<circle cx="{x}" cy="{y - r * 0.3:.0f}" r="{r}" fill="#4f9f4a"/>'
@@ -328,8 +329,8 @@ def scenery():
     for x, y, rx in [(60, 90, 22), (230, 170, 16), (410, 60, 26), (590, 140, 18), (720, 230, 20),
                      (140, 350, 24), (360, 420, 18), (560, 370, 28), (90, 670, 22), (470, 730, 26), (700, 610, 18)]:
         ground.append(f'<ellipse cx="{x}" cy="{y}" rx="{rx}" ry="{rx * 0.6:.0f}" fill="#b08a6a" stroke="#6e4a2e" stroke-width="3"/>')
-    grass = "M0 30 " + " ".join(f"L{x + 10} {4 if (x // 20) % 2 else 12} L{x + 20} 30" for x in range(0, w, 20))
-    svg("Scenery_Grass", w, 30, f'<path d="{grass} Z" fill="#6dbb4f"/>', pivot="0.5 0")
+    grass = "M-20 34 L-20 30 " + " ".join(f"L{x + 10} {4 if (x // 20) % 2 else 12} L{x + 20} 30" for x in range(-20, w + 20, 20))
+    svg("Scenery_Grass", w, 30, f'<path d="{grass} L{w + 20} 34 Z" fill="#6dbb4f"/>', pivot="0.5 0")
     svg("Scenery_Ground", w, h, "".join(ground), pivot="0.5 1")
 
 
