@@ -1,12 +1,20 @@
 #include "platform/crypto/Crypto.h"
 
-#include <openssl/err.h>
-#include <openssl/evp.h>
-
 #include <memory>
 #include <stdexcept>
 
+// Builds without OpenSSL (the browser build) use the plain C++ ciphers, which give the same
+// bytes; the native build checks that they do.
+#ifdef TH_PORTABLE_CRYPTO
+#include "platform/crypto/PortableCrypto.h"
+#else
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#endif
+
 namespace {
+
+#ifndef TH_PORTABLE_CRYPTO
 
 struct MdDeleter {
     void operator()(EVP_MD* md) const { EVP_MD_free(md); }
@@ -47,6 +55,8 @@ CipherCtx NewContext(const Crypto::TripleDesKey& key, bool encrypt) {
     return ctx;
 }
 
+#endif
+
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 int Sextet(char c) {
@@ -65,6 +75,11 @@ int Sextet(char c) {
 
 }  // namespace
 
+#ifdef TH_PORTABLE_CRYPTO
+Crypto::Md5Digest Crypto::Md5(std::span<const std::uint8_t> data) {
+    return PortableCrypto::Md5(data);
+}
+#else
 Crypto::Md5Digest Crypto::Md5(std::span<const std::uint8_t> data) {
     std::unique_ptr<EVP_MD, MdDeleter> md(EVP_MD_fetch(nullptr, "MD5", nullptr));
     if (!md) {
@@ -78,6 +93,7 @@ Crypto::Md5Digest Crypto::Md5(std::span<const std::uint8_t> data) {
     }
     return digest;
 }
+#endif
 
 Crypto::Md5Digest Crypto::Md5(std::string_view text) {
     return Md5(AsBytes(text));
@@ -90,6 +106,16 @@ Crypto::TripleDesKey Crypto::TwoKeyTripleDes(const Md5Digest& digest) {
     return key;
 }
 
+#ifdef TH_PORTABLE_CRYPTO
+Bytes Crypto::TripleDesEcbEncrypt(const TripleDesKey& key, std::span<const std::uint8_t> plain) {
+    return PortableCrypto::TripleDesEcbEncrypt(key, plain);
+}
+
+CryptoResult<Bytes> Crypto::TripleDesEcbDecrypt(const TripleDesKey& key,
+                                                std::span<const std::uint8_t> cipher) {
+    return PortableCrypto::TripleDesEcbDecrypt(key, cipher);
+}
+#else
 Bytes Crypto::TripleDesEcbEncrypt(const TripleDesKey& key, std::span<const std::uint8_t> plain) {
     auto ctx = NewContext(key, true);
     Bytes out(plain.size() + TripleDesBlockSize);
@@ -127,6 +153,7 @@ CryptoResult<Bytes> Crypto::TripleDesEcbDecrypt(const TripleDesKey& key,
     out.resize(static_cast<std::size_t>(written + last));
     return out;
 }
+#endif
 
 std::string Crypto::Base64Encode(std::span<const std::uint8_t> data) {
     std::string out;

@@ -1,4 +1,5 @@
 #include "platform/crypto/Crypto.h"
+#include "platform/crypto/PortableCrypto.h"
 
 #include <gtest/gtest.h>
 
@@ -169,4 +170,40 @@ TEST(Crypto, DecryptReportsDamagedCipherTextInsteadOfReturningGarbage) {
         EXPECT_FALSE(text) << '"' << stored << '"';
         EXPECT_FALSE(text.error().empty()) << stored;
     }
+}
+
+// The browser build has no OpenSSL and runs the plain C++ ciphers instead: they must give the
+// very bytes OpenSSL gives, at every length around the block and MD5 padding edges, with any key,
+// and refuse what OpenSSL refuses.
+TEST(Crypto, PortableCiphersGiveOpensslsBytes) {
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<std::uint8_t>(seed >> 24);
+    };
+    for (std::size_t n = 0; n <= 200; ++n) {
+        Bytes data(n);
+        for (auto& b : data) b = next();
+        Crypto::TripleDesKey key{};
+        for (auto& b : key) b = next();
+        ASSERT_EQ(Hex(PortableCrypto::Md5(data)), Hex(Crypto::Md5(data))) << n << " bytes";
+        Bytes cipher = Crypto::TripleDesEcbEncrypt(key, data);
+        ASSERT_EQ(Hex(PortableCrypto::TripleDesEcbEncrypt(key, data)), Hex(cipher)) << n << " bytes";
+        auto back = PortableCrypto::TripleDesEcbDecrypt(key, cipher);
+        ASSERT_TRUE(back) << back.error();
+        EXPECT_EQ(*back, data);
+        // A damaged last block: both refuse it or both read the same bytes out of it.
+        cipher.back() ^= 0x5a;
+        auto portable = PortableCrypto::TripleDesEcbDecrypt(key, cipher);
+        auto openssl = Crypto::TripleDesEcbDecrypt(key, cipher);
+        ASSERT_EQ(portable.has_value(), openssl.has_value()) << n << " bytes";
+        if (portable)
+            EXPECT_EQ(*portable, *openssl);
+    }
+    EXPECT_FALSE(PortableCrypto::TripleDesEcbDecrypt(TestKey(), Bytes(7)));
+    EXPECT_FALSE(PortableCrypto::TripleDesEcbDecrypt(TestKey(), Bytes()));
+    // The two-key form the preference records use, through the whole stored-text path.
+    std::string text = "{\"AccessToken\":null,\"LaunchCount\":1,\"UserInfo\":null,\"RemoteConfigId\":0}";
+    EXPECT_EQ(Crypto::Base64Encode(PortableCrypto::TripleDesEcbEncrypt(TestKey(), Crypto::AsBytes(text))),
+              EncryptText(text));
 }
