@@ -2,6 +2,8 @@
 // analytics, attribution and game-server sinks), the scene switcher, and the splash component
 // that starts the SDK and moves on to the menu.
 
+#include <cstdlib>
+
 #include "TovrenSdk/AdjustLogger.h"
 #include "TovrenSdk/FirebaseLogger.h"
 #include "TovrenSdk/Scene/SceneManager.h"
@@ -19,8 +21,11 @@ TH_REGISTER_SCENE("Splash") {
     sdk->AddComponent<Tovren::FirebaseLogger>();
     auto* attribution = sdk->AddComponent<Tovren::AdjustLogger>();
     attribution->eventToTokens = {{"log_ads", "lgads1"}, {Tovren::AdjustLogger::IN_APP_PURCHASE, "iap5k2"}};
-    // The game-server client is a sink too; it connects on start to its default address.
+    // The game-server client is a sink too; it connects on start to the address the start-up
+    // gave (`towerhero --server URL`, the page's own server in a browser) or to its default.
     auto* server = sdk->AddComponent<Tovren::ServerLogger>();
+    if (const char* url = std::getenv("TH_SERVER_URL"); url && *url)
+        server->serverAddress = url;
     server->userProperties = {"name", "level", "score"};
     sdk->AddComponent<Tovren::TovrenLogger>();
 

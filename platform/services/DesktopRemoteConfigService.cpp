@@ -9,6 +9,9 @@
 #include "platform/JsonInput.h"
 #include "platform/World.h"
 #include "platform/http/HttpClient.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/WebBridge.h"
+#endif
 #include "platform/services/WallClock.h"
 
 namespace {
@@ -123,26 +126,35 @@ AsyncTask DesktopRemoteConfigService::FetchAndActivateAsync() {
         }
         timeout = std::chrono::milliseconds(settings_.fetchTimeoutInMilliseconds);
     }
-    worker_ = std::thread([this, task, timeout] {
-        HttpResponse response = HttpClient::Get(url_, timeout);
-        std::string error = response.error;
-        std::map<std::string, std::string> values;
-        if (error.empty() && !response.ok())
-            error = url_ + " answered with status " + std::to_string(response.status);
-        if (error.empty())
-            values = ValuesFromJson(response.body, error);
-        if (!error.empty()) {
-            Debug::LogWarning("RemoteConfig: fetch failed: " + error);
-            task.Fail(error);
-            return;
-        }
-        {
-            std::lock_guard lock(mutex_);
-            ActivateLocked(std::move(values), NowMs());
-        }
-        task.Complete();
-    });
+#ifdef __EMSCRIPTEN__
+    // A page has no worker threads: the browser fetches, and answers on the main thread.
+    WebBridge::HttpGet(url_, static_cast<int>(timeout.count()),
+                       [this, task](int status, std::string body, std::string error) {
+                           Finish(task, HttpResponse{status, std::move(body), std::move(error)});
+                       });
+#else
+    worker_ = std::thread([this, task, timeout] { Finish(task, HttpClient::Get(url_, timeout)); });
+#endif
     return task;
+}
+
+void DesktopRemoteConfigService::Finish(const AsyncTask& task, const HttpResponse& response) {
+    std::string error = response.error;
+    std::map<std::string, std::string> values;
+    if (error.empty() && !response.ok())
+        error = url_ + " answered with status " + std::to_string(response.status);
+    if (error.empty())
+        values = ValuesFromJson(response.body, error);
+    if (!error.empty()) {
+        Debug::LogWarning("RemoteConfig: fetch failed: " + error);
+        task.Fail(error);
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        ActivateLocked(std::move(values), NowMs());
+    }
+    task.Complete();
 }
 
 std::optional<std::vector<std::string>> DesktopRemoteConfigService::Keys() const {

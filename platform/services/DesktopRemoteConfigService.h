@@ -5,7 +5,8 @@
 // the values activated last time (or on none).
 //
 // The URL defaults to the game server's "/remote-config" and can be set with the environment
-// variable TOVREN_REMOTE_CONFIG_URL. The fetch runs on a worker thread; its task completes there.
+// variable TOVREN_REMOTE_CONFIG_URL. The fetch runs on a worker thread; its task completes there (in the
+// browser build the browser fetches and the task completes on the main thread).
 
 #include <map>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/http/HttpClient.h"
 #include "platform/services/RemoteConfigService.h"
 
 class DesktopRemoteConfigService : public IRemoteConfigService {
@@ -46,6 +48,7 @@ public:
     static std::map<std::string, std::string> ValuesFromJson(const std::string& body, std::string& error);
 
 private:
+    void Finish(const AsyncTask& task, const HttpResponse& response);
     void LoadCacheLocked() const;
     void ActivateLocked(std::map<std::string, std::string> values, int64_t fetchedAtMs);
 

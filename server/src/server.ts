@@ -8,6 +8,7 @@ import { Cluster, Redis } from 'ioredis';
 import { Server } from 'socket.io';
 import type { GameConfig } from './config';
 import { openConsole } from './console';
+import { DEFAULT_WEB_DIR, PlayFiles } from './play';
 import { Game } from './game';
 import type { Logger } from './log';
 import { LoopMonitor } from './metrics';
@@ -126,6 +127,7 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
     log,
     clock,
   });
+  const play = new PlayFiles(process.env.WEB_DIR || DEFAULT_WEB_DIR);
   const onRequest = (req: http.IncomingMessage, res: http.ServerResponse) => {
     const head = req.method === 'HEAD';
     let url: URL;
@@ -135,6 +137,7 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
       return sendJson(res, 400, { error: 'bad request' }, head);
     }
     if (studio.handle(req, res, url)) return;
+    if (play.handle(req, res, url)) return;
     if (req.method !== 'GET' && !head) {
       res.setHeader('Allow', 'GET, HEAD');
       return sendJson(res, 405, { error: 'method not allowed' }, head);

@@ -1,0 +1,32 @@
+// towerhero in a browser: the same game, SDK and server connection as the desktop window, on a
+// page's canvas. The page (platform/web/page) mounts the saved data folder from the browser's
+// storage and tells the game where its server is (the one the page came from) before this runs.
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "TovrenSdk/TovrenConfig.h"
+#include "platform/Debug.h"
+#include "platform/World.h"
+#include "platform/web/WebBridge.h"
+#include "platform/web/WebFrontEnd.h"
+
+int main() {
+    try {
+        WorldOptions options;
+        options.dataDir = WebBridge::kDataDir;
+        options.assetsDir = TH_DEFAULT_ASSETS_DIR;
+        // The world lives as long as the page: the browser calls its frames after main returns.
+        static World world(options);
+        Debug::Log("Data in " + options.dataDir);
+        // Before the first scene: the SDK's build resource (app id, ad units...).
+        Tovren::TovrenConfig::RuntimeInit();
+        world.RequestScene(World::SceneExists("Splash") ? "Splash" : "Menu");
+        WebFrontEnd::Run(world, options.assetsDir);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "towerhero: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,244 @@
+// The page's half of platform/web/WebBridge: WebSockets, timers, fetch, saving the data folder
+// to IndexedDB, and the canvas. The page script (page/towerhero-page.js) sets Module.thCanvas.
+
+mergeInto(LibraryManager.library, {
+  $TH__postset: 'Module.thSaveData = function () { _th_js_save_data(); };',
+  $TH: {
+    sockets: {},
+    nextSocket: 1,
+    timers: {},
+    sprites: {},
+    tinted: null,
+    saving: false,
+    saveAgain: false,
+    ctx: null,
+    str: function (text) {
+      var n = lengthBytesUTF8(text) + 1;
+      var p = _malloc(n);
+      stringToUTF8(text, p, n);
+      return p;
+    },
+    call: function (name, args, strings) {
+      var ptrs = strings.map(TH.str);
+      try {
+        Module['_' + name].apply(null, args.concat(ptrs));
+      } finally {
+        ptrs.forEach(_free);
+      }
+    },
+    colour: function (r, g, b, a) {
+      return 'rgba(' + Math.round(r * 255) + ',' + Math.round(g * 255) + ',' + Math.round(b * 255) + ',' + a + ')';
+    },
+    font: function (px) {
+      return 'bold ' + px + 'px "DejaVu Sans", Verdana, sans-serif';
+    },
+  },
+
+  th_js_socket_open__deps: ['$TH'],
+  th_js_socket_open: function (url) {
+    var id = TH.nextSocket++;
+    var closed = false;
+    var report = function (reason) {
+      if (closed) return;
+      closed = true;
+      delete TH.sockets[id];
+      TH.call('th_web_socket_closed', [id], [reason]);
+    };
+    var ws;
+    try {
+      ws = new WebSocket(UTF8ToString(url));
+    } catch (e) {
+      setTimeout(function () { report('transport error'); }, 0);
+      return id;
+    }
+    TH.sockets[id] = ws;
+    ws.onmessage = function (e) {
+      if (!closed && typeof e.data === 'string') TH.call('th_web_socket_text', [id], [e.data]);
+    };
+    ws.onerror = function () { report('transport error'); };
+    ws.onclose = function () { report('transport close'); };
+    return id;
+  },
+  th_js_socket_send__deps: ['$TH'],
+  th_js_socket_send: function (id, text) {
+    var ws = TH.sockets[id];
+    if (ws && ws.readyState === 1) ws.send(UTF8ToString(text));
+  },
+  th_js_socket_close__deps: ['$TH'],
+  th_js_socket_close: function (id) {
+    var ws = TH.sockets[id];
+    delete TH.sockets[id];
+    if (ws) {
+      ws.onmessage = ws.onerror = ws.onclose = null;
+      try { ws.close(); } catch (e) {}
+    }
+  },
+
+  th_js_timer__deps: ['$TH'],
+  th_js_timer: function (id, ms) {
+    TH.timers[id] = setTimeout(function () {
+      delete TH.timers[id];
+      Module['_th_web_timer'](id);
+    }, ms);
+  },
+  th_js_timer_cancel__deps: ['$TH'],
+  th_js_timer_cancel: function (id) {
+    clearTimeout(TH.timers[id]);
+    delete TH.timers[id];
+  },
+
+  th_js_http_get__deps: ['$TH'],
+  th_js_http_get: function (id, url, timeoutMs) {
+    var controller = new AbortController();
+    var timer = setTimeout(function () { controller.abort(); }, timeoutMs);
+    var done = function (status, body, error) {
+      clearTimeout(timer);
+      TH.call('th_web_http_done', [id, status], [body, error]);
+    };
+    fetch(UTF8ToString(url), { signal: controller.signal, cache: 'no-store' })
+      .then(function (r) { return r.text().then(function (t) { done(r.status, t, ''); }); })
+      .catch(function (e) { done(0, '', String(e && e.message || e)); });
+  },
+
+  // One IndexedDB transaction per write (Emscripten's IDBFS): a tab closed in the middle keeps
+  // the old folder or the new one, never a mix.
+  th_js_save_data__deps: ['$TH'],
+  th_js_save_data: function () {
+    if (TH.saving) { TH.saveAgain = true; return; }
+    TH.saving = true;
+    FS.syncfs(false, function (err) {
+      TH.saving = false;
+      if (err) console.warn('towerhero: saving to the browser storage failed', err);
+      if (Module.onSaved) Module.onSaved(err);
+      if (TH.saveAgain) { TH.saveAgain = false; _th_js_save_data(); }
+    });
+  },
+
+  th_js_canvas_width: function () { return Module.thCanvas.width; },
+  th_js_canvas_height: function () { return Module.thCanvas.height; },
+  th_js_pixel_ratio: function () { return Module.thCanvas.width / Math.max(1, Module.thCanvas.clientWidth); },
+  th_js_first_frame: function (ms) { if (Module.onFirstFrame) Module.onFirstFrame(ms); },
+  th_js_frame_time: function (ms) { if (Module.onFrameTime) Module.onFrameTime(ms); },
+
+  th_js_canvas_begin__deps: ['$TH'],
+  th_js_canvas_begin: function (w, h) {
+    var c = Module.thCanvas;
+    if (!TH.ctx) TH.ctx = c.getContext('2d', { alpha: false });
+    var ctx = TH.ctx;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.globalAlpha = 1;
+    ctx.fillStyle = '#000';
+    ctx.fillRect(0, 0, w, h);
+  },
+  th_js_canvas_fill__deps: ['$TH'],
+  th_js_canvas_fill: function (x, y, w, h, r, g, b, a) {
+    TH.ctx.fillStyle = TH.colour(r, g, b, a);
+    TH.ctx.fillRect(x, y, w, h);
+  },
+  th_js_canvas_fill_turned__deps: ['$TH'],
+  th_js_canvas_fill_turned: function (cx, cy, w, h, deg, r, g, b, a) {
+    var ctx = TH.ctx;
+    ctx.save();
+    ctx.translate(cx, cy);
+    ctx.rotate(-deg * Math.PI / 180);
+    ctx.fillStyle = TH.colour(r, g, b, a);
+    ctx.fillRect(-w / 2, -h / 2, w, h);
+    ctx.restore();
+  },
+  th_js_canvas_clip__deps: ['$TH'],
+  th_js_canvas_clip: function (x, y, w, h) {
+    TH.ctx.save();
+    TH.ctx.beginPath();
+    TH.ctx.rect(x, y, w, h);
+    TH.ctx.clip();
+  },
+  th_js_canvas_unclip__deps: ['$TH'],
+  th_js_canvas_unclip: function () { TH.ctx.restore(); },
+
+  th_js_sprite_load__deps: ['$TH'],
+  th_js_sprite_load: function (id, svg, length) {
+    var text = UTF8ToString(svg, length);
+    var img = new Image();
+    var s = { img: img, ready: false };
+    img.onload = function () { s.ready = true; };
+    img.src = URL.createObjectURL(new Blob([text], { type: 'image/svg+xml' }));
+    TH.sprites[id] = s;
+  },
+  th_js_canvas_sprite__deps: ['$TH'],
+  th_js_canvas_sprite: function (id, x, y, w, h, deg, px, py, flip, r, g, b, a, fill) {
+    var s = TH.sprites[id];
+    if (!s || !s.ready || w < 0.5 || h < 0.5) return;
+    var ctx = TH.ctx;
+    var source = s.img;
+    var sw = s.img.naturalWidth || w, sh = s.img.naturalHeight || h;
+    if (r < 0.999 || g < 0.999 || b < 0.999) {
+      // A tint multiplies the colours and keeps the shape: drawn once per size and colour.
+      var bw = Math.max(8, Math.ceil(w / 16) * 16), bh = Math.max(8, Math.ceil(h / 16) * 16);
+      var key = id + ':' + bw + 'x' + bh + ':' + r.toFixed(2) + ',' + g.toFixed(2) + ',' + b.toFixed(2);
+      if (!TH.tinted) TH.tinted = new Map();
+      var t = TH.tinted.get(key);
+      if (!t) {
+        if (TH.tinted.size > 400) TH.tinted.clear();
+        t = document.createElement('canvas');
+        t.width = bw; t.height = bh;
+        var tc = t.getContext('2d');
+        tc.drawImage(s.img, 0, 0, bw, bh);
+        tc.globalCompositeOperation = 'multiply';
+        tc.fillStyle = TH.colour(r, g, b, 1);
+        tc.fillRect(0, 0, bw, bh);
+        tc.globalCompositeOperation = 'destination-in';
+        tc.drawImage(s.img, 0, 0, bw, bh);
+        TH.tinted.set(key, t);
+      }
+      source = t; sw = bw; sh = bh;
+    }
+    ctx.save();
+    ctx.globalAlpha = Math.max(0, Math.min(1, a));
+    ctx.translate(x + px, y + py);
+    if (deg) ctx.rotate(-deg * Math.PI / 180);
+    if (flip) ctx.scale(-1, 1);
+    var dx = flip ? px - w : -px;
+    if (fill < 1) ctx.drawImage(source, 0, 0, Math.max(1, sw * fill), sh, dx, -py, w * fill, h);
+    else ctx.drawImage(source, dx, -py, w, h);
+    ctx.restore();
+  },
+  th_js_canvas_text__deps: ['$TH'],
+  th_js_canvas_text: function (text, px, wrap, outline, r, g, b, a, x, y, align) {
+    var ctx = TH.ctx;
+    var s = UTF8ToString(text);
+    ctx.font = TH.font(px);
+    var lines = [];
+    s.split('\n').forEach(function (para) {
+      if (wrap <= 0) { lines.push(para); return; }
+      var line = '';
+      para.split(' ').forEach(function (word) {
+        var next = line ? line + ' ' + word : word;
+        if (line && ctx.measureText(next).width > wrap) { lines.push(line); line = word; }
+        else line = next;
+      });
+      lines.push(line);
+    });
+    var lineHeight = px * 1.17;
+    var top = y - lineHeight * lines.length / 2 + lineHeight / 2;
+    ctx.textAlign = align === 0 ? 'left' : align === 2 ? 'right' : 'center';
+    ctx.textBaseline = 'middle';
+    ctx.lineJoin = 'round';
+    lines.forEach(function (l, i) {
+      var ly = top + i * lineHeight;
+      if (outline) {
+        ctx.lineWidth = Math.max(2, px / 6);
+        ctx.strokeStyle = TH.colour(0.08, 0.06, 0.12, a * 0.9);
+        ctx.strokeText(l, x, ly);
+      }
+      ctx.fillStyle = TH.colour(r, g, b, a);
+      ctx.fillText(l, x, ly);
+    });
+  },
+  th_js_text_width__deps: ['$TH'],
+  th_js_text_width: function (text, px) {
+    var ctx = TH.ctx || Module.thCanvas.getContext('2d', { alpha: false });
+    TH.ctx = ctx;
+    ctx.font = TH.font(px);
+    return ctx.measureText(UTF8ToString(text)).width;
+  },
+});

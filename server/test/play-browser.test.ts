@@ -1,0 +1,201 @@
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import type { Browser, BrowserContext, CDPSession, Page } from 'playwright-core';
+import { type TestServer, startTestServer, storedLogs } from './helpers';
+import { launch, noBrowser } from './console-browser.helpers';
+
+// The game's browser build, played on a phone-sized page the way a finger plays it. The build
+// comes from scripts/web; without one the test is skipped (scripts/test builds it first).
+const ROOT = path.resolve(__dirname, '../../..');
+const WEB_DIR = process.env.WEB_DIR || path.join(ROOT, 'build-web');
+const built = ['index.html', 'site/index.html'].some((f) => fs.existsSync(path.join(WEB_DIR, f)));
+const noBuild = built ? false : `no browser build in ${WEB_DIR} (run scripts/web)`;
+
+const APP_ID = /^tovrenAppId=(.*)$/m
+  .exec(fs.readFileSync(path.join(ROOT, 'assets/Resources/tovren-service.txt'), 'utf8'))![1]
+  .trim();
+const SOLUTIONS = JSON.parse(fs.readFileSync(path.join(ROOT, 'levels/solutions.json'), 'utf8'));
+
+interface Point {
+  x: number;
+  y: number;
+}
+interface State {
+  scene: string;
+  level: number;
+  heroStrength: number | null;
+  heroReady: boolean;
+  coins: number;
+  gems: number;
+}
+
+const state = (page: Page) => page.evaluate(() => (globalThis as any).towerhero.state() as State);
+
+async function until<T>(
+  what: string,
+  probe: () => Promise<T | null | undefined | false>,
+  ms = 20000,
+) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const v = await probe();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+const point = (page: Page, expr: string) =>
+  until(expr, () =>
+    page.evaluate((e) => (globalThis as any).towerhero[e.f](...e.a) as Point | null, parse(expr)),
+  );
+
+function parse(expr: string) {
+  const m = /^(\w+)\((.*)\)$/.exec(expr)!;
+  return { f: m[1], a: m[2] ? JSON.parse(`[${m[2]}]`) : [] };
+}
+
+async function touch(cdp: CDPSession, type: 'touchStart' | 'touchMove' | 'touchEnd', p?: Point) {
+  await cdp.send('Input.dispatchTouchEvent', {
+    type,
+    touchPoints: p ? [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }] : [],
+  });
+}
+
+async function tap(cdp: CDPSession, p: Point) {
+  await touch(cdp, 'touchStart', p);
+  await new Promise((r) => setTimeout(r, 80));
+  await touch(cdp, 'touchEnd');
+}
+
+// A finger on the hero, carried over about a third of a second, lifted on the floor.
+async function drag(cdp: CDPSession, from: Point, to: Point) {
+  await touch(cdp, 'touchStart', from);
+  for (let i = 1; i <= 12; i++) {
+    const k = i / 12;
+    await touch(cdp, 'touchMove', {
+      x: from.x + (to.x - from.x) * k,
+      y: from.y + (to.y - from.y) * k,
+    });
+    await new Promise((r) => setTimeout(r, 25));
+  }
+  await touch(cdp, 'touchEnd');
+}
+
+async function tapButton(page: Page, cdp: CDPSession, name: string) {
+  await tap(cdp, await point(page, `buttonPoint(${JSON.stringify(name)})`));
+}
+
+describe('the game in a phone browser', { skip: noBrowser || noBuild }, () => {
+  let server: TestServer;
+  let browser: Browser;
+  let context: BrowserContext;
+  const saved = process.env.WEB_DIR;
+
+  before(async () => {
+    process.env.WEB_DIR = WEB_DIR;
+    server = await startTestServer({ engine: 'sqlite' });
+    browser = await launch();
+    context = await browser.newContext({
+      viewport: { width: 390, height: 844 },
+      deviceScaleFactor: 3,
+      isMobile: true,
+      hasTouch: true,
+    });
+  });
+  after(async () => {
+    if (saved === undefined) delete process.env.WEB_DIR;
+    else process.env.WEB_DIR = saved;
+    await context?.close();
+    await browser?.close();
+    await server?.close();
+  });
+
+  it('plays level 1 by touch, wins, and finds the progress kept after a reload', async () => {
+    const page = await context.newPage();
+    const errors: string[] = [];
+    page.on('pageerror', (e) => errors.push(String(e)));
+    const cdp = await context.newCDPSession(page);
+    await page.goto(`${server.url}/play/`);
+    await until('the first frame', () =>
+      page.evaluate(() => (globalThis as any).towerhero.firstFrameMs),
+    );
+    // The page is crisp: its canvas has the device's pixels.
+    const size = await page.evaluate(() => {
+      const c = (globalThis as any).document.querySelector('canvas');
+      return [c.width, c.height];
+    });
+    assert.deepEqual(size, [390 * 3, 844 * 3]);
+
+    await until('the menu', async () => (await state(page)).scene === 'Menu');
+    await tapButton(page, cdp, 'PlayButton');
+    await until('level 1', async () => (await state(page)).scene === 'Playing Scene');
+    assert.equal((await state(page)).level, 1);
+    // A weapon offer may come up first: "No thanks".
+    const offer = await until('the weapon offer or the hero', async () => {
+      const close = await page.evaluate(() => (globalThis as any).towerhero.buttonPoint('Close'));
+      return close ?? ((await state(page)).heroReady ? 'ready' : null);
+    });
+    if (offer !== 'ready') await tap(cdp, offer);
+
+    const drops: string = SOLUTIONS['Level 001.json'];
+    let strength = (await state(page)).heroStrength!;
+    for (const drop of drops.split(',')) {
+      const [t, f] = drop.split(':').map(Number);
+      await until('the hero free to move', async () => (await state(page)).heroReady);
+      const from = await point(page, 'heroPoint()');
+      const to = await point(page, `dropPoint(${t},${f})`);
+      await drag(cdp, from, to);
+      // He fought: his number moved (up on a win), or the level ended.
+      await until(`the fight on ${drop}`, async () => {
+        const s = await state(page);
+        return s.scene !== 'Playing Scene' || (s.heroStrength !== strength && s.heroReady);
+      });
+      const s = await state(page);
+      if (s.scene === 'Playing Scene') {
+        assert.ok(s.heroStrength! > strength, `the hero won on ${drop}`);
+        strength = s.heroStrength!;
+      }
+    }
+    await until('the win screen', async () => (await state(page)).scene === 'Win');
+    const won = await state(page);
+    await tapButton(page, cdp, 'NoThanksButton');
+    await until('level 2', async () => {
+      const s = await state(page);
+      return s.scene === 'Playing Scene' && s.level === 2;
+    });
+    const before = await state(page);
+    assert.ok(before.coins >= won.coins);
+
+    // Hidden and shown again, as when the phone's owner switches apps: it saves and goes on.
+    await page.evaluate(() => {
+      const doc = (globalThis as any).document;
+      Object.defineProperty(doc, 'hidden', { configurable: true, get: () => true });
+      doc.dispatchEvent(new Event('visibilitychange'));
+    });
+    await until('the save', () => page.evaluate(() => (globalThis as any).towerhero.saves() > 0));
+
+    await page.reload();
+    await until('the game after the reload', async () => {
+      const s = await page.evaluate(() => (globalThis as any).towerhero?.state?.() as State | null);
+      return s && s.scene === 'Menu';
+    });
+    const after = await state(page);
+    assert.equal(after.level, 2);
+    assert.equal(after.coins, before.coins);
+    assert.equal(after.gems, before.gems);
+
+    // The reloaded game shook hands again with its kept token (the server takes records only
+    // after a handshake) and is still the one player, of the configured app.
+    await tapButton(page, cdp, 'PlayButton');
+    await until('level 2 reported after the reload', async () =>
+      (await storedLogs(server)).some((r) => r.level === '2' && r.state === 'PLAY'),
+    );
+    const newPlayers = server.log.lines.filter((l) => /new player .* \(app /.test(l));
+    assert.equal(newPlayers.length, 1, newPlayers.join('\n'));
+    assert.match(newPlayers[0], new RegExp(`\\(app ${APP_ID}\\)`));
+    assert.deepEqual(errors, []);
+  });
+});
