@@ -19,6 +19,7 @@
 #include "platform/sdl/SdlOverlay.h"
 #include "platform/sdl/Viewport.h"
 #include "platform/ui/UI.h"
+#include "platform/web/WebAudio.h"
 #include "platform/web/WebBridge.h"
 #include "platform/web/WebRenderer.h"
 
@@ -35,6 +36,7 @@ namespace {
 struct Page {
     World* world = nullptr;
     std::unique_ptr<WebRenderer> renderer;
+    std::unique_ptr<WebAudio> audio;
     SdlOverlay overlay;
     Viewport view;
     int width = 0, height = 0;
@@ -72,6 +74,7 @@ void Frame() {
     p.last = now;
     p.overlay.Update(dt);
     world.Frame(dt);
+    p.audio->Sync();
     p.renderer->Draw(world, p.width, p.height, p.view, &p.overlay);
     if (world.activeSceneName() != p.scene) {
         p.scene = world.activeSceneName();
@@ -224,6 +227,7 @@ void Run(World& world, const std::string& assetsDir) {
     p.world = &world;
     p.started = emscripten_get_now();
     p.renderer = std::make_unique<WebRenderer>(assetsDir);
+    p.audio = std::make_unique<WebAudio>();
     Resize();
     p.last = emscripten_get_now();
     emscripten_set_main_loop(Frame, 0, false);

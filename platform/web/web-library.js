@@ -241,4 +241,83 @@ mergeInto(LibraryManager.library, {
     ctx.font = TH.font(px);
     return ctx.measureText(UTF8ToString(text)).width;
   },
+
+  // Web Audio: one context, made on the first touch (browsers keep a page silent until then).
+  // Clips come from the packaged sounds, decoded once; a play asked for before its clip is
+  // decoded starts when it is, unless it was stopped meanwhile.
+  $THAudio__postset:
+    'Module.thAudioUnlock = function () { THAudio.unlock(); };' +
+    'Module.thAudioHidden = function (hidden) { if (THAudio.ctx) hidden ? THAudio.ctx.suspend() : THAudio.ctx.resume(); };',
+  $THAudio: {
+    ctx: null,
+    buffers: {},
+    voices: {},
+    next: 1,
+    unlock: function () {
+      if (!THAudio.ctx) {
+        var C = window.AudioContext || window.webkitAudioContext;
+        if (!C) return;
+        THAudio.ctx = new C();
+      }
+      if (THAudio.ctx.state === 'suspended') THAudio.ctx.resume();
+    },
+    buffer: function (clip) {
+      var b = THAudio.buffers[clip];
+      if (b) return b;
+      b = THAudio.buffers[clip] = new Promise(function (ok) {
+        var data = null;
+        ['.ogg', '.wav'].forEach(function (ext) {
+          if (data) return;
+          try { data = FS.readFile('/assets/sounds/' + clip + ext); } catch (e) {}
+        });
+        if (!data || !THAudio.ctx) return ok(null);
+        THAudio.ctx.decodeAudioData(data.slice().buffer, ok, function () { ok(null); });
+      });
+      return b;
+    },
+  },
+  th_js_audio_play__deps: ['$THAudio'],
+  th_js_audio_play: function (clip, loop, volume) {
+    if (!THAudio.ctx) return 0;
+    var id = THAudio.next++;
+    var v = { gain: THAudio.ctx.createGain(), node: null, stopped: false, paused: false, volume: volume };
+    v.gain.gain.value = volume;
+    v.gain.connect(THAudio.ctx.destination);
+    THAudio.voices[id] = v;
+    THAudio.buffer(UTF8ToString(clip)).then(function (buffer) {
+      if (!buffer || v.stopped) return;
+      var n = THAudio.ctx.createBufferSource();
+      n.buffer = buffer;
+      n.loop = !!loop;
+      n.connect(v.gain);
+      n.onended = function () { if (!loop) delete THAudio.voices[id]; };
+      n.start();
+      v.node = n;
+    });
+    return id;
+  },
+  th_js_audio_stop__deps: ['$THAudio'],
+  th_js_audio_stop: function (id) {
+    var v = THAudio.voices[id];
+    if (!v) return;
+    v.stopped = true;
+    if (v.node) try { v.node.stop(); } catch (e) {}
+    v.gain.disconnect();
+    delete THAudio.voices[id];
+  },
+  th_js_audio_pause__deps: ['$THAudio'],
+  th_js_audio_pause: function (id, paused) {
+    // A paused source goes silent where it is and comes back on resume.
+    var v = THAudio.voices[id];
+    if (!v) return;
+    v.paused = !!paused;
+    v.gain.gain.value = v.paused ? 0 : v.volume;
+  },
+  th_js_audio_volume__deps: ['$THAudio'],
+  th_js_audio_volume: function (id, volume) {
+    var v = THAudio.voices[id];
+    if (!v) return;
+    v.volume = volume;
+    if (!v.paused) v.gain.gain.value = volume;
+  },
 });

@@ -113,7 +113,7 @@ describe('the game in a phone browser', { skip: noBrowser || noBuild }, () => {
     await server?.close();
   });
 
-  it('plays level 1 by touch, wins, and finds the progress kept after a reload', async () => {
+  it('plays level 1 by touch, wins, and finds the progress kept after a reload', async (t) => {
     const page = await context.newPage();
     const errors: string[] = [];
     page.on('pageerror', (e) => errors.push(String(e)));
@@ -130,7 +130,7 @@ describe('the game in a phone browser', { skip: noBrowser || noBuild }, () => {
     assert.deepEqual(size, [390 * 3, 844 * 3]);
 
     await until('the menu', async () => (await state(page)).scene === 'Menu');
-    await tapButton(page, cdp, 'PlayButton');
+    await tapButton(page, cdp, 'Play');
     await until('level 1', async () => (await state(page)).scene === 'Playing Scene');
     assert.equal((await state(page)).level, 1);
     // A weapon offer may come up first: "No thanks".
@@ -160,6 +160,15 @@ describe('the game in a phone browser', { skip: noBrowser || noBuild }, () => {
       }
     }
     await until('the win screen', async () => (await state(page)).scene === 'Win');
+    // Reported, not asserted: the time the game's frames take in headless Chromium.
+    const times: number[] = await page.evaluate(() => (globalThis as any).towerhero.frameTimes());
+    const sorted = [...times].sort((a, b) => a - b);
+    const p = (q: number) =>
+      sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))].toFixed(2);
+    const first = await page.evaluate(() => (globalThis as any).towerhero.firstFrameMs);
+    t.diagnostic(
+      `first frame ${Math.round(first)} ms; ${times.length} frames of play: p50 ${p(0.5)} ms, p99 ${p(0.99)} ms`,
+    );
     const won = await state(page);
     await tapButton(page, cdp, 'NoThanksButton');
     await until('level 2', async () => {
@@ -189,7 +198,7 @@ describe('the game in a phone browser', { skip: noBrowser || noBuild }, () => {
 
     // The reloaded game shook hands again with its kept token (the server takes records only
     // after a handshake) and is still the one player, of the configured app.
-    await tapButton(page, cdp, 'PlayButton');
+    await tapButton(page, cdp, 'Play');
     await until('level 2 reported after the reload', async () =>
       (await storedLogs(server)).some((r) => r.level === '2' && r.state === 'PLAY'),
     );

@@ -87,6 +87,7 @@
 
   function visibility() {
     if (ready) Module._th_web_visibility(document.hidden ? 1 : 0);
+    if (Module.thAudioHidden) Module.thAudioHidden(document.hidden);
   }
   document.addEventListener('visibilitychange', visibility);
   window.addEventListener('pagehide', function () {
