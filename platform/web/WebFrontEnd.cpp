@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "TovrenSdk/Core/Pref/EncryptUtils.h"
 #include "game/battlefield/Player.h"
 #include "game/battlefield/Tower.h"
 #include "game/economy/GameManager.h"
@@ -192,6 +193,18 @@ EMSCRIPTEN_KEEPALIVE const char* th_web_drop_point(int tower, int floor) {
     if (f->transform.childCount() == 0)
         return Answer(nullptr).c_str();
     return Answer(WorldPoint(f->transform.GetChild(0)->position() + Vector3(0.0f, 0.6f, 0.0f))).c_str();
+}
+
+// The stored form of a preference value, for checking it matches the desktop build's.
+EMSCRIPTEN_KEEPALIVE const char* th_web_encrypt(const char* text) {
+    static std::string out;
+    try {
+        out = Tovren::Core::Pref::EncryptUtils::Encrypt(text);
+    } catch (const std::exception& e) {
+        Debug::LogError(std::string("encrypt: ") + e.what());
+        out.clear();
+    }
+    return out.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* th_web_hero_point() {

@@ -129,6 +129,22 @@ describe('the game in a phone browser', { skip: noBrowser || noBuild }, () => {
     });
     assert.deepEqual(size, [390 * 3, 844 * 3]);
 
+    // The encrypted preference records come out byte for byte as the desktop build writes them
+    // (these are `build/bin/tovren encrypt TEXT` with the build resource's key).
+    const vectors: [string, string][] = [
+      ['', 'ABgaw922NOM='],
+      ['remote_pref', '3DCedEMnazDxrmFCug+oEA=='],
+      ['Grüße, 勇者!', 'IKi4+qRn/lz/6LrxgspVewAYGsPdtjTj'],
+      [
+        '{"AccessToken":null,"LaunchCount":1,"UserInfo":null,"RemoteConfigId":0}',
+        'qsFmWFHnPINe+gjdMeOLI6ZkyaSlLez3nRTUgkV2Pu+7jwNHC9DsGNfAXX/Dty4KBdQ/dwA8OrU8v6rR5iVyeTLGzxeuAnqx',
+      ],
+    ];
+    for (const [plain, cipher] of vectors) {
+      const got = await page.evaluate((p) => (globalThis as any).towerhero.encrypt(p), plain);
+      assert.equal(got, cipher, `encrypt(${JSON.stringify(plain)})`);
+    }
+
     await until('the menu', async () => (await state(page)).scene === 'Menu');
     await tapButton(page, cdp, 'Play');
     await until('level 1', async () => (await state(page)).scene === 'Playing Scene');

@@ -107,6 +107,10 @@
     dropPoint: function (t, f) { return ask('th_web_drop_point', ['number', 'number'], [t, f]); },
     heroPoint: function () { return ask('th_web_hero_point', [], []); },
     buttonPoint: function (name) { return ask('th_web_button_point', ['string'], [String(name)]); },
+    // The encrypted stored form of a preference text (the same bytes as the desktop build's).
+    encrypt: function (text) {
+      return ready ? Module.ccall('th_web_encrypt', 'string', ['string'], [String(text)]) : null;
+    },
     frameTimes: function () { return frameTimes.slice(); },
     saves: function () { return saves; },
   };
