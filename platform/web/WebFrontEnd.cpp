@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TovrenSdk/Core/Pref/EncryptUtils.h"
+#include "TovrenSdk/TovrenConfig.h"
 #include "game/battlefield/Player.h"
 #include "game/battlefield/Tower.h"
 #include "game/economy/GameManager.h"
@@ -17,6 +18,7 @@
 #include "platform/MainThread.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/World.h"
+#include "platform/ads/AdNetworkSimulator.h"
 #include "platform/sdl/SdlOverlay.h"
 #include "platform/sdl/Viewport.h"
 #include "platform/ui/UI.h"
@@ -64,6 +66,20 @@ void Resize() {
     p.world->SetScreenSize(p.view.w, p.view.h);
 }
 
+// The simulated network's banner, when the game has one up, as the strip along the bottom.
+void SyncBanner(SdlOverlay& overlay) {
+    auto sim = std::dynamic_pointer_cast<AdNetworkSimulator>(MediationSdk::CurrentShared());
+    const auto& config = Tovren::TovrenConfig::CONFIG;
+    bool visible = false;
+    if (sim)
+        for (const std::string& id : {config.maxBannerBottom, config.maxBannerTop})
+            visible = visible || (!id.empty() && sim->IsBannerVisible(id));
+    if (visible && !overlay.bannerVisible())
+        overlay.ShowBanner("Ad: banner from the simulated network");
+    else if (!visible && overlay.bannerVisible())
+        overlay.HideBanner();
+}
+
 void Frame() {
     Page& p = P();
     if (p.hidden)
@@ -76,6 +92,7 @@ void Frame() {
     p.overlay.Update(dt);
     world.Frame(dt);
     p.audio->Sync();
+    SyncBanner(p.overlay);
     p.renderer->Draw(world, p.width, p.height, p.view, &p.overlay);
     if (world.activeSceneName() != p.scene) {
         p.scene = world.activeSceneName();
