@@ -235,6 +235,111 @@ LevelDefinition RandomLevel(std::mt19937_64& rng, bool stacked) {
     return level;
 }
 
+LevelDefinition ShapedLevel(std::mt19937_64& rng, const Shape& shape) {
+    using Floor = Tower::Floor;
+    auto has = [&](const char* m) { return shape.mechanics.count(m) > 0; };
+    LevelDefinition level;
+    level.name = "Generated";
+    level.canDestroy = !shape.stacked;
+    level.playerHP = Pick(rng, 5, 12);
+    level.adsWeaponValue = 10 + 5 * shape.difficulty;
+    const int towers = shape.towers > 0 ? shape.towers : shape.stacked ? Pick(rng, 2, 4) : Pick(rng, 1, 3);
+    if (has("weapon") && level.canDestroy) {
+        level.weaponValueMin = Pick(rng, 2, 5);
+        level.weaponValueMax = level.weaponValueMin + Pick(rng, 2, 5);
+    }
+    TowerDefinition home;
+    home.player = true;
+    home.floorsList.resize(1);
+    level.towers.push_back(home);
+    float strength = static_cast<float>(level.playerHP);
+    // Thin margins at high difficulty: an enemy this close below what the hero has by then.
+    auto beatable = [&] {
+        const int room = std::max(1, static_cast<int>(strength) - 1);
+        const int margin = std::max(1, room * (11 - shape.difficulty) / 12);
+        return std::max(1, static_cast<int>(strength) - Pick(rng, 1, margin));
+    };
+    auto kind = [&] { return static_cast<Floor::EnemyInFl::EnemiesPrefab>(Pick(rng, 0, 13)); };
+    std::vector<std::string> sorts;
+    for (const char* m : {"eoe", "oeo", "eo"})
+        if (has(m))
+            sorts.push_back(m);
+    for (int t = 0; t < towers; ++t) {
+        TowerDefinition tower;
+        const int floors = shape.stacked ? Pick(rng, 2, 3) : Pick(rng, 2, 3 + shape.difficulty / 4);
+        for (int f = 0; f < floors; ++f) {
+            Floor floor;
+            const int roll = Pick(rng, 0, 9);
+            if (!sorts.empty() && roll < 3) {
+                const std::string s =
+                    sorts[static_cast<size_t>(Pick(rng, 0, static_cast<int>(sorts.size()) - 1))];
+                floor.sortType = s == "eoe" ? Floor::EOE : s == "oeo" ? Floor::OEO : Floor::EO;
+                const int enemies = s == "eoe" ? 2 : 1, obstacles = s == "oeo" ? 2 : 1;
+                for (int i = 0; i < enemies; ++i) {
+                    floor.ListEnemy.push_back({beatable(), kind()});
+                    strength += static_cast<float>(floor.ListEnemy.back().HP);
+                }
+                for (int i = 0; i < obstacles; ++i) {
+                    floor.ListObs.push_back({Pick(rng, 2, 4 + shape.difficulty), false});
+                    strength += static_cast<float>(floor.ListObs.back().HP);
+                }
+            } else if (has("trap") && roll < 4 && strength > 6) {
+                floor.ListObs.push_back({-Pick(rng, 2, static_cast<int>(strength) / 2), false});
+                strength += static_cast<float>(floor.ListObs.back().HP);
+            } else if (has("multiplier") && roll < 5) {
+                floor.ListObs.push_back({2, true});
+                strength *= 2;
+            } else if (roll < 6) {
+                floor.ListObs.push_back({Pick(rng, 2, 4 + static_cast<int>(strength) / 4), false});
+                strength += static_cast<float>(floor.ListObs.back().HP);
+            } else {
+                floor.ListEnemy.push_back({beatable(), kind()});
+                strength += static_cast<float>(floor.ListEnemy.back().HP);
+            }
+            tower.floorsList.push_back(floor);
+        }
+        // Every tower holds an enemy, so each one has to be fought open.
+        bool enemy = false;
+        for (auto& f : tower.floorsList) enemy = enemy || !f.ListEnemy.empty();
+        if (!enemy) {
+            Floor& f = tower.floorsList[static_cast<size_t>(Pick(rng, 0, floors - 1))];
+            f.ListObs.clear();
+            f.sortType = Floor::OE;
+            f.ListEnemy.push_back({beatable(), kind()});
+            strength += static_cast<float>(f.ListEnemy.back().HP);
+        }
+        if (has("key") && Pick(rng, 0, 2) == 0 && floors >= 2) {
+            tower.floorsList[0].key = true;
+            tower.floorsList.back().locked = true;
+        }
+        level.towers.push_back(tower);
+    }
+    auto& last = level.towers.back().floorsList;
+    if (shape.boss) {
+        level.boss.HP =
+            std::max(1, static_cast<int>(strength) -
+                            Pick(rng, 1, std::max(1, static_cast<int>(strength) / (1 + shape.difficulty))));
+        level.boss.bossPrefab = static_cast<LevelController::Boss::BossPrefab>(Pick(rng, 0, 12));
+    } else if (has("chest")) {
+        // Behind the last tower's enemies: a row of its own.
+        TowerDefinition row;
+        Floor bonus;
+        (Pick(rng, 0, 1) ? bonus.levelBonusChest : bonus.levelBonusPrincess) = true;
+        row.floorsList.push_back(bonus);
+        level.towers.push_back(row);
+    } else {
+        Floor goal;
+        (has("princess") || Pick(rng, 0, 1) ? goal.princess : goal.chest) = true;
+        // The guard is worth nearly everything the hero can gather first.
+        const int s = static_cast<int>(strength);
+        goal.ListEnemy.push_back(
+            {std::max(1, s - Pick(rng, 1, std::max(1, s * (11 - shape.difficulty) / 40))),
+             Floor::EnemyInFl::King});
+        last.push_back(goal);
+    }
+    return level;
+}
+
 Summary Run(const std::vector<std::string>& shipped, int randomLevels, int lists, uint64_t seed,
             const std::string& scratch, bool stacked, const std::function<void(const Summary&)>& progress) {
     Summary summary;

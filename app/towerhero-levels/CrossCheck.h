@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,19 @@ std::vector<RuleModel::Drop> RandomDrops(const RuleModel::Level& level, std::mt1
 // the boss, the bonus weapon, every sort order.
 // `stacked` false keeps to side-by-side levels.
 LevelDefinition RandomLevel(std::mt19937_64& rng, bool stacked = true);
+
+// What a designer asks the generator for.
+struct Shape {
+    int towers = 0;  // enemy towers (rows when stacked); 0: any
+    bool boss = false;
+    bool stacked = false;
+    std::set<std::string> mechanics;  // chest, key, multiplier, trap, eoe, oeo, eo, weapon, princess
+    int difficulty = 4;               // 1 to 10: how thin the margins are
+};
+
+// A level of that shape: floors laid out in an intended order with the hero's number tracked, so
+// most candidates can be won; the solver decides which can.
+LevelDefinition ShapedLevel(std::mt19937_64& rng, const Shape& shape);
 
 struct Summary {
     int levels = 0, lists = 0;

@@ -1,36 +1,233 @@
 #include "app/towerhero-levels/ModelTools.h"
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <random>
+#include <set>
+#include <sstream>
 
 #include "app/towerhero-levels/CrossCheck.h"
+#include "app/towerhero-levels/LevelTools.h"
+#include "app/towerhero-levels/Solver.h"
+#include "app/towerhero-sim/Simulator.h"
 #include "platform/FileUtil.h"
 
 namespace ModelTools {
 
 namespace {
 
-long long Number(const std::map<std::string, std::string>& flags, const char* flag, long long fallback) {
-    auto it = flags.find(flag);
-    if (it == flags.end())
-        return fallback;
-    size_t used = 0;
-    long long v = std::stoll(it->second, &used);
-    if (used != it->second.size())
-        throw std::invalid_argument(flag);
-    return v;
+const std::set<std::string> kSwitches = {"--boss", "--stacked"};
+
+struct Args {
+    std::vector<std::string> files;
+    std::map<std::string, std::string> flags;
+
+    long long Number(const char* flag, long long fallback) const {
+        auto it = flags.find(flag);
+        if (it == flags.end())
+            return fallback;
+        size_t used = 0;
+        long long v = 0;
+        try {
+            v = std::stoll(it->second, &used);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (used == 0 || used != it->second.size())
+            throw std::invalid_argument(std::string(flag) + " needs a whole number, not \"" + it->second +
+                                        "\"");
+        return v;
+    }
+    bool Has(const char* flag) const { return flags.count(flag) > 0; }
+};
+
+Args Parse(const std::vector<std::string>& raw) {
+    Args a;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const std::string& s = raw[i];
+        if (s.rfind("--", 0) != 0) {
+            a.files.push_back(s);
+        } else if (kSwitches.count(s)) {
+            a.flags[s] = "1";
+        } else {
+            if (i + 1 >= raw.size())
+                throw std::invalid_argument(s + " needs a value");
+            a.flags[s] = raw[++i];
+        }
+    }
+    return a;
 }
 
-int RunCrossCheck(const std::vector<std::string>& files, const std::map<std::string, std::string>& flags) {
-    const int randomLevels = static_cast<int>(Number(flags, "--levels", 1000));
-    const int lists = static_cast<int>(Number(flags, "--lists", 3));
-    const auto seed = static_cast<uint64_t>(Number(flags, "--seed", 1));
-    std::vector<std::string> shipped = files;
-    if (shipped.empty() && Number(flags, "--shipped", 1))
+std::string SourceRoot() {
+    return std::filesystem::path(LevelFile::DefaultFolder())
+        .parent_path()
+        .parent_path()
+        .parent_path()
+        .parent_path()
+        .string();
+}
+
+// Plays a list in the simulator: "win", "lose", "timeout" or why it could not.
+std::string Replay(const std::string& file, const std::vector<RuleModel::Drop>& drops, uint64_t seed = 1) {
+    SimOptions sim;
+    sim.levelFile = file;
+    sim.seed = seed;
+    sim.maxSeconds = 30.0 + 5.0 * static_cast<double>(drops.size());
+    for (auto& d : drops) sim.drops.push_back({d.tower, d.floor});
+    try {
+        return Simulate(sim).result;
+    } catch (const SimInputError& e) {
+        return std::string("refused: ") + e.what();
+    }
+}
+
+std::string Odds(const Solver::Solution& s) {
+    if (s.values <= 1)
+        return "";
+    std::ostringstream out;
+    out << " (bonus weapon: wins with " << s.winning << " of its " << s.values << " values, "
+        << std::lround(100.0 * s.winning / s.values) << "%)";
+    return out.str();
+}
+
+int Solve(const Args& a) {
+    if (a.files.size() != 1)
+        throw std::invalid_argument("solve needs exactly one level file");
+    Solver::Bounds bounds;
+    bounds.maxDrops = static_cast<int>(a.Number("--max-drops", bounds.maxDrops));
+    bounds.maxStates = a.Number("--max-states", bounds.maxStates);
+    const RuleModel::Level level = RuleModel::Build(LevelFile::Load(a.files[0]));
+    auto started = std::chrono::steady_clock::now();
+    Solver::Solution s = Solver::Solve(level, bounds);
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    if (!s.found) {
+        std::cout << "no winning drop list: " << s.why
+                  << (s.proven ? "" : "; the search stopped at its bounds, so this is not a proof") << "\n";
+        return 1;
+    }
+    std::cout << RuleModel::Format(s.drops) << "\n";
+    std::string real = Replay(a.files[0], s.drops);
+    std::cerr << s.drops.size() << " drops, " << s.states << " positions, " << std::lround(ms) << " ms"
+              << Odds(s) << "; the simulator says " << real << "\n";
+    return real == "win" ? 0 : 1;
+}
+
+std::string Orders(double n) {
+    char buf[32];
+    if (n < 1e6)
+        std::snprintf(buf, sizeof buf, "%.0f", n);
+    else
+        std::snprintf(buf, sizeof buf, "%.2g", n);
+    return buf;
+}
+
+int Check(const Args& a) {
+    const std::string solutionsFile =
+        a.Has("--solutions") ? a.flags.at("--solutions") : SourceRoot() + "/levels/solutions.json";
+    auto solutions = LevelTools::LoadSolutions(solutionsFile);
+    std::vector<std::string> files =
+        a.files.empty() ? LevelFile::ListFolder(LevelFile::DefaultFolder()) : a.files;
+    int failed = 0;
+    // shortest: drops of the shortest winning list; meetings: the fewest and most meetings with
+    // occupants in a winning order; winning of orders: orders of meetings that win, of all.
+    std::printf("%-16s %-8s %8s %9s %10s %10s %5s %5s\n", "level", "replay", "shortest", "meetings",
+                "winning", "of orders", "traps", "score");
+    for (auto& file : files) {
+        const std::string name = std::filesystem::path(file).filename().string();
+        const RuleModel::Level level = RuleModel::Build(LevelFile::Load(file));
+        Solver::Solution s = Solver::Solve(level);
+        // A level without a known list is replayed with the model's own.
+        std::string replay = "no-drops";
+        if (solutions.count(name))
+            replay = Replay(file, RuleModel::ParseDrops(solutions[name]));
+        else if (s.found)
+            replay = Replay(file, s.drops);
+        Solver::Difficulty d = Solver::Measure(level, level.WeaponValues().front());
+        const bool ok = replay == "win" && s.found;
+        failed += !ok;
+        const std::string meetings = std::to_string(d.shortest) + "-" + std::to_string(d.longest);
+        std::printf("%-16s %-8s %8s %9s %10s %9s%s %5d %5d%s\n", name.c_str(), replay.c_str(),
+                    s.found ? std::to_string(s.drops.size()).c_str() : "none", meetings.c_str(),
+                    Orders(d.winningOrders).c_str(), Orders(d.legalOrders).c_str(), d.bounded ? "+" : " ",
+                    d.traps, d.score, s.found ? "" : "  (the model finds no winning list)");
+    }
+    std::printf("%d failed\n", failed);
+    return failed ? 1 : 0;
+}
+
+// A level near the wanted difficulty: random candidates that the model wins, scored, the nearest
+// kept once the simulator wins it too.
+int Generate(const Args& a) {
+    if (!a.Has("--seed"))
+        throw std::invalid_argument("generate needs --seed");
+    const auto seed = static_cast<uint64_t>(a.Number("--seed", 1));
+    const int wanted = static_cast<int>(a.Number("--difficulty", 4));
+    const int towers = static_cast<int>(a.Number("--towers", 0));
+    if (wanted < 1 || wanted > 10 || towers < 0 || towers > 6)
+        throw std::invalid_argument("--difficulty is 1 to 10 and --towers 1 to 6");
+    std::set<std::string> mechanics;
+    if (a.Has("--mechanics")) {
+        std::stringstream in(a.flags.at("--mechanics"));
+        for (std::string m; std::getline(in, m, ',');) mechanics.insert(m);
+        for (auto& m : mechanics)
+            if (!std::set<std::string>{"chest", "key", "multiplier", "trap", "eoe", "oeo", "eo", "weapon",
+                                       "princess"}
+                     .count(m))
+                throw std::invalid_argument(
+                    "unknown mechanic " + m +
+                    " (chest, key, multiplier, trap, eoe, oeo, eo, weapon, princess)");
+    }
+    CrossCheck::Shape shape;
+    shape.towers = towers;
+    shape.boss = a.Has("--boss");
+    shape.stacked = a.Has("--stacked");
+    shape.mechanics = mechanics;
+    shape.difficulty = wanted;
+    std::mt19937_64 rng(seed);
+    std::string temp = FileUtil::Join(FileUtil::MakeTempDir("towerhero-generate"), "Generated.json");
+    std::optional<LevelDefinition> best;
+    std::vector<RuleModel::Drop> bestDrops;
+    int bestScore = 0;
+    for (int attempt = 0; attempt < 400 && !(best && bestScore == wanted); ++attempt) {
+        LevelDefinition level = CrossCheck::ShapedLevel(rng, shape);
+        const RuleModel::Level model = RuleModel::Build(level);
+        Solver::Solution s = Solver::Solve(model, {.maxDrops = 30, .maxStates = 200'000});
+        if (!s.found || s.winning != s.values)
+            continue;
+        int score = Solver::Measure(model, model.WeaponValues().front()).score;
+        if (best && std::abs(score - wanted) >= std::abs(bestScore - wanted))
+            continue;
+        FileUtil::WriteAtomic(temp, LevelFile::Write(level));
+        if (Replay(temp, s.drops) != "win")
+            continue;
+        best = level, bestDrops = s.drops, bestScore = score;
+    }
+    if (!best) {
+        std::cerr << "towerhero-levels: no winnable level of that shape found for this seed\n";
+        return 1;
+    }
+    std::string text = LevelFile::Write(*best);
+    if (a.Has("--out"))
+        FileUtil::WriteAtomic(a.flags.at("--out"), text);
+    else
+        std::cout << text;
+    std::cerr << "difficulty " << bestScore << ", drops: " << RuleModel::Format(bestDrops) << "\n";
+    return 0;
+}
+
+int RunCrossCheck(const Args& a) {
+    const int randomLevels = static_cast<int>(a.Number("--levels", 1000));
+    const int lists = static_cast<int>(a.Number("--lists", 3));
+    const auto seed = static_cast<uint64_t>(a.Number("--seed", 1));
+    std::vector<std::string> shipped = a.files;
+    if (shipped.empty() && a.Number("--shipped", 1))
         shipped = LevelFile::ListFolder(LevelFile::DefaultFolder());
     std::string scratch = FileUtil::MakeTempDir("towerhero-crosscheck");
     size_t reported = 0;
-    const bool stacked = Number(flags, "--stacked", 1) != 0;
+    const bool stacked = a.Number("--stacked-levels", 1) != 0;
     auto summary = CrossCheck::Run(
         shipped, randomLevels, lists, seed, scratch, stacked, [&](const CrossCheck::Summary& s) {
             for (; reported < s.disagreements.size(); ++reported)
@@ -46,13 +243,13 @@ int RunCrossCheck(const std::vector<std::string>& files, const std::map<std::str
 }
 
 // The model's view of one drop list, drop by drop: for comparing with the simulator by eye.
-int Trace(const std::vector<std::string>& files, const std::map<std::string, std::string>& flags) {
-    if (files.size() != 1 || !flags.count("--drops"))
+int Trace(const Args& a) {
+    if (a.files.size() != 1 || !a.Has("--drops"))
         throw std::invalid_argument("trace needs one level file and --drops");
-    const RuleModel::Level level = RuleModel::Build(LevelFile::Load(files[0]));
+    const RuleModel::Level level = RuleModel::Build(LevelFile::Load(a.files[0]));
     RuleModel::State s =
-        RuleModel::Start(level, static_cast<int>(Number(flags, "--weapon", level.WeaponValues().front())));
-    for (auto& d : RuleModel::ParseDrops(flags.at("--drops"))) {
+        RuleModel::Start(level, static_cast<int>(a.Number("--weapon", level.WeaponValues().front())));
+    for (auto& d : RuleModel::ParseDrops(a.flags.at("--drops"))) {
         auto r = RuleModel::Play(level, s, d);
         std::printf("%d:%d %s hero %g on floor %d %s\n", d.tower, d.floor, r.valid ? "" : "(invalid)", s.hero,
                     s.heroFloor, RuleModel::StatusName(s.status));
@@ -76,13 +273,16 @@ int Trace(const std::vector<std::string>& files, const std::map<std::string, std
 
 }  // namespace
 
-int Run(const std::string& command, const std::vector<std::string>& files,
-        const std::map<std::string, std::string>& flags) {
-    if (command == "trace")
-        return Trace(files, flags);
-    if (command == "crosscheck")
-        return RunCrossCheck(files, flags);
-    return -1;
+int Run(const std::string& command, const std::vector<std::string>& raw) {
+    static const std::map<std::string, int (*)(const Args&)> commands = {{"solve", Solve},
+                                                                         {"check", Check},
+                                                                         {"generate", Generate},
+                                                                         {"crosscheck", RunCrossCheck},
+                                                                         {"trace", Trace}};
+    auto it = commands.find(command);
+    if (it == commands.end())
+        return -1;
+    return it->second(Parse(raw));
 }
 
 }  // namespace ModelTools

@@ -9,7 +9,7 @@
 namespace ModelTools {
 
 // Runs `command` when it is one of these; returns the exit code, or -1 for another command.
-int Run(const std::string& command, const std::vector<std::string>& files,
-        const std::map<std::string, std::string>& flags);
+// `args` are the command's own arguments, after the command name.
+int Run(const std::string& command, const std::vector<std::string>& args);
 
 }  // namespace ModelTools

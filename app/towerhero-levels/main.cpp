@@ -18,14 +18,19 @@ namespace {
 
 const char* kUsage =
     "usage: towerhero-levels validate [FILES...]      parse and check files (default: the shipped levels)\n"
-    "       towerhero-levels check [--solutions FILE] [--screen WxH]\n"
-    "                                 play every shipped level with its known drop list, on every\n"
-    "                                 checked screen (1080x1920, 1080x2400, 1536x2048) or the one given\n"
+    "       towerhero-levels check [FILES...] [--solutions FILE] [--screen WxH]\n"
+    "           replay every known drop list in the simulator on every checked screen (1080x1920,\n"
+    "           1080x2400, 1536x2048) or the one given, solve each level and print its difficulty\n"
     "       towerhero-levels resolve [--solutions FILE] [--screen WxH] [--max-drops N] [--max-runs N]\n"
-    "                                 search new drop lists for the levels whose known one fails, and\n"
-    "                                 write them into the solutions file\n"
-    "       towerhero-levels solve FILE [--max-drops N] [--seed N] [--max-runs N] [--screen WxH]\n"
-    "       towerhero-levels generate --seed N [--towers K] [--difficulty D] [--out FILE]\n";
+    "           search new drop lists for the levels whose known one fails, and write them into\n"
+    "           the solutions file\n"
+    "       towerhero-levels solve FILE [--max-drops N] [--max-states N] [--screen WxH]\n"
+    "           a shortest winning drop list, confirmed by the simulator, or why none exists\n"
+    "       towerhero-levels generate --seed S --difficulty D (1-10) [--towers N] [--boss] [--stacked]\n"
+    "           [--mechanics chest,key,multiplier,trap,eoe,oeo,eo,weapon,princess] [--out FILE]\n"
+    "       towerhero-levels trace FILE --drops T:F,... [--weapon V]   the rule model drop by drop\n"
+    "       towerhero-levels crosscheck [FILES...] [--levels N] [--lists K] [--seed S] [--shipped 0|1]\n"
+    "           [--stacked-levels 0|1]   the rule model against the simulator on random drop lists\n";
 
 int Usage(const std::string& error) {
     std::cerr << "towerhero-levels: " << error << "\n" << kUsage;
@@ -102,32 +107,11 @@ Outcome PlayKnown(const std::string& file, const std::map<std::string, std::stri
     }
 }
 
-std::string ScreenName(LevelTools::ScreenSize s) {
-    return std::to_string(s.first) + "x" + std::to_string(s.second);
-}
-
 std::vector<LevelTools::ScreenSize> Screens(const std::map<std::string, std::string>& flags) {
     auto it = flags.find("--screen");
     if (it == flags.end())
         return LevelTools::CheckedScreens();
     return {ParseScreen(it->second)};
-}
-
-int Check(const std::string& solutionsFile, const std::vector<LevelTools::ScreenSize>& screens) {
-    auto solutions = LevelTools::LoadSolutions(solutionsFile);
-    int failed = 0;
-    std::printf("%-16s %-10s %10s %8s  %s\n", "level", "screen", "strength", "time", "result");
-    for (auto& file : LevelFile::ListFolder(LevelFile::DefaultFolder())) {
-        std::string name = std::filesystem::path(file).filename().string();
-        for (auto screen : screens) {
-            Outcome o = PlayKnown(file, solutions, screen);
-            failed += o.result != "win";
-            std::printf("%-16s %-10s %10.0f %8.2f  %s\n", name.c_str(), ScreenName(screen).c_str(),
-                        o.strength, o.time, o.result.c_str());
-        }
-    }
-    std::printf("%d failed\n", failed);
-    return failed ? 1 : 0;
 }
 
 // Searches a new drop list for every shipped level whose known one fails on a checked screen, and
@@ -187,6 +171,19 @@ int main(int argc, char** argv) {
     if (argc < 2)
         return Usage("a command is needed");
     std::string command = argv[1];
+    Debug::AddSink(std::make_shared<QuietSink>());
+    AppStart::Run();
+    try {
+        if (int code = ModelTools::Run(command, std::vector<std::string>(argv + 2, argv + argc)); code >= 0)
+            return code;
+    } catch (const SimInputError& e) {
+        return Usage(e.what());
+    } catch (const std::invalid_argument& e) {
+        return Usage(e.what());
+    } catch (const std::exception& e) {
+        std::cerr << "towerhero-levels: " << e.what() << "\n";
+        return 1;
+    }
     std::vector<std::string> positional;
     std::map<std::string, std::string> flags;
     for (int i = 2; i < argc; ++i) {
@@ -209,11 +206,7 @@ int main(int argc, char** argv) {
             throw std::invalid_argument(flag);
         return v;
     };
-    Debug::AddSink(std::make_shared<QuietSink>());
-    AppStart::Run();
     try {
-        if (int code = ModelTools::Run(command, positional, flags); code >= 0)
-            return code;
         if (command == "validate") {
             if (!flags.empty())
                 return Usage("validate takes only files");
@@ -221,11 +214,6 @@ int main(int argc, char** argv) {
         }
         const std::string solutionsFile =
             flags.count("--solutions") ? flags["--solutions"] : SourceRoot() + "/levels/solutions.json";
-        if (command == "check") {
-            if (!positional.empty())
-                return Usage("check takes no files");
-            return Check(solutionsFile, Screens(flags));
-        }
         if (command == "resolve") {
             if (!positional.empty())
                 return Usage("resolve takes no files");
@@ -234,56 +222,6 @@ int main(int argc, char** argv) {
             options.maxRuns = static_cast<int>(number("--max-runs", 20000));
             options.screens = Screens(flags);
             return Resolve(solutionsFile, options);
-        }
-        if (command == "solve") {
-            if (positional.size() != 1)
-                return Usage("solve needs exactly one level file");
-            LevelTools::SolveOptions options;
-            options.maxDrops = static_cast<int>(number("--max-drops", 8));
-            options.seed = static_cast<uint64_t>(number("--seed", 1));
-            options.maxRuns = static_cast<int>(number("--max-runs", 20000));
-            options.screens = Screens(flags);
-            if (options.maxDrops < 1 || options.maxRuns < 1)
-                return Usage("bounds must be positive");
-            options.progress = [](int runs, const std::string& at) {
-                std::cerr << "  " << runs << " runs, at " << at << "\n";
-            };
-            auto found = LevelTools::Solve(positional[0], options);
-            if (!found) {
-                std::cout << "no winning drop list within " << options.maxDrops << " drops\n";
-                return 1;
-            }
-            std::cout << *found << "\n";
-            return 0;
-        }
-        if (command == "generate") {
-            if (!flags.count("--seed"))
-                return Usage("generate needs --seed");
-            int towers = static_cast<int>(number("--towers", 2));
-            int difficulty = static_cast<int>(number("--difficulty", 2));
-            if (towers < 1 || towers > 4 || difficulty < 1 || difficulty > 5)
-                return Usage("--towers is 1 to 4 and --difficulty 1 to 5");
-            uint64_t seed = static_cast<uint64_t>(number("--seed", 1));
-            std::string out = flags.count("--out") ? flags["--out"] : "";
-            std::string temp = FileUtil::Join(FileUtil::MakeTempDir("towerhero-levels"), "Generated.json");
-            for (uint64_t attempt = 0; attempt < 20; ++attempt) {
-                LevelDefinition level = LevelTools::Generate(seed + attempt * 7919, towers, difficulty);
-                FileUtil::WriteAtomic(temp, LevelFile::Write(level));
-                LevelTools::SolveOptions options;
-                options.maxDrops = 12;
-                options.maxRuns = 3000;
-                if (auto drops = LevelTools::Solve(temp, options)) {
-                    std::string text = LevelFile::Write(level);
-                    if (out.empty())
-                        std::cout << text;
-                    else
-                        FileUtil::WriteAtomic(out, text);
-                    std::cerr << "drops: " << *drops << "\n";
-                    return 0;
-                }
-            }
-            std::cerr << "towerhero-levels: no winnable level found for that seed\n";
-            return 1;
         }
     } catch (const SimInputError& e) {
         return Usage(e.what());

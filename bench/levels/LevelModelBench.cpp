@@ -1,0 +1,58 @@
+// What a designer waits for: solving each shipped level on the rule model (budget 1 s each) and
+// checking them all, difficulty and a simulator replay of every known list included (budget 5 s).
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "app/towerhero-levels/LevelTools.h"
+#include "app/towerhero-levels/RuleModel.h"
+#include "app/towerhero-levels/Solver.h"
+#include "app/towerhero-sim/Simulator.h"
+#include "platform/Debug.h"
+
+namespace {
+
+struct DropLog : LogSink {
+    void Write(const LogEntry&) override {}
+};
+const bool kQuiet = (Debug::AddSink(std::make_shared<DropLog>()), true);
+
+const std::vector<std::string>& Shipped() {
+    static const std::vector<std::string> files = LevelFile::ListFolder(LevelFile::DefaultFolder());
+    return files;
+}
+
+void BM_SolveShippedLevel(benchmark::State& state) {
+    const std::string& file = Shipped()[static_cast<size_t>(state.range(0))];
+    const RuleModel::Level level = RuleModel::Build(LevelFile::Load(file));
+    for (auto _ : state) {
+        Solver::Solution s = Solver::Solve(level);
+        if (!s.found)
+            state.SkipWithError("no solution");
+        benchmark::DoNotOptimize(s.drops.data());
+    }
+    state.SetLabel(std::filesystem::path(file).stem().string());
+}
+BENCHMARK(BM_SolveShippedLevel)->DenseRange(0, 41)->Unit(benchmark::kMillisecond);
+
+void BM_CheckAllShippedLevels(benchmark::State& state) {
+    const auto solutions =
+        LevelTools::LoadSolutions(std::string(TH_LEVELS_SOURCE_DIR) + "/levels/solutions.json");
+    for (auto _ : state) {
+        for (const std::string& file : Shipped()) {
+            const RuleModel::Level level = RuleModel::Build(LevelFile::Load(file));
+            benchmark::DoNotOptimize(Solver::Solve(level).found);
+            benchmark::DoNotOptimize(Solver::Measure(level, level.WeaponValues().front()).score);
+            SimOptions sim;
+            sim.levelFile = file;
+            sim.drops = ParseDrops(solutions.at(std::filesystem::path(file).filename().string()));
+            benchmark::DoNotOptimize(Simulate(sim).result);
+        }
+    }
+}
+BENCHMARK(BM_CheckAllShippedLevels)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
