@@ -1,4 +1,5 @@
 #include "app/towerhero-levels/CrossCheck.h"
+#include "app/towerhero-levels/GameGeometry.h"
 
 #include <filesystem>
 #include <sstream>
@@ -75,7 +76,7 @@ Verdict Compare(const std::string& levelFile, const LevelDefinition& definition,
         simError = e.what();
     }
 
-    const RuleModel::Level level = RuleModel::Build(definition);
+    const RuleModel::Level level = RuleModel::Model(definition);
     int bestAgreed = -1;
     for (int value : level.WeaponValues()) {
         ModelRun model = PlayModel(level, drops, value);
@@ -345,7 +346,7 @@ Summary Run(const std::vector<std::string>& shipped, int randomLevels, int lists
     Summary summary;
     std::mt19937_64 rng(seed);
     auto check = [&](const std::string& file, const LevelDefinition& definition) {
-        const RuleModel::Level level = RuleModel::Build(definition);
+        const RuleModel::Level level = RuleModel::Model(definition);
         for (int i = 0; i < lists; ++i) {
             auto drops = RandomDrops(level, rng, 14);
             Verdict v = Compare(file, definition, drops, seed + static_cast<uint64_t>(summary.lists));

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/towerhero-levels/CrossCheck.h"
+#include "app/towerhero-levels/GameGeometry.h"
 #include "app/towerhero-levels/LevelTools.h"
 #include "app/towerhero-levels/Solver.h"
 #include "app/towerhero-sim/Simulator.h"
@@ -99,7 +100,7 @@ int Solve(const Args& a) {
     Solver::Bounds bounds;
     bounds.maxDrops = static_cast<int>(a.Number("--max-drops", bounds.maxDrops));
     bounds.maxStates = a.Number("--max-states", bounds.maxStates);
-    const RuleModel::Level level = RuleModel::Build(LevelFile::Load(a.files[0]));
+    const RuleModel::Level level = RuleModel::Model(LevelFile::Load(a.files[0]));
     auto started = std::chrono::steady_clock::now();
     Solver::Solution s = Solver::Solve(level, bounds);
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
@@ -137,7 +138,7 @@ int Check(const Args& a) {
                 "winning", "of orders", "traps", "score");
     for (auto& file : files) {
         const std::string name = std::filesystem::path(file).filename().string();
-        const RuleModel::Level level = RuleModel::Build(LevelFile::Load(file));
+        const RuleModel::Level level = RuleModel::Model(LevelFile::Load(file));
         Solver::Solution s = Solver::Solve(level);
         // A level without a known list is replayed with the model's own.
         std::string replay = "no-drops";
@@ -193,7 +194,7 @@ int Generate(const Args& a) {
     int bestScore = 0;
     for (int attempt = 0; attempt < 400 && !(best && bestScore == wanted); ++attempt) {
         LevelDefinition level = CrossCheck::ShapedLevel(rng, shape);
-        const RuleModel::Level model = RuleModel::Build(level);
+        const RuleModel::Level model = RuleModel::Model(level);
         Solver::Solution s = Solver::Solve(model, {.maxDrops = 30, .maxStates = 200'000});
         if (!s.found || s.winning != s.values)
             continue;
@@ -246,7 +247,7 @@ int RunCrossCheck(const Args& a) {
 int Trace(const Args& a) {
     if (a.files.size() != 1 || !a.Has("--drops"))
         throw std::invalid_argument("trace needs one level file and --drops");
-    const RuleModel::Level level = RuleModel::Build(LevelFile::Load(a.files[0]));
+    const RuleModel::Level level = RuleModel::Model(LevelFile::Load(a.files[0]));
     RuleModel::State s =
         RuleModel::Start(level, static_cast<int>(a.Number("--weapon", level.WeaponValues().front())));
     for (auto& d : RuleModel::ParseDrops(a.flags.at("--drops"))) {

@@ -19,13 +19,15 @@ namespace RuleModel {
 
 // Where things stand in the world, as the level's templates and layout put them.
 struct Geometry {
-    float towerGap = 5.5f;                         // side by side: tower i stands at x = i * towerGap
-    float floorHeight = 2.2f;                      // floors of a tower, and stacked rows, this far apart
-    float roomWidth = 3.75f;                       // stacked: rooms of a row this far apart
-    float pointX = -1.0f, pointY = -1.05f;         // a floor's drop point from the floor's origin
-    float floorScaleX = 1.0f, floorScaleY = 1.0f;  // a floor as built
-    float movedScaleX = 1.3f, movedScaleY = 0.7f;  // a floor that has moved over
-    float startX = -1.0f, startY = -1.05f;         // the hero's start point
+    float towerGap = 5.5f;     // side by side: tower i stands at x = i * towerGap
+    float floorHeight = 2.2f;  // floors of a tower, and stacked rows, this far apart
+    float roomWidth = 3.75f;   // stacked: rooms of a row this far apart
+    // A floor is built at the scale a moved floor grows to; its drop point sits 1 left of and
+    // 1.05 below its middle in the world either way.
+    float pointX = -1.0f / 1.3f, pointY = -1.05f / 0.7f;  // from the floor's origin, unscaled
+    float floorScaleX = 1.3f, floorScaleY = 0.7f;         // a floor as built
+    float movedScaleX = 1.3f, movedScaleY = 0.7f;         // a floor that has moved over
+    float startX = -1.0f, startY = -1.05f;                // the hero's start point
     float snapRange = 2.0f;
     // The walk that opens chests runs 1 s out and 0.5 s back; a hero picked up before it ends is
     // let go where it carries him, about this far right of the point he walked from.

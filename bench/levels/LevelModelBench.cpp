@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "app/towerhero-levels/GameGeometry.h"
 #include "app/towerhero-levels/LevelTools.h"
 #include "app/towerhero-levels/RuleModel.h"
 #include "app/towerhero-levels/Solver.h"
@@ -25,7 +26,7 @@ const std::vector<std::string>& Shipped() {
 
 void BM_SolveShippedLevel(benchmark::State& state) {
     const std::string& file = Shipped()[static_cast<size_t>(state.range(0))];
-    const RuleModel::Level level = RuleModel::Build(LevelFile::Load(file));
+    const RuleModel::Level level = RuleModel::Model(LevelFile::Load(file));
     for (auto _ : state) {
         Solver::Solution s = Solver::Solve(level);
         if (!s.found)
@@ -41,7 +42,7 @@ void BM_CheckAllShippedLevels(benchmark::State& state) {
         LevelTools::LoadSolutions(std::string(TH_LEVELS_SOURCE_DIR) + "/levels/solutions.json");
     for (auto _ : state) {
         for (const std::string& file : Shipped()) {
-            const RuleModel::Level level = RuleModel::Build(LevelFile::Load(file));
+            const RuleModel::Level level = RuleModel::Model(LevelFile::Load(file));
             benchmark::DoNotOptimize(Solver::Solve(level).found);
             benchmark::DoNotOptimize(Solver::Measure(level, level.WeaponValues().front()).score);
             SimOptions sim;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/towerhero-levels/CrossCheck.h"
+#include "app/towerhero-levels/GameGeometry.h"
 #include "app/towerhero-levels/RuleModel.h"
 #include "app/towerhero-sim/Simulator.h"
 #include "platform/FileUtil.h"
@@ -131,7 +132,7 @@ TEST_P(RuleModelRules, ModelAndSimulatorGiveTheExpectedNumbers) {
     const Case& c = GetParam();
     const std::string file = Write(c.level);
     const LevelDefinition definition = LevelFile::Load(file);
-    const RuleModel::Level level = RuleModel::Build(definition);
+    const RuleModel::Level level = RuleModel::Model(definition);
     RuleModel::State s = RuleModel::Start(level, level.WeaponValues().front());
     std::vector<float> model;
     for (auto& d : RuleModel::ParseDrops(c.drops)) {
@@ -161,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, RuleModelRules, ::testing::ValuesIn(kCases),
                          });
 
 TEST(RuleModel, DropsNamingNothingAreInvalidAndEndedLevelsTakeNoDrop) {
-    const RuleModel::Level level = RuleModel::Build(
+    const RuleModel::Level level = RuleModel::Model(
         LevelFile::Parse(Level(5, R"({"floorsList": [{"ListEnemy": [{"HP": 9}]}]})"), "t.json"));
     RuleModel::State s = RuleModel::Start(level);
     EXPECT_FALSE(RuleModel::Play(level, s, {2, 0}).valid);

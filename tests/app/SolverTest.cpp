@@ -6,6 +6,7 @@
 #include <random>
 
 #include "app/towerhero-levels/CrossCheck.h"
+#include "app/towerhero-levels/GameGeometry.h"
 #include "app/towerhero-levels/ModelTools.h"
 #include "app/towerhero-levels/Solver.h"
 #include "app/towerhero-sim/Simulator.h"
@@ -27,7 +28,7 @@ std::string SimulatorSays(const std::string& file, const std::vector<RuleModel::
 }
 
 RuleModel::Level Model(const std::string& file) {
-    return RuleModel::Build(LevelFile::Load(file));
+    return RuleModel::Model(LevelFile::Load(file));
 }
 
 // 10 must take the 5 (or the 3 and the 5) before the 14, and needs all three to pass 31.
@@ -113,7 +114,7 @@ TEST(Difficulty, CountsOrdersTrapsAndLengths) {
          1, 4, 3, 3, 2},
     };
     for (auto& c : cases) {
-        const RuleModel::Level level = RuleModel::Build(LevelFile::Parse(c.json, "t.json"));
+        const RuleModel::Level level = RuleModel::Model(LevelFile::Parse(c.json, "t.json"));
         Solver::Difficulty d = Solver::Measure(level, 0);
         EXPECT_EQ(d.winningOrders, c.winning) << c.json;
         EXPECT_EQ(d.legalOrders, c.legal) << c.json;
@@ -123,7 +124,7 @@ TEST(Difficulty, CountsOrdersTrapsAndLengths) {
         EXPECT_FALSE(d.bounded);
     }
     const std::string hard = Write(kOrderMatters);
-    const RuleModel::Level one = RuleModel::Build(LevelFile::Parse(cases[0].json, "t.json"));
+    const RuleModel::Level one = RuleModel::Model(LevelFile::Parse(cases[0].json, "t.json"));
     EXPECT_LT(Solver::Measure(one, 0).score, Solver::Measure(Model(hard), 0).score);
 }
 
@@ -156,7 +157,7 @@ TEST(Generate, WritesALevelOfTheAskedShapeThatBothSidesWin) {
             for (auto& f : t.floorsList)
                 sorted = sorted || (f.sortType == c.sort && !f.ListEnemy.empty() && !f.ListObs.empty());
         EXPECT_TRUE(sorted) << "no floor of the asked order in " << out;
-        Solver::Solution s = Solver::Solve(RuleModel::Build(level));
+        Solver::Solution s = Solver::Solve(RuleModel::Model(level));
         ASSERT_TRUE(s.found) << out;
         EXPECT_EQ(SimulatorSays(out, s.drops), "win") << out;
     }
