@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "app/towerhero-levels/CrossCheck.h"
 #include "app/towerhero-levels/GameGeometry.h"
@@ -71,18 +72,36 @@ std::string SourceRoot() {
         .string();
 }
 
-// Plays a list in the simulator: "win", "lose", "timeout" or why it could not.
-std::string Replay(const std::string& file, const std::vector<RuleModel::Drop>& drops, uint64_t seed = 1) {
+std::vector<LevelTools::ScreenSize> Screens(const Args& a) {
+    if (!a.Has("--screen"))
+        return LevelTools::CheckedScreens();
+    return {ParseScreen(a.flags.at("--screen"))};
+}
+
+// Plays a list in the simulator on one screen: "win", "lose", "timeout", "unreachable T:F" or why
+// it could not.
+std::string Replay(const std::string& file, const std::vector<RuleModel::Drop>& drops,
+                   LevelTools::ScreenSize screen) {
     SimOptions sim;
     sim.levelFile = file;
-    sim.seed = seed;
+    std::tie(sim.screenWidth, sim.screenHeight) = screen;
     sim.maxSeconds = 30.0 + 5.0 * static_cast<double>(drops.size());
     for (auto& d : drops) sim.drops.push_back({d.tower, d.floor});
     try {
-        return Simulate(sim).result;
+        SimResult r = Simulate(sim);
+        return r.result == "unreachable" ? r.result + " " + r.unreachable : r.result;
     } catch (const SimInputError& e) {
         return std::string("refused: ") + e.what();
     }
+}
+
+// "win" when the list wins on every screen, else the first other result and its screen.
+std::string Replay(const std::string& file, const std::vector<RuleModel::Drop>& drops,
+                   const std::vector<LevelTools::ScreenSize>& screens) {
+    for (auto screen : screens)
+        if (std::string r = Replay(file, drops, screen); r != "win")
+            return r + " at " + std::to_string(screen.first) + "x" + std::to_string(screen.second);
+    return "win";
 }
 
 std::string Odds(const Solver::Solution& s) {
@@ -101,6 +120,11 @@ int Solve(const Args& a) {
     bounds.maxDrops = static_cast<int>(a.Number("--max-drops", bounds.maxDrops));
     bounds.maxStates = a.Number("--max-states", bounds.maxStates);
     const RuleModel::Level level = RuleModel::Model(LevelFile::Load(a.files[0]));
+    // The model knows no screen: a list counts once the simulator wins it on every one.
+    const auto screens = Screens(a);
+    bounds.accept = [&](const std::vector<RuleModel::Drop>& drops) {
+        return Replay(a.files[0], drops, screens) == "win";
+    };
     auto started = std::chrono::steady_clock::now();
     Solver::Solution s = Solver::Solve(level, bounds);
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
@@ -110,10 +134,13 @@ int Solve(const Args& a) {
         return 1;
     }
     std::cout << RuleModel::Format(s.drops) << "\n";
-    std::string real = Replay(a.files[0], s.drops);
     std::cerr << s.drops.size() << " drops, " << s.states << " positions, " << std::lround(ms) << " ms"
-              << Odds(s) << "; the simulator says " << real << "\n";
-    return real == "win" ? 0 : 1;
+              << Odds(s) << "; the simulator wins it on " << screens.size() << " screen"
+              << (screens.size() == 1 ? "" : "s")
+              << (s.rejected ? ", after " + std::to_string(s.rejected) + " shorter lists it could not play"
+                             : "")
+              << "\n";
+    return 0;
 }
 
 std::string Orders(double n) {
@@ -131,6 +158,7 @@ int Check(const Args& a) {
     auto solutions = LevelTools::LoadSolutions(solutionsFile);
     std::vector<std::string> files =
         a.files.empty() ? LevelFile::ListFolder(LevelFile::DefaultFolder()) : a.files;
+    const auto screens = Screens(a);
     int failed = 0;
     // shortest: drops of the shortest winning list; meetings: the fewest and most meetings with
     // occupants in a winning order; winning of orders: orders of meetings that win, of all.
@@ -143,9 +171,9 @@ int Check(const Args& a) {
         // A level without a known list is replayed with the model's own.
         std::string replay = "no-drops";
         if (solutions.count(name))
-            replay = Replay(file, RuleModel::ParseDrops(solutions[name]));
+            replay = Replay(file, RuleModel::ParseDrops(solutions[name]), screens);
         else if (s.found)
-            replay = Replay(file, s.drops);
+            replay = Replay(file, s.drops, screens);
         Solver::Difficulty d = Solver::Measure(level, level.WeaponValues().front());
         const bool ok = replay == "win" && s.found;
         failed += !ok;
@@ -202,7 +230,7 @@ int Generate(const Args& a) {
         if (best && std::abs(score - wanted) >= std::abs(bestScore - wanted))
             continue;
         FileUtil::WriteAtomic(temp, LevelFile::Write(level));
-        if (Replay(temp, s.drops) != "win")
+        if (Replay(temp, s.drops, LevelTools::CheckedScreens()) != "win")
             continue;
         best = level, bestDrops = s.drops, bestScore = score;
     }

@@ -20,7 +20,7 @@ struct Solution {
     int winning = 0, values = 1;
     bool proven = true;  // false: the search stopped at its bounds before trying everything
     long long states = 0;
-    std::string why;  // when none is found: how far any branch lasts
+    std::string why;   // when none is found: how far any branch lasts
     int rejected = 0;  // winning lists `accept` turned down
 };
 

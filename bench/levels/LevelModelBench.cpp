@@ -1,5 +1,6 @@
-// What a designer waits for: solving each shipped level on the rule model (budget 1 s each) and
-// checking them all, difficulty and a simulator replay of every known list included (budget 5 s).
+// What a designer waits for: solving each shipped level on the rule model with the simulator
+// confirming the list on the three checked screens (budget 1 s each), and checking them all:
+// difficulty and a replay of every known list on the three screens (budget 5 s).
 
 #include <benchmark/benchmark.h>
 
@@ -27,8 +28,20 @@ const std::vector<std::string>& Shipped() {
 void BM_SolveShippedLevel(benchmark::State& state) {
     const std::string& file = Shipped()[static_cast<size_t>(state.range(0))];
     const RuleModel::Level level = RuleModel::Model(LevelFile::Load(file));
+    Solver::Bounds bounds;
+    bounds.accept = [&](const std::vector<RuleModel::Drop>& drops) {
+        for (auto [w, h] : LevelTools::CheckedScreens()) {
+            SimOptions sim;
+            sim.levelFile = file;
+            sim.screenWidth = w, sim.screenHeight = h;
+            for (auto& d : drops) sim.drops.push_back({d.tower, d.floor});
+            if (Simulate(sim).result != "win")
+                return false;
+        }
+        return true;
+    };
     for (auto _ : state) {
-        Solver::Solution s = Solver::Solve(level);
+        Solver::Solution s = Solver::Solve(level, bounds);
         if (!s.found)
             state.SkipWithError("no solution");
         benchmark::DoNotOptimize(s.drops.data());
@@ -45,10 +58,13 @@ void BM_CheckAllShippedLevels(benchmark::State& state) {
             const RuleModel::Level level = RuleModel::Model(LevelFile::Load(file));
             benchmark::DoNotOptimize(Solver::Solve(level).found);
             benchmark::DoNotOptimize(Solver::Measure(level, level.WeaponValues().front()).score);
-            SimOptions sim;
-            sim.levelFile = file;
-            sim.drops = ParseDrops(solutions.at(std::filesystem::path(file).filename().string()));
-            benchmark::DoNotOptimize(Simulate(sim).result);
+            for (auto [w, h] : LevelTools::CheckedScreens()) {
+                SimOptions sim;
+                sim.levelFile = file;
+                sim.screenWidth = w, sim.screenHeight = h;
+                sim.drops = ParseDrops(solutions.at(std::filesystem::path(file).filename().string()));
+                benchmark::DoNotOptimize(Simulate(sim).result);
+            }
         }
     }
 }
