@@ -187,3 +187,47 @@ TEST(WindowShop, AWonBonusBuysASkinTheNextLevelWearsItAndTheFreeSpinPays) {
     unsetenv("TH_AD_SIMULATOR_CONFIG");
     FileUtil::RemoveAll(data);
 }
+
+namespace {
+
+struct Exited {
+    int code = -1;
+    std::string out;
+};
+
+// The game executable with `args`, its exit code and what it wrote (stdout and stderr).
+Exited Towerhero(const std::string& args) {
+    Exited r;
+    FILE* p = popen((std::string(TH_TOWERHERO_BIN) + " " + args + " 2>&1").c_str(), "r");
+    if (!p)
+        return r;
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, p)) r.out.append(buffer, n);
+    int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+}  // namespace
+
+TEST(ScreenshotTap, ButtonsArePressedByNameBeforeTheShotAndAnUnknownNameListsWhatIsThere) {
+    std::string data = FileUtil::MakeTempDir("th-tap");
+    const std::string shot = FileUtil::Join(data, "shop.png");
+    ASSERT_EQ(FileUtil::WriteAtomic(FileUtil::Join(data, "player.txt"), R"({"coin":120})"), "");
+    Exited bought = Towerhero("--screenshot " + shot + " --scene Menu --data-dir " + data +
+                              " --tap Shop,Buy1,Equip1 --after 0.2");
+    EXPECT_EQ(bought.code, 0) << bought.out;
+    EXPECT_TRUE(fs::exists(shot));
+    auto record = nlohmann::json::parse(Slurp(FileUtil::Join(data, "player.txt")), nullptr, false);
+    EXPECT_EQ(record.value("coin", -1), 20) << bought.out;
+    EXPECT_EQ(record.value("skinEquip", ""), "Skin_Knife");
+
+    Exited unknown =
+        Towerhero("--screenshot " + shot + " --scene Menu --data-dir " + data + " --tap Shop,Nowhere");
+    EXPECT_EQ(unknown.code, 2);
+    EXPECT_NE(unknown.out.find("no active button \"Nowhere\""), std::string::npos) << unknown.out;
+    EXPECT_NE(unknown.out.find("  Buy1"), std::string::npos) << "the shop's buttons are listed:\n"
+                                                             << unknown.out;
+    EXPECT_EQ(unknown.out.find("  Play"), std::string::npos) << "the menu's own are hidden behind the shop";
+    FileUtil::RemoveAll(data);
+}
