@@ -12,6 +12,7 @@
 #include "platform/sdl/SdlOffscreen.h"
 #include "platform/sdl/SdlRenderer.h"
 #include "tests/common/TestWorld.h"
+#include "tests/platform/sdl/PixelProbe.h"
 
 namespace {
 
@@ -68,4 +69,29 @@ TEST(SceneArt, EveryScreenFindsArtForItsSpritesAndFilesForItsSounds) {
     }
     if (drawn == 0)
         GTEST_SKIP() << "no game scene is registered";
+}
+
+TEST(SceneArt, TheLevelStandsOnGroundAndTheBarsBesideItShowTheSameWorld) {
+    if (!World::SceneExists("Playing Scene"))
+        GTEST_SKIP() << "no level scene is registered";
+    TestWorld w;
+    PlayerPrefs::SetInt("Level", 0);
+    // A window much wider than 9:16: a 540-pixel view with 330-pixel bars either side.
+    SdlOffscreen shot(1200, 960);
+    w->LoadSceneNow("Playing Scene");
+    if (GameObject* offer = GameObject::FindWithTag("AdsWeapon"))
+        offer->SetActive(false);
+    w->RunFor(2.0);
+    shot.Render(*w);
+    auto black = [](SdlOffscreen::Rgba p) { return p.r < 16 && p.g < 16 && p.b < 16; };
+    auto earth = [](SdlOffscreen::Rgba p) { return p.r > p.b + 40 && p.r > 90; };
+    for (PixelRegion bar : {PixelRegion{0, 0, 330, 960}, PixelRegion{870, 0, 1200, 960}}) {
+        EXPECT_EQ(Fraction(shot, bar, black), 0.0);
+        EXPECT_GT(Fraction(shot, bar, IsSky), 0.2);
+        // The ground goes on under the bars too.
+        EXPECT_GT(Fraction(shot, {bar.x0, 900, bar.x1, 960}, earth), 0.9);
+    }
+    // Right under the hero's floor (below the grass) lies earth, not sky.
+    Vector3 foot = GameObject::FindWithTag("PlayerTower")->transform.position() - Vector3(0.0f, 1.7f, 0.0f);
+    EXPECT_GT(Fraction(shot, RegionAround(shot, foot, 1.0f, 0.15f), earth), 0.9);
 }
