@@ -152,7 +152,7 @@ public:
 
     // The floor whose open point is nearest to where he is let go: -1 for the start point or for
     // no point in reach.
-    int Land(Point at, Point* landedAt) const {
+    int Land(Point at, Point* landedAt, bool* reached) const {
         const Geometry& g = l.geometry;
         // The start point comes first and wins ties.
         float best = std::hypot(g.startX - at.x, g.startY - at.y);
@@ -169,7 +169,8 @@ public:
                 *landedAt = p;
             }
         }
-        return best <= g.snapRange ? nearest : -1;
+        *reached = best <= g.snapRange;
+        return *reached ? nearest : -1;
     }
 
     // Emptied floors go over to the tower before theirs, one tower's floors in its order; the last
@@ -293,10 +294,18 @@ public:
         if (l.sideBySide && sinkFrom >= 0 && d.floor >= sinkFrom)
             release.y += l.geometry.sinkLag;
         std::fill(s.sinking.begin(), s.sinking.end(), static_cast<int8_t>(-1));
+        const int left = s.heroFloor;
         s.heroFloor = -1;
         s.walking = false;
         Point landedAt{};
-        const int landed = Land(release, &landedAt);
+        bool reached = true;
+        int landed = Land(release, &landedAt, &reached);
+        // Let go out of reach of every point, he is put back on the floor he left.
+        const bool putBack = !reached && left >= 0;
+        if (putBack) {
+            landed = left;
+            landedAt = PointOf(left);
+        }
         s.heroFloor = landed;
         r.landed = landed >= 0;
 
@@ -306,7 +315,7 @@ public:
         bool counting = false;
         if (landed >= 0) {
             const float dx = landedAt.x - l.geometry.startX, dy = landedAt.y - l.geometry.startY;
-            const bool walk = l.chestsTotal >= 2 && dx * dx + dy * dy >= 1e-10f;
+            const bool walk = !putBack && l.chestsTotal >= 2 && dx * dx + dy * dy >= 1e-10f;
             auto& open = s.chestsOpen[static_cast<size_t>(landed)];
             if (walk && !open && l.floors[static_cast<size_t>(landed)].chests > 0) {
                 open = 1;

@@ -89,6 +89,7 @@ void SnapController::OnDragEnded(Player* draggAble) {
         hero.SetPosition(target);
         hero.SetParent(floor);
         resetPosition = hero.position();
+        resetPoint_ = nearest;
         draggAble->isDragged = false;
         Vector3 fromStart = target - startPos;
         float squared = fromStart.x * fromStart.x + fromStart.y * fromStart.y + fromStart.z * fromStart.z;
@@ -108,7 +109,16 @@ void SnapController::OnDragEnded(Player* draggAble) {
         }
     } else if (d <= snapRange) {
         resetPosition = startPos;
+        resetPoint_ = nullptr;
         hero.SetPosition(startPos);
+    } else if (Transform* last = resetPoint_ ? resetPoint_->transform.parent() : nullptr;
+               last && last->gameObject()->activeInHierarchy()) {
+        // Back onto the floor itself: left standing where it was, without a parent, he would be
+        // on no floor at all, and the floor would move away under him.
+        resetPosition = resetPoint_->transform.position();
+        hero.SetPosition(resetPosition);
+        hero.SetParent(last);
+        draggAble->isDragged = false;
     } else {
         hero.SetPosition(resetPosition);
     }

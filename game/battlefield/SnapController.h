@@ -38,4 +38,7 @@ public:
 
 private:
     bool collected_ = false;
+    // The drop point of the last good drop: a release out of reach puts him back on it, on its
+    // floor, wherever that floor stands by then. None: back to the start point.
+    Ref<GameObject> resetPoint_;
 };

@@ -297,3 +297,20 @@ TEST(Chests, EachPaysTwentyCoinsOnceAndTheBalanceStopsAtItsLimit) {
             << "saved as paid";
     }
 }
+
+TEST(DragAndDrop, AReleaseInEmptySkyPutsTheHeroBackOnTheFloorHeLastStoodOn) {
+    // He has beaten the floor's enemy and is carried off: let go far from every point, he is back
+    // on that floor, standing in it, and the floor stays where it is instead of moving away.
+    BattlefieldTest b(OneTower(10, Foe(3) + "," + Foe(500)));
+    b.DropOn(1, 0);
+    b.w->RunFor(2.0);
+    GameObject* floor = b.floor(1, 0);
+    b.DragHeroTo(b.heroAt() + Vector2(0.0f, 40.0f));
+    b.w->RunFor(1.0);
+    ASSERT_NE(b.field.hero->transform.parent(), nullptr) << "left in the air";
+    EXPECT_EQ(b.field.hero->transform.parent()->gameObject(), floor);
+    EXPECT_EQ(floor->transform.parent(), &b.tower(1)->transform()) << "the floor did not move over";
+    Vector2 point(floor->GetComponent<Floor>()->point->transform.position());
+    EXPECT_NEAR(b.heroAt().x, point.x, 1e-4);
+    EXPECT_NEAR(b.heroAt().y, point.y, 1e-4);
+}
