@@ -129,7 +129,9 @@ void BattleController::Win(float delay) {
         player->canDrag = false;
     isPlaying = false;
     StartCoroutine(Delay(delay, "Win"));
-    LogPlay(Tovren::GameLoggerLevelPlayState::WIN);
+    if (!winLogged_)
+        LogPlay(Tovren::GameLoggerLevelPlayState::WIN);
+    winLogged_ = true;
 }
 
 void BattleController::CheckWin() {
@@ -198,7 +200,8 @@ void BattleController::CheckWin() {
         }
     }
 
-    if (player && (player->maxHp == 0.0f || !player->gameObject()->activeInHierarchy())) {
+    // The loss fires once: firing again on every frame until "Lose" loads logged it twice.
+    if (!lost_ && player && (player->maxHp == 0.0f || !player->gameObject()->activeInHierarchy())) {
         lost_ = true;
         if (playerController)
             playerController->isDead = true;

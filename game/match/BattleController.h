@@ -75,6 +75,7 @@ private:
     void Win(float delay);
     IEnumerator Delay(float time, std::string a);
     bool lost_ = false;
+    bool winLogged_ = false;        // the win is logged once, however often its test fires
     bool collected_ = false;        // the first frame's opponent collection is taken
     bool chestsCollected_ = false;  // the first frame's chest collection is taken
 };

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "TovrenSdk/TovrenLogger.h"
+#include "TovrenSdk/TovrenSdk.h"
 #include "game/battlefield/Battle.h"
 #include "game/battlefield/Chest.h"
 #include "game/battlefield/Enemy.h"
@@ -183,5 +185,29 @@ TEST_F(Judging, NoCountStillRunningBringsADeadHeroBackFromZero) {
         EXPECT_TRUE(b.pc().isDead);
         auto [scene, _] = RunToEnd(b);
         EXPECT_EQ(scene, "Lose");
+    }
+}
+
+TEST_F(Judging, EachLevelEndIsLoggedOnce) {
+    struct Case {
+        const char* state;
+        int enemy;  // against a hero of 10
+    } cases[] = {{"LOSE", 10}, {"WIN", 3}};
+    for (auto& c : cases) {
+        BattlefieldTest b(Level(10, R"({"floorsList": [ {"ListEnemy":[{"HP":)" + std::to_string(c.enemy) +
+                                        R"(,"enemiesPrefab":"Baby"}]} ]})"));
+        GameObject::Create("TovrenSDK")->AddComponent<Tovren::TovrenLogger>();
+        const bool wasUp = Tovren::TovrenSdk::isInitialized;
+        Tovren::TovrenSdk::isInitialized = true;
+        Tovren::TovrenSdk::lastTimeLogPlay = -100.0f;
+        b.DropOn(1, 0);
+        RunToEnd(b);
+        Tovren::TovrenSdk::isInitialized = wasUp;
+        const std::string state = std::string("\"state\",\"") + c.state + "\"";
+        int logged = 0;
+        for (const auto& e : b.w.log().Entries())
+            logged += e.message.find("eventName=log_play") != std::string::npos &&
+                      e.message.find(state) != std::string::npos;
+        EXPECT_EQ(logged, 1) << c.state;
     }
 }
