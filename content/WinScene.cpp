@@ -84,9 +84,9 @@ TH_REGISTER_SCENE("Win") {
     if (Transform* caption = collect->transform().Find("Text"))
         wheel->btnText = caption->gameObject()->GetComponent<UIText>();
     // The sweep belongs to the scene: back and forth across the bar until the player chooses.
-    Tweens::MoveX(marker->transform, left + barWidth - kSegmentWidth * 0.5f, kSweepSeconds)
-        .SetEase(Ease::Linear)
-        .SetLoops(-1, LoopType::Yoyo);
+    wheel->sweep = Tweens::MoveX(marker->transform, left + barWidth - kSegmentWidth * 0.5f, kSweepSeconds)
+                       .SetEase(Ease::Linear)
+                       .SetLoops(-1, LoopType::Yoyo);
 
     GameObject* next = Ui::MakeButton(
                            canvas, "NoThanksButton", {540, 470}, {420, 120}, "NO, THANKS",

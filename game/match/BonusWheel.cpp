@@ -20,8 +20,13 @@ void BonusWheel::Start() {
     gm = FindObjectOfType<GameManager>();
 }
 
+void BonusWheel::Stop() {
+    stopped_ = true;
+    sweep.Kill();
+}
+
 void BonusWheel::OnTriggerEnter2D(Collider2D* other) {
-    if (!other || !other->CompareTag("Piece"))
+    if (stopped_ || !other || !other->CompareTag("Piece"))
         return;
     auto* item = other->GetComponent<BonusItem>();
     if (!item) {

@@ -7,6 +7,7 @@
 
 #include "platform/Object.h"
 #include "platform/Physics2D.h"
+#include "platform/Tween.h"
 #include "platform/ui/UI.h"
 
 class BonusItem;
@@ -27,12 +28,23 @@ public:
     int32_t value = 0;
     Ref<GameManager> gm;
 
+    // The marker's sweep, set by the scene that moves it.
+    Tween sweep;
+
     void Awake() override;
     void Start() override;
     void OnTriggerEnter2D(Collider2D* other) override;
+
+    // Stops the marker where it stands: the collect button has been pressed, and what its
+    // caption said is what the reward pays, whatever touches the marker meanwhile.
+    void Stop();
+    bool stopped() const { return stopped_; }
 
     // Pays value x 100 coins into the wallet and saves. Each call pays again.
     void AddCoinBonus();
 
     const char* TypeName() const override { return "BonusWheel"; }
+
+private:
+    bool stopped_ = false;
 };

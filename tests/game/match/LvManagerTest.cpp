@@ -345,3 +345,19 @@ TEST_F(LevelFlowTest, ABadLevelFileIsLeftOutAndTheOtherLevelsPlay) {
     EXPECT_EQ(GameObject::FindWithTag("LevelPrefab")->name, "Level 004(Clone)");
     FileUtil::RemoveAll(dir);
 }
+
+TEST_F(LevelFlowTest, CollectPaysWhatItsButtonSaidWhateverTheMarkerDoesDuringTheVideo) {
+    w->LoadSceneNow("Win");
+    ASSERT_TRUE(w->RunUntil([] { return BonusWheel::Instance && BonusWheel::Instance->value == 3; }, 3.0));
+    GameObject* collect = GameObject::Find("CollectButton");
+    ASSERT_NE(collect, nullptr);
+    UIText* caption = collect->transform.Find("Text")->gameObject()->GetComponent<UIText>();
+    ASSERT_EQ(caption->text, "COLLECT 300");
+    const int before = GameManager::Instance->Coins;
+    collect->GetComponent<Button>()->Click();
+    // The video runs for a while, long enough for the marker to have entered another segment.
+    w->RunUntil([] { return BonusWheel::Instance->value != 3; }, 2.0);
+    EXPECT_EQ(caption->text, "COLLECT 300");
+    ads->FinishRewarded(true);
+    EXPECT_EQ(GameManager::Instance->Coins, before + 300);
+}
