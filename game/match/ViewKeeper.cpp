@@ -64,21 +64,27 @@ void ViewKeeper::LateUpdate() {
         return;
 
     PlayView::Area need = PlayView::HeroBounds().Union(PlayView::TargetBounds(PlayView::NextTower()));
-    VirtualCamera* level = LevelCamera();
-    if (need.empty() || !level) {
+    if (need.empty()) {
         keeper->gameObject()->SetActive(false);
         return;
     }
     need = need.Grown(margin);
+    // With every camera of the level switched off the view stays where it was.
+    VirtualCamera* level = LevelCamera();
+    Camera* main = Camera::main();
+    if (!level && !main)
+        return;
+    const Vector3 levelAt = level ? level->transform().position() : main->transform().position();
+    const float levelSize = level ? level->orthographicSize : main->orthographicSize;
     const int w = world->screenWidth(), h = world->screenHeight();
-    const PlayView::Area shown =
-        PlayView::WorldArea(Vector2(level->transform().position()), level->orthographicSize, w, h);
-    if (shown.Contains(need)) {
-        keeper->gameObject()->SetActive(false);
+    // A hair of slack: a view fitted to exactly this box must count as showing it.
+    if (PlayView::WorldArea(Vector2(levelAt), levelSize, w, h).Grown(0.01f).Contains(need)) {
+        if (level)
+            keeper->gameObject()->SetActive(false);
         return;
     }
-    PlayView::Framing f = PlayView::Frame(need, level->orthographicSize, w, h);
-    keeper->transform().SetPosition(Vector3(f.centre, level->transform().position().z));
+    PlayView::Framing f = PlayView::Frame(need, levelSize, w, h);
+    keeper->transform().SetPosition(Vector3(f.centre, levelAt.z));
     keeper->orthographicSize = f.size;
     keeper->gameObject()->SetActive(true);
 }

@@ -21,6 +21,8 @@ public:
     void LateUpdate() override;
     // The camera the level's own rules make live: the brain's choice without the keeper.
     VirtualCamera* LevelCamera() const;
+    // Fits the stacked level's camera again (one set after the level's first frames).
+    void Refit() { stackFitted_ = false; }
 
     const char* TypeName() const override { return "ViewKeeper"; }
 
