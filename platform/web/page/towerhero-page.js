@@ -5,7 +5,6 @@
   'use strict';
   var canvas = document.getElementById('game');
   var status = document.getElementById('status');
-  var loadStart = performance.now();
 
   function fit() {
     var ratio = window.devicePixelRatio || 1;
@@ -48,7 +47,8 @@
     onRuntimeInitialized: function () { ready = true; },
     onSaved: function () { saves++; },
     onFirstFrame: function () {
-      window.towerhero.firstFrameMs = performance.now() - loadStart;
+      // From the start of the page's navigation.
+      window.towerhero.firstFrameMs = performance.now();
       status.remove();
     },
     onFrameTime: function (ms) {
