@@ -6,7 +6,7 @@
  * own process (or WORKERS processes behind the Redis adapter). Bounded in clients, rate and time.
  *
  *   node dist/bench/load.js [--engine sqlite|redis] [--clients N] [--rate PAIRS_PER_S]
- *       [--duration S] [--ramp S] [--procs P] [--workers W]        (redis: REDIS_URL)
+ *       [--duration S] [--ramp S] [--procs P] [--workers W] [--shed MS]   (redis: REDIS_URL)
  *
  * Prints one table: connect (attempt to "init_session" reply), pair, top-10 and game-session
  * latency percentiles, answered events per second, the server's event-loop delay and memory, and
@@ -38,7 +38,9 @@ const now = () => performance.timeOrigin + performance.now();
 interface Job {
   url: string;
   clients: number;
+  /** This process's clients are `first`.. of `total`, whose connects spread over the ramp. */
   first: number;
+  total: number;
   /** Wall-clock ms at which the first client attempts to connect. */
   startAt: number;
   rampMs: number;
@@ -84,7 +86,11 @@ function runClients(job: Job): Promise<Result> {
       s.on('disconnect', (why) => {
         if (!stopping) fail(`disconnected (${why})`);
       });
-      s.on('server_error', (e: { event: string; error: string }) => fail(`${e.event}: ${e.error}`));
+      s.on('server_error', (e: { event: string; error: string }) => {
+        fail(`${e.event}: ${e.error}`);
+        // A refused query is answered by this instead of its reply.
+        if (waits[e.event]?.shift() !== undefined) pending--;
+      });
       const answered = (event: string, into: number[]) =>
         s.on(event, () => {
           const t = waits[event].shift();
@@ -172,7 +178,7 @@ function runClients(job: Job): Promise<Result> {
   return new Promise((done) => {
     const started: Promise<void>[] = [];
     for (let i = 0; i < job.clients; i++) {
-      const at = job.startAt + (job.rampMs * (job.first + i)) / Math.max(1, job.clients);
+      const at = job.startAt + (job.rampMs * (job.first + i)) / Math.max(1, job.total);
       started.push(new Promise((r) => setTimeout(() => one(i).then(r), Math.max(0, at - now()))));
     }
     void Promise.all(started).then(() => {
@@ -196,7 +202,7 @@ function runClients(job: Job): Promise<Result> {
 
 // ---- main process ----
 
-async function startServer(engine: string, workers: number) {
+async function startServer(engine: string, workers: number, shedMs: number) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'th-load-'));
   const base = JSON.parse(fs.readFileSync(path.join(SERVER_ROOT, 'config', 'server.json'), 'utf8'));
   // Every client here is one busy player on one loopback address: per-socket and per-address
@@ -207,6 +213,7 @@ async function startServer(engine: string, workers: number) {
     query: { perSecond: 200, burst: 400 },
   };
   base.abuseLimits = { newPlayersPerAddressPerDay: 1000000 };
+  if (shedMs > 0) base.limits = { ...base.limits, shedAboveLagMs: shedMs };
   fs.writeFileSync(path.join(dir, 'server.json'), JSON.stringify(base));
   // BENCH_SERVER_NODE_ARGS: options for the server's node only, e.g. "--cpu-prof".
   const nodeArgs = (process.env.BENCH_SERVER_NODE_ARGS ?? '').split(' ').filter(Boolean);
@@ -261,9 +268,11 @@ async function main(): Promise<boolean> {
   const rampMs = arg('ramp', 2, 60) * 1000;
   const procs = Math.round(arg('procs', Math.min(12, Math.ceil(clients / 100)), 16));
   const workers = Math.round(arg('workers', 1, 32));
+  // --shed MS: the server sheds ordinary records while its loop is later than MS (0: never).
+  const shedMs = process.argv.includes('--shed') ? Math.round(arg('shed', 50, 10000)) : 0;
   if (workers > 1 && engine !== 'redis') throw new Error('--workers above 1 needs --engine redis');
 
-  const server = await startServer(engine, workers);
+  const server = await startServer(engine, workers, shedMs);
   const windows: (Stats & { at: number })[] = [];
   const poll = setInterval(async () => {
     try {
@@ -287,7 +296,16 @@ async function main(): Promise<boolean> {
         return new Promise<Result>((resolve, reject) => {
           child.once('message', (r: Result) => resolve(r));
           child.once('exit', (code) => code !== 0 && reject(new Error(`client process ${code}`)));
-          child.send({ url: server.url, clients: n, first, startAt, rampMs, rate, durationMs });
+          child.send({
+            url: server.url,
+            clients: n,
+            first,
+            total: clients,
+            startAt,
+            rampMs,
+            rate,
+            durationMs,
+          });
         });
       }),
     );
@@ -333,7 +351,8 @@ async function main(): Promise<boolean> {
   const errorCount = Object.values(errors).reduce((a, b) => a + b, 0);
   console.log(
     `\n[load] ${engine}, ${workers} server worker${workers > 1 ? 's' : ''}: ${clients} clients x ${rate} pairs/s for ${secs} s` +
-      ` (connects spread over ${rampMs / 1000} s), ${procs} client processes, ${os.cpus().length} cores`,
+      ` (connects spread over ${rampMs / 1000} s), ${procs} client processes, ${os.cpus().length} cores` +
+      (shedMs > 0 ? `, shedding past ${shedMs} ms of loop delay` : ''),
   );
   console.log(
     `| ${'measure (ms unless said)'.padEnd(34)} | ${'n'.padStart(8)} | ${'per s'.padStart(8)} | ${'p50'.padStart(7)} | ${'p95'.padStart(7)} | ${'p99'.padStart(7)} | ${'max'.padStart(7)} | errors |`,

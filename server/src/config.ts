@@ -63,6 +63,11 @@ const configSchema = z
         maxQueuedEvents: z.number().int().min(1).max(10000).default(64),
         /** How long a record's announced binary attachments may take before the socket is dropped. */
         attachmentTimeoutMs: z.number().int().min(50).max(60000).default(5000),
+        /**
+         * Event-loop lateness past which records other than "init_session" are answered `busy`
+         * until the loop catches up; 0 (the default) never sheds.
+         */
+        shedAboveLagMs: z.number().int().min(0).max(10000).default(0),
       })
       .strict()
       .prefault({}),

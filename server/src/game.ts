@@ -3,6 +3,7 @@ import type { Server, Socket } from 'socket.io';
 import { guardAttachments, hasBinary } from './attachments';
 import { BoardConfig, GameConfig, effectiveLimits } from './config';
 import type { Logger } from './log';
+import { LagGuard } from './metrics';
 import {
   ACCESS_TOKEN_PATTERN,
   ClientEvent,
@@ -109,6 +110,7 @@ export class Game {
   private readonly boardsByProperty = new Map<string, BoardConfig[]>();
   private readonly publicProps: Set<string>;
   private io: Server | undefined;
+  private lag: LagGuard | undefined;
 
   constructor(opts: GameOptions) {
     this.cfg = opts.config;
@@ -131,6 +133,7 @@ export class Game {
 
   attach(io: Server): void {
     this.io = io;
+    if (this.cfg.limits.shedAboveLagMs > 0) this.lag = new LagGuard(this.cfg.limits.shedAboveLagMs);
     io.engine.on('connection', (conn) =>
       guardAttachments(conn, this.cfg.limits.attachmentTimeoutMs, this.log),
     );
@@ -167,6 +170,11 @@ export class Game {
       },
     };
     socket.onAny((event: unknown, ...args: unknown[]) => this.dispatch(socket, state, event, args));
+  }
+
+  /** Stops what `attach` started. */
+  close(): void {
+    this.lag?.stop();
   }
 
   /** The limits in force, for display. */
@@ -221,6 +229,10 @@ export class Game {
     const name = event as ClientEvent;
     if (!state.buckets[EVENT_KIND[name]].take(Date.now())) {
       this.drop(socket, state, name, 'rate_limited', 'rate limit exceeded');
+      return;
+    }
+    if (name !== Events.INIT_SESSION && this.lag?.overloaded) {
+      this.drop(socket, state, name, 'busy', 'server overloaded');
       return;
     }
     if (state.pending >= this.cfg.limits.maxQueuedEvents) {

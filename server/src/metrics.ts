@@ -56,3 +56,33 @@ export class LoopMonitor {
     this.current.disable();
   }
 }
+
+const GUARD_PERIOD_MS = 20;
+
+/**
+ * Whether the event loop is running late right now, checked every 20 ms. Past the limit the game
+ * sheds ordinary records (answered `busy`) so that the loop catches up and new connections and
+ * handshakes, which are never shed, are answered promptly.
+ */
+export class LagGuard {
+  private late = false;
+  private readonly timer: NodeJS.Timeout;
+
+  constructor(limitMs: number) {
+    let last = performance.now();
+    this.timer = setInterval(() => {
+      const t = performance.now();
+      this.late = t - last - GUARD_PERIOD_MS > limitMs;
+      last = t;
+    }, GUARD_PERIOD_MS);
+    this.timer.unref();
+  }
+
+  get overloaded(): boolean {
+    return this.late;
+  }
+
+  stop(): void {
+    clearInterval(this.timer);
+  }
+}

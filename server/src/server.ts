@@ -224,6 +224,7 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
     (closing ??= (async () => {
       clearInterval(timer);
       clearInterval(report);
+      game.close();
       loop.stop();
       // Closes every client connection and the HTTP server.
       await new Promise<void>((resolve) => io.close(() => resolve()));

@@ -92,3 +92,33 @@ for (const engine of ENGINES) {
     },
   );
 }
+
+describe('shedding load while the event loop runs late', () => {
+  let server: TestServer;
+  before(async () => {
+    server = await startTestServer({
+      engine: 'sqlite',
+      config: testConfig({ limits: { shedAboveLagMs: 50 } }),
+    });
+  });
+  after(() => server.close());
+
+  it('answers ordinary records busy and still shakes hands, then serves again', async () => {
+    const busy = await player(server);
+    const fresh = await Client.open(server.url);
+    const query = { leaderBoardId: 1, from: 1, to: 10, properties: null };
+    // Hold the loop as a burst of heavy work would, then send at once.
+    const until = performance.now() + 200;
+    while (performance.now() < until);
+    const shed = busy.next('server_error');
+    const handshake = fresh.next('init_session');
+    busy.emit('leader_board', query);
+    fresh.emit('init_session', { accessToken: null, appId: 42, properties: null });
+    assert.deepEqual([(await shed).event, (await shed).error], ['leader_board', 'busy']);
+    assert.match((await handshake).userInfo.id, /^[0-9a-f]{16}$/);
+    await new Promise((r) => setTimeout(r, 100));
+    assert.deepEqual((await busy.ask('leader_board', query)).userInfos, []);
+    busy.close();
+    fresh.close();
+  });
+});
