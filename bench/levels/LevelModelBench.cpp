@@ -25,8 +25,7 @@ const std::vector<std::string>& Shipped() {
     return files;
 }
 
-void BM_SolveShippedLevel(benchmark::State& state) {
-    const std::string& file = Shipped()[static_cast<size_t>(state.range(0))];
+void BM_SolveShippedLevel(benchmark::State& state, const std::string& file) {
     const RuleModel::Level level = RuleModel::Model(LevelFile::Load(file));
     Solver::Bounds bounds;
     bounds.accept = [&](const std::vector<RuleModel::Drop>& drops) {
@@ -46,9 +45,7 @@ void BM_SolveShippedLevel(benchmark::State& state) {
             state.SkipWithError("no solution");
         benchmark::DoNotOptimize(s.drops.data());
     }
-    state.SetLabel(std::filesystem::path(file).stem().string());
 }
-BENCHMARK(BM_SolveShippedLevel)->DenseRange(0, 41)->Unit(benchmark::kMillisecond);
 
 void BM_CheckAllShippedLevels(benchmark::State& state) {
     const auto solutions =
@@ -72,4 +69,13 @@ BENCHMARK(BM_CheckAllShippedLevels)->Unit(benchmark::kMillisecond)->Iterations(3
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    for (const std::string& file : Shipped())
+        benchmark::RegisterBenchmark(("BM_Solve/" + std::filesystem::path(file).stem().string()).c_str(),
+                                     BM_SolveShippedLevel, file)
+            ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
