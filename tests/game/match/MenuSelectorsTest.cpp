@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "content/LevelFile.h"
+#include "game/match/ChangeAnimation.h"
 #include "game/match/CheatSelectLV.h"
 #include "game/match/LvManager.h"
 #include "game/match/RandomImg.h"
@@ -13,6 +14,7 @@
 #include "game/match/levelSelector.h"
 #include "platform/FileUtil.h"
 #include "platform/PlayerPrefs.h"
+#include "platform/Render.h"
 #include "platform/ui/UI.h"
 #include "tests/common/TestWorld.h"
 
@@ -136,5 +138,32 @@ TEST(StoreUIHandler, TheShopLiftsThePreviewWhenItOpensAndSetsItBackWhenItCloses)
         shop->SetActive(false);
         w->Step();
         EXPECT_NEAR(hero->transform.position().y, -2.0f, 1e-4);
+    }
+}
+
+TEST(ChangeAnimation, AnIdPlaysItsEntryOnceAndEntryZeroOnlyAfterAnother) {
+    TestWorld w;
+    GameObject* o = GameObject::Create("Preview");
+    o->SetActive(false);
+    auto* skeleton = o->AddComponent<SkeletonAnimation>();
+    auto* change = o->AddComponent<ChangeAnimation>();
+    change->list_aniName = {"idle", "attack", "win"};
+    o->SetActive(true);
+    struct Step {
+        int id;
+        std::vector<std::string> history;
+    };
+    const std::vector<Step> steps = {
+        {0, {}},                         // id_old starts at 0: nothing to change
+        {2, {"win"}},                    //
+        {2, {"win"}},                    // the same id does not restart it
+        {7, {"win"}},                    // outside the list: ignored
+        {0, {"win", "idle"}},            // now 0 differs from the last shown
+        {1, {"win", "idle", "attack"}},  //
+    };
+    for (const Step& s : steps) {
+        change->id = s.id;
+        w->Step();
+        EXPECT_EQ(skeleton->history, s.history) << "id " << s.id;
     }
 }
