@@ -246,6 +246,7 @@ async function startServer(engine: string, workers: number, shedMs: number) {
 
 interface Stats {
   connections: number;
+  handshake: { count: number; sinceStart: { p50Ms: number; p99Ms: number; maxMs: number } };
   eventLoopDelay: { lastWindow: { p50Ms: number; p99Ms: number; maxMs: number } };
   memoryMB: { rss: number; heapUsed: number };
 }
@@ -393,6 +394,13 @@ async function main(): Promise<boolean> {
   console.log(
     `| ${'server event-loop delay'.padEnd(34)} | ${String(busy.length).padStart(8)} |          | ${f(median((s) => s.eventLoopDelay.lastWindow.p50Ms)).padStart(7)} |         | ${f(worst((s) => s.eventLoopDelay.lastWindow.p99Ms)).padStart(7)} | ${f(worst((s) => s.eventLoopDelay.lastWindow.maxMs)).padStart(7)} |        |`,
   );
+  const shakes = windows.length > 0 ? windows[windows.length - 1].handshake : null;
+  if (shakes) {
+    const h = shakes.sinceStart;
+    console.log(
+      `| ${'server: accept to init_session reply'.padEnd(34)} | ${String(shakes.count).padStart(8)} |          | ${f(h.p50Ms).padStart(7)} |         | ${f(h.p99Ms).padStart(7)} | ${f(h.maxMs).padStart(7)} |        |`,
+    );
+  }
   console.log(
     `| ${'server memory, MB (rss / heap)'.padEnd(34)} | ${String(busy.length).padStart(8)} |          | ${String(median((s) => s.memoryMB.rss)).padStart(7)} |         |         | ${(worst((s) => s.memoryMB.rss) + '/' + worst((s) => s.memoryMB.heapUsed)).padStart(7)} |        |`,
   );

@@ -97,6 +97,10 @@ export interface GameOptions {
   storage: Storage;
   log: Logger;
   clock: () => number;
+  /** When the socket's TCP connection was accepted (performance.now()), if known. */
+  acceptedAt?: (socket: Socket) => number | undefined;
+  /** Told how long each first handshake on a connection took from its accept. */
+  onHandshake?: (ms: number) => void;
 }
 
 /** The protocol: one instance per server node, bound to that node's Socket.IO server. */
@@ -112,7 +116,12 @@ export class Game {
   private io: Server | undefined;
   private lag: LagGuard | undefined;
 
+  private readonly acceptedAt: GameOptions['acceptedAt'];
+  private readonly onHandshake: GameOptions['onHandshake'];
+
   constructor(opts: GameOptions) {
+    this.acceptedAt = opts.acceptedAt;
+    this.onHandshake = opts.onHandshake;
     this.cfg = opts.config;
     this.storage = opts.storage;
     this.log = opts.log;
@@ -360,12 +369,15 @@ export class Game {
       );
       this.log.info(`socket ${socket.id}: new player ${userId} (app ${r.appId})`);
     }
+    const first = state.userId === null;
     if (state.userId !== null && state.userId !== userId) socket.leave(roomOf(state.userId));
     state.userId = userId;
     state.appId = r.appId;
     socket.join(roomOf(userId));
     const [profile] = await this.profiles(userId, [{ userId, rank: 0 }], r.properties);
     this.reply(socket, Events.INIT_SESSION, out.initSession(token!, profile));
+    const accepted = first ? this.acceptedAt?.(socket) : undefined;
+    if (accepted !== undefined) this.onHandshake?.(performance.now() - accepted);
   }
 
   private async gameSession(socket: Socket, state: SocketState, r: Incoming<'game_session'>) {

@@ -1,4 +1,9 @@
-import { IntervalHistogram, monitorEventLoopDelay } from 'node:perf_hooks';
+import {
+  IntervalHistogram,
+  RecordableHistogram,
+  createHistogram,
+  monitorEventLoopDelay,
+} from 'node:perf_hooks';
 
 const WINDOW_MS = 5000;
 const RESOLUTION_MS = 10;
@@ -17,6 +22,13 @@ function figures(h: IntervalHistogram): DelayFigures {
     : { p50Ms: ms(h.percentile(50)), p99Ms: ms(h.percentile(99)), maxMs: ms(h.max) };
 }
 
+function timings(h: RecordableHistogram): DelayFigures {
+  const ms = (us: number) => Math.round(us / 10) / 100;
+  return h.count === 0
+    ? { p50Ms: 0, p99Ms: 0, maxMs: 0 }
+    : { p50Ms: ms(h.percentile(50)), p99Ms: ms(h.percentile(99)), maxMs: ms(h.max) };
+}
+
 /**
  * How late the event loop runs, as Node samples it every 10 ms (the figures are the lateness
  * beyond that period): since start, and over the last
@@ -26,6 +38,10 @@ export class LoopMonitor {
   private readonly total = monitorEventLoopDelay({ resolution: RESOLUTION_MS });
   private current = monitorEventLoopDelay({ resolution: RESOLUTION_MS });
   private last: DelayFigures = { p50Ms: 0, p99Ms: 0, maxMs: 0 };
+  /** Accepted TCP connection to its first "init_session" reply, in microseconds. */
+  private readonly shakes: RecordableHistogram = createHistogram();
+  private shakesNow: RecordableHistogram = createHistogram();
+  private lastShakes: DelayFigures = { p50Ms: 0, p99Ms: 0, maxMs: 0 };
   private readonly timer: NodeJS.Timeout;
 
   constructor() {
@@ -34,14 +50,28 @@ export class LoopMonitor {
     this.timer = setInterval(() => {
       this.last = figures(this.current);
       this.current.reset();
+      this.lastShakes = timings(this.shakesNow);
+      this.shakesNow.reset();
     }, WINDOW_MS);
     this.timer.unref();
+  }
+
+  /** A handshake answered `ms` after its connection was accepted. */
+  handshake(ms: number): void {
+    const us = Math.max(1, Math.round(ms * 1000));
+    this.shakes.record(us);
+    this.shakesNow.record(us);
   }
 
   snapshot() {
     const mem = process.memoryUsage();
     return {
       eventLoopDelay: { sinceStart: figures(this.total), lastWindow: this.last },
+      handshake: {
+        count: this.shakes.count,
+        sinceStart: timings(this.shakes),
+        lastWindow: this.lastShakes,
+      },
       memoryMB: {
         rss: Math.round(mem.rss / 1048576),
         heapUsed: Math.round(mem.heapUsed / 1048576),

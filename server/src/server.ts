@@ -19,6 +19,7 @@ import type { Storage } from './storage/types';
 
 const PURGE_INTERVAL_MS = 3600000;
 const STATS_LOG_INTERVAL_MS = 60000;
+const LISTEN_BACKLOG = 8192;
 
 export interface ServerOptions {
   config: GameConfig;
@@ -188,7 +189,19 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
     io.adapter(createAdapter(pub, sub, { key: `${opts.redisPrefix ?? 'th:'}socket.io` }));
   }
 
-  const game = new Game({ config: opts.config, storage: studio.storage, log, clock });
+  // Handshakes are timed from the TCP accept, which is where a busy node makes a newcomer wait.
+  const accepted = new WeakMap<object, number>();
+  httpServer.on('connection', (s) => accepted.set(s, performance.now()));
+  // Over TLS the request sits on the TLS socket: timed from the end of the TLS handshake.
+  httpServer.on('secureConnection', (s) => accepted.set(s, performance.now()));
+  const game = new Game({
+    config: opts.config,
+    storage: studio.storage,
+    log,
+    clock,
+    acceptedAt: (socket) => accepted.get(socket.request.socket),
+    onHandshake: (ms) => loop.handshake(ms),
+  });
   game.attach(io);
 
   const purge = () =>
@@ -210,7 +223,10 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
 
   await new Promise<void>((resolve, reject) => {
     httpServer.once('error', reject);
-    httpServer.listen(opts.port, opts.host, () => {
+    // Node's default accept queue (511) overflows when a thousand players connect within a second
+    // while the loop is busy; the kernel then drops their SYNs and they retry seconds later. The
+    // kernel caps this at net.core.somaxconn.
+    httpServer.listen({ port: opts.port, host: opts.host, backlog: LISTEN_BACKLOG }, () => {
       httpServer.off('error', reject);
       resolve();
     });

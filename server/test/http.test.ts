@@ -80,10 +80,14 @@ describe('HTTP on the game port', () => {
   });
 
   it('reports connections, event-loop delay and memory at /stats', async () => {
-    const before = JSON.parse((await get(`${server.url}/stats`)).body).connections;
+    const before = JSON.parse((await get(`${server.url}/stats`)).body);
     const two = [await player(server), await player(server)];
     const stats = JSON.parse((await get(`${server.url}/stats`)).body);
-    assert.equal(stats.connections, before + 2);
+    assert.equal(stats.connections, before.connections + 2);
+    // Each handshake is timed from its connection's accept.
+    assert.equal(stats.handshake.count, before.handshake.count + 2);
+    const h = stats.handshake.sinceStart;
+    assert.ok(h.p50Ms > 0 && h.p50Ms <= h.p99Ms && h.p99Ms <= h.maxMs && h.maxMs < 3000);
     const d = stats.eventLoopDelay.sinceStart;
     assert.ok(d.p50Ms >= 0 && d.p50Ms <= d.p99Ms && d.p99Ms <= d.maxMs, JSON.stringify(d));
     assert.ok(stats.memoryMB.rss >= stats.memoryMB.heapUsed && stats.memoryMB.heapUsed > 0);
