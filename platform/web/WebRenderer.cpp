@@ -4,12 +4,14 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <vector>
 
 #include "platform/Camera.h"
 #include "platform/Debug.h"
 #include "platform/FileUtil.h"
 #include "platform/Render.h"
+#include "platform/Scenery.h"
 #include "platform/World.h"
 #include "platform/sdl/SdlOverlay.h"
 #include "platform/sdl/SkeletonPose.h"
@@ -141,6 +143,12 @@ struct WebRenderer::Impl {
             }
             if (Attribute(root, "data-facing") == "left")
                 s.facing = -1.0f;
+            std::istringstream box(Attribute(root, "data-box"));
+            float bx = 0, by = 0, bw = 0, bh = 0;
+            if (box >> bx >> by >> bw >> bh && bw > 0 && bh > 0) {
+                s.boxAt = {bx, by};
+                s.boxSize = {bw, bh};
+            }
             WebBridge::SpriteLoad(s.id, *text);
             sprites.emplace(e.path().stem().string(), s);
         }
@@ -223,7 +231,7 @@ struct WebRenderer::Impl {
             Collect(*o.transform.GetChild(i)->gameObject(), items, canvases);
     }
 
-    void DrawFigure(GameObject& o, const Mapping& m) {
+    void DrawFigure(GameObject& o, const Mapping& m, const Viewport& bounds) {
         auto* sr = o.GetComponent<SpriteRenderer>();
         auto* skel = o.GetComponent<SkeletonAnimation>();
         if (skel && !skel->enabled())
@@ -242,7 +250,8 @@ struct WebRenderer::Impl {
 
         Transform& t = o.transform;
         Vector3 scale = t.lossyScale();
-        Vector2 own = info.pixels / 100.0f;
+        bool boxed = info.boxSize.x > 0 && info.boxSize.y > 0;
+        Vector2 own = (boxed ? info.boxSize : info.pixels) / 100.0f;
         Vector2 size = sr && (sr->size.x > 0 || sr->size.y > 0) ? sr->size : own;
         if (size.x <= 0)
             size.x = size.y * own.x / std::max(0.01f, own.y);
@@ -259,16 +268,53 @@ struct WebRenderer::Impl {
                 pose = SkeletonPose::For(e->animation, e->time, e->loop);
         size *= pose.scale;
         tint.a *= pose.alpha;
-        Vector3 at = t.position() + Vector3(pose.offset.x * facing * size.y, pose.offset.y * size.y, 0.0f);
+        Vector3 position = t.position();
+        float tile = 0.0f;
+        if (auto* layer = o.GetComponent<ParallaxLayer>(); layer && layer->enabled()) {
+            position = layer->DrawnAt(m.cameraPos);
+            tile = layer->tileWidth;
+        }
+        Vector3 at = position + Vector3(pose.offset.x * facing * size.y, pose.offset.y * size.y, 0.0f);
         float angle = t.eulerAngles().z - pose.rotation * facing;
 
         FPoint p = m.World(at);
         FRect dst{p.x - info.pivot.x * size.x * m.pixelsPerUnit,
                   p.y - (1.0f - info.pivot.y) * size.y * m.pixelsPerUnit, size.x * m.pixelsPerUnit,
                   size.y * m.pixelsPerUnit};
-        if (!Overlaps(dst, m.view) || dst.h < 0.5f)
+        if (dst.h < 0.5f || dst.w < 0.5f)
             return;
-        FPoint pivot{info.pivot.x * dst.w, (1.0f - info.pivot.y) * dst.h};
+        if (boxed) {
+            // The picture reaches past its box: widen the destination to all of it.
+            float kx = dst.w / info.boxSize.x, ky = dst.h / info.boxSize.y;
+            dst = {dst.x - info.boxAt.x * kx, dst.y - info.boxAt.y * ky, info.pixels.x * kx,
+                   info.pixels.y * ky};
+        }
+        // Edges on whole pixels, so that sprites that meet (floors stacked, the copies of a
+        // repeating layer) meet without a seam; nudged so two edges a hair apart around a half
+        // pixel land on the same one.
+        float step = std::round(tile * m.pixelsPerUnit);
+        if (tile > 0.0f && std::abs(dst.w - step) <= 1.0f)
+            dst.w = step;
+        auto snap = [](float v) { return std::floor(v + 0.5f + 1e-3f); };
+        float left = snap(dst.x), top = snap(dst.y);
+        dst = {left, top, snap(dst.x + dst.w) - left, snap(dst.y + dst.h) - top};
+        if (dst.w < 1 || dst.h < 1)
+            return;
+        FPoint pivot{p.x - dst.x, p.y - dst.y};
+        if (tile > 0.0f) {
+            // Copies side by side, from the first one that reaches into the target to the last.
+            step = std::max(1.0f, step);
+            float first = dst.x - std::ceil((dst.x + dst.w - bounds.x) / step) * step;
+            for (float x = first; x < bounds.x + bounds.w; x += step) {
+                FRect d{x, dst.y, dst.w, dst.h};
+                if (Overlaps(d, bounds) && info.id)
+                    WebBridge::CanvasSprite(info.id, d.x, d.y, d.w, d.h, angle, pivot.x, pivot.y, flip,
+                                            tint.r, tint.g, tint.b, tint.a, 1.0f);
+            }
+            return;
+        }
+        if (!Overlaps(dst, bounds))
+            return;
         if (info.id)
             WebBridge::CanvasSprite(info.id, dst.x, dst.y, dst.w, dst.h, angle, pivot.x, pivot.y, flip,
                                     tint.r, tint.g, tint.b, tint.a, 1.0f);
@@ -449,23 +495,33 @@ struct WebRenderer::Impl {
     void Draw(World& world, int cw, int ch, const Viewport& v, const SdlOverlay* overlay) {
         WebBridge::CanvasBegin(cw, ch);
         clips.clear();
-        PushClip({static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.w),
-                  static_cast<float>(v.h)});
-
         std::vector<WorldItem> items;
         std::vector<std::pair<Canvas*, size_t>> canvases;
         for (auto& root : world.roots()) Collect(*root, items, canvases);
 
+        // The sky covers the whole page, so the bars beside the view show more of it: the
+        // camera's colour at the top of the view, lighter towards the ground.
         Camera* camera = Camera::main();
         Color bg = camera ? camera->backgroundColor : Color(0.25f, 0.55f, 0.85f, 1.0f);
-        for (int band = 0; band < 32; ++band) {
-            float k = band / 31.0f;
+        const int bands = 32;
+        float bandH = v.h / static_cast<float>(bands);
+        int below = static_cast<int>(std::ceil(v.y / bandH));
+        int above = static_cast<int>(std::ceil((ch - v.y - v.h) / bandH));
+        for (int band = -below; band < bands + above; ++band) {
+            float k = std::clamp(band / static_cast<float>(bands - 1), 0.0f, 1.0f);
             Color c = bg + (Color(1.0f) - bg) * (0.35f * k);
             c.a = 1.0f;
-            Fill({static_cast<float>(v.x), v.y + v.h * band / 32.0f, static_cast<float>(v.w),
-                  v.h / 32.0f + 1.0f},
-                 c);
+            float y0 = std::round(v.y + bandH * band), y1 = std::round(v.y + bandH * (band + 1));
+            Fill({0.0f, y0, static_cast<float>(cw), y1 - y0}, c);
         }
+
+        bool inView = false;
+        auto clipToView = [&] {
+            if (!inView)
+                PushClip({static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.w),
+                          static_cast<float>(v.h)});
+            inView = true;
+        };
         if (camera) {
             Mapping m;
             m.view = v;
@@ -474,13 +530,18 @@ struct WebRenderer::Impl {
             std::stable_sort(items.begin(), items.end(), [](const WorldItem& a, const WorldItem& b) {
                 return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
             });
+            // Scenery (negative orders) spans the whole page; play stays inside the view.
+            Viewport whole{0, 0, cw, ch};
             for (auto& item : items) {
+                if (item.order >= 0)
+                    clipToView();
                 if (item.kind == WorldItem::Text)
                     DrawWorldText(*item.object, m);
                 else
-                    DrawFigure(*item.object, m);
+                    DrawFigure(*item.object, m, item.order < 0 ? whole : v);
             }
         }
+        clipToView();
         std::stable_sort(canvases.begin(), canvases.end(), [](auto& a, auto& b) {
             return a.first->sortingOrder != b.first->sortingOrder
                        ? a.first->sortingOrder < b.first->sortingOrder

@@ -23,6 +23,8 @@ public:
         Vector2 pixels{100.0f, 100.0f};
         Vector2 pivot{0.5f, 0.5f};
         float facing = 1.0f;
+        // The part of the picture it is drawn in (data-box="x y w h"); 0 when all of it.
+        Vector2 boxAt{0.0f}, boxSize{0.0f};
     };
 
     // Reads every sprite of `assetsDir`/sprites and hands it to the page.
