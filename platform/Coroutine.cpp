@@ -22,13 +22,7 @@ double Now(bool realtime) {
 }  // namespace
 
 void IEnumerator::promise_type::unhandled_exception() {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        Debug::LogError(std::string("Exception in coroutine: ") + e.what());
-    } catch (...) {
-        Debug::LogError("Exception in coroutine");
-    }
+    Debug::RunLogged("Exception in coroutine", [] { throw; });
 }
 
 std::suspend_always IEnumerator::promise_type::await_transform(WaitForSeconds w) {

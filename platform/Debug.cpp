@@ -102,6 +102,18 @@ bool CaptureLogSink::Contains(LogType type, std::string_view text) const {
     });
 }
 
+bool Debug::RunLogged(std::string_view what, const std::function<void()>& call) {
+    try {
+        call();
+        return true;
+    } catch (const std::exception& e) {
+        LogError(std::string(what) + ": " + e.what());
+    } catch (...) {
+        LogError(what);
+    }
+    return false;
+}
+
 int CaptureLogSink::Count(std::string_view text) const {
     std::lock_guard lock(mutex_);
     return static_cast<int>(std::count_if(entries_.begin(), entries_.end(), [&](const LogEntry& e) {

@@ -28,6 +28,10 @@ public:
     static void LogWarning(std::string_view message);
     static void LogError(std::string_view message);
     static void Write(LogType type, std::string_view message);
+    // Runs `call` and logs whatever it throws as an error "<what>: <message>" (just "<what>" for
+    // something that is no std::exception). False when it threw. The runtime's promise that no
+    // hook, tween, scene builder or queued callback stops the frame rests on this.
+    static bool RunLogged(std::string_view what, const std::function<void()>& call);
 
     // Sinks are process-wide; a sink removes itself when its owner lets go of the handle.
     static void AddSink(std::shared_ptr<LogSink> sink);

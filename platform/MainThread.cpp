@@ -40,13 +40,7 @@ int MainThread::Dispatch() {
         }
         batch.swap(q.items);
     }
-    for (auto& callback : batch) {
-        try {
-            callback();
-        } catch (const std::exception& e) {
-            Debug::LogError(std::string("Exception in main-thread callback: ") + e.what());
-        }
-    }
+    for (auto& callback : batch) Debug::RunLogged("Exception in main-thread callback", callback);
     return static_cast<int>(batch.size());
 }
 

@@ -31,6 +31,22 @@ std::map<std::string, World::SceneBuilder>& Scenes() {
 
 const std::chrono::steady_clock::time_point g_processStart = std::chrono::steady_clock::now();
 
+// Makes a world current for one scope and puts the outer one back on every way out: a hook may
+// throw anything, and a world left current by mistake would take the next test's or tool's calls.
+class CurrentWorldScope {
+public:
+    explicit CurrentWorldScope(World* world) : outer_(g_current) { g_current = world; }
+    ~CurrentWorldScope() { g_current = outer_; }
+    CurrentWorldScope(const CurrentWorldScope&) = delete;
+    CurrentWorldScope& operator=(const CurrentWorldScope&) = delete;
+
+    World* outer() const { return outer_; }
+    void RestoreTo(World* world) { outer_ = world; }
+
+private:
+    World* outer_;
+};
+
 }  // namespace
 
 World::World(WorldOptions options) : options_(std::move(options)) {
@@ -50,14 +66,17 @@ World::World(WorldOptions options) : options_(std::move(options)) {
 }
 
 World::~World() {
-    World* outer = g_current;
-    g_current = this;
-    auto roots = roots_;
-    for (auto it = roots.rbegin(); it != roots.rend(); ++it) DestroyNow(it->get());
-    roots_.clear();
-    routines_.clear();
-    tweens_.clear();
-    g_current = outer == this ? previous_ : outer;
+    {
+        CurrentWorldScope scope(this);
+        // A world that dies while current hands over to the one that was current when it was made.
+        if (scope.outer() == this)
+            scope.RestoreTo(previous_);
+        auto roots = roots_;
+        for (auto it = roots.rbegin(); it != roots.rend(); ++it) DestroyNow(it->get());
+        roots_.clear();
+        routines_.clear();
+        tweens_.clear();
+    }
     if (!tempDataDir_.empty())
         FileUtil::RemoveAll(tempDataDir_);
 }
@@ -102,12 +121,10 @@ std::shared_ptr<AsyncOperation> World::RequestSceneAsync(const std::string& name
 }
 
 void World::LoadSceneNow(const std::string& name) {
-    World* outer = g_current;
-    g_current = this;
+    CurrentWorldScope scope(this);
     pendingScene_ = name;
     pendingAsync_.reset();
     CompleteSceneLoad();
-    g_current = outer;
 }
 
 void World::KeepAcrossLoads(GameObject* object) {
@@ -147,11 +164,7 @@ void World::CompleteSceneLoad() {
     ++sceneLoads_;
     size_t firstNew = roots_.size();
     building_ = true;
-    try {
-        builder->second();
-    } catch (const std::exception& e) {
-        Debug::LogError("Exception while building scene '" + name + "': " + e.what());
-    }
+    Debug::RunLogged("Exception while building scene '" + name + "'", builder->second);
     building_ = false;
     std::vector<std::shared_ptr<GameObject>> created(roots_.begin() + static_cast<long>(firstNew),
                                                      roots_.end());
@@ -201,15 +214,9 @@ const std::vector<Component*>& World::OrderedComponents() {
 }
 
 void World::Invoke(Component& component, const char* hook, const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        Debug::LogError(std::string("Exception in ") + component.TypeName() + "." + hook + " on '" +
-                        component.name() + "': " + e.what());
-    } catch (...) {
-        Debug::LogError(std::string("Exception in ") + component.TypeName() + "." + hook + " on '" +
-                        component.name() + "'");
-    }
+    Debug::RunLogged(
+        std::string("Exception in ") + component.TypeName() + "." + hook + " on '" + component.name() + "'",
+        call);
 }
 
 void World::Wake(GameObject& root) {
@@ -364,8 +371,7 @@ Coroutine World::StartRoutine(Component& owner, IEnumerator routine) {
 
 void World::ResumeRoutine(const std::shared_ptr<detail::RoutineState>& routine) {
     auto keep = routine;
-    World* outer = g_current;
-    g_current = this;
+    CurrentWorldScope scope(this);
     routine->running = true;
     routine->Leaf().resume();
     // A finished child hands control back to its parent at once.
@@ -379,7 +385,6 @@ void World::ResumeRoutine(const std::shared_ptr<detail::RoutineState>& routine) 
         parent.resume();
     }
     routine->running = false;
-    g_current = outer;
     if (routine->stopped || routine->kind() == detail::WaitKind::Done)
         routine->Destroy();
 }
@@ -472,13 +477,12 @@ void World::RunTweens(float scaledDelta, float unscaledDelta) {
                 t->killed = true;
                 continue;
             }
-            try {
-                if (!t->Advance(unscaled ? unscaledDelta : scaledDelta))
-                    t->killed = true;
-            } catch (const std::exception& e) {
-                Debug::LogError(std::string("Exception in tween callback: ") + e.what());
+            // A tween whose callback throws is over: running it again would throw again every frame.
+            bool running = false;
+            if (!Debug::RunLogged("Exception in tween callback",
+                                  [&] { running = t->Advance(unscaled ? unscaledDelta : scaledDelta); }) ||
+                !running)
                 t->killed = true;
-            }
         }
     }
     tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), [](auto& t) { return t->killed; }),
@@ -698,8 +702,7 @@ void World::SetScreenSize(int width, int height) {
 }
 
 void World::Frame(double deltaSeconds) {
-    World* outer = g_current;
-    g_current = this;
+    CurrentWorldScope scope(this);
     ++frameCount_;
     unscaledDeltaTime_ = static_cast<float>(deltaSeconds);
     deltaTime_ = static_cast<float>(deltaSeconds * timeScale_);
@@ -732,7 +735,6 @@ void World::Frame(double deltaSeconds) {
             brain->Apply(unscaledDeltaTime_);
     }
     RunDestroys();
-    g_current = outer;
 }
 
 void World::Step(int frames) {
@@ -757,34 +759,28 @@ bool World::RunUntil(const std::function<bool()>& done, double maxSeconds) {
 // ---------------------------------------------------------------- application
 
 void World::SetApplicationPaused(bool paused) {
-    World* outer = g_current;
-    g_current = this;
+    CurrentWorldScope scope(this);
     ForEachComponent(
         [&](Component& c) { Invoke(c, "OnApplicationPause", [&] { c.OnApplicationPause(paused); }); }, false);
     if (paused)
         prefs_->Flush();
-    g_current = outer;
 }
 
 void World::SetApplicationFocus(bool focused) {
-    World* outer = g_current;
-    g_current = this;
+    CurrentWorldScope scope(this);
     ForEachComponent(
         [&](Component& c) { Invoke(c, "OnApplicationFocus", [&] { c.OnApplicationFocus(focused); }); },
         false);
-    g_current = outer;
 }
 
 void World::Quit() {
     if (quitNotified_)
         return;
     quitNotified_ = quitRequested_ = true;
-    World* outer = g_current;
-    g_current = this;
+    CurrentWorldScope scope(this);
     ForEachComponent([&](Component& c) { Invoke(c, "OnApplicationQuit", [&] { c.OnApplicationQuit(); }); },
                      false);
     prefs_->Flush();
-    g_current = outer;
 }
 
 // ---------------------------------------------------------------- facades

@@ -4,6 +4,7 @@
 
 #include "platform/Coroutine.h"
 #include "platform/Physics2D.h"
+#include "platform/Tween.h"
 #include "platform/World.h"
 #include "tests/common/TestWorld.h"
 
@@ -118,6 +119,22 @@ TEST(FrameOrder, AThrowingHookIsLoggedAndTheFrameGoesOn) {
     EXPECT_EQ(bad->updates, 3);
     EXPECT_EQ(std::count(g_journal.begin(), g_journal.end(), "good:Update"), 3);
     EXPECT_EQ(w.log().Count("Exception in Thrower.Update on 'bad': bad update"), 3);
+}
+
+// Whatever a tween callback or a scene builder throws, even something that is no std::exception,
+// is logged, and the world that was current before the frame is current again after it.
+TEST(FrameOrder, AnythingThrownIsLoggedAndTheOuterWorldStaysCurrent) {
+    TestWorld framed;
+    World::RegisterScene("Throws a number", [] { throw 42; });
+    Tweens::DelayedCall(0.01f, [] { throw 7; });
+    TestWorld outer;
+    ASSERT_EQ(World::current(), &*outer);
+
+    framed->RequestScene("Throws a number");
+    EXPECT_NO_THROW(framed->Step(3));
+    EXPECT_EQ(World::current(), &*outer);
+    EXPECT_EQ(framed.log().Count("Exception in tween callback"), 1) << "the tween ends on its first throw";
+    EXPECT_EQ(framed.log().Count("Exception while building scene 'Throws a number'"), 1);
 }
 
 TEST(FrameOrder, InactiveObjectsWakeOnActivationAndDisabledComponentsSkipUpdates) {
