@@ -95,12 +95,23 @@ void World::RegisterScene(const std::string& name, SceneBuilder builder) {
     Scenes()[name] = std::move(builder);
 }
 
+void World::AddScene(const std::string& name, SceneBuilder builder) {
+    ownScenes_[name] = std::move(builder);
+}
+
+const World::SceneBuilder* World::FindScene(const std::string& name) const {
+    if (auto own = ownScenes_.find(name); own != ownScenes_.end())
+        return &own->second;
+    auto registered = Scenes().find(name);
+    return registered == Scenes().end() ? nullptr : &registered->second;
+}
+
 bool World::SceneExists(const std::string& name) {
-    return Scenes().count(name) != 0;
+    return g_current ? g_current->FindScene(name) != nullptr : Scenes().count(name) != 0;
 }
 
 void World::RequestScene(const std::string& name) {
-    if (!SceneExists(name)) {
+    if (!FindScene(name)) {
         Debug::LogError("Scene '" + name + "' couldn't be loaded because it has not been added to the build");
         return;
     }
@@ -110,7 +121,7 @@ void World::RequestScene(const std::string& name) {
 
 std::shared_ptr<AsyncOperation> World::RequestSceneAsync(const std::string& name, int frames) {
     auto op = std::make_shared<AsyncOperation>();
-    if (!SceneExists(name)) {
+    if (!FindScene(name)) {
         Debug::LogError("Scene '" + name + "' couldn't be loaded because it has not been added to the build");
         return op;
     }
@@ -146,9 +157,11 @@ void World::CompleteSceneLoad() {
     }
     std::string name = *pendingScene_;
     pendingScene_.reset();
-    auto builder = Scenes().find(name);
-    if (builder == Scenes().end())
+    const SceneBuilder* found = FindScene(name);
+    if (!found)
         return;
+    // A copy: the builder may register or add scenes while it runs.
+    const SceneBuilder build = *found;
 
     {
         // The copy must go before the new scene wakes: while it holds the old objects, handles
@@ -164,7 +177,7 @@ void World::CompleteSceneLoad() {
     ++sceneLoads_;
     size_t firstNew = roots_.size();
     building_ = true;
-    Debug::RunLogged("Exception while building scene '" + name + "'", builder->second);
+    Debug::RunLogged("Exception while building scene '" + name + "'", build);
     building_ = false;
     std::vector<std::shared_ptr<GameObject>> created(roots_.begin() + static_cast<long>(firstNew),
                                                      roots_.end());

@@ -70,7 +70,12 @@ public:
 
     // ---- scenes ----
     using SceneBuilder = std::function<void()>;
+    // The program's scenes, registered once at start-up by the content layer.
     static void RegisterScene(const std::string& name, SceneBuilder builder);
+    // A scene of this world alone (a test's or a tool's own): it shadows a registered scene of the
+    // same name and goes with the world, so nothing its builder captures can be called after it.
+    void AddScene(const std::string& name, SceneBuilder builder);
+    // Whether the current world can load `name`: one of its own scenes or a registered one.
     static bool SceneExists(const std::string& name);
     // Takes effect at the start of the next frame.
     void RequestScene(const std::string& name);
@@ -149,6 +154,7 @@ public:
     void Invoke(Component& component, const char* hook, const std::function<void()>& call);
 
 private:
+    const SceneBuilder* FindScene(const std::string& name) const;
     void CompleteSceneLoad();
     void DispatchInput();
     void RunStarts();
@@ -167,6 +173,7 @@ private:
     World* previous_ = nullptr;
     std::vector<std::shared_ptr<GameObject>> roots_;
     std::set<const GameObject*> keepAcrossLoads_;
+    std::map<std::string, SceneBuilder> ownScenes_;
 
     std::string activeScene_;
     std::optional<std::string> pendingScene_;

@@ -59,7 +59,7 @@ TEST_F(LoggerTest, FanOutReachesTheSinksOnItsObjectInOrderAndSurvivesSceneLoads)
     ASSERT_EQ(last->received, std::vector<std::string>{"log_play"});
     EXPECT_EQ(last->analyticsSeen[0], 1u);  // the analytics sink ran first
 
-    World::RegisterScene("LoggerTest.Next", [] {});
+    world->AddScene("LoggerTest.Next", [] {});
     world->LoadSceneNow("LoggerTest.Next");
     ASSERT_EQ(TovrenLogger::Instance, logger);
     TovrenLogger::Instance->Log("log_ads", {});

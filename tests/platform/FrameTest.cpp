@@ -125,7 +125,7 @@ TEST(FrameOrder, AThrowingHookIsLoggedAndTheFrameGoesOn) {
 // is logged, and the world that was current before the frame is current again after it.
 TEST(FrameOrder, AnythingThrownIsLoggedAndTheOuterWorldStaysCurrent) {
     TestWorld framed;
-    World::RegisterScene("Throws a number", [] { throw 42; });
+    framed->AddScene("Throws a number", [] { throw 42; });
     Tweens::DelayedCall(0.01f, [] { throw 7; });
     TestWorld outer;
     ASSERT_EQ(World::current(), &*outer);

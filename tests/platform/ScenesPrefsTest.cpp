@@ -20,20 +20,20 @@ struct Marker : Behaviour<Marker> {
     }
 };
 
-void RegisterTestScenes() {
-    World::RegisterScene("First", [] {
+void AddTestScenes(World& w) {
+    w.AddScene("First", [] {
         GameObject* o = GameObject::Create("first object");
         auto* m = o->AddComponent<Marker>();
         m->setBeforeAwake = 5;  // scene data is in place before Awake
     });
-    World::RegisterScene("Second", [] { GameObject::Create("second object"); });
+    w.AddScene("Second", [] { GameObject::Create("second object"); });
 }
 
 }  // namespace
 
 TEST(Scenes, LoadReplacesTheSceneButKeepsObjectsMarkedToStay) {
-    RegisterTestScenes();
     TestWorld w;
+    AddTestScenes(*w);
     w->LoadSceneNow("First");
     EXPECT_EQ(w->activeSceneName(), "First");
     auto* marker = FindObjectOfType<Marker>();
@@ -66,8 +66,8 @@ struct Holder : Behaviour<Holder> {
 }  // namespace
 
 TEST(Scenes, AReloadedSceneTakesOverTheInstancesOfTheOneItReplaces) {
-    World::RegisterScene("WithHolder", [] { GameObject::Create("holder")->AddComponent<Holder>(); });
     TestWorld w;
+    w->AddScene("WithHolder", [] { GameObject::Create("holder")->AddComponent<Holder>(); });
     w->LoadSceneNow("WithHolder");
     Holder* first = Holder::Instance.get();
     ASSERT_NE(first, nullptr);
@@ -77,8 +77,8 @@ TEST(Scenes, AReloadedSceneTakesOverTheInstancesOfTheOneItReplaces) {
 }
 
 TEST(Scenes, AsyncLoadReportsProgressThenDone) {
-    RegisterTestScenes();
     TestWorld w;
+    AddTestScenes(*w);
     auto op = w->RequestSceneAsync("Second", 4);
     std::vector<float> progress;
     while (!op->isDone()) {

@@ -84,8 +84,8 @@ TEST_F(SplashSceneTest, AStartUpErrorKeepsTheApplicationOnTheSplash) {
 class SceneSwitcherTest : public SdkTest {
 protected:
     SceneSwitcherTest() {
-        World::RegisterScene("SwitchA", [] {});
-        World::RegisterScene("SwitchB", [] {});
+        world->AddScene("SwitchA", [] {});
+        world->AddScene("SwitchB", [] {});
         GameObject* o = GameObject::Create("Switcher");
         DontDestroyOnLoad(o);
         switcher = o->AddComponent<Tovren::SceneManager>();

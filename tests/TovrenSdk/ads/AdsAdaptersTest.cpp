@@ -37,7 +37,7 @@ TEST_F(AdaptersTest, DebugAdapterLogsEachRequestAndCompletesAtOnce) {
 }
 
 TEST_F(AdaptersTest, AppOpenWatcherAsksOnResumeAndSurvivesSceneLoads) {
-    World::RegisterScene("AdsEmptyScene", [] {});
+    w->AddScene("AdsEmptyScene", [] {});
     sdk->SetReady(MediationAdFormat::AppOpen, TovrenConfig::CONFIG.maxAppOpen, true);
     TovrenAdsSdk::InitAds();
     sdk->CompleteInitialization();

@@ -252,7 +252,7 @@ TEST_F(PlayerControllerTest, MutedAtStartTheFirstSkinIsSilent) {
 
 TEST_F(PlayerControllerTest, InTheMenuASkinChangesTheLookAndSoundsButNoClips) {
     HeroKit k;
-    World::RegisterScene("Menu", [&k] { k = MakeHero("Skin_Sword3"); });
+    w->AddScene("Menu", [&k] { k = MakeHero("Skin_Sword3"); });
     w->LoadSceneNow("Menu");
     w->Step();
     EXPECT_EQ(k.skeleton->skin, "Skin_Sword3");

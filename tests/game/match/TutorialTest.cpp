@@ -66,7 +66,7 @@ protected:
 
     void Load(int level) {
         PlayerPrefs::SetInt("Level", level);
-        World::RegisterScene("Tutorial field", [this] { field.Build(); });
+        w->AddScene("Tutorial field", [this] { field.Build(); });
         w->LoadSceneNow("Tutorial field");
     }
 };
