@@ -1,5 +1,7 @@
 #include "app/towerhero-sim/Simulator.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -30,12 +32,20 @@ struct Session {
     std::optional<std::string> ended;  // the end scene, once asked for
     float lastStrength = 0;
     int lastCoins = 0;
+    std::vector<double>* frameTimes = nullptr;  // microseconds per Step(), when profiling
 
     Player* hero() { return Player::Instance.get(); }
 
     // One frame; notices an end scene before it replaces the level.
     void Frame() {
-        world.Step();
+        if (frameTimes) {
+            const auto start = std::chrono::steady_clock::now();
+            world.Step();
+            frameTimes->push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        } else {
+            world.Step();
+        }
         if (Player* p = hero())
             lastStrength = p->maxHp;
         if (GameManager::Instance)
@@ -153,6 +163,10 @@ std::string SimResult::Json() const {
         out["unreachable"] = unreachable;
         out["why"] = why;
     }
+    if (frameUs) {
+        auto us = [](double v) { return std::round(v * 10.0) / 10.0; };
+        out["frameUs"] = {{"p50", us(frameUs->p50)}, {"p99", us(frameUs->p99)}, {"max", us(frameUs->max)}};
+    }
     return out.dump();
 }
 
@@ -184,6 +198,9 @@ SimResult Simulate(const SimOptions& options) {
     PlayerPrefs::SetInt("Level", options.levelFile ? 0 : *options.index);
     world.LoadSceneNow("Playing Scene");
     Session s{world, options.maxSeconds};
+    std::vector<double> frameTimes;
+    if (options.profile)
+        s.frameTimes = &frameTimes;
 
     // Decline the weapon offer, as a player who wants to play would.
     if (GameObject* offer = GameObject::FindWithTag("AdsWeapon"))
@@ -266,6 +283,14 @@ SimResult Simulate(const SimOptions& options) {
     result.heroStrength = s.lastStrength;
     result.gameTime = world.time();
     result.coins = s.lastCoins;
+    if (options.profile && !frameTimes.empty()) {
+        std::sort(frameTimes.begin(), frameTimes.end());
+        auto at = [&](double q) {
+            return frameTimes[std::min(frameTimes.size() - 1,
+                                       static_cast<std::size_t>(q * static_cast<double>(frameTimes.size())))];
+        };
+        result.frameUs = SimResult::FrameTimes{at(0.50), at(0.99), frameTimes.back()};
+    }
     LevelFile::UseDefaultFolder();
     return result;
 }

@@ -24,6 +24,8 @@ struct SimOptions {
     // False drops wherever the list says, seen or not: for comparing with a model of the rules
     // that knows no screen.
     bool onScreen = true;
+    // Measure the logic time of every frame (world.Step()) on the wall clock.
+    bool profile = false;
 };
 
 struct SimDropResult {
@@ -40,6 +42,11 @@ struct SimResult {
     std::vector<SimDropResult> drops;
     // When unreachable: the drop ("T:F") a player could not make, and why.
     std::string unreachable, why;
+    // With SimOptions::profile: logic time per frame over the run, in microseconds.
+    struct FrameTimes {
+        double p50 = 0, p99 = 0, max = 0;
+    };
+    std::optional<FrameTimes> frameUs;
     std::string Json() const;
 };
 

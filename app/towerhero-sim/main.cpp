@@ -1,7 +1,9 @@
 // towerhero-sim: plays a level headless from a list of drops and prints the outcome as JSON.
 //
 //   towerhero-sim (--level FILE | --index N) [--drops T:F,T:F,...] [--seed N] [--data-dir DIR]
-//                 [--max-seconds S] [--screen WxH]
+//                 [--max-seconds S] [--screen WxH] [--profile]
+//
+// --profile adds "frameUs": {"p50","p99","max"}, the logic time of a frame over the run.
 //
 // A drop is made only where the screen (1080x1920 unless --screen says otherwise) shows both the
 // hero and the floor, below the interface; otherwise the run ends as "unreachable", naming it.
@@ -21,7 +23,7 @@ namespace {
 int Usage(const std::string& error) {
     std::cerr << "towerhero-sim: " << error << "\n"
               << "usage: towerhero-sim (--level FILE | --index N) [--drops T:F,T:F,...] [--seed N]\n"
-                 "                     [--data-dir DIR] [--max-seconds S] [--screen WxH]\n";
+                 "                     [--data-dir DIR] [--max-seconds S] [--screen WxH] [--profile]\n";
     return 2;
 }
 
@@ -65,6 +67,8 @@ int main(int argc, char** argv) {
                 options.maxSeconds = std::stod(value());
             } else if (arg == "--screen") {
                 std::tie(options.screenWidth, options.screenHeight) = ParseScreen(value());
+            } else if (arg == "--profile") {
+                options.profile = true;
             } else if (arg == "--verbose") {
                 verbose = true;
             } else if (arg == "--help" || arg == "-h") {
