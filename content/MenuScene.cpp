@@ -114,6 +114,21 @@ PlayerController* HeroPreview(GameManager* wallet) {
 
 // ---------------------------------------------------------------- shop
 
+// A bought entry's buy button has no price any more: it says the skin is owned instead. (The
+// free entry keeps its "0$" on a fresh install, and then says nothing more.)
+class OwnedLook : public Behaviour<OwnedLook> {
+public:
+    void LateUpdate() override {
+        auto* buy = GetComponent<Button>();
+        Transform* mark = transform().Find("Owned");
+        Transform* price = transform().Find("Price");
+        auto* label = price ? price->gameObject()->GetComponent<UIText>() : nullptr;
+        if (buy && mark)
+            mark->gameObject()->SetActive(!buy->interactable && label && label->text.empty());
+    }
+    const char* TypeName() const override { return "OwnedLook"; }
+};
+
 void BuildShop(GameObject* canvas, GameObject* panel, GameManager* wallet, PlayerController* preview,
                GameObject* podium) {
     // The top of the panel is open: the lifted hero stands there in his new look.
@@ -141,6 +156,10 @@ void BuildShop(GameObject* canvas, GameObject* panel, GameManager* wallet, Playe
     equip->GetComponent<Image>()->color = {1, 1, 1, 1};
     Button* buy = Ui::MakeButton(entry, "Buy", at + Vector2(245, 0), {250, 110}, "", nullptr, "button");
     Ui::Label(buy->gameObject(), "Price", at + Vector2(245, 4), "", 50);
+    UIText* owned = Ui::Label(buy->gameObject(), "Owned", at + Vector2(245, 4), "OWNED", 44);
+    owned->gameObject()->GetComponent<UIRect>()->size = {230, 60};
+    owned->gameObject()->SetActive(false);
+    buy->gameObject()->AddComponent<OwnedLook>();
     UIText* name = Ui::Label(entry, "Name", at + Vector2(-30, 0), "", 46, {0.35f, 0.2f, 0.1f, 1.0f});
     name->gameObject()->GetComponent<UIRect>()->size = {300, 60};
     GameObject* mark = Ui::Decoration(entry, "Equipped", at + Vector2(-215, 55), {64, 64}, "tick");
