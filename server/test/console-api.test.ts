@@ -1,5 +1,7 @@
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { ENGINES, TestServer, startTestServer } from './helpers';
@@ -350,6 +352,42 @@ describe('console access settings', () => {
       assert.equal(fs.statSync(file).mode & 0o777, 0o600);
     } finally {
       process.env.CONSOLE_TOKEN = saved;
+    }
+  });
+
+  it('gives every node started at once on one data folder the same token', async () => {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'th-token-'));
+    const access = path.join(__dirname, '..', 'src', 'console', 'access.js');
+    // Every process waits for one moment, so that they reach the folder together.
+    const at = Date.now() + 1500;
+    const script =
+      `const { consoleToken } = require(${JSON.stringify(access)});` +
+      `while (Date.now() < ${at});` +
+      `const quiet = { info() {}, warn() {}, error() {} };` +
+      `process.stdout.write(consoleToken(undefined, ${JSON.stringify(dir)}, quiet));`;
+    try {
+      const runs = await Promise.all(
+        Array.from(
+          { length: 12 },
+          () =>
+            new Promise<{ code: number | null; out: string }>((resolve) => {
+              const child = spawn(process.execPath, ['-e', script], {
+                stdio: ['ignore', 'pipe', 'inherit'],
+              });
+              let out = '';
+              child.stdout.on('data', (d) => (out += d));
+              child.on('exit', (code) => resolve({ code, out }));
+            }),
+        ),
+      );
+      const stored = fs.readFileSync(path.join(dir, 'console-token'), 'utf8').trim();
+      assert.deepEqual(
+        runs.map((r) => [r.code, r.out]),
+        runs.map(() => [0, stored]),
+      );
+      assert.deepEqual(fs.readdirSync(dir), ['console-token'], 'no temporary file left');
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
     }
   });
 

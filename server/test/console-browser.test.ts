@@ -12,9 +12,16 @@ async function rows(page: Page, selector: string): Promise<string[][]> {
 }
 
 async function open(page: Page, title: string) {
-  await page.click(`nav a:text-is("${title}")`);
+  // A click that changes the address renders the page again; until the new content is in, the old
+  // one (possibly of the same page, as after the login) must not be read.
+  const link = page.locator(`nav a:text-is("${title}")`);
+  const href = await link.getAttribute('href');
+  if ((await page.evaluate('location.hash')) !== href) {
+    await page.$eval('.content', (c) => c.setAttribute('data-old', ''));
+  }
+  await link.click();
   await page.waitForSelector(`main h1:text-is("${title}")`);
-  await page.waitForSelector('.content:not([aria-busy])');
+  await page.waitForSelector('.content:not([aria-busy]):not([data-old])');
   assert.equal(await page.locator('.content > p.error').count(), 0, `error on ${title}`);
 }
 

@@ -14,7 +14,12 @@ const TOKEN_FILE = 'console-token';
  * The console's password: the CONSOLE_TOKEN setting, or else one made at first start and kept in
  * the data folder, readable by the owner only. Only the file's place is ever logged.
  */
-export function consoleToken(setting: string | undefined, dataDir: string, log: Logger): string {
+export function consoleToken(
+  setting: string | undefined,
+  dataDir: string,
+  log: Logger,
+  attempts = 3,
+): string {
   if (setting) {
     if (setting.length < 16)
       log.warn('console: CONSOLE_TOKEN is short; 16 characters or more keep guessing out');
@@ -22,10 +27,12 @@ export function consoleToken(setting: string | undefined, dataDir: string, log: 
   }
   const file = path.join(dataDir, TOKEN_FILE);
   let stored = '';
+  let present = true;
   try {
     stored = fs.readFileSync(file, 'utf8').trim();
   } catch (err) {
     if ((err as NodeJS.ErrnoException).code !== 'ENOENT') throw err;
+    present = false;
   }
   if (stored) {
     if ((fs.statSync(file).mode & 0o077) !== 0) {
@@ -35,16 +42,28 @@ export function consoleToken(setting: string | undefined, dataDir: string, log: 
     log.info(`console: using the token stored in ${file}`);
     return stored;
   }
-  // An empty file (a copy gone wrong) is replaced rather than taken for a password.
-  fs.rmSync(file, { force: true });
+  // An empty file (a copy gone wrong) is replaced rather than taken for a password. Only a file
+  // seen empty is removed: another node's token appears whole, never empty, and must stay.
+  if (present) fs.rmSync(file, { force: true });
   fs.mkdirSync(dataDir, { recursive: true });
   const token = crypto.randomBytes(24).toString('base64url');
-  // Created owner-only from the start, never widened afterwards.
-  const fd = fs.openSync(file, 'wx', 0o600);
+  // Written whole under a name of its own (owner-only from the start, never widened), then linked
+  // into place: the file never shows half-written, and of several workers starting on one folder
+  // the first link wins and the others take its token, so every node answers to the same one.
+  const tmp = `${file}.${process.pid}.${crypto.randomBytes(4).toString('hex')}`;
+  const fd = fs.openSync(tmp, 'wx', 0o600);
   try {
     fs.writeSync(fd, `${token}\n`);
   } finally {
     fs.closeSync(fd);
+  }
+  try {
+    fs.linkSync(tmp, file);
+  } catch (err) {
+    if ((err as NodeJS.ErrnoException).code !== 'EEXIST' || attempts <= 1) throw err;
+    return consoleToken(setting, dataDir, log, attempts - 1);
+  } finally {
+    fs.rmSync(tmp, { force: true });
   }
   log.info(`console: no CONSOLE_TOKEN set; a token was generated and stored in ${file}`);
   return token;
