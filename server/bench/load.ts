@@ -18,19 +18,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { io, Socket } from 'socket.io-client';
 import { SERVER_ROOT } from '../src/config';
-import { Samples } from './stats';
-
-function arg(name: string, def: number, max: number): number {
-  const i = process.argv.indexOf(`--${name}`);
-  const v = i >= 0 ? Number(process.argv[i + 1]) : def;
-  if (!Number.isFinite(v) || v <= 0) throw new Error(`bad --${name}`);
-  return Math.min(v, max);
-}
-
-function text(name: string, def: string): string {
-  const i = process.argv.indexOf(`--${name}`);
-  return i >= 0 ? process.argv[i + 1] : def;
-}
+import { Samples, arg, text } from './stats';
 
 const REPLY_MS = 10000;
 const now = () => performance.timeOrigin + performance.now();

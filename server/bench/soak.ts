@@ -24,18 +24,8 @@ import path from 'node:path';
 import Database from 'better-sqlite3';
 import { io, Socket } from 'socket.io-client';
 import { SERVER_ROOT } from '../src/config';
-import { Samples, pool } from './stats';
+import { Samples, arg, pool, text } from './stats';
 
-function arg(name: string, def: number, max: number): number {
-  const i = process.argv.indexOf(`--${name}`);
-  const v = i >= 0 ? Number(process.argv[i + 1]) : def;
-  if (!Number.isFinite(v) || v <= 0) throw new Error(`bad --${name}`);
-  return Math.min(v, max);
-}
-function text(name: string, def: string): string {
-  const i = process.argv.indexOf(`--${name}`);
-  return i >= 0 ? process.argv[i + 1] : def;
-}
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 function freePort(): Promise<number> {

@@ -41,3 +41,17 @@ export async function pool<T>(jobs: (() => Promise<T>)[], width: number): Promis
   await Promise.all(Array.from({ length: Math.min(width, jobs.length) }, worker));
   return out;
 }
+
+/** A positive number from `--name N` on the command line, `def` when absent, at most `max`. */
+export function arg(name: string, def: number, max: number): number {
+  const i = process.argv.indexOf(`--${name}`);
+  const v = i >= 0 ? Number(process.argv[i + 1]) : def;
+  if (!Number.isFinite(v) || v <= 0) throw new Error(`bad --${name}`);
+  return Math.min(v, max);
+}
+
+/** A word from `--name WORD` on the command line, `def` when absent. */
+export function text(name: string, def: string): string {
+  const i = process.argv.indexOf(`--${name}`);
+  return i >= 0 ? process.argv[i + 1] : def;
+}
