@@ -94,6 +94,10 @@ Verdict Compare(const std::string& levelFile, const LevelDefinition& definition,
                     detail = "the simulator refused the list (" + simError + ")";
                 else if (model.invalidAt == i)
                     detail = "the model finds no such floor; the simulator played it";
+                else if (modelHas && real.result == "timeout")
+                    detail =
+                        "the simulator stopped before this drop: the hero never came free or the view "
+                        "never came to rest";
                 else
                     detail = std::string(modelHas ? "the simulator" : "the model") +
                              " had already ended the level (model " + RuleModel::StatusName(model.status) +
