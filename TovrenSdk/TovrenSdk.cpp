@@ -158,7 +158,7 @@ void TovrenSdk::GetMyRank(int boardId, const std::vector<std::string>& key, MyRa
     client->GetMyRank(boardId, 0, 0, key, std::move(callback));
 }
 
-void TovrenSdk::ResetForTests() {
+void TovrenSdk::ResetState() {
     timeInstall = 0;
     isInitialized = false;
     lastTimeLogAds = 0;

@@ -50,8 +50,9 @@ public:
                                 MyRankCallback callback);
     static void GetMyRank(int boardId, const std::vector<std::string>& key, MyRankCallback callback);
 
-    // Back to the state of a fresh process (tests and tools that run several sessions).
-    static void ResetForTests();
+private:
+    friend struct SdkState;
+    static void ResetState();
 };
 
 }  // namespace Tovren

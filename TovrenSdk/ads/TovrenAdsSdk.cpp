@@ -185,7 +185,7 @@ void TovrenAdsSdk::ShowAppOpen(std::function<void()> actionComplete) {
         done();
 }
 
-void TovrenAdsSdk::ResetForTests() {
+void TovrenAdsSdk::ResetState() {
     s_adsManager.reset();
     s_gameFirstOpenTime = {};
     s_lastTimeShowInter = -1000.0f;

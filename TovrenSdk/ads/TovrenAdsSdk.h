@@ -60,10 +60,11 @@ public:
     // Whole seconds since install in 32-bit float arithmetic (see above).
     static float SecondsSinceInstall();
 
-    // Back to the state of a fresh process: no adapter, default fields and factory.
-    static void ResetForTests();
-
 private:
+    friend struct SdkState;
+    // No adapter, default fields and factory (SdkState::Reset resets the whole SDK).
+    static void ResetState();
+
     // The adapter, or none with an error in the log: the game must have started the SDK first.
     static IAdsManager* Adapter(const char* operation);
 };

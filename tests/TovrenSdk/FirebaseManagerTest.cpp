@@ -1,4 +1,5 @@
 #include "TovrenSdk/FirebaseManager.h"
+#include "TovrenSdk/RemoteConfig.h"
 
 #include <thread>
 

@@ -8,34 +8,18 @@
 
 #include <gtest/gtest.h>
 
-#include "TovrenSdk/FirebaseManager.h"
 #include "TovrenSdk/GameServerClient.h"
-#include "TovrenSdk/RemoteConfig.h"
 #include "TovrenSdk/Scene/SplashScene.h"
-#include "TovrenSdk/TovrenConfig.h"
-#include "TovrenSdk/Core/Pref/RemotePref.h"
+#include "TovrenSdk/SdkState.h"
 #include "TovrenSdk/TovrenSdk.h"
 #include "TovrenSdk/ads/AdsDebug.h"
 #include "TovrenSdk/ads/TovrenAdsSdk.h"
-#include "platform/MainThread.h"
 #include "platform/services/FakeAnalyticsService.h"
 #include "platform/services/FakeAttributionService.h"
 #include "platform/services/FakeRemoteConfigService.h"
 #include "platform/services/Services.h"
 #include "platform/services/WallClock.h"
 #include "tests/common/TestWorld.h"
-
-inline void ResetSdkState() {
-    Tovren::TovrenSdk::ResetForTests();
-    Tovren::SplashScene::isInitialized = false;
-    Tovren::TovrenConfig::CONFIG = Tovren::TovrenConfig{};
-    Tovren::RemoteConfig::CONFIG = Tovren::RemoteConfig{};
-    Tovren::FirebaseManager::firebaseInitialized = false;
-    Tovren::FirebaseManager::defaultConfig.clear();
-    Tovren::TovrenAdsSdk::ResetForTests();
-    Tovren::Core::Pref::RemotePref::Unload();
-    MainThread::Clear();
-}
 
 // A game-server client that records what the SDK asks of it.
 class RecordingServerClient : public Tovren::GameServerClient {
@@ -65,9 +49,15 @@ public:
 
 class SdkTest : public ::testing::Test {
 protected:
-    SdkTest() { Prepare(); }
-    explicit SdkTest(WorldOptions options) : world(std::move(options)) { Prepare(); }
-    ~SdkTest() override { ResetSdkState(); }
+    static constexpr double kWallClock = 1700000000.25;
+
+    SdkTest() : SdkTest(WorldOptions{}) {}
+    explicit SdkTest(WorldOptions options, double wallClock = kWallClock)
+        : world(std::move(options)), clock(wallClock) {
+        Tovren::SdkState::Reset();
+        Tovren::TovrenAdsSdk::SetAdapterFactory([] { return std::make_shared<Tovren::AdsDebug>(); });
+    }
+    ~SdkTest() override { Tovren::SdkState::Reset(); }
 
     // The SDK started as the splash starts it (services faked, ads on the logging-only adapter).
     void StartSdk() {
@@ -85,11 +75,5 @@ protected:
     std::shared_ptr<FakeAttributionService> attribution = std::make_shared<FakeAttributionService>();
     std::shared_ptr<FakeRemoteConfigService> remote = std::make_shared<FakeRemoteConfigService>();
     ScopedServices services{analytics, attribution, remote};
-    ScopedWallClock clock{1700000000.25};
-
-private:
-    void Prepare() {
-        ResetSdkState();
-        Tovren::TovrenAdsSdk::SetAdapterFactory([] { return std::make_shared<Tovren::AdsDebug>(); });
-    }
+    ScopedWallClock clock;
 };

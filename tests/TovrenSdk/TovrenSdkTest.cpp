@@ -1,3 +1,4 @@
+#include "TovrenSdk/TovrenConfig.h"
 #include "TovrenSdk/TovrenSdk.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ TEST_F(TovrenSdkTest, InstallTimeIsFixedOnTheFirstRunAndReadBackLater) {
     EXPECT_EQ(PlayerPrefs::GetFloat(TovrenSdk::PrefTimeInstall), TovrenSdk::timeInstall);
 
     // A later run, a day on, on the same device.
-    ResetSdkState();
+    Tovren::SdkState::Reset();
     clock.SetEpochSeconds(1700086400.0);
     WorldOptions again;
     again.dataDir = dataDir;

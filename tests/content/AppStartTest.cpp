@@ -1,6 +1,7 @@
 // The start-up every executable runs: what the "tovren-service" resource says is what the game
 // server's handshake and the ads get.
 
+#include "TovrenSdk/TovrenConfig.h"
 #include "content/AppStart.h"
 
 #include <gtest/gtest.h>
@@ -21,12 +22,12 @@ namespace {
 class EditedResource : public ::testing::Test {
 protected:
     EditedResource() {
-        ResetSdkState();
+        Tovren::SdkState::Reset();
         assets_ = FileUtil::MakeTempDir("appstart-assets");
         FileUtil::MakeDirs(FileUtil::Join(assets_, "Resources"));
     }
     ~EditedResource() override {
-        ResetSdkState();
+        Tovren::SdkState::Reset();
         FileUtil::RemoveAll(assets_);
     }
 

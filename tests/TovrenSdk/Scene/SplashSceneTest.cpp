@@ -1,4 +1,5 @@
 #include "TovrenSdk/Scene/SplashScene.h"
+#include "TovrenSdk/TovrenConfig.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TovrenSdk/TovrenConfig.h"
 #include "TovrenSdk/ads/AdsMax.h"
 #include "platform/FileUtil.h"
 #include "platform/ads/AdOverlay.h"
@@ -184,19 +185,19 @@ TEST_F(SimulatedAdsTest, FacadeOverTheSimulatorGrantsARewardWhenTheAdRunsOut) {
     ScopedMediationSdk scope(sim);
     TovrenConfig::CONFIG.maxBannerTop = "";
     TovrenAdsSdk::InitAds();
-    EXPECT_TRUE(w->RunUntil([] { return TovrenAdsSdk::IsRewardedReady(); }, 3));
+    EXPECT_TRUE(world->RunUntil([] { return TovrenAdsSdk::IsRewardedReady(); }, 3));
     std::vector<bool> rewards;
     TovrenAdsSdk::ShowRewarded([&](bool ok) { rewards.push_back(ok); }, "mainscene", {"log", 1});
-    w->RunFor(4.75);
+    world->RunFor(4.75);
     EXPECT_TRUE(rewards.empty());
-    w->RunFor(0.5);
+    world->RunFor(0.5);
     EXPECT_EQ(rewards, std::vector<bool>{true});
-    ASSERT_EQ(analytics->events.size(), 1u);
-    EXPECT_EQ(analytics->events[0].name, "ad_impression");
-    EXPECT_TRUE(w->RunUntil([] { return TovrenAdsSdk::IsRewardedReady(); }, 3)) << "the next ad loads";
+    ASSERT_EQ(analytics->events().size(), 1u);
+    EXPECT_EQ(analytics->events()[0].name, "ad_impression");
+    EXPECT_TRUE(world->RunUntil([] { return TovrenAdsSdk::IsRewardedReady(); }, 3)) << "the next ad loads";
 
     TovrenAdsSdk::ShowBanner(AdsBannerPosition::Bottom);
-    w->Step();
+    world->Step();
     EXPECT_TRUE(sim->IsBannerVisible(TovrenConfig::CONFIG.maxBannerBottom));
     EXPECT_EQ(sim->BannerPosition(TovrenConfig::CONFIG.maxBannerBottom),
               MediationBannerPosition::BottomCenter);

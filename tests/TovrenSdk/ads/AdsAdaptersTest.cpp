@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "TovrenSdk/TovrenConfig.h"
 #include "TovrenSdk/ads/AdjustManager.h"
 #include "TovrenSdk/ads/AdsDebug.h"
 #include "TovrenSdk/ads/TovrenAppOpenManager.h"
@@ -21,15 +22,15 @@ TEST_F(AdaptersTest, DebugAdapterLogsEachRequestAndCompletesAtOnce) {
     int closed = 0, appOpen = 0;
     TovrenAdsSdk::ShowRewarded([&](bool ok) { rewards.push_back(ok); }, "mainscene", {"log", 1});
     EXPECT_EQ(rewards, std::vector<bool>{true});
-    EXPECT_TRUE(w.log().Contains("Ads: Show reward called"));
+    EXPECT_TRUE(world.log().Contains("Ads: Show reward called"));
     TovrenAdsSdk::s_lastTimeShowInter = -1000.0f;
     EXPECT_TRUE(TovrenAdsSdk::ShowInterstitial([&] { ++closed; }, "mainscene", {}));
     EXPECT_EQ(closed, 1);
-    EXPECT_TRUE(w.log().Contains("Ads: Show interstitial called"));
+    EXPECT_TRUE(world.log().Contains("Ads: Show interstitial called"));
     TovrenAdsSdk::ShowBanner(AdsBannerPosition::Bottom);
     TovrenAdsSdk::HideBanner();
-    EXPECT_TRUE(w.log().Contains("Ads: Show banner called"));
-    EXPECT_TRUE(w.log().Contains("Ads: Hide banner called"));
+    EXPECT_TRUE(world.log().Contains("Ads: Show banner called"));
+    EXPECT_TRUE(world.log().Contains("Ads: Hide banner called"));
     TovrenAdsSdk::ShowAppOpen([&] { ++appOpen; });
     EXPECT_EQ(appOpen, 1) << "an app-open request completes instead of failing";
     EXPECT_EQ(TovrenAdsSdk::GetBannerSize(), (std::pair<float, float>{0, 0}));
@@ -37,26 +38,26 @@ TEST_F(AdaptersTest, DebugAdapterLogsEachRequestAndCompletesAtOnce) {
 }
 
 TEST_F(AdaptersTest, AppOpenWatcherAsksOnResumeAndSurvivesSceneLoads) {
-    w->AddScene("AdsEmptyScene", [] {});
+    world->AddScene("AdsEmptyScene", [] {});
     sdk->SetReady(MediationAdFormat::AppOpen, TovrenConfig::CONFIG.maxAppOpen, true);
     TovrenAdsSdk::InitAds();
     sdk->CompleteInitialization();
     auto* first = TovrenAppOpenManager::INSTANCE;
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->gameObject()->name, "TovrenAppOpen");
-    w->LoadSceneNow("AdsEmptyScene");
-    w->Step();
+    world->LoadSceneNow("AdsEmptyScene");
+    world->Step();
     EXPECT_NE(GameObject::Find("TovrenAppOpen"), nullptr);
 
     clock.SetEpochSeconds(kInstall + 30);  // below the app-open rule
-    w->SetApplicationPaused(true);
-    w->SetApplicationPaused(false);
+    world->SetApplicationPaused(true);
+    world->SetApplicationPaused(false);
     EXPECT_EQ(sdk->ShowCount(MediationAdFormat::AppOpen), 0);
 
     clock.SetEpochSeconds(kInstall + 1000);
-    w->SetApplicationPaused(true);
+    world->SetApplicationPaused(true);
     EXPECT_EQ(sdk->ShowCount(MediationAdFormat::AppOpen), 0) << "going to the background asks nothing";
-    w->SetApplicationPaused(false);
+    world->SetApplicationPaused(false);
     EXPECT_EQ(sdk->ShowCount(MediationAdFormat::AppOpen), 1);
 
     TovrenAdsSdk::InitAds();
@@ -78,7 +79,7 @@ TEST_F(AdaptersTest, AttributionStartsOnlyWithEveryRequiredToken) {
         TovrenConfig::CONFIG = TovrenConfig();
         TovrenConfig::CONFIG.*c.field = "";
         attribution->starts.clear();
-        w.log().Clear();
+        world.log().Clear();
         if (c.starts) {
             EXPECT_NO_THROW(AdjustManager::Init());
             EXPECT_EQ(attribution->starts.size(), 1u);
@@ -91,7 +92,7 @@ TEST_F(AdaptersTest, AttributionStartsOnlyWithEveryRequiredToken) {
             }
             EXPECT_TRUE(attribution->starts.empty());
         }
-        EXPECT_TRUE(w.log().Contains("InitAdjust"));
+        EXPECT_TRUE(world.log().Contains("InitAdjust"));
     }
     const AttributionConfig& start = attribution->starts.at(0);
     EXPECT_EQ(start.appToken, TovrenConfig::CONFIG.adjustAppToken);

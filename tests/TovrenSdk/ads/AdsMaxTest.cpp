@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TovrenSdk/TovrenConfig.h"
 #include "tests/TovrenSdk/ads/AdsTestSupport.h"
 
 using namespace Tovren;
@@ -29,13 +30,13 @@ TEST_F(AdsMaxTest, StartsTheSdkThenLoadsEveryFormatAndPreparesHiddenBanners) {
 
     sdk->CompleteInitialization();
     sdk->CompleteInitialization();  // a repeated start report changes nothing
-    EXPECT_EQ(w.log().Count("MAX: Initialized"), 1);
+    EXPECT_EQ(world.log().Count("MAX: Initialized"), 1);
     ASSERT_EQ(sdk->loads().size(), 3u);
     EXPECT_EQ(sdk->loads()[0].adUnitId, cfg().maxInterstitial);
     EXPECT_EQ(sdk->loads()[1].adUnitId, cfg().maxRewarded);
     EXPECT_EQ(sdk->loads()[2].adUnitId, cfg().maxAppOpen);
-    EXPECT_TRUE(w.log().Contains("MAX: Interstitial is loading..."));
-    EXPECT_TRUE(w.log().Contains("MAX: Rewarded video is loading..."));
+    EXPECT_TRUE(world.log().Contains("MAX: Interstitial is loading..."));
+    EXPECT_TRUE(world.log().Contains("MAX: Rewarded video is loading..."));
 
     const auto* bottom = sdk->Banner(cfg().maxBannerBottom);
     const auto* top = sdk->Banner(cfg().maxBannerTop);
@@ -80,7 +81,7 @@ TEST_F(AdsMaxTest, FailedLoadsRetryWithDoublingDelaysCappedAt64Seconds) {
         {F::Rewarded, cfg().maxRewarded, "MAX: Rewarded Video load failed with error code ",
          "MAX: Rewarded video is loading...", &AdsMax::_rewardedRetryAttempt},
     };
-    w->SetTimeScale(0);
+    world->SetTimeScale(0);
     for (const Format& f : formats) {
         SCOPED_TRACE(ToString(f.format));
         auto ads = Start();
@@ -88,10 +89,10 @@ TEST_F(AdsMaxTest, FailedLoadsRetryWithDoublingDelaysCappedAt64Seconds) {
             const int loads = sdk->LoadCount(f.format);
             sdk->FailLoad(f.format, f.unit, MediationErrorCode::NoFill);
             std::string delay = std::to_string(static_cast<int>(expectedDelay));
-            EXPECT_TRUE(w.log().Contains(f.failure + "NoFill\nRetrying in " + delay + "s..."));
-            w->RunFor(expectedDelay - 0.25);
+            EXPECT_TRUE(world.log().Contains(f.failure + "NoFill\nRetrying in " + delay + "s..."));
+            world->RunFor(expectedDelay - 0.25);
             EXPECT_EQ(sdk->LoadCount(f.format), loads) << "not before " << expectedDelay << " s";
-            w->Step();
+            world->Step();
             EXPECT_EQ(sdk->LoadCount(f.format), loads + 1) << "at " << expectedDelay << " s";
         };
         for (double d : {2, 4, 8}) failOnceAndWait(d);
@@ -100,7 +101,7 @@ TEST_F(AdsMaxTest, FailedLoadsRetryWithDoublingDelaysCappedAt64Seconds) {
         for (double d : {2, 4, 8, 16, 32, 64, 64, 64}) failOnceAndWait(d);
         EXPECT_EQ((*ads).*(f.attempts), 8);
         ads.reset();
-        w.log().Clear();
+        world.log().Clear();
     }
 }
 
@@ -108,9 +109,9 @@ TEST_F(AdsMaxTest, AFailureWhileARetryIsPendingReplacesIt) {
     auto ads = Start();
     const int loads = sdk->LoadCount(F::Interstitial);
     sdk->FailLoad(F::Interstitial, cfg().maxInterstitial);  // retry in 2 s
-    w->RunFor(1);
+    world->RunFor(1);
     sdk->FailLoad(F::Interstitial, cfg().maxInterstitial);  // cancels it; retry in 4 s
-    w->RunFor(10);
+    world->RunFor(10);
     EXPECT_EQ(sdk->LoadCount(F::Interstitial), loads + 1);
 }
 
@@ -119,7 +120,7 @@ TEST_F(AdsMaxTest, DestroyingTheAdapterCancelsItsRetriesAndItsSubscriptions) {
     sdk->FailLoad(F::Rewarded, cfg().maxRewarded);
     const int loads = sdk->LoadCount(F::Rewarded);
     ads.reset();
-    w->RunFor(5);
+    world->RunFor(5);
     EXPECT_EQ(sdk->LoadCount(F::Rewarded), loads);
     EXPECT_EQ(sdk->interstitial.hidden.count(), 0);
     EXPECT_EQ(sdk->initialized.count(), 0);
@@ -139,9 +140,9 @@ TEST_F(AdsMaxTest, RewardedResultIsWhetherTheRewardCameBeforeTheClose) {
     sdk->GrantReward();
     sdk->Hide(F::Rewarded);
     EXPECT_EQ(results, (std::vector<bool>{false, true}));
-    EXPECT_TRUE(w.log().Contains("MAX: Rewarded Video displayed"));
-    EXPECT_TRUE(w.log().Contains("Rewarded Video received reward"));
-    EXPECT_EQ(w.log().Count("MAX: Rewarded Video dismissed"), 2);
+    EXPECT_TRUE(world.log().Contains("MAX: Rewarded Video displayed"));
+    EXPECT_TRUE(world.log().Contains("Rewarded Video received reward"));
+    EXPECT_EQ(world.log().Count("MAX: Rewarded Video dismissed"), 2);
     EXPECT_EQ(sdk->LoadCount(F::Rewarded), 3) << "each close loads the next ad";
 }
 
@@ -157,8 +158,8 @@ TEST_F(AdsMaxTest, DisplayFailuresEndTheRequestAndLoadAgainAtOnce) {
     sdk->FailDisplay(F::Rewarded, MediationErrorCode::NotReady);
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(results, std::vector<bool>{false}) << "a rewarded ad that never showed earns nothing";
-    EXPECT_TRUE(w.log().Contains("MAX: Interstitial failed to display with error code AlreadyShowing"));
-    EXPECT_TRUE(w.log().Contains("MAX: Rewarded Video failed to display with error code: NotReady"));
+    EXPECT_TRUE(world.log().Contains("MAX: Interstitial failed to display with error code AlreadyShowing"));
+    EXPECT_TRUE(world.log().Contains("MAX: Rewarded Video failed to display with error code: NotReady"));
     EXPECT_EQ(sdk->LoadCount(F::Interstitial), 3);  // start, after the failure, after the stray close
     EXPECT_EQ(sdk->LoadCount(F::Rewarded), 2);
 }
@@ -185,7 +186,7 @@ TEST_F(AdsMaxTest, ACompletionThatThrowsDoesNotStopTheCycle) {
     auto ads = Start();
     ads->ShowInterstitial([] { throw std::runtime_error("caller bug"); });
     sdk->Hide(F::Interstitial);
-    EXPECT_TRUE(w.log().Contains(LogType::Error, "caller bug"));
+    EXPECT_TRUE(world.log().Contains(LogType::Error, "caller bug"));
     EXPECT_EQ(sdk->LoadCount(F::Interstitial), 2);
 }
 
@@ -201,9 +202,9 @@ TEST_F(AdsMaxTest, PaidImpressionsGoToAnalyticsAndAttribution) {
         info.revenue = 0.0123456789;
         sdk->PayRevenue(info);
     }
-    ASSERT_EQ(analytics->events.size(), 4u);
+    ASSERT_EQ(analytics->events().size(), 4u);
     ASSERT_EQ(attribution->adRevenues.size(), 4u);
-    const auto& e = analytics->events[1];
+    const auto e = analytics->events()[1];
     EXPECT_EQ(e.name, "ad_impression");
     const std::vector<AnalyticsParameter> expected{
         {"ad_platform", "AppLovin"}, {"ad_source", "NetX"},   {"ad_unit_name", "unit-rewarded"},
@@ -245,9 +246,9 @@ TEST_F(AdsMaxTest, BannerEventsAreLoggedAndTheLoadedCallbackRuns) {
     sdk->FailLoad(F::Banner, cfg().maxBannerBottom, MediationErrorCode::Timeout);
     sdk->Click(F::Banner);
     EXPECT_EQ(loaded, 1);
-    EXPECT_TRUE(w.log().Contains("MAX: Banner loaded"));
-    EXPECT_TRUE(w.log().Contains("MAX: Banner ad failed to load with error code Timeout"));
-    EXPECT_TRUE(w.log().Contains("MAX: Banner ad clicked"));
+    EXPECT_TRUE(world.log().Contains("MAX: Banner loaded"));
+    EXPECT_TRUE(world.log().Contains("MAX: Banner ad failed to load with error code Timeout"));
+    EXPECT_TRUE(world.log().Contains("MAX: Banner ad clicked"));
 }
 
 TEST_F(AdsMaxTest, AppOpenShowsWhenReadyAndOtherwiseLoadsAndAnswersAtOnce) {
@@ -263,7 +264,7 @@ TEST_F(AdsMaxTest, AppOpenShowsWhenReadyAndOtherwiseLoadsAndAnswersAtOnce) {
     EXPECT_EQ(closed, 1);
     sdk->Hide(F::AppOpen);
     EXPECT_EQ(closed, 2);
-    EXPECT_TRUE(w.log().Contains("MAX: AppOpen OnAdHiddenEvent"));
+    EXPECT_TRUE(world.log().Contains("MAX: AppOpen OnAdHiddenEvent"));
     EXPECT_EQ(sdk->LoadCount(F::AppOpen), 2) << "no reload follows a close";
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// What the ads tests share: a headless world with frames of a quarter second (so that every
-// unscaled time is exact in a float), a pinned wall clock, recording analytics and attribution
-// services, a fan-out logger whose events the test reads, and the fake mediation SDK.
+// What the ads tests add to the SDK fixture: frames of a quarter second (so that every unscaled
+// time is exact in a float), a fan-out logger whose events the test reads, and the fake mediation
+// SDK behind the default adapter.
 
 #include <gtest/gtest.h>
 
@@ -10,15 +10,12 @@
 #include <vector>
 
 #include "TovrenSdk/ILogger.h"
-#include "TovrenSdk/RemoteConfig.h"
 #include "TovrenSdk/TovrenConfig.h"
 #include "TovrenSdk/TovrenLogger.h"
 #include "TovrenSdk/TovrenSdk.h"
 #include "TovrenSdk/ads/TovrenAdsSdk.h"
 #include "platform/ads/FakeMediationSdk.h"
-#include "platform/services/Services.h"
-#include "platform/services/WallClock.h"
-#include "tests/common/TestWorld.h"
+#include "tests/TovrenSdk/SdkFixture.h"
 
 namespace adstest {
 
@@ -48,35 +45,6 @@ public:
                 const Tovren::KeyValues&) override {}
 };
 
-class RecordingAnalytics : public IAnalyticsService {
-public:
-    struct Event {
-        std::string name;
-        std::vector<AnalyticsParameter> parameters;
-    };
-    std::vector<Event> events;
-    AsyncTask CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> onStatus) override {
-        if (onStatus)
-            onStatus(DependencyStatus::Available);
-        return AsyncTask::Completed();
-    }
-    void LogEvent(const std::string& name) override { events.push_back({name, {}}); }
-    void LogEvent(const std::string& name, const std::vector<AnalyticsParameter>& parameters) override {
-        events.push_back({name, parameters});
-    }
-};
-
-class RecordingAttribution : public IAttributionService {
-public:
-    std::vector<AttributionConfig> starts;
-    std::vector<AttributionEvent> events;
-    std::vector<AttributionAdRevenue> adRevenues;
-    void Start(const AttributionConfig& config) override { starts.push_back(config); }
-    void TrackEvent(const AttributionEvent& event) override { events.push_back(event); }
-    void TrackAdRevenue(const AttributionAdRevenue& adRevenue) override { adRevenues.push_back(adRevenue); }
-    std::optional<std::string> GetAdid() override { return std::nullopt; }
-};
-
 inline WorldOptions QuarterSecondFrames() {
     WorldOptions o;
     o.frameStep = 0.25;
@@ -86,13 +54,10 @@ inline WorldOptions QuarterSecondFrames() {
 // Every test starts from a fresh SDK: default configuration records, an initialised logging
 // API whose throttle is open, the install time pinned, and the wall clock 1024 s (as the float
 // arithmetic sees it) after install, past every time rule.
-class AdsTest : public ::testing::Test {
+class AdsTest : public SdkTest {
 protected:
-    AdsTest() : w(QuarterSecondFrames()), clock(kInstall + 1000) {
-        Tovren::TovrenAdsSdk::ResetForTests();
-        Tovren::TovrenSdk::ResetForTests();
-        Tovren::TovrenConfig::CONFIG = Tovren::TovrenConfig();
-        Tovren::RemoteConfig::CONFIG = Tovren::RemoteConfig();
+    AdsTest() : SdkTest(QuarterSecondFrames(), kInstall + 1000) {
+        Tovren::TovrenAdsSdk::SetAdapterFactory(nullptr);
         Tovren::TovrenSdk::timeInstall = static_cast<float>(kInstall);
         Tovren::TovrenSdk::isInitialized = true;
         Tovren::TovrenSdk::lastTimeLogAds = -100.0f;
@@ -102,12 +67,6 @@ protected:
         logger->AddLogger(sink);
         sdk->SetReady(MediationAdFormat::Interstitial, Tovren::TovrenConfig::CONFIG.maxInterstitial, true);
         sdk->SetReady(MediationAdFormat::Rewarded, Tovren::TovrenConfig::CONFIG.maxRewarded, true);
-    }
-    ~AdsTest() override {
-        Tovren::TovrenAdsSdk::ResetForTests();
-        Tovren::TovrenSdk::ResetForTests();
-        Tovren::TovrenConfig::CONFIG = Tovren::TovrenConfig();
-        Tovren::RemoteConfig::CONFIG = Tovren::RemoteConfig();
     }
 
     // The log_ads events the SDK sent, in order.
@@ -121,13 +80,8 @@ protected:
     // Opens the logging API's 3 s throttle again, as if time had passed since the last event.
     void OpenThrottle() { Tovren::TovrenSdk::lastTimeLogAds = Time::unscaledTime() - 100.0f; }
 
-    TestWorld w;
-    ScopedWallClock clock;
     std::shared_ptr<FakeMediationSdk> sdk = std::make_shared<FakeMediationSdk>();
     ScopedMediationSdk sdkScope{sdk};
-    std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
-    std::shared_ptr<RecordingAttribution> attribution = std::make_shared<RecordingAttribution>();
-    ScopedServices services{analytics, attribution, nullptr};
     Tovren::TovrenLogger* logger = nullptr;
     RecordingSink* sink = nullptr;
 };

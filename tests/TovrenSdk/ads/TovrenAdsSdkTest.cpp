@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TovrenSdk/TovrenConfig.h"
 #include "TovrenSdk/ads/AdsMax.h"
 #include "tests/TovrenSdk/ads/AdsTestSupport.h"
 
@@ -25,7 +26,7 @@ protected:
     void MakeRewardedReady() {
         sdk->SetReady(MediationAdFormat::Rewarded, TovrenConfig::CONFIG.maxRewarded, true);
     }
-    int notEnoughLines() { return w.log().Count(kNotEnough); }
+    int notEnoughLines() { return world.log().Count(kNotEnough); }
 };
 
 // Whole seconds as a float minus the install time as a float: near 1.7e9 a float steps by 128,
@@ -69,21 +70,21 @@ TEST_F(FacadeTest, InterstitialGapCountsFromTheCloseAndAllowsExactlyTheLimit) {
     EXPECT_EQ(ads[0].Text("placement"), "mainscene");
     EXPECT_EQ(ads[0].Text("log"), "1");
 
-    w->RunFor(5);  // the ad stays up 5 s; the gap starts again when it closes
+    world->RunFor(5);  // the ad stays up 5 s; the gap starts again when it closes
     sdk->Hide(MediationAdFormat::Interstitial);
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(TovrenAdsSdk::s_lastTimeShowInter, 5.0f);
     MakeInterstitialReady();
 
-    w->RunFor(10);
+    world->RunFor(10);
     EXPECT_FALSE(TovrenAdsSdk::ShowInterstitial([&] { ++closed; }, "mainscene", {"log", 1}));
     EXPECT_EQ(closed, 2);
-    EXPECT_TRUE(w.log().Contains(LogType::Log, kNotEnough + "10s"));
+    EXPECT_TRUE(world.log().Contains(LogType::Log, kNotEnough + "10s"));
 
-    w->RunFor(19.75);
+    world->RunFor(19.75);
     EXPECT_FALSE(TovrenAdsSdk::IsInterstitialOKToShow());
-    EXPECT_TRUE(w.log().Contains(LogType::Log, kNotEnough + "29.75s"));
-    w->Step();  // now exactly 30 s after the close
+    EXPECT_TRUE(world.log().Contains(LogType::Log, kNotEnough + "29.75s"));
+    world->Step();  // now exactly 30 s after the close
     EXPECT_TRUE(TovrenAdsSdk::IsInterstitialOKToShow());
     EXPECT_TRUE(TovrenAdsSdk::ShowInterstitial([&] { ++closed; }, "mainscene", {"log", 1}));
     EXPECT_EQ(sdk->ShowCount(MediationAdFormat::Interstitial), 2);
@@ -91,11 +92,11 @@ TEST_F(FacadeTest, InterstitialGapCountsFromTheCloseAndAllowsExactlyTheLimit) {
 
 TEST_F(FacadeTest, RewardedAdRestartsTheInterstitialGapAtItsStartAndClose) {
     StartAds();
-    w->RunFor(100);
+    world->RunFor(100);
     std::vector<bool> rewards;
     TovrenAdsSdk::ShowRewarded([&](bool ok) { rewards.push_back(ok); }, "mainscene", {"log", 1});
     EXPECT_EQ(TovrenAdsSdk::s_lastTimeShowInter, 100.0f) << "the start counts";
-    w->RunFor(15);
+    world->RunFor(15);
     sdk->GrantReward();
     sdk->Hide(MediationAdFormat::Rewarded);
     EXPECT_EQ(rewards, std::vector<bool>{true});
@@ -106,10 +107,10 @@ TEST_F(FacadeTest, RewardedAdRestartsTheInterstitialGapAtItsStartAndClose) {
     EXPECT_EQ(ads[1].Text("type"), "REWARDED");
     EXPECT_EQ(ads[1].Text("state"), "COMPLETE");
 
-    w->RunFor(20);
+    world->RunFor(20);
     EXPECT_FALSE(TovrenAdsSdk::ShowInterstitial(nullptr, "mainscene", {}));
     EXPECT_EQ(sdk->ShowCount(MediationAdFormat::Interstitial), 0);
-    w->RunFor(10);
+    world->RunFor(10);
     EXPECT_TRUE(TovrenAdsSdk::ShowInterstitial(nullptr, "mainscene", {}));
 }
 
@@ -154,7 +155,7 @@ TEST_F(FacadeTest, BannerWaitsForItsInstallRuleAndIsNotRetriedWhenRefused) {
     TovrenAdsSdk::ShowBanner(AdsBannerPosition::Bottom);
     EXPECT_TRUE(sdk->VisibleBanners().empty());
     clock.SetEpochSeconds(kInstall + 1000);
-    w->RunFor(5);
+    world->RunFor(5);
     EXPECT_TRUE(sdk->VisibleBanners().empty()) << "a refused banner stays refused";
     TovrenAdsSdk::ShowBanner(AdsBannerPosition::Bottom);
     EXPECT_EQ(sdk->VisibleBanners(), std::vector<std::string>{TovrenConfig::CONFIG.maxBannerBottom});
@@ -262,7 +263,7 @@ TEST_F(FacadeTest, RequestsBeforeInitAdsCompleteAndReportTheMistake) {
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(rewards, std::vector<bool>{false});
     EXPECT_EQ(appOpen, 1) << "with no adapter an allowed app-open request still completes";
-    EXPECT_TRUE(w.log().Contains(LogType::Error, "TovrenAdsSdk.ShowInterstitial called before InitAds"));
+    EXPECT_TRUE(world.log().Contains(LogType::Error, "TovrenAdsSdk.ShowInterstitial called before InitAds"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "TovrenSdk/SdkState.h"
 #include "TovrenSdk/TovrenConfig.h"
 #include "TovrenSdk/ads/IAdsManager.h"
 #include "TovrenSdk/ads/TovrenAdsSdk.h"
@@ -50,15 +51,11 @@ public:
 class WithScriptedAds : public ::testing::Test {
 protected:
     std::shared_ptr<ScriptedAds> ads = std::make_shared<ScriptedAds>();
-    Tovren::TovrenConfig savedConfig = Tovren::TovrenConfig::CONFIG;
 
     void SetUp() override {
-        Tovren::TovrenAdsSdk::ResetForTests();
+        Tovren::SdkState::Reset();
         Tovren::TovrenAdsSdk::s_adsManager = ads;
         Tovren::TovrenConfig::CONFIG.freeAds = false;
     }
-    void TearDown() override {
-        Tovren::TovrenAdsSdk::ResetForTests();
-        Tovren::TovrenConfig::CONFIG = savedConfig;
-    }
+    void TearDown() override { Tovren::SdkState::Reset(); }
 };

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "TovrenSdk/SdkState.h"
 #include "TovrenSdk/TovrenConfig.h"
 #include "TovrenSdk/ads/TovrenAdsSdk.h"
 #include "game/economy/DataManager.h"
@@ -23,16 +24,12 @@ namespace {
 class WinSceneTest : public ::testing::Test {
 protected:
     TestWorld w;
-    Tovren::TovrenConfig savedConfig = Tovren::TovrenConfig::CONFIG;
 
     void SetUp() override {
-        Tovren::TovrenAdsSdk::ResetForTests();
+        Tovren::SdkState::Reset();
         Tovren::TovrenConfig::CONFIG.freeAds = true;
     }
-    void TearDown() override {
-        Tovren::TovrenAdsSdk::ResetForTests();
-        Tovren::TovrenConfig::CONFIG = savedConfig;
-    }
+    void TearDown() override { Tovren::SdkState::Reset(); }
 
     static GameObject* Named(const char* name) {
         GameObject* o = GameObject::Find(name);

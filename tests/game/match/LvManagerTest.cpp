@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "TovrenSdk/SdkState.h"
 #include "TovrenSdk/TovrenConfig.h"
 #include "TovrenSdk/ads/IAdsManager.h"
 #include "TovrenSdk/ads/TovrenAdsSdk.h"
@@ -72,16 +73,14 @@ class LevelFlowTest : public ::testing::Test {
 protected:
     TestWorld w;
     std::shared_ptr<ScriptedAds> ads = std::make_shared<ScriptedAds>();
-    Tovren::TovrenConfig savedConfig = Tovren::TovrenConfig::CONFIG;
 
     void SetUp() override {
-        TovrenAdsSdk::ResetForTests();
+        Tovren::SdkState::Reset();
         TovrenAdsSdk::s_adsManager = ads;
         Tovren::TovrenConfig::CONFIG.freeAds = false;
     }
     void TearDown() override {
-        TovrenAdsSdk::ResetForTests();
-        Tovren::TovrenConfig::CONFIG = savedConfig;
+        Tovren::SdkState::Reset();
         LevelFile::UseDefaultFolder();
     }
 
