@@ -433,6 +433,16 @@ void UseDefaultFolder() {
     OverrideActive() = false;
 }
 
+ScopedLevelList::ScopedLevelList(std::vector<std::string> files)
+    : previous_(Override()), previousActive_(OverrideActive()) {
+    UseOnly(std::move(files));
+}
+
+ScopedLevelList::~ScopedLevelList() {
+    Override() = std::move(previous_);
+    OverrideActive() = previousActive_;
+}
+
 }  // namespace LevelFile
 
 namespace {

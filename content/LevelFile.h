@@ -73,4 +73,18 @@ std::string DefaultFolder();
 void UseOnly(std::vector<std::string> files);
 void UseDefaultFolder();
 
+// Replaces the level list while it lives and then puts back the list it found, so a test that
+// stops early (a failed assertion) never leaves its levels to the next one.
+class ScopedLevelList {
+public:
+    explicit ScopedLevelList(std::vector<std::string> files);
+    ~ScopedLevelList();
+    ScopedLevelList(const ScopedLevelList&) = delete;
+    ScopedLevelList& operator=(const ScopedLevelList&) = delete;
+
+private:
+    std::vector<std::string> previous_;
+    bool previousActive_;
+};
+
 }  // namespace LevelFile

@@ -96,9 +96,10 @@ TEST(LevelFile, TheFolderLoadsInNameOrderAndLeavesBadFilesOut) {
     EXPECT_EQ(levels[0]->tag, "LevelPrefab");
     EXPECT_TRUE(w.log().Contains(LogType::Error, "Level 005.json: playerHP: expected a whole number"));
 
-    LevelFile::UseOnly({FileUtil::Join(folder, "Level 010.json")});
-    EXPECT_EQ(Resources::LoadAll("Prefab/Level").size(), 1u);
-    LevelFile::UseDefaultFolder();
+    {
+        LevelFile::ScopedLevelList only({FileUtil::Join(folder, "Level 010.json")});
+        EXPECT_EQ(Resources::LoadAll("Prefab/Level").size(), 1u);
+    }
     FileUtil::RemoveAll(assets);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,11 +24,7 @@ namespace {
 class OfferTest : public WithScriptedAds {
 protected:
     TestWorld w;
-
-    void TearDown() override {
-        WithScriptedAds::TearDown();
-        LevelFile::UseDefaultFolder();
-    }
+    std::optional<LevelFile::ScopedLevelList> levels;
 
     // The eleventh level (the first with an offer) of a list of copies of level 1 whose offer
     // bonus is 25.
@@ -38,7 +35,7 @@ protected:
         level["adsWeaponValue"] = 25;
         const std::string file = FileUtil::Join(Application::persistentDataPath(), "Level 025.json");
         ASSERT_EQ(FileUtil::WriteAtomic(file, level.dump()), "");
-        LevelFile::UseOnly(std::vector<std::string>(11, file));
+        levels.emplace(std::vector<std::string>(11, file));
         PlayerPrefs::SetInt("Level", 10);
         w->LoadSceneNow("Playing Scene");
         w->Step(2);

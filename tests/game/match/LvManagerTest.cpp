@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,21 +74,19 @@ class LevelFlowTest : public ::testing::Test {
 protected:
     TestWorld w;
     std::shared_ptr<ScriptedAds> ads = std::make_shared<ScriptedAds>();
+    std::optional<LevelFile::ScopedLevelList> levels;
 
     void SetUp() override {
         Tovren::SdkState::Reset();
         TovrenAdsSdk::s_adsManager = ads;
         Tovren::TovrenConfig::CONFIG.freeAds = false;
     }
-    void TearDown() override {
-        Tovren::SdkState::Reset();
-        LevelFile::UseDefaultFolder();
-    }
+    void TearDown() override { Tovren::SdkState::Reset(); }
 
     // A level list of `count` copies of the first shipped level.
-    static void UseLevels(int count) {
+    void UseLevels(int count) {
         const std::string file = FileUtil::Join(LevelFile::DefaultFolder(), "Level 001.json");
-        LevelFile::UseOnly(std::vector<std::string>(static_cast<size_t>(count), file));
+        levels.emplace(std::vector<std::string>(static_cast<size_t>(count), file));
     }
     void Load(const std::string& scene, int level) {
         PlayerPrefs::SetInt("Level", level);
@@ -329,8 +328,9 @@ TEST_F(LevelFlowTest, ABadLevelFileIsLeftOutAndTheOtherLevelsPlay) {
         FileUtil::WriteAtomic(path, text);
         return path;
     };
-    LevelFile::UseOnly({write("Level 001.json", R"({"playerHP": 1e999})"), write("Level 002.json", good),
-                        write("Level 003.json", std::string(100000, '[')), write("Level 004.json", good)});
+    levels.emplace(std::vector<std::string>{
+        write("Level 001.json", R"({"playerHP": 1e999})"), write("Level 002.json", good),
+        write("Level 003.json", std::string(100000, '[')), write("Level 004.json", good)});
 
     Load("Playing Scene", 0);
     GameObject* level = GameObject::FindWithTag("LevelPrefab");

@@ -32,7 +32,7 @@ GameObject* Child(GameObject* parent, const std::string& name) {
 TEST(LevelList, OneButtonPerLevelLabelledFromOneAndButtonKLoadsIndexKMinusOne) {
     TestWorld w;
     const std::string file = FileUtil::Join(LevelFile::DefaultFolder(), "Level 001.json");
-    LevelFile::UseOnly(std::vector<std::string>(30, file));
+    LevelFile::ScopedLevelList levels(std::vector<std::string>(30, file));
     w->LoadSceneNow("Win");  // any scene with a level manager and no level
     LvManager* manager = FindObjectOfType<LvManager>();
     ASSERT_NE(manager, nullptr);
@@ -62,7 +62,6 @@ TEST(LevelList, OneButtonPerLevelLabelledFromOneAndButtonKLoadsIndexKMinusOne) {
     w->Step();
     EXPECT_EQ(w->activeSceneName(), "Playing Scene");
     EXPECT_EQ(PlayerPrefs::GetInt("Level", -1), 6);
-    LevelFile::UseDefaultFolder();
 }
 
 TEST(LevelList, TheHiddenOpenerShowsOnTheThirdTapNotTheSecond) {
