@@ -216,7 +216,15 @@ int Generate(const Args& a) {
     shape.mechanics = mechanics;
     shape.difficulty = wanted;
     std::mt19937_64 rng(seed);
-    std::string temp = FileUtil::Join(FileUtil::MakeTempDir("towerhero-generate"), "Generated.json");
+    const std::string scratch = FileUtil::MakeTempDir("towerhero-generate");
+    struct Cleanup {
+        std::string dir;
+        ~Cleanup() {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+    } cleanup{scratch};
+    std::string temp = FileUtil::Join(scratch, "Generated.json");
     std::optional<LevelDefinition> best;
     std::vector<RuleModel::Drop> bestDrops;
     int bestScore = 0;
@@ -265,10 +273,17 @@ int RunCrossCheck(const Args& a) {
                 std::cerr << "  " << s.levels << " levels, " << s.lists << " lists, "
                           << s.disagreements.size() << " disagreements\n";
         });
+    // The random levels are kept only when one of them needs looking at.
     std::cout << summary.levels << " levels, " << summary.lists
-              << " drop lists: " << summary.disagreements.size() << " disagreements (random levels kept in "
-              << scratch << ")\n";
-    return summary.disagreements.empty() ? 0 : 1;
+              << " drop lists: " << summary.disagreements.size() << " disagreements";
+    if (summary.disagreements.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(scratch, ec);
+        std::cout << "\n";
+        return 0;
+    }
+    std::cout << " (random levels kept in " << scratch << ")\n";
+    return 1;
 }
 
 // The model's view of one drop list, drop by drop: for comparing with the simulator by eye.

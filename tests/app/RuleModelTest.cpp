@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/towerhero-levels/CrossCheck.h"
 #include "app/towerhero-levels/GameGeometry.h"
 #include "app/towerhero-levels/RuleModel.h"
@@ -11,8 +13,25 @@
 
 namespace {
 
+// One folder for the whole run, removed at the end; every level gets a file of its own.
+struct Scratch {
+    std::string dir = FileUtil::MakeTempDir("rule-model-test");
+    int files = 0;
+    ~Scratch() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::string File(const std::string& name) {
+        return FileUtil::Join(dir, std::to_string(++files) + " " + name);
+    }
+};
+Scratch& Temp() {
+    static Scratch scratch;
+    return scratch;
+}
+
 std::string Write(const std::string& json) {
-    std::string path = FileUtil::Join(FileUtil::MakeTempDir("rule-model-test"), "Level 001.json");
+    std::string path = Temp().File("Level 001.json");
     FileUtil::WriteAtomic(path, json);
     return path;
 }
@@ -201,7 +220,7 @@ TEST(CrossCheck, ModelAgreesWithTheSimulatorOnShippedAndRandomLevels) {
     std::vector<std::string> shipped =
         LevelFile::ListFolder(std::string(TH_LEVELS_SOURCE_DIR) + "/assets/Resources/Prefab/Level");
     ASSERT_FALSE(shipped.empty());
-    auto summary = CrossCheck::Run(shipped, 25, 1, 11, FileUtil::MakeTempDir("crosscheck-test"), false);
+    auto summary = CrossCheck::Run(shipped, 25, 1, 11, Temp().File("random"), false);
     std::string all;
     for (auto& v : summary.disagreements) all += v.Describe() + "\n";
     EXPECT_TRUE(summary.disagreements.empty()) << all;

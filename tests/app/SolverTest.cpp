@@ -14,8 +14,25 @@
 
 namespace {
 
+// One folder for the whole run, removed at the end; every level gets a file of its own.
+struct Scratch {
+    std::string dir = FileUtil::MakeTempDir("solver-test");
+    int files = 0;
+    ~Scratch() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::string File(const std::string& name) {
+        return FileUtil::Join(dir, std::to_string(++files) + " " + name);
+    }
+};
+Scratch& Temp() {
+    static Scratch scratch;
+    return scratch;
+}
+
 std::string Write(const std::string& json) {
-    std::string path = FileUtil::Join(FileUtil::MakeTempDir("solver-test"), "Level 001.json");
+    std::string path = Temp().File("Level 001.json");
     FileUtil::WriteAtomic(path, json);
     return path;
 }
@@ -145,7 +162,7 @@ TEST(Generate, WritesALevelOfTheAskedShapeThatBothSidesWin) {
          Tower::Floor::EO},
     };
     for (auto& c : cases) {
-        const std::string out = FileUtil::Join(FileUtil::MakeTempDir("generate-test"), "Level 099.json");
+        const std::string out = Temp().File("Level 099.json");
         auto args = c.args;
         args.insert(args.end(), {"--out", out});
         ASSERT_EQ(ModelTools::Run("generate", args), 0) << c.args[1];
