@@ -4,6 +4,7 @@
 #include "content/ResourcePaths.h"
 #include "game/battlefield/DragCheck.h"
 #include "game/battlefield/Enemy.h"
+#include "game/battlefield/KindNames.h"
 #include "game/battlefield/Player.h"
 #include "game/match/FallenLabel.h"
 #include "game/match/PlayerController.h"
@@ -14,9 +15,7 @@
 
 namespace {
 
-const std::vector<std::string> kBossKinds = {"Bunny", "Daddy",  "Flower",   "FourArm", "Freddy",
-                                             "King",  "Lizard", "LongArm",  "Mommy",   "Nightmare",
-                                             "Poppy", "Retile", "SnackeGuy"};
+const std::vector<std::string> kBossKinds = KindNames::Names(KindNames::kBossKinds);
 
 // Entry 0 of a weapon family's list is its pick-up sound where the family has one; the others
 // are its blows.

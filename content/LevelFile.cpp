@@ -12,6 +12,7 @@
 #include "content/CharacterTemplates.h"
 #include "content/ResourcePaths.h"
 #include "game/battlefield/Battle.h"
+#include "game/battlefield/KindNames.h"
 #include "platform/Camera.h"
 #include "platform/Debug.h"
 #include "platform/FileUtil.h"
@@ -31,13 +32,9 @@ namespace {
 
 using JsonInput::Excerpt;
 
-const std::vector<std::string> kSortTypes = {"OE", "EO", "EOE", "OEO"};
-const std::vector<std::string> kEnemyKinds = {"Normal", "Baby",   "Bunny",     "Daddy",   "Flower",
-                                              "Freddy", "King",   "Lizard",    "LongArm", "Mommy",
-                                              "Poppy",  "Retile", "SnackeGuy", "FourArm"};
-const std::vector<std::string> kBossKinds = {"Bunny", "Daddy",  "Flower",   "FourArm", "Freddy",
-                                             "King",  "Lizard", "LongArm",  "Mommy",   "Nightmare",
-                                             "Poppy", "Retile", "SnackeGuy"};
+const std::vector<std::string> kSortTypes = KindNames::Names(KindNames::kSortTypes);
+const std::vector<std::string> kEnemyKinds = KindNames::Names(KindNames::kEnemyKinds);
+const std::vector<std::string> kBossKinds = KindNames::Names(KindNames::kBossKinds);
 
 // Walks a JSON document keeping the path of the field being read, so that every error can
 // say exactly where it is.
