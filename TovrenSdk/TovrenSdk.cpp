@@ -103,59 +103,53 @@ void TovrenSdk::UpdateUserInfo(const KeyValues& keyValues) {
         client->UpdateProperty(keyValues);
 }
 
-// The queries answer at once with no record while the SDK or the game-server client is missing.
+namespace {
 
-void TovrenSdk::GetMyUserInfo(const std::vector<std::string>& keys, UserInfoCallback callback) {
-    auto* client = isInitialized ? GameServerClient::Instance() : nullptr;
+// The queries answer at once with no record while the SDK or the game-server client is missing,
+// so a caller waiting on the reply (a leaderboard panel, say) is never left hanging.
+template <typename Callback, typename Ask>
+void Query(Callback callback, Ask ask) {
+    auto* client = TovrenSdk::isInitialized ? GameServerClient::Instance() : nullptr;
     if (!client) {
         if (callback)
             callback(nullptr);
         return;
     }
-    client->GetUserInfo(std::nullopt, keys, std::move(callback));
+    ask(*client, std::move(callback));
+}
+
+}  // namespace
+
+void TovrenSdk::GetMyUserInfo(const std::vector<std::string>& keys, UserInfoCallback callback) {
+    Query(std::move(callback), [&](GameServerClient& client, auto reply) {
+        client.GetUserInfo(std::nullopt, keys, std::move(reply));
+    });
 }
 
 void TovrenSdk::GetUserInfo(const std::string& userId, const std::vector<std::string>& keys,
                             UserInfoCallback callback) {
-    auto* client = isInitialized ? GameServerClient::Instance() : nullptr;
-    if (!client) {
-        if (callback)
-            callback(nullptr);
-        return;
-    }
-    client->GetUserInfo(userId, keys, std::move(callback));
+    Query(std::move(callback),
+          [&](GameServerClient& client, auto reply) { client.GetUserInfo(userId, keys, std::move(reply)); });
 }
 
 void TovrenSdk::GetTopRank(int boardId, int numRow, const std::vector<std::string>& key,
                            LeaderBoardCallback callback) {
-    auto* client = isInitialized ? GameServerClient::Instance() : nullptr;
-    if (!client) {
-        if (callback)
-            callback(nullptr);
-        return;
-    }
-    client->GetLeaderBoard(boardId, 0, numRow, key, std::move(callback));
+    Query(std::move(callback), [&](GameServerClient& client, auto reply) {
+        client.GetLeaderBoard(boardId, 0, numRow, key, std::move(reply));
+    });
 }
 
 void TovrenSdk::GetNearbyMyRank(int boardId, int numAbove, int numBelow, const std::vector<std::string>& key,
                                 MyRankCallback callback) {
-    auto* client = isInitialized ? GameServerClient::Instance() : nullptr;
-    if (!client) {
-        if (callback)
-            callback(nullptr);
-        return;
-    }
-    client->GetMyRank(boardId, numAbove, numBelow, key, std::move(callback));
+    Query(std::move(callback), [&](GameServerClient& client, auto reply) {
+        client.GetMyRank(boardId, numAbove, numBelow, key, std::move(reply));
+    });
 }
 
 void TovrenSdk::GetMyRank(int boardId, const std::vector<std::string>& key, MyRankCallback callback) {
-    auto* client = isInitialized ? GameServerClient::Instance() : nullptr;
-    if (!client) {
-        if (callback)
-            callback(nullptr);
-        return;
-    }
-    client->GetMyRank(boardId, 0, 0, key, std::move(callback));
+    Query(std::move(callback), [&](GameServerClient& client, auto reply) {
+        client.GetMyRank(boardId, 0, 0, key, std::move(reply));
+    });
 }
 
 void TovrenSdk::ResetState() {
