@@ -153,9 +153,8 @@ TEST(Combat, TwoEnemyTowersChainTheirFloors) {
     EXPECT_EQ(b.tower(1)->GetComponent<Battle>()->pTower.get(), b.tower(0));
     EXPECT_EQ(second->pTower.get(), b.tower(1));
     GameObject* moving = b.floor(2, 0);
-    // The second tower opens only once the first has no enemy left: kill its bottom one, then
-    // the top one is out of reach, so open the way by hand is not possible; fight tower 2 after
-    // tower 1 is cleared of enemies.
+    // The second tower opens only once the first has no enemy left. Tower 1's top enemy (100) is
+    // beyond a hero of 10, so the test removes it by hand; the hero beats the bottom one himself.
     b.tower(1)->floor[1]->GetComponent<Floor>()->enemy.front()->MaxHp = 0;
     b.DropOn(1, 0);
     b.w->RunFor(2.5);
