@@ -98,6 +98,8 @@ bool TovrenAdsSdk::ShowInterstitial(std::function<void()> onClosed, const std::s
     if (!_isRemoveAds && IsInterstitialOKToShow() && (adapter = Adapter("ShowInterstitial")) &&
         adapter->IsInterstitialReady()) {
         TovrenSdk::LogAds(GameLoggerAdsType::INTERSTITIAL, GameLoggerAdsState::SHOW, placement, parameters);
+        // The gap counts from the start and again from the close, so a long ad cannot let the
+        // next one in the moment it ends.
         s_lastTimeShowInter = Time::unscaledTime();
         adapter->ShowInterstitial([done] {
             done();
@@ -119,6 +121,7 @@ void TovrenAdsSdk::ShowRewarded(std::function<void(bool)> onReward, const std::s
     IAdsManager* adapter = Adapter("ShowRewarded");
     if (adapter && adapter->IsRewardedReady()) {
         TovrenSdk::LogAds(GameLoggerAdsType::REWARDED, GameLoggerAdsState::SHOW, placement, parameters);
+        // A rewarded video holds back the next interstitial just as an interstitial does.
         s_lastTimeShowInter = Time::unscaledTime();
         adapter->ShowRewarded([done, placement, parameters](bool success) {
             TovrenSdk::LogAds(GameLoggerAdsType::REWARDED,
@@ -188,7 +191,7 @@ void TovrenAdsSdk::ShowAppOpen(std::function<void()> actionComplete) {
 void TovrenAdsSdk::ResetState() {
     s_adsManager.reset();
     s_gameFirstOpenTime = {};
-    s_lastTimeShowInter = -1000.0f;
+    s_lastTimeShowInter = -1000.0f;  // far enough back that the first interstitial is not held back
     s_isBannerLoaded = false;
     _isRemoveAds = false;
     Factory() = nullptr;
