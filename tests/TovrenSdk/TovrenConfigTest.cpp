@@ -1,3 +1,4 @@
+#include "TovrenSdk/SdkState.h"
 #include "TovrenSdk/TovrenConfig.h"
 
 #include <functional>
@@ -8,6 +9,7 @@
 #include "platform/Resources.h"
 #include "tests/TovrenSdk/SdkFixture.h"
 
+using Tovren::SdkState;
 using Tovren::TovrenConfig;
 
 namespace {
@@ -74,9 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 class TovrenConfigRuntimeInit : public ::testing::Test {
 protected:
-    void SetUp() override { TovrenConfig::CONFIG = {}; }
+    void SetUp() override { SdkState::Reset(); }
     void TearDown() override {
-        TovrenConfig::CONFIG = {};
+        SdkState::Reset();
         FileUtil::RemoveAll(assets);
     }
     // A world whose packaged resources hold `text` as "tovren-service" (none when null).

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TovrenSdk/Core/Pref/RemotePref.h"
+#include "TovrenSdk/SdkState.h"
 #include "TovrenSdk/ServerLogger.h"
 #include "TovrenSdk/TovrenConfig.h"
 #include "platform/FileUtil.h"
@@ -59,17 +60,13 @@ protected:
             GTEST_SKIP() << "node and npm are not installed: the game server cannot run here";
         server = std::make_unique<gameserver::GameServer>();
         url = server->Url();
-        MainThread::Clear();
+        SdkState::Reset();
         MainThread::BindToCurrentThread();
-        auto config = TovrenConfig{};
-        config.tovrenAppId = 42;
-        TovrenConfig::CONFIG = config;
+        TovrenConfig::CONFIG.tovrenAppId = 42;
     }
     void TearDown() override {
         run.reset();
-        RemotePref::Unload();
-        TovrenConfig::CONFIG = TovrenConfig{};
-        MainThread::Clear();
+        SdkState::Reset();
     }
 
     // One run of the app on the same device (data folder): a fresh world and client.

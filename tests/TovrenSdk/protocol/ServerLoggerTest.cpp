@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TovrenSdk/Core/Pref/RemotePref.h"
+#include "TovrenSdk/SdkState.h"
 #include "TovrenSdk/ServerLogger.h"
 #include "TovrenSdk/TovrenConfig.h"
 #include "TovrenSdk/WaitingRecords.h"
@@ -32,11 +33,8 @@ WorldOptions Version13() {
 class ServerLoggerTest : public ::testing::Test {
 protected:
     ServerLoggerTest() : world(Version13()) {
-        RemotePref::Unload();
-        TovrenConfig::CONFIG = TovrenConfig{};
-        auto config = TovrenConfig::CONFIG;
-        config.tovrenAppId = 42;
-        TovrenConfig::CONFIG = config;
+        SdkState::Reset();
+        TovrenConfig::CONFIG.tovrenAppId = 42;
         GameObject* o = GameObject::Create("TovrenSDK");
         logger = o->AddComponent<ServerLogger>();
         logger->autoConnect = false;
@@ -45,10 +43,7 @@ protected:
         ServerLogger::Init();
         world->Step();
     }
-    ~ServerLoggerTest() override {
-        RemotePref::Unload();
-        TovrenConfig::CONFIG = TovrenConfig{};
-    }
+    ~ServerLoggerTest() override { SdkState::Reset(); }
 
     // What the server's handshake answer does, with a token.
     void Handshake(const std::string& token = "secret-token-1") {
