@@ -336,6 +336,54 @@ private:
     std::string log_, report_;
     pid_t pid_ = -1;
 };
+
+// ---------------------------------------------------------------- playing a level
+
+struct Drop {
+    int tower = 0, floor = 0;
+};
+
+// The known drop list of level `number` (from 1) in `solutionsFile` ("T:F,T:F" per level).
+inline std::vector<Drop> KnownDrops(const std::string& solutionsFile, int number) {
+    auto doc = nlohmann::json::parse(Slurp(solutionsFile), nullptr, false);
+    char name[32];
+    std::snprintf(name, sizeof name, "Level %03d.json", number);
+    std::vector<Drop> drops;
+    if (!doc.is_object() || !doc.contains(name))
+        return drops;
+    std::stringstream in(doc[name].get<std::string>());
+    std::string item;
+    while (std::getline(in, item, ','))
+        if (auto colon = item.find(':'); colon != std::string::npos)
+            drops.push_back({std::stoi(item.substr(0, colon)), std::stoi(item.substr(colon + 1))});
+    return drops;
+}
+
+// Ready for this drop: the hero is free and on screen, and the floor takes him and is on screen.
+inline bool ReadyFor(const OnScreen& s, Drop d) {
+    auto floor = s.Floor(d.tower, d.floor);
+    return s.scene() == "Playing Scene" && s.HeroFree() && s.HeroReachable() && floor && floor->open &&
+           floor->reachable;
+}
+
+// What the screen shows once the drop can be made and the view has come to rest (the same
+// positions a moment later), as a player waits for it; none within `seconds`.
+inline std::optional<OnScreen> WaitUntilDroppable(const Game& game, Drop d, double seconds) {
+    auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) {
+        auto before = game.WaitForScreen([&](const OnScreen& s) { return ReadyFor(s, d); }, 1.0);
+        if (!before)
+            continue;
+        game.WaitGameTime(0.3, 5.0);
+        auto after = game.Look();
+        if (after && ReadyFor(*after, d) && after->Hero().x == before->Hero().x &&
+            after->Hero().y == before->Hero().y &&
+            after->Floor(d.tower, d.floor)->at.x == before->Floor(d.tower, d.floor)->at.x &&
+            after->Floor(d.tower, d.floor)->at.y == before->Floor(d.tower, d.floor)->at.y)
+            return after;
+    }
+    return std::nullopt;
+}
 #endif
 
 }  // namespace WindowDriver

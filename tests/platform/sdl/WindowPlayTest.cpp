@@ -25,35 +25,13 @@ std::string SourceDir() {
     return TH_REPO_DIR;
 }
 
-struct Drop {
-    int tower = 0, floor = 0;
-};
-
-// The known drop list of level `number` (from 1), "T:F,T:F".
+// The known drop list of level `number` (from 1).
 std::vector<Drop> KnownDrops(int number) {
-    auto doc = nlohmann::json::parse(Slurp(SourceDir() + "/levels/solutions.json"), nullptr, false);
-    char name[32];
-    std::snprintf(name, sizeof name, "Level %03d.json", number);
-    std::vector<Drop> drops;
-    if (!doc.is_object() || !doc.contains(name))
-        return drops;
-    std::stringstream in(doc[name].get<std::string>());
-    std::string item;
-    while (std::getline(in, item, ','))
-        if (auto colon = item.find(':'); colon != std::string::npos)
-            drops.push_back({std::stoi(item.substr(0, colon)), std::stoi(item.substr(colon + 1))});
-    return drops;
+    return WindowDriver::KnownDrops(SourceDir() + "/levels/solutions.json", number);
 }
 
 std::string Where(const OnScreen& s) {
     return s.json().dump();
-}
-
-// Ready for this drop: the hero is free and on screen, and the floor takes him and is on screen.
-bool Ready(const OnScreen& s, Drop d) {
-    auto floor = s.Floor(d.tower, d.floor);
-    return s.scene() == "Playing Scene" && s.HeroFree() && s.HeroReachable() && floor && floor->open &&
-           floor->reachable;
 }
 
 // Closes the weapon offer of the levels that make one, by its button on screen.
@@ -80,21 +58,7 @@ std::string PlayLevel(const Game& game, const Display& display, const std::vecto
         const Drop d = drops[i];
         const std::string name = "drop " + std::to_string(i + 1) + " (" + std::to_string(d.tower) + ":" +
                                  std::to_string(d.floor) + ")";
-        // A player waits for the view to come to rest: the same positions a moment later.
-        std::optional<OnScreen> ready;
-        auto end = Clock::now() + std::chrono::duration<double>(kDropWait);
-        while (!ready && Clock::now() < end) {
-            auto before = game.WaitForScreen([&](const OnScreen& s) { return Ready(s, d); }, 1.0);
-            if (!before)
-                continue;
-            game.WaitGameTime(0.3, 5.0);
-            auto after = game.Look();
-            if (after && Ready(*after, d) && after->Hero().x == before->Hero().x &&
-                after->Hero().y == before->Hero().y &&
-                after->Floor(d.tower, d.floor)->at.x == before->Floor(d.tower, d.floor)->at.x &&
-                after->Floor(d.tower, d.floor)->at.y == before->Floor(d.tower, d.floor)->at.y)
-                ready = after;
-        }
+        auto ready = WaitUntilDroppable(game, d, kDropWait);
         if (!ready) {
             auto now = game.Look();
             return name + ": the hero and that floor were never both free and on screen:\n" +

@@ -20,24 +20,8 @@ using namespace WindowDriver;
 
 constexpr int kWidth = 540, kHeight = 960;
 
-struct Drop {
-    int tower = 0, floor = 0;
-};
-
 std::vector<Drop> KnownDrops(int number) {
-    auto doc =
-        nlohmann::json::parse(Slurp(std::string(TH_REPO_DIR) + "/levels/solutions.json"), nullptr, false);
-    char name[32];
-    std::snprintf(name, sizeof name, "Level %03d.json", number);
-    std::vector<Drop> drops;
-    if (!doc.is_object() || !doc.contains(name))
-        return drops;
-    std::stringstream in(doc[name].get<std::string>());
-    std::string item;
-    while (std::getline(in, item, ','))
-        if (auto colon = item.find(':'); colon != std::string::npos)
-            drops.push_back({std::stoi(item.substr(0, colon)), std::stoi(item.substr(colon + 1))});
-    return drops;
+    return WindowDriver::KnownDrops(std::string(TH_REPO_DIR) + "/levels/solutions.json", number);
 }
 
 // Plays the drops, each once the hero and that floor are free and on screen and the view has
@@ -45,26 +29,8 @@ std::vector<Drop> KnownDrops(int number) {
 std::string PlayLevel(const Game& game, const Display& display, const std::vector<Drop>& drops) {
     if (drops.empty())
         return "no known drops";
-    auto ready = [](const OnScreen& s, Drop d) {
-        auto f = s.Floor(d.tower, d.floor);
-        return s.scene() == "Playing Scene" && s.HeroFree() && s.HeroReachable() && f && f->open &&
-               f->reachable;
-    };
     for (Drop d : drops) {
-        std::optional<OnScreen> still;
-        auto end = Clock::now() + std::chrono::seconds(40);
-        while (!still && Clock::now() < end) {
-            auto before = game.WaitForScreen([&](const OnScreen& s) { return ready(s, d); }, 1.0);
-            if (!before)
-                continue;
-            game.WaitGameTime(0.3, 5.0);
-            auto after = game.Look();
-            if (after && ready(*after, d) && after->Hero().x == before->Hero().x &&
-                after->Hero().y == before->Hero().y &&
-                after->Floor(d.tower, d.floor)->at.x == before->Floor(d.tower, d.floor)->at.x &&
-                after->Floor(d.tower, d.floor)->at.y == before->Floor(d.tower, d.floor)->at.y)
-                still = after;
-        }
+        auto still = WaitUntilDroppable(game, d, 40);
         if (!still)
             return "drop " + std::to_string(d.tower) + ":" + std::to_string(d.floor) +
                    " never became possible";
