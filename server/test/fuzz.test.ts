@@ -2,6 +2,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import crypto from 'node:crypto';
 import fc from 'fast-check';
+import { makeSchemas } from '../src/protocol';
 import { Client, ENGINES, TestServer, player, startTestServer, testConfig } from './helpers';
 
 /**
@@ -14,17 +15,8 @@ const RUNS = Number(process.env.FUZZ_RUNS || 25);
 /** Replays a failure: the seed a failed run printed. */
 const SEED = process.env.FUZZ_SEED ? Number(process.env.FUZZ_SEED) : undefined;
 
-const RECORD_EVENTS = [
-  'init_session',
-  'log',
-  'game_session',
-  'update_property',
-  'leader_board',
-  'my_rank',
-  'fetch_rank',
-  'range_board',
-  'user_info',
-];
+/** Every event the server reads a record from. */
+const RECORD_EVENTS = Object.keys(makeSchemas(testConfig()));
 
 /** Nested arrays or objects deeper than any record allows. */
 const deep = fc.integer({ min: 20, max: 2000 }).map((n) => {
