@@ -53,11 +53,11 @@ void RoomLabels::LateUpdate() {
             float tall = (a.fontSize + b.fontSize) * 0.5f;
             if (std::abs(pa.y - pb.y) >= tall)
                 continue;
-            float room = std::abs(pb.x - pa.x) - gap;
+            float space = std::abs(pb.x - pa.x) - gap;
             float need = (Width(a.text, a.fontSize) + Width(b.text, b.fontSize)) * 0.5f;
-            if (need <= room)
+            if (need <= space)
                 continue;
-            float k = std::max(0.0f, room) / need;
+            float k = std::max(0.0f, space) / need;
             a.fontSize = std::max(shown[i]->size * smallest, a.fontSize * k);
             b.fontSize = std::max(shown[j]->size * smallest, b.fontSize * k);
         }

@@ -197,8 +197,9 @@ TEST(Crypto, PortableCiphersGiveOpensslsBytes) {
         auto portable = PortableCrypto::TripleDesEcbDecrypt(key, cipher);
         auto openssl = Crypto::TripleDesEcbDecrypt(key, cipher);
         ASSERT_EQ(portable.has_value(), openssl.has_value()) << n << " bytes";
-        if (portable)
+        if (portable) {
             EXPECT_EQ(*portable, *openssl);
+        }
     }
     EXPECT_FALSE(PortableCrypto::TripleDesEcbDecrypt(TestKey(), Bytes(7)));
     EXPECT_FALSE(PortableCrypto::TripleDesEcbDecrypt(TestKey(), Bytes()));
