@@ -11,31 +11,12 @@
 #include "app/towerhero-levels/Solver.h"
 #include "app/towerhero-sim/Simulator.h"
 #include "platform/FileUtil.h"
+#include "tests/app/LevelScratch.h"
 
 namespace {
 
-// One folder for the whole run, removed at the end; every level gets a file of its own.
-struct Scratch {
-    std::string dir = FileUtil::MakeTempDir("solver-test");
-    int files = 0;
-    ~Scratch() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    std::string File(const std::string& name) {
-        return FileUtil::Join(dir, std::to_string(++files) + " " + name);
-    }
-};
-Scratch& Temp() {
-    static Scratch scratch;
-    return scratch;
-}
-
-std::string Write(const std::string& json) {
-    std::string path = Temp().File("Level 001.json");
-    FileUtil::WriteAtomic(path, json);
-    return path;
-}
+using level_scratch::Temp;
+using level_scratch::Write;
 
 std::string SimulatorSays(const std::string& file, const std::vector<RuleModel::Drop>& drops) {
     SimOptions options;
