@@ -1,6 +1,6 @@
 #pragma once
-// An ad network whose rewarded videos end when the test says so, installed behind the ads
-// facade for the lifetime of the fixture.
+// An ad network whose rewarded videos (and, with holdInterstitials, interstitials) end when the
+// test says so; WithScriptedAds installs it behind the ads facade for the lifetime of a fixture.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,10 @@
 class ScriptedAds : public Tovren::IAdsManager {
 public:
     bool rewardedReady = true;
+    // False closes every interstitial at once; true keeps them showing until CloseInterstitials().
+    bool holdInterstitials = false;
     std::vector<std::function<void(bool)>> rewarded;
+    std::vector<std::function<void()>> interstitials;
 
     void ConstructPaidCallback(std::function<void(int64_t, std::string)>) override {}
     void ConstructBannerLoadedCallback(std::function<void()>) override {}
@@ -25,7 +28,9 @@ public:
             onClosed();
     }
     void ShowInterstitial(std::function<void()> onClosed) override {
-        if (onClosed)
+        if (holdInterstitials)
+            interstitials.push_back(std::move(onClosed));
+        else if (onClosed)
             onClosed();
     }
     void ShowRewarded(std::function<void(bool)> onRewarded) override {
@@ -45,6 +50,14 @@ public:
         rewarded.erase(rewarded.begin());
         if (done)
             done(earned);
+    }
+    // Closes every interstitial showing (the pacing rules may have let none show).
+    void CloseInterstitials() {
+        auto pending = std::move(interstitials);
+        interstitials.clear();
+        for (auto& done : pending)
+            if (done)
+                done();
     }
 };
 

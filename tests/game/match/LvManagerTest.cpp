@@ -21,59 +21,20 @@
 #include "platform/FileUtil.h"
 #include "platform/PlayerPrefs.h"
 #include "tests/common/TestWorld.h"
+#include "tests/game/economy/ScriptedAds.h"
 
 using Tovren::TovrenAdsSdk;
 
 namespace {
 
-// An ad network whose videos end when the test says so.
-class ScriptedAds : public Tovren::IAdsManager {
-public:
-    bool rewardedReady = true;
-    std::vector<std::function<void(bool)>> rewarded;
-    std::vector<std::function<void()>> interstitials;
-
-    void ConstructPaidCallback(std::function<void(int64_t, std::string)>) override {}
-    void ConstructBannerLoadedCallback(std::function<void()>) override {}
-    void ShowAppOpen(std::function<void()> onClosed) override {
-        if (onClosed)
-            onClosed();
-    }
-    void ShowInterstitial(std::function<void()> onClosed) override {
-        interstitials.push_back(std::move(onClosed));
-    }
-    void ShowRewarded(std::function<void(bool)> onRewarded) override {
-        rewarded.push_back(std::move(onRewarded));
-    }
-    void SetBannerPosition(Tovren::AdsBannerPosition) override {}
-    void ShowBanner() override {}
-    void HideBanner() override {}
-    bool IsRewardedReady() override { return rewardedReady; }
-    bool IsInterstitialReady() override { return true; }
-    std::pair<float, float> GetBannerSize() override { return {0.0f, 0.0f}; }
-
-    // Ends the oldest video still showing.
-    void FinishRewarded(bool earned) {
-        ASSERT_FALSE(rewarded.empty()) << "no rewarded video is showing";
-        auto done = std::move(rewarded.front());
-        rewarded.erase(rewarded.begin());
-        if (done)
-            done(earned);
-    }
-    // Closes every interstitial showing (the pacing rules may have let none show).
-    void CloseInterstitials() {
-        auto pending = std::move(interstitials);
-        interstitials.clear();
-        for (auto& done : pending)
-            if (done)
-                done();
-    }
-};
-
 class LevelFlowTest : public ::testing::Test {
 protected:
     TestWorld w;
-    std::shared_ptr<ScriptedAds> ads = std::make_shared<ScriptedAds>();
+    std::shared_ptr<ScriptedAds> ads = [] {
+        auto a = std::make_shared<ScriptedAds>();
+        a->holdInterstitials = true;
+        return a;
+    }();
     std::optional<LevelFile::ScopedLevelList> levels;
 
     void SetUp() override {
