@@ -70,14 +70,21 @@ public:
     Ref(Ref&&) noexcept = default;
     Ref& operator=(Ref&&) noexcept = default;
 
+    // The pointer is only ever read out by name: a raw pointer kept in a member would dangle
+    // once its target is destroyed, where the handle would read as none.
     T* get() const { return ptr_.lock().get(); }
     T* operator->() const { return get(); }
     T& operator*() const { return *get(); }
     explicit operator bool() const { return !ptr_.expired(); }
-    operator T*() const { return get(); }
 
-    // Comparisons with another handle or a pointer go through the pointer conversion.
     bool operator==(std::nullptr_t) const { return ptr_.expired(); }
+    template <class U>
+    bool operator==(const Ref<U>& other) const {
+        return get() == other.get();
+    }
+    template <class U>
+    requires std::is_convertible_v<U*, const T*> || std::is_convertible_v<T*, const U*>
+    bool operator==(U* other) const { return get() == other; }
 
     void reset() { ptr_.reset(); }
 

@@ -133,6 +133,31 @@ TEST(Destroy, TakesEffectAtTheEndOfTheFrameAndHandlesReadAsNone) {
     EXPECT_FALSE(laterRef);
 }
 
+// A raw pointer only comes out of a handle by name, so none slips into a member unnoticed.
+static_assert(!std::is_convertible_v<Ref<GameObject>, GameObject*>);
+static_assert(!std::is_convertible_v<Ref<Probe>, Component*>);
+
+TEST(Ref, ComparesByTargetWithHandlesAndPointers) {
+    TestWorld w;
+    GameObject* a = GameObject::Create("a");
+    auto* probe = a->AddComponent<Probe>();
+    Ref<GameObject> first = a, second = a, other = GameObject::Create("b");
+    Ref<Probe> probeRef = probe;
+    Ref<Component> asComponent = probe;
+
+    EXPECT_TRUE(first == second);
+    EXPECT_FALSE(first == other);
+    EXPECT_TRUE(first == a);
+    EXPECT_TRUE(probeRef == asComponent) << "a handle to a base names the same target";
+    EXPECT_TRUE(asComponent == probe);
+
+    Destroy(a);
+    w->Step();
+    EXPECT_TRUE(first == second) << "two dead handles both read as none";
+    EXPECT_FALSE(first == other);
+    EXPECT_TRUE(probeRef == nullptr);
+}
+
 TEST(Components, LookupsWalkSelfParentsAndChildren) {
     TestWorld w;
     GameObject* root = GameObject::Create("root");
