@@ -121,84 +121,120 @@ void Battle::check() {
     }
 }
 
+// One fixed step of the fight, floor by floor, bottom first: the hero fights the first occupant
+// of the floor he stands on, an emptied floor moves over to the target tower, and the tower's
+// camera goes off once the tower is done.
 void Battle::playerInside() {
     if (!player)
         return;
     for (size_t i = 0; i < eFloor.size(); ++i) {
-        Floor* F = eFloor[i].get();
-        if (!F)
+        Floor* floor = eFloor[i].get();
+        if (!floor)
             continue;
+        FightFirstOccupant(*floor);
+        if (CanMoveOver(*floor))
+            MoveOver(i);
+        CameraStep(i);
+    }
+}
 
-        // Fight.
-        if (HasHero(*F) && !F->enemy.empty()) {
-            if (Enemy* E = F->enemy.front().get()) {
-                const float ex = E->transform().position().x;
-                Tweens::MoveX(player->transform(), ex - 1.1f, 0.5f);
-                if (E->CompareTag("Obstacle"))
-                    Tweens::MoveX(player->transform(), ex - 0.5f, 0.5f);
-                CompareBattle(player->maxHp, E->MaxHp, E);
-                player->canDrag = true;
-                if (player->maxHp > static_cast<float>(E->MaxHp))
-                    E->MaxHp = 0;
-            }
-        } else if (!F->enemy.empty() && !F->enemy.front()) {
-            F->enemy.erase(F->enemy.begin());
-        }
+void Battle::FightFirstOccupant(Floor& floor) {
+    if (floor.enemy.empty())
+        return;
+    if (!HasHero(floor)) {
+        // A beaten occupant leaves the list only once the hero has left the floor, so the next
+        // one can be fought only after he has been dropped on it again.
+        if (!floor.enemy.front())
+            floor.enemy.erase(floor.enemy.begin());
+        return;
+    }
+    // While the beaten occupant is still vanishing its dead entry stays first and nothing is fought.
+    if (Enemy* occupant = floor.enemy.front().get())
+        Fight(*occupant);
+}
 
-        // Move over.
-        if (F->transform().childCount() == 1 && eFloor.size() >= 2 && !player->isDragged && canDestroy &&
-            pTower) {
-            GameObject* f = F->gameObject();
-            f->SetActive(false);
-            Vector3 base = pTower->transform().position();
-            for (auto it = pFloor.rbegin(); it != pFloor.rend(); ++it)
-                if (*it) {
-                    base = (*it)->transform.position();
-                    break;
-                }
-            f->transform.SetPosition(base + Vector3(0.0f, 2.2f, 0.0f));
-            f->transform.localScale = Vector3(0.0f);
-            // The walk goes on at i + 1 on purpose: the floor that slid into i fights next step.
-            eFloor.erase(eFloor.begin() + static_cast<long>(i));
-            pFloor.emplace_back(f);
-            f->transform.SetParent(&pTower->transform(), true);
-            f->SetActive(true);
-            Ref<GameObject> moved = f;
-            Tweens::Scale(f->transform, Vector3(1.3f, 0.7f, 2.0f), 0.5f).OnComplete([this, moved] {
-                if (moved)
-                    SpawnWeapon(moved.get());
-            });
-        }
+// Repeats at every step while the hero stands before the occupant: after a won fight its number
+// is 0, so the repeats compare against 0 and add nothing.
+void Battle::Fight(Enemy& occupant) {
+    const float ex = occupant.transform().position().x;
+    Tweens::MoveX(player->transform(), ex - 1.1f, 0.5f);
+    // Started later, this one decides where he stops: closer in to take an item.
+    if (occupant.CompareTag("Obstacle"))
+        Tweens::MoveX(player->transform(), ex - 0.5f, 0.5f);
+    CompareBattle(player->maxHp, occupant.MaxHp, &occupant);
+    player->canDrag = true;
+    if (Player::Beats(player->maxHp, occupant.MaxHp))
+        occupant.MaxHp = 0;
+}
 
-        // Camera.
-        Floor* G = eFloor.empty() ? nullptr : eFloor.front().get();
-        if (G && !G->enemy.empty() && !player->isDragged && HasHero(*G)) {
-            if (G->enemy.size() == 1 && !G->enemy.front() && eFloor.size() == 1)
-                CameraOff();
-        } else if (i < eFloor.size()) {
-            Floor* here = eFloor[i].get();
-            if (here && here->enemy.empty()) {
-                for (size_t j = 0; j < here->chest.size(); ++j) {
-                    Chest* chest = here->chest[j].get();
-                    if (chest && chest->opened) {
-                        // Walks on on purpose: the chest that slid into j is counted next step.
-                        here->chest.erase(here->chest.begin() + static_cast<long>(j));
-                        ++a;
-                    }
-                    if (a == 3 * static_cast<int>(eFloor.size()))
-                        CameraOff();
-                }
-            }
+// Only the drop point is left (no occupant, chest, goal or hero), the tower keeps its last floor,
+// and nothing moves under a hero who is being carried.
+bool Battle::CanMoveOver(const Floor& floor) const {
+    return floor.transform().childCount() == 1 && eFloor.size() >= 2 && !player->isDragged && canDestroy &&
+           pTower;
+}
+
+Vector3 Battle::TargetTop() const {
+    for (auto it = pFloor.rbegin(); it != pFloor.rend(); ++it)
+        if (*it)
+            return (*it)->transform.position();
+    return pTower->transform().position();
+}
+
+// The floor grows from nothing on top of the target tower; the weapon may appear once it has grown.
+void Battle::MoveOver(size_t i) {
+    GameObject* f = eFloor[i]->gameObject();
+    f->SetActive(false);
+    f->transform.SetPosition(TargetTop() + Vector3(0.0f, 2.2f, 0.0f));
+    f->transform.localScale = Vector3(0.0f);
+    // The walk goes on at i + 1 on purpose: the floor that slid into i fights next step.
+    eFloor.erase(eFloor.begin() + static_cast<long>(i));
+    pFloor.emplace_back(f);
+    f->transform.SetParent(&pTower->transform(), true);
+    f->SetActive(true);
+    Ref<GameObject> moved = f;
+    Tweens::Scale(f->transform, Vector3(1.3f, 0.7f, 2.0f), 0.5f).OnComplete([this, moved] {
+        if (moved)
+            SpawnWeapon(moved.get());
+    });
+}
+
+// The camera goes off when the hero, on the tower's one remaining floor, has beaten its last
+// occupant, or when this tower's chests are all open. Switching it off hands the view to the
+// next tower's camera by priority.
+void Battle::CameraStep(size_t i) {
+    Floor* first = eFloor.empty() ? nullptr : eFloor.front().get();
+    if (first && !first->enemy.empty() && !player->isDragged && HasHero(*first)) {
+        if (first->enemy.size() == 1 && !first->enemy.front() && eFloor.size() == 1)
+            CameraOff();
+        return;
+    }
+    // The floor now at i: the one just moved has gone, and the next one is looked at in its place.
+    if (i >= eFloor.size())
+        return;
+    if (Floor* here = eFloor[i].get(); here && here->enemy.empty())
+        CountOpenedChests(*here);
+}
+
+// A bonus floor holds three chests: the tower is done once three for each floor it still has are open.
+void Battle::CountOpenedChests(Floor& floor) {
+    for (size_t j = 0; j < floor.chest.size(); ++j) {
+        Chest* chest = floor.chest[j].get();
+        if (chest && chest->opened) {
+            // Walks on on purpose: the chest that slid into j is counted next step.
+            floor.chest.erase(floor.chest.begin() + static_cast<long>(j));
+            ++a;
         }
+        if (a == 3 * static_cast<int>(eFloor.size()))
+            CameraOff();
     }
 }
 
 void Battle::CompareBattle(float x, int y, Enemy* occupant) {
     if (!occupant || !pc)
         return;
-    const float fy = static_cast<float>(y);
     GameObject& o = *occupant->gameObject();
-    if (x > fy) {
+    if (Player::Beats(x, y)) {
         if (o.CompareTag("Enemy")) {
             pc->isAttacking = true;
             StartCoroutine(count(x, y));
@@ -228,8 +264,9 @@ void Battle::CompareBattle(float x, int y, Enemy* occupant) {
         occupant->isAttacking = true;
         StartCoroutine(Delay());
     } else if (o.CompareTag("Obstacle")) {
+        // A trap too strong to win against takes its toll at once, without a count.
         if (player)
-            player->maxHp = x + fy;
+            player->maxHp = x + static_cast<float>(y);
         pc->isPickup = true;
         pc->ChangeSkin(SpriteName(o));
     }

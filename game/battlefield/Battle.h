@@ -52,6 +52,15 @@ public:
     const char* TypeName() const override { return "Battle"; }
 
 private:
+    // The steps of one fixed step of the fight, in the order they run for each floor.
+    void FightFirstOccupant(Floor& floor);
+    void Fight(Enemy& occupant);
+    bool CanMoveOver(const Floor& floor) const;
+    void MoveOver(size_t i);
+    void CameraStep(size_t i);
+    void CountOpenedChests(Floor& floor);
+    Vector3 TargetTop() const;
+
     void CameraOff();
     void HandOver();
 };

@@ -36,6 +36,9 @@ public:
     void OnMouseDrag() override;
     void OnMouseUp() override;
     void CheckDead();
+    // Who wins a fight, against any occupant or the boss: only a strictly larger number; a tie
+    // goes to the opponent.
+    static bool Beats(float hero, int opponent) { return hero > static_cast<float>(opponent); }
     // One frame of a count of his number towards `target`: moves the shown value by at most
     // `step` (towards 0 when the target is not above 0, where his number then stays), shows it
     // truncated, keeps him from being carried, and returns it.

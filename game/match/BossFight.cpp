@@ -36,7 +36,7 @@ void BossFight::Update() {
 }
 
 void BossFight::CompareBattle(float x, int y) {
-    if (x > static_cast<float>(y)) {
+    if (Player::Beats(x, y)) {
         player->maxHp = x + static_cast<float>(y);
         boss->MaxHp = 0;
     } else {
