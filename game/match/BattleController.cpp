@@ -11,6 +11,7 @@
 #include "game/battlefield/Princess.h"
 #include "game/battlefield/Tower.h"
 #include "game/economy/SFXController.h"
+#include "game/match/CameraController.h"
 #include "game/match/MainMenuButtonEffect.h"
 #include "game/match/PlayerController.h"
 #include "platform/Camera.h"
@@ -26,6 +27,20 @@ namespace {
 void SetActive(const Ref<GameObject>& o, bool active) {
     if (o)
         o->SetActive(active);
+}
+
+// The in-level interface (the buttons slide off and back) is out of the way while the camera
+// reviews the level.
+void HideInterface(const Ref<GameObject>& canvas) {
+    if (MainMenuButtonEffect::Instance)
+        MainMenuButtonEffect::Instance->Disable();
+    SetActive(canvas, false);
+}
+
+void ShowInterface(const Ref<GameObject>& canvas) {
+    SetActive(canvas, true);
+    if (MainMenuButtonEffect::Instance)
+        MainMenuButtonEffect::Instance->Enable();
 }
 
 void LogPlay(Tovren::GameLoggerLevelPlayState state) {
@@ -134,84 +149,110 @@ void BattleController::Win(float delay) {
     winLogged_ = true;
 }
 
+// One pass: sweep out the beaten opponents, test the one win rule that fits the level, then the
+// loss, whatever the win test found.
 void BattleController::CheckWin() {
     if (!isPlaying)
         return;
+    SweepOpponents();
+    if (!lost_ && player && playerController)
+        TestWin();
+    TestLoss();
+}
 
+void BattleController::SweepOpponents() {
     // Walks on after a removal on purpose: an entry that slid into i is swept next frame.
     for (size_t i = 0; i < enemy.size(); ++i) {
         GameObject* g = enemy[i].get();
         if (!g || !g->activeInHierarchy())
             enemy.erase(enemy.begin() + static_cast<long>(i));
     }
+}
 
-    if (!lost_ && player && playerController) {
-        Player& hero = *player;
-        PlayerController& pc = *playerController;
-        if (princessOrChest) {
-            GameObject* goal = princessOrChest->gameObject();
-            Transform* goalParent = goal->transform.parent();
-            if (goalParent && goalParent == hero.transform().parent() && goalParent->childCount() == 3 &&
-                hero.maxHp > 0.0f) {
-                Ref<PlayerController> pcRef = &pc;
-                Ref<Princess> goalRef = princessOrChest;
-                const float gx = goal->transform.position().x;
-                if (goal->name == "Princess(Clone)") {
-                    Tweens::MoveX(hero.transform(), gx - 1.0f, 1.0f).OnComplete([pcRef, goalRef] {
-                        if (pcRef)
-                            pcRef->isWinning = true;
-                        if (goalRef)
-                            goalRef->isWinning = true;
-                    });
-                } else if (goal->name == "Chest(Clone)") {
-                    Tweens::MoveX(hero.transform(), gx - 0.5f, 1.5f).OnComplete([pcRef, goalRef] {
-                        if (pcRef)
-                            pcRef->isPickup = true;
-                        if (goalRef && goalRef->anim)
-                            goalRef->anim->SetBool("isOpened", true);
-                    });
-                }
-                Win(2.5f);
-            }
-        } else if (boss) {
-            if (!boss->activeSelf()) {
-                pc.isAttacking = false;
-                pc.isWinning = true;
-                Win(2.0f);
-            }
-        } else if (!chests.empty()) {
-            if (hero.HP)
-                hero.HP->gameObject()->SetActive(false);
-            size_t opened = 0;
-            for (auto& chest : chests) {
-                if (!chest || !chest->opened)
-                    continue;
-                ++opened;
-                if (auto* princess = chest->GetComponent<Princess>())
-                    princess->isWinning = true;
-            }
-            if (opened == chests.size()) {
-                pc.isWinning = true;
-                Win(2.0f);
-            }
-        } else if (enemy.empty()) {
-            pc.isWinning = true;
+// The level's kind picks the rule: a goal, else a boss, else chests, else the last opponent.
+void BattleController::TestWin() {
+    if (princessOrChest) {
+        if (HeroAtGoal())
+            WinAtGoal();
+    } else if (boss) {
+        if (!boss->activeSelf()) {
+            playerController->isAttacking = false;
+            playerController->isWinning = true;
             Win(2.0f);
         }
+    } else if (!chests.empty()) {
+        TestChests();
+    } else if (enemy.empty()) {
+        playerController->isWinning = true;
+        Win(2.0f);
     }
+}
 
-    // The loss fires once: firing again on every frame until "Lose" loads logged it twice.
-    if (!lost_ && player && (player->maxHp == 0.0f || !player->gameObject()->activeInHierarchy())) {
-        lost_ = true;
-        if (playerController)
-            playerController->isDead = true;
-        if (princessOrChest && princessOrChest->lose)
-            princessOrChest->isLosing = true;
-        player->canDrag = false;
-        isPlaying = false;
-        StartCoroutine(Delay(3.0f, "Lose"));
-        LogPlay(Tovren::GameLoggerLevelPlayState::LOSE);
+// Opponents left on other floors do not matter: standing alone with the goal wins.
+bool BattleController::HeroAtGoal() const {
+    Transform* goalFloor = princessOrChest->transform().parent();
+    // Three children: the drop point, the goal and the hero.
+    return goalFloor && goalFloor == player->transform().parent() && goalFloor->childCount() == 3 &&
+           player->maxHp > 0.0f;
+}
+
+// The hero walks up to a princess or a chest and cheers or opens it; any other goal still wins,
+// without the walk.
+void BattleController::WinAtGoal() {
+    GameObject* goal = princessOrChest->gameObject();
+    Ref<PlayerController> pcRef = playerController;
+    Ref<Princess> goalRef = princessOrChest;
+    const float gx = goal->transform.position().x;
+    if (goal->name == "Princess(Clone)") {
+        Tweens::MoveX(player->transform(), gx - 1.0f, 1.0f).OnComplete([pcRef, goalRef] {
+            if (pcRef)
+                pcRef->isWinning = true;
+            if (goalRef)
+                goalRef->isWinning = true;
+        });
+    } else if (goal->name == "Chest(Clone)") {
+        Tweens::MoveX(player->transform(), gx - 0.5f, 1.5f).OnComplete([pcRef, goalRef] {
+            if (pcRef)
+                pcRef->isPickup = true;
+            if (goalRef && goalRef->anim)
+                goalRef->anim->SetBool("isOpened", true);
+        });
     }
+    Win(2.5f);
+}
+
+// Every chest seen on the first frame must be open; a chest level shows no hero number.
+void BattleController::TestChests() {
+    if (player->HP)
+        player->HP->gameObject()->SetActive(false);
+    size_t opened = 0;
+    for (auto& chest : chests) {
+        if (!chest || !chest->opened)
+            continue;
+        ++opened;
+        if (auto* princess = chest->GetComponent<Princess>())
+            princess->isWinning = true;
+    }
+    if (opened == chests.size()) {
+        playerController->isWinning = true;
+        Win(2.0f);
+    }
+}
+
+// Only a number of exactly 0 loses (a count below 0 rests at 0); the loss fires once: firing
+// again on every frame until "Lose" loads logged it twice.
+void BattleController::TestLoss() {
+    if (lost_ || !player || (player->maxHp != 0.0f && player->gameObject()->activeInHierarchy()))
+        return;
+    lost_ = true;
+    if (playerController)
+        playerController->isDead = true;
+    if (princessOrChest && princessOrChest->lose)
+        princessOrChest->isLosing = true;
+    player->canDrag = false;
+    isPlaying = false;
+    StartCoroutine(Delay(3.0f, "Lose"));
+    LogPlay(Tovren::GameLoggerLevelPlayState::LOSE);
 }
 
 IEnumerator BattleController::Delay(float time, std::string a) {
@@ -234,64 +275,57 @@ void BattleController::CameraSetup() {
     }
 }
 
+// The opening look over the level: it does not hold up play, which the next frame raises again.
 void BattleController::CameraReviewMap() {
-    if (MainMenuButtonEffect::Instance)
-        MainMenuButtonEffect::Instance->Disable();
-    SetActive(canvas, false);
-    Ref<BattleController> self = this;
-    auto finish = [self](bool releaseHero) {
-        if (!self)
-            return;
-        self->isPlaying = true;
-        SetActive(self->canvas, true);
-        if (MainMenuButtonEffect::Instance)
-            MainMenuButtonEffect::Instance->Enable();
-        if (releaseHero && self->player)
-            self->player->canDrag = true;
-    };
-    if (candestroy) {
-        if (!tCam.empty() && tCam.front() && tCam.back()) {
-            Transform& first = tCam.front()->transform;
-            const float ax = first.position().x;
-            Ref<Transform> firstRef = &first;
-            if (!boss) {
-                Tweens::MoveX(first, tCam.back()->transform.position().x, 1.0f)
-                    .OnComplete([firstRef, ax, finish] {
-                        if (firstRef)
-                            Tweens::MoveX(*firstRef, ax, 0.5f).OnComplete([finish] { finish(false); });
-                    });
-            } else if (bossCam) {
-                Tweens::MoveX(first, bossCam->transform().position().x, 1.5f)
-                    .OnComplete([firstRef, ax, finish] {
-                        if (firstRef)
-                            Tweens::MoveX(*firstRef, ax, 1.0f).OnComplete([finish] { finish(true); });
-                    });
-            }
-        }
-    } else {
-        if (tower.size() < 5) {
-            SetActive(canvas, true);
-            if (MainMenuButtonEffect::Instance)
-                MainMenuButtonEffect::Instance->Enable();
-            start = false;
-            return;
-        }
-        if (cam) {
-            Transform& t = cam->transform();
-            const float ay = t.position().y;
-            Ref<Transform> camRef = &t;
-            Ref<GameObject> canvasRef = canvas;
-            Tweens::MoveY(t, ay + 3.0f, 1.5f).OnComplete([camRef, ay, canvasRef] {
-                if (camRef)
-                    Tweens::MoveY(*camRef, ay, 1.0f).OnComplete([canvasRef] {
-                        SetActive(canvasRef, true);
-                        if (MainMenuButtonEffect::Instance)
-                            MainMenuButtonEffect::Instance->Enable();
-                    });
-            });
-        }
-    }
+    HideInterface(canvas);
+    if (candestroy)
+        ReviewSideBySide();
+    else if (tower.size() < 5)
+        ShowInterface(canvas);  // a short stack is in view already: no review
+    else
+        ReviewStack();
     start = false;
+}
+
+// The first tower camera pans out to the last tower, or to the boss, and back.
+void BattleController::ReviewSideBySide() {
+    if (tCam.empty() || !tCam.front() || !tCam.back())
+        return;
+    Transform& first = tCam.front()->transform;
+    const float from = first.position().x;
+    Ref<BattleController> self = this;
+    if (!boss) {
+        CameraController::PanOutAndBack(first, Tweens::MoveX, from, tCam.back()->transform.position().x, 1.0f,
+                                        0.5f, [self] {
+                                            if (self)
+                                                self->EndReview(false);
+                                        });
+    } else if (bossCam) {
+        CameraController::PanOutAndBack(first, Tweens::MoveX, from, bossCam->transform().position().x, 1.5f,
+                                        1.0f, [self] {
+                                            if (self)
+                                                self->EndReview(true);
+                                        });
+    }
+}
+
+// A tall stack: the camera rises to show its top and comes back.
+void BattleController::ReviewStack() {
+    if (!cam)
+        return;
+    Transform& t = cam->transform();
+    const float from = t.position().y;
+    Ref<GameObject> canvasRef = canvas;
+    CameraController::PanOutAndBack(t, Tweens::MoveY, from, from + 3.0f, 1.5f, 1.0f,
+                                    [canvasRef] { ShowInterface(canvasRef); });
+}
+
+// On a boss level the hero is released by the review's end too, as well as by his own frame.
+void BattleController::EndReview(bool releaseHero) {
+    isPlaying = true;
+    ShowInterface(canvas);
+    if (releaseHero && player)
+        player->canDrag = true;
 }
 
 void BattleController::CamNoDestroy() {
@@ -318,6 +352,8 @@ void BattleController::FitScreenSize() {
 
 // ---------------------------------------------------------------- boss
 
+// The boss camera stays off while opponents remain; once none is left the hero walks up to the
+// boss, grows, and then fights at every frame until the boss is gone.
 void BattleController::bossFight() {
     if (!boss)
         return;
@@ -325,48 +361,56 @@ void BattleController::bossFight() {
         if (bossCam)
             bossCam->gameObject()->SetActive(false);
     } else if (player) {
-        if (bossCam)
-            bossCam->gameObject()->SetActive(true);
-        if (!tCam.empty())
-            SetActive(tCam.back(), false);
-        Vector3 target = bossPos ? bossPos->transform.position() : player->transform().position();
-        Ref<Player> hero = player;
-        Ref<BattleController> self = this;
-        Tweens::Move(player->transform(), target, 1.0f).OnStart([hero, self] {
-            if (!hero || !hero->transform().parent())
-                return;
-            Ref<GameObject> floor = hero->transform().parent()->gameObject();
-            hero->transform().SetParent(nullptr, true);
-            hero->canDrag = false;
-            Tweens::Scale(hero->transform(), Vector3(5.0f, 5.0f, 0.0f), 2.0f).OnStart([hero, self, floor] {
-                if (SFXController::IsSFXOn() && SFXController::sfxController &&
-                    SFXController::sfxController->henshin)
-                    SFXController::sfxController->henshin->Play();
-                if (!hero || !hero->HP)
-                    return;
-                Tweens::Scale(hero->HP->transform(), Vector3(0.12f, 0.12f, 0.0f), 2.0f)
-                    .OnComplete([self, floor] {
-                        if (floor)
-                            floor->SetActive(false);
-                        if (!self)
-                            return;
-                        if (self->playerController)
-                            self->playerController->isAttacking = true;
-                        self->isFighting = true;
-                    });
-            });
-        });
+        ApproachBoss();
     }
     if (isFighting && boss && boss->activeSelf() && player)
         if (auto* b = boss->GetComponent<Enemy>())
             CompareBattle(player->maxHp, b->MaxHp);
 }
 
+// Started anew on every frame while no opponent is left: each start walks towards the same spot,
+// and only the first, which still finds the hero on his floor, grows him.
+void BattleController::ApproachBoss() {
+    if (bossCam)
+        bossCam->gameObject()->SetActive(true);
+    if (!tCam.empty())
+        SetActive(tCam.back(), false);
+    Vector3 target = bossPos ? bossPos->transform.position() : player->transform().position();
+    Ref<Player> hero = player;
+    Ref<BattleController> self = this;
+    Tweens::Move(player->transform(), target, 1.0f).OnStart([hero, self] { GrowHero(hero, self); });
+}
+
+// The hero leaves his floor and grows to five times his size to the transformation sound; when
+// his label has shrunk to match, his old floor goes and the fight begins.
+void BattleController::GrowHero(Ref<Player> hero, Ref<BattleController> self) {
+    if (!hero || !hero->transform().parent())
+        return;
+    Ref<GameObject> floor = hero->transform().parent()->gameObject();
+    hero->transform().SetParent(nullptr, true);
+    hero->canDrag = false;
+    Tweens::Scale(hero->transform(), Vector3(5.0f, 5.0f, 0.0f), 2.0f).OnStart([hero, self, floor] {
+        if (SFXController::IsSFXOn() && SFXController::sfxController && SFXController::sfxController->henshin)
+            SFXController::sfxController->henshin->Play();
+        if (!hero || !hero->HP)
+            return;
+        Tweens::Scale(hero->HP->transform(), Vector3(0.12f, 0.12f, 0.0f), 2.0f).OnComplete([self, floor] {
+            if (floor)
+                floor->SetActive(false);
+            if (!self)
+                return;
+            if (self->playerController)
+                self->playerController->isAttacking = true;
+            self->isFighting = true;
+        });
+    });
+}
+
 void BattleController::CompareBattle(float x, int y) {
     auto* b = boss ? boss->GetComponent<Enemy>() : nullptr;
     if (!b)
         return;
-    if (x > static_cast<float>(y)) {
+    if (Player::Beats(x, y)) {
         StartCoroutine(CountTo(x, y));
         b->MaxHp = 0;
     } else {

@@ -72,6 +72,18 @@ private:
     void CheckParameters();
     void Sort();
     void CheckWin();
+    // The steps of CheckWin, in order.
+    void SweepOpponents();
+    void TestWin();
+    bool HeroAtGoal() const;
+    void WinAtGoal();
+    void TestChests();
+    void TestLoss();
+    void ReviewSideBySide();
+    void ReviewStack();
+    void EndReview(bool releaseHero);
+    void ApproachBoss();
+    static void GrowHero(Ref<Player> hero, Ref<BattleController> self);
     void Win(float delay);
     IEnumerator Delay(float time, std::string a);
     bool lost_ = false;
