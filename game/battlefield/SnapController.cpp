@@ -63,63 +63,84 @@ void SnapController::DisablePoint() {
     }
 }
 
+// The nearest open point decides: within reach on an open floor he lands there; within reach
+// of a closed floor he goes back to the start; out of reach he goes back where he last stood.
 void SnapController::OnDragEnded(Player* draggAble) {
-    Transform& hero = draggAble->transform();
-    const Vector3 at = hero.position();
-    GameObject* nearest = nullptr;
     float d = -1.0f;
+    GameObject* nearest = NearestOpenPoint(draggAble->transform().position(), d);
+    if (!nearest)
+        return;  // every point is closed: he stays where the finger left him
+    Transform* floor = nearest->transform.parent();
+    if (d <= snapRange && (!floor || floor->gameObject()->activeSelf())) {
+        LandOn(*draggAble, *nearest);
+    } else if (d <= snapRange) {
+        resetPosition = startPos;
+        resetPoint_ = nullptr;
+        draggAble->transform().SetPosition(startPos);
+    } else {
+        SendBack(*draggAble);
+    }
+}
+
+// Distances in the x-y plane; of two points equally near the earlier in `points` wins.
+GameObject* SnapController::NearestOpenPoint(Vector3 at, float& distance) const {
+    GameObject* nearest = nullptr;
     for (auto& ref : points) {
         GameObject* point = ref.get();
         if (!point || !point->activeSelf())
             continue;
         Vector3 q = point->transform.position();
         float dist = std::hypot(q.x - at.x, q.y - at.y);
-        if (!nearest || dist < d) {
+        if (!nearest || dist < distance) {
             nearest = point;
-            d = dist;
+            distance = dist;
         }
     }
-    if (!nearest)
-        return;  // every point is closed: he stays where the finger left him
+    return nearest;
+}
 
-    Transform* floor = nearest->transform.parent();
-    const bool floorOpen = !floor || floor->gameObject()->activeSelf();
-    if (d <= snapRange && floorOpen) {
-        const Vector3 target = nearest->transform.position();
-        hero.SetPosition(target);
-        hero.SetParent(floor);
-        resetPosition = hero.position();
-        resetPoint_ = nearest;
-        draggAble->isDragged = false;
-        Vector3 fromStart = target - startPos;
-        float squared = fromStart.x * fromStart.x + fromStart.y * fromStart.y + fromStart.z * fromStart.z;
-        if (battleController && battleController->chests.size() >= 2 && squared >= 1e-10f) {
-            if (Player::Instance)
-                Player::Instance->canDrag = false;
-            if (playerController)
-                playerController->isSlap = true;
-            Ref<PlayerController> pc = playerController;
-            Ref<Transform> heroRef = &hero;
-            Tweens::MoveX(hero, target.x + 1.0f, 1.0f).OnComplete([pc, heroRef, target] {
-                if (pc)
-                    pc->isSlap = false;
-                if (heroRef)
-                    Tweens::MoveX(*heroRef, target.x, 0.5f);
-            });
-        }
-    } else if (d <= snapRange) {
-        resetPosition = startPos;
-        resetPoint_ = nullptr;
-        hero.SetPosition(startPos);
-    } else if (Transform* last = resetPoint_ ? resetPoint_->transform.parent() : nullptr;
-               last && last->gameObject()->activeInHierarchy()) {
-        // Back onto the floor itself: left standing where it was, without a parent, he would be
-        // on no floor at all, and the floor would move away under him.
-        resetPosition = resetPoint_->transform.position();
+void SnapController::LandOn(Player& draggAble, GameObject& point) {
+    Transform& hero = draggAble.transform();
+    const Vector3 target = point.transform.position();
+    hero.SetPosition(target);
+    hero.SetParent(point.transform.parent());
+    resetPosition = hero.position();
+    resetPoint_ = &point;
+    draggAble.isDragged = false;
+    Vector3 fromStart = target - startPos;
+    float squared = fromStart.x * fromStart.x + fromStart.y * fromStart.y + fromStart.z * fromStart.z;
+    // In a level of several chests every drop but the one back on the start point is a run at them.
+    if (battleController && battleController->chests.size() >= 2 && squared >= 1e-10f)
+        StartChestRun(hero, target);
+}
+
+// The hero slaps his way one unit past the point and steps back onto it.
+void SnapController::StartChestRun(Transform& hero, Vector3 target) {
+    if (Player::Instance)
+        Player::Instance->canDrag = false;
+    if (playerController)
+        playerController->isSlap = true;
+    Ref<PlayerController> pc = playerController;
+    Ref<Transform> heroRef = &hero;
+    Tweens::MoveX(hero, target.x + 1.0f, 1.0f).OnComplete([pc, heroRef, target] {
+        if (pc)
+            pc->isSlap = false;
+        if (heroRef)
+            Tweens::MoveX(*heroRef, target.x, 0.5f);
+    });
+}
+
+void SnapController::SendBack(Player& draggAble) {
+    Transform& hero = draggAble.transform();
+    Transform* last = resetPoint_ ? resetPoint_->transform.parent() : nullptr;
+    if (!last || !last->gameObject()->activeInHierarchy()) {
         hero.SetPosition(resetPosition);
-        hero.SetParent(last);
-        draggAble->isDragged = false;
-    } else {
-        hero.SetPosition(resetPosition);
+        return;
     }
+    // Back onto the floor itself: left standing where it was, without a parent, he would be on
+    // no floor at all, and the floor would move away under him.
+    resetPosition = resetPoint_->transform.position();
+    hero.SetPosition(resetPosition);
+    hero.SetParent(last);
+    draggAble.isDragged = false;
 }

@@ -37,6 +37,12 @@ public:
     const char* TypeName() const override { return "SnapController"; }
 
 private:
+    // The steps of OnDragEnded.
+    GameObject* NearestOpenPoint(Vector3 at, float& distance) const;
+    void LandOn(Player& draggAble, GameObject& point);
+    void StartChestRun(Transform& hero, Vector3 target);
+    void SendBack(Player& draggAble);
+
     bool collected_ = false;
     // The drop point of the last good drop: a release out of reach puts him back on it, on its
     // floor, wherever that floor stands by then. None: back to the start point.

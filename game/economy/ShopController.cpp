@@ -120,56 +120,59 @@ void ShopController::Build(std::vector<ShopItem>& items, GameObject* scrollView,
     }
     itemTemplate = ChildOf(scrollView, 0);
     GameManager* wallet = Wallet(gameManager);
-    const auto owned = wallet ? wallet->weaponItems : nullptr;
+    const std::vector<int32_t>* owned = wallet ? wallet->weaponItems.get() : nullptr;
     entries.clear();
     for (size_t k = 0; k < items.size(); ++k) {
-        const int index = static_cast<int>(k);
-        ShopItem& item = items[k];
         g = Instantiate(itemTemplate.get(), &scrollView->transform);
-        g->name = "Item" + std::to_string(index);
         entries.emplace_back(g.get());
-        GameObject* picture = ChildOf(g.get(), 0);
-        if (picture) {
-            picture->name = "Equip" + std::to_string(index);
-            if (auto* image = picture->GetComponent<Image>())
-                image->sprite = item.img;
-        }
-        buyBtn = BuyButtonOf(g.get());
-        equipBtn = picture ? picture->GetComponent<Button>() : nullptr;
-        if (!buyBtn || !equipBtn) {
-            Debug::LogError("ShopController: the entry template lacks its buy or equip button");
-            continue;
-        }
-        buyBtn->gameObject()->name = "Buy" + std::to_string(index);
-        if (Transform* label = g->transform.Find("Name"))
-            if (auto* text = label->gameObject()->GetComponent<UIText>())
-                text->text = DisplayName(item.img);
-        if (UIText* price = PriceOf(buyBtn.get()))
-            price->text = PriceLabel(item);
-        // A scene-marked owned item keeps its price label until the wallet owns something:
-        // the label is cleared only from inside the walk over the owned list.
-        if (owned)
-            for (int32_t id : *owned) {
-                if (id == index)
-                    item.isPurchased = true;
-                if (item.isPurchased)
-                    DisableBuyButton();
-            }
-        buyBtn->interactable = !item.isPurchased;
-        ShopController* self = this;
-        Ref<ShopController> guard(this);
-        ButtonExtension::AddEventLisntener<int>(buyBtn.get(), index, [self, guard](int i) {
-            if (guard)
-                self->OnshopClicked(i);
-        });
-        ButtonExtension::AddEventLisntener<int>(equipBtn.get(), index, [self, guard](int i) {
-            if (guard)
-                self->OnEquipClick(i);
-        });
+        FillEntry(*g, items[k], static_cast<int>(k), owned);
     }
     // The copies stand after the template until it goes at the end of the frame.
     itemTemplate->SetActive(false);
     Destroy(itemTemplate.get());
+}
+
+void ShopController::FillEntry(GameObject& entry, ShopItem& item, int index,
+                               const std::vector<int32_t>* owned) {
+    entry.name = "Item" + std::to_string(index);
+    GameObject* picture = ChildOf(&entry, 0);
+    if (picture) {
+        picture->name = "Equip" + std::to_string(index);
+        if (auto* image = picture->GetComponent<Image>())
+            image->sprite = item.img;
+    }
+    buyBtn = BuyButtonOf(&entry);
+    equipBtn = picture ? picture->GetComponent<Button>() : nullptr;
+    if (!buyBtn || !equipBtn) {
+        Debug::LogError("ShopController: the entry template lacks its buy or equip button");
+        return;
+    }
+    buyBtn->gameObject()->name = "Buy" + std::to_string(index);
+    if (Transform* label = entry.transform.Find("Name"))
+        if (auto* text = label->gameObject()->GetComponent<UIText>())
+            text->text = DisplayName(item.img);
+    if (UIText* price = PriceOf(buyBtn.get()))
+        price->text = PriceLabel(item);
+    // A scene-marked owned item keeps its price label until the wallet owns something:
+    // the label is cleared only from inside the walk over the owned list.
+    if (owned)
+        for (int32_t id : *owned) {
+            if (id == index)
+                item.isPurchased = true;
+            if (item.isPurchased)
+                DisableBuyButton();
+        }
+    buyBtn->interactable = !item.isPurchased;
+    ShopController* self = this;
+    Ref<ShopController> guard(this);
+    ButtonExtension::AddEventLisntener<int>(buyBtn.get(), index, [self, guard](int i) {
+        if (guard)
+            self->OnshopClicked(i);
+    });
+    ButtonExtension::AddEventLisntener<int>(equipBtn.get(), index, [self, guard](int i) {
+        if (guard)
+            self->OnEquipClick(i);
+    });
 }
 
 void ShopController::OnshopClicked(int itemIndex) {

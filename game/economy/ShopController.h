@@ -60,6 +60,8 @@ public:
 private:
     void Build(std::vector<ShopItem>& items, GameObject* scrollView, const char* kind,
                std::vector<Ref<GameObject>>& entries);
+    // Pictures, names, the price and both buttons of one entry; `owned` is the wallet's list.
+    void FillEntry(GameObject& entry, ShopItem& item, int index, const std::vector<int32_t>* owned);
     // Shows the equipped skin on the preview: what a try-on changed goes back on reopening.
     void ShowEquipped();
     // An entry may carry an "Equipped" mark and a "Name" label: the mark shows on the equipped
