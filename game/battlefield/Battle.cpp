@@ -244,9 +244,7 @@ void Battle::CompareBattle(float x, int y, Enemy* occupant) {
             if (occupant->isMultiply && canMultiply && y != 0) {
                 pc->isPickup = true;
                 StartCoroutine(multiCount(x, y));
-                if (SFXController::IsSFXOn() && SFXController::sfxController &&
-                    SFXController::sfxController->pickupItem)
-                    SFXController::sfxController->pickupItem->Play();
+                SFXController::Play(&SFXController::pickupItem);
             } else if (y >= 1) {
                 pc->isPickup = true;
                 pc->ChangeSkin(SpriteName(o));

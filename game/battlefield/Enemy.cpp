@@ -1,18 +1,9 @@
 #include "game/battlefield/Enemy.h"
 
+#include "game/battlefield/CharacterAnimation.h"
 #include "game/economy/SFXController.h"
 #include "platform/Physics2D.h"
 #include "platform/Tween.h"
-
-namespace {
-
-void PlayEffect(Ref<AudioSource> SFXController::*source) {
-    SFXController* sfx = SFXController::sfxController.get();
-    if (sfx && (sfx->*source))
-        (sfx->*source)->Play();
-}
-
-}  // namespace
 
 std::string Enemy::LabelText() const {
     if (CompareTag("Key"))
@@ -58,10 +49,7 @@ void Enemy::SetCharacterState(const std::string& state) {
 }
 
 void Enemy::SetAnimation(const AnimationReference& animation, bool loop, float timeScale) {
-    if (animation.name == currentAnimation || !skeletonAnimation)
-        return;
-    skeletonAnimation->SetAnimation(0, animation.name, loop).timeScale = timeScale;
-    currentAnimation = animation.name;
+    CharacterAnimation::StartOnce(skeletonAnimation.get(), currentAnimation, animation, loop, timeScale);
 }
 
 IEnumerator Enemy::Delay() {
@@ -89,9 +77,9 @@ void Enemy::OnTriggerEnter2D(Collider2D* other) {
     if (!other || !other->CompareTag("Weapon") || !SFXController::IsSFXOn())
         return;
     if (CompareTag("Key"))
-        PlayEffect(&SFXController::pickupItem);
+        SFXController::Play(&SFXController::pickupItem);
     else if (CompareTag("Enemy") || CompareTag("Boss"))
-        PlayEffect(&SFXController::att);
+        SFXController::Play(&SFXController::att);
     if (CompareTag("Obstacle") && !isMultiply)
-        PlayEffect(&SFXController::trapSfx);
+        SFXController::Play(&SFXController::trapSfx);
 }

@@ -1,5 +1,7 @@
 #include "game/battlefield/Princess.h"
 
+#include "game/battlefield/CharacterAnimation.h"
+
 void Princess::Start() {
     if (gameObject()->name == "Chest(Clone)")
         anim = GetComponent<Animator>();
@@ -26,8 +28,5 @@ void Princess::SetCharacterState(const std::string& state) {
 }
 
 void Princess::SetAnimation(const AnimationReference& animation, bool loop, float timeScale) {
-    if (animation.name == currentAnimation || !skeletonAnimation)
-        return;
-    skeletonAnimation->SetAnimation(0, animation.name, loop).timeScale = timeScale;
-    currentAnimation = animation.name;
+    CharacterAnimation::StartOnce(skeletonAnimation.get(), currentAnimation, animation, loop, timeScale);
 }

@@ -28,6 +28,9 @@ public:
 
     // True only when the setting "sfxmuted" reads 0 (an absent key reads 0).
     static bool IsSFXOn();
+    // Plays one of the live controller's sources, e.g. Play(&SFXController::henshin), when
+    // effects are on; without a controller or that source, nothing plays.
+    static void Play(Ref<AudioSource> SFXController::*source);
 
     void Awake() override;
     const char* TypeName() const override { return "SFXController"; }

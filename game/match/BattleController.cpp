@@ -390,8 +390,7 @@ void BattleController::GrowHero(Ref<Player> hero, Ref<BattleController> self) {
     hero->transform().SetParent(nullptr, true);
     hero->canDrag = false;
     Tweens::Scale(hero->transform(), Vector3(5.0f, 5.0f, 0.0f), 2.0f).OnStart([hero, self, floor] {
-        if (SFXController::IsSFXOn() && SFXController::sfxController && SFXController::sfxController->henshin)
-            SFXController::sfxController->henshin->Play();
+        SFXController::Play(&SFXController::henshin);
         if (!hero || !hero->HP)
             return;
         Tweens::Scale(hero->HP->transform(), Vector3(0.12f, 0.12f, 0.0f), 2.0f).OnComplete([self, floor] {

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "game/battlefield/CharacterAnimation.h"
 #include "game/battlefield/Player.h"
 #include "game/economy/GameManager.h"
 #include "game/economy/SFXController.h"
@@ -196,9 +197,7 @@ void PlayerController::SetAnimation(const AnimationReference& animation, bool lo
         WarnOnce("PlayerController: no skeleton to play \"" + animation.name + "\"");
         return;
     }
-    TrackEntry& entry = skeletonAnimation->SetAnimation(0, animation.name, loop);
-    entry.timeScale = timeScale;
-    currentAnimation = animation.name;
+    CharacterAnimation::StartOnce(skeletonAnimation.get(), currentAnimation, animation, loop, timeScale);
 }
 
 std::string PlayerController::SkinInPlace() const {
