@@ -4,7 +4,7 @@
 #include "content/ResourcePaths.h"
 #include "game/battlefield/DragCheck.h"
 #include "game/battlefield/Enemy.h"
-#include "game/battlefield/KindNames.h"
+#include "game/battlefield/LevelController.h"
 #include "game/battlefield/Player.h"
 #include "game/match/FallenLabel.h"
 #include "game/match/PlayerController.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-const std::vector<std::string> kBossKinds = KindNames::Names(KindNames::kBossKinds);
+const std::vector<std::string> kBossKinds = EnumNames::Names(LevelController::Boss::kBossPrefabNames);
 
 // Entry 0 of a weapon family's list is its pick-up sound where the family has one; the others
 // are its blows.

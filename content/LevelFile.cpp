@@ -12,7 +12,6 @@
 #include "content/CharacterTemplates.h"
 #include "content/ResourcePaths.h"
 #include "game/battlefield/Battle.h"
-#include "game/battlefield/KindNames.h"
 #include "platform/Camera.h"
 #include "platform/Debug.h"
 #include "platform/FileUtil.h"
@@ -32,9 +31,9 @@ namespace {
 
 using JsonInput::Excerpt;
 
-const std::vector<std::string> kSortTypes = KindNames::Names(KindNames::kSortTypes);
-const std::vector<std::string> kEnemyKinds = KindNames::Names(KindNames::kEnemyKinds);
-const std::vector<std::string> kBossKinds = KindNames::Names(KindNames::kBossKinds);
+const std::vector<std::string> kSortTypes = EnumNames::Names(Tower::Floor::kSortTypeNames);
+const std::vector<std::string> kEnemyKinds = EnumNames::Names(Tower::Floor::EnemyInFl::kEnemiesPrefabNames);
+const std::vector<std::string> kBossKinds = EnumNames::Names(LevelController::Boss::kBossPrefabNames);
 
 // Walks a JSON document keeping the path of the field being read, so that every error can
 // say exactly where it is.

@@ -39,7 +39,7 @@ void LevelController::Update() {
 }
 
 void LevelController::AddBoss(GameObject* parent) {
-    if (boss.HP == 0 || boss.bossPrefab < Boss::Bunny || boss.bossPrefab > Boss::SnackeGuy)
+    if (boss.HP == 0 || boss.bossPrefab < Boss::Bunny || boss.bossPrefab >= Boss::BossPrefabCount)
         return;
     if (static_cast<size_t>(boss.bossPrefab) >= bossPrefab.size())
         return;

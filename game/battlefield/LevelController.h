@@ -4,10 +4,12 @@
 // weapon offers, orders the tower cameras and chains the enemy towers so that each knows where
 // its won floors go.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "game/battlefield/EnumNames.h"
 #include "platform/Object.h"
 
 class Battle;
@@ -32,7 +34,26 @@ public:
             Poppy,
             Retile,
             SnackeGuy,
+            BossPrefabCount,  // not a boss: how many there are
         };
+        // The names level files and the boss templates give the bosses.
+        static constexpr std::array<EnumNames::Entry<BossPrefab>, BossPrefabCount> kBossPrefabNames{{
+            {Bunny, "Bunny"},
+            {Daddy, "Daddy"},
+            {Flower, "Flower"},
+            {FourArm, "FourArm"},
+            {Freddy, "Freddy"},
+            {King, "King"},
+            {Lizard, "Lizard"},
+            {LongArm, "LongArm"},
+            {Mommy, "Mommy"},
+            {Nightmare, "Nightmare"},
+            {Poppy, "Poppy"},
+            {Retile, "Retile"},
+            {SnackeGuy, "SnackeGuy"},
+        }};
+        static_assert(EnumNames::InOrder(kBossPrefabNames), "the boss names must follow BossPrefab");
+
         int HP = 0;  // 0: the level has no boss
         BossPrefab bossPrefab = Bunny;
     };

@@ -74,7 +74,7 @@ void Tower::DrawFloor(int index) {
             default:
                 break;
         }
-        if (d.sortType >= Floor::OE && d.sortType <= Floor::OEO)
+        if (d.sortType >= Floor::OE && d.sortType < Floor::SortTypeCount)
             d.isSorted = true;
     } else {
         addEnemy(d, f);
@@ -97,7 +97,7 @@ void Tower::DrawFloor(int index) {
 
 GameObject* Tower::PlaceEnemy(const Floor::EnemyInFl& entry, GameObject* parent, bool byValue) {
     int value = entry.enemiesPrefab;
-    if (value < Floor::EnemyInFl::Normal || value > Floor::EnemyInFl::FourArm)
+    if (value < Floor::EnemyInFl::Normal || value >= Floor::EnemyInFl::EnemiesPrefabCount)
         return nullptr;
     int index;
     if (byValue)

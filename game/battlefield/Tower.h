@@ -4,11 +4,13 @@
 // enemies and drop points, lays its floors out once, lowers the floors above one that moved to
 // the hero's side, removes the gate once its key is gone, and puts the roof on the top floor.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "game/battlefield/EnumNames.h"
 #include "platform/Object.h"
 
 class LevelController;
@@ -33,7 +35,29 @@ public:
                 Retile,
                 SnackeGuy,
                 FourArm,
+                EnemiesPrefabCount,  // not a kind: how many there are
             };
+            // The names level files give the kinds.
+            static constexpr std::array<EnumNames::Entry<EnemiesPrefab>, EnemiesPrefabCount>
+                kEnemiesPrefabNames{{
+                    {Normal, "Normal"},
+                    {Baby, "Baby"},
+                    {Bunny, "Bunny"},
+                    {Daddy, "Daddy"},
+                    {Flower, "Flower"},
+                    {Freddy, "Freddy"},
+                    {King, "King"},
+                    {Lizard, "Lizard"},
+                    {LongArm, "LongArm"},
+                    {Mommy, "Mommy"},
+                    {Poppy, "Poppy"},
+                    {Retile, "Retile"},
+                    {SnackeGuy, "SnackeGuy"},
+                    {FourArm, "FourArm"},
+                }};
+            static_assert(EnumNames::InOrder(kEnemiesPrefabNames),
+                          "the enemy names must follow EnemiesPrefab");
+
             int HP = 0;
             EnemiesPrefab enemiesPrefab = Normal;
         };
@@ -41,7 +65,20 @@ public:
             int HP = 0;
             bool mutiply = false;
         };
-        enum SortType : int32_t { OE = 0, EO = 1, EOE = 2, OEO = 3 };
+        enum SortType : int32_t {
+            OE = 0,
+            EO = 1,
+            EOE = 2,
+            OEO = 3,
+            SortTypeCount,  // not an order: how many there are
+        };
+        static constexpr std::array<EnumNames::Entry<SortType>, SortTypeCount> kSortTypeNames{{
+            {OE, "OE"},
+            {EO, "EO"},
+            {EOE, "EOE"},
+            {OEO, "OEO"},
+        }};
+        static_assert(EnumNames::InOrder(kSortTypeNames), "the sort names must follow SortType");
 
         std::vector<EnemyInFl> ListEnemy;
         std::vector<ObsInFL> ListObs;
