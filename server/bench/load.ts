@@ -12,10 +12,11 @@
  * latency percentiles, answered events per second, the server's event-loop delay and memory, and
  * errors (server_error answers, replies that never came, failed connects).
  */
-import { ChildProcess, fork, spawn } from 'node:child_process';
+import { ChildProcess, execFile, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { monitorEventLoopDelay } from 'node:perf_hooks';
 import { io, Socket } from 'socket.io-client';
 import { SERVER_ROOT } from '../src/config';
 import { Samples, arg, text } from './stats';
@@ -38,6 +39,10 @@ interface Job {
 
 interface Result {
   connect: number[];
+  /** Attempt to Socket.IO's "connect" (TCP, WebSocket upgrade and Socket.IO open). */
+  opened: number[];
+  /** This client process's own event-loop delay over the run: p99 and max, ms. */
+  loop: { p99Ms: number; maxMs: number };
   pair: number[];
   top: number[];
   session: number[];
@@ -48,7 +53,20 @@ interface Result {
 // ---- client process ----
 
 function runClients(job: Job): Promise<Result> {
-  const res: Result = { connect: [], pair: [], top: [], session: [], answered: 0, errors: {} };
+  const res: Result = {
+    connect: [],
+    opened: [],
+    loop: { p99Ms: 0, maxMs: 0 },
+    pair: [],
+    top: [],
+    session: [],
+    answered: 0,
+    errors: {},
+  };
+  // A client process that runs late delays its own connects: that would be the bench's wait, not
+  // the server's.
+  const loopDelay = monitorEventLoopDelay({ resolution: 10 });
+  loopDelay.enable();
   const fail = (what: string) => (res.errors[what] = (res.errors[what] ?? 0) + 1);
   const sockets: Socket[] = [];
   const timers: NodeJS.Timeout[] = [];
@@ -98,6 +116,7 @@ function runClients(job: Job): Promise<Result> {
         s.emit(event, record);
       };
       s.once('connect', () => {
+        res.opened.push(now() - attempt);
         s.once('init_session', () => {
           clearTimeout(give);
           res.connect.push(now() - attempt);
@@ -148,18 +167,7 @@ function runClients(job: Job): Promise<Result> {
           );
           resolve();
         });
-        s.emit('init_session', {
-          accessToken: null,
-          platform: 4,
-          version: 1,
-          timeZone: 'UTC',
-          advertId: null,
-          remoteConfigId: 0,
-          launchCount: 1,
-          packageName: 'bench',
-          appId: 1,
-          properties: ['name'],
-        });
+        s.emit('init_session', HANDSHAKE);
       });
     });
 
@@ -180,6 +188,9 @@ function runClients(job: Job): Promise<Result> {
           if (pending > 0) res.errors['no reply within 5 s of the end'] = pending;
           stopping = true;
           for (const s of sockets) s.disconnect();
+          loopDelay.disable();
+          const late = (ns: number) => Math.max(0, ns / 1e6 - 10);
+          res.loop = { p99Ms: late(loopDelay.percentile(99)), maxMs: late(loopDelay.max) };
           done(res);
         },
         Math.max(0, last - now() + 1000),
@@ -190,7 +201,55 @@ function runClients(job: Job): Promise<Result> {
 
 // ---- main process ----
 
-async function startServer(engine: string, workers: number, shedMs: number) {
+const HANDSHAKE = {
+  accessToken: null,
+  platform: 4,
+  version: 1,
+  timeZone: 'UTC',
+  advertId: null,
+  remoteConfigId: 0,
+  launchCount: 1,
+  packageName: 'bench',
+  appId: 1,
+  properties: ['name'],
+};
+
+/** A newcomer to the loaded node: connect, shake hands, leave. Milliseconds, or why it failed. */
+function newcomer(url: string): Promise<number | string> {
+  return new Promise((resolve) => {
+    const attempt = now();
+    const s = io(url, { transports: ['websocket'], reconnection: false, forceNew: true });
+    const end = (r: number | string) => {
+      clearTimeout(give);
+      s.disconnect();
+      resolve(r);
+    };
+    const give = setTimeout(() => end('newcomer timed out'), REPLY_MS);
+    s.on('connect_error', () => end('newcomer refused'));
+    s.once('init_session', () => end(now() - attempt));
+    s.once('connect', () => s.emit('init_session', HANDSHAKE));
+  });
+}
+
+/** `cmd args`, run under `taskset -c cpus` when cpus are given, so that a run can own its cores. */
+function pinned(cpus: string, cmd: string, args: string[]): [string, string[]] {
+  return cpus ? ['taskset', ['-c', cpus, cmd, ...args]] : [cmd, args];
+}
+
+/**
+ * The listening socket's accept queue as the kernel reports it (`ss`: Recv-Q of a listener is the
+ * connections that finished the TCP handshake and wait for the server to accept them).
+ */
+function acceptQueue(port: string): Promise<number | null> {
+  return new Promise((resolve) => {
+    execFile('ss', ['-ltnH', `sport = :${port}`], { timeout: 1000 }, (err, out) => {
+      const q = err ? NaN : Number(out.trim().split(/\s+/)[1]);
+      resolve(Number.isFinite(q) ? q : null);
+    });
+  });
+}
+
+async function startServer(engine: string, workers: number, shedMs: number, cpus: string) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'th-load-'));
   const base = JSON.parse(fs.readFileSync(path.join(SERVER_ROOT, 'config', 'server.json'), 'utf8'));
   // Every client here is one busy player on one loopback address: per-socket and per-address
@@ -205,31 +264,31 @@ async function startServer(engine: string, workers: number, shedMs: number) {
   fs.writeFileSync(path.join(dir, 'server.json'), JSON.stringify(base));
   // BENCH_SERVER_NODE_ARGS: options for the server's node only, e.g. "--cpu-prof".
   const nodeArgs = (process.env.BENCH_SERVER_NODE_ARGS ?? '').split(' ').filter(Boolean);
-  const child = spawn(
-    process.execPath,
-    [...nodeArgs, path.join(SERVER_ROOT, 'dist', 'src', 'main.js')],
-    {
-      env: {
-        ...process.env,
-        PORT: '0',
-        HOST: '127.0.0.1',
-        DATA_DIR: dir,
-        PORT_FILE: path.join(dir, 'port'),
-        SERVER_CONFIG: path.join(dir, 'server.json'),
-        REDIS_URL: engine === 'redis' ? (process.env.REDIS_URL ?? '') : '',
-        REDIS_PREFIX: `load${process.pid}:`,
-        WORKERS: String(workers),
-      },
-      stdio: ['ignore', 'ignore', 'inherit'],
+  const [cmd, args] = pinned(cpus, process.execPath, [
+    ...nodeArgs,
+    path.join(SERVER_ROOT, 'dist', 'src', 'main.js'),
+  ]);
+  const child = spawn(cmd, args, {
+    env: {
+      ...process.env,
+      PORT: '0',
+      HOST: '127.0.0.1',
+      DATA_DIR: dir,
+      PORT_FILE: path.join(dir, 'port'),
+      SERVER_CONFIG: path.join(dir, 'server.json'),
+      REDIS_URL: engine === 'redis' ? (process.env.REDIS_URL ?? '') : '',
+      REDIS_PREFIX: `load${process.pid}:`,
+      WORKERS: String(workers),
     },
-  );
+    stdio: ['ignore', 'ignore', 'inherit'],
+  });
   const deadline = Date.now() + 20000;
   while (!fs.existsSync(path.join(dir, 'port'))) {
     if (Date.now() > deadline || child.exitCode !== null) throw new Error('server did not start');
     await new Promise((r) => setTimeout(r, 20));
   }
   const port = fs.readFileSync(path.join(dir, 'port'), 'utf8').trim();
-  return { child, url: `http://127.0.0.1:${port}`, dir };
+  return { child, port, url: `http://127.0.0.1:${port}`, dir };
 }
 
 interface Stats {
@@ -259,9 +318,22 @@ async function main(): Promise<boolean> {
   const workers = Math.round(arg('workers', 1, 32));
   // --shed MS: the server sheds ordinary records while its loop is later than MS (0: never).
   const shedMs = process.argv.includes('--shed') ? Math.round(arg('shed', 50, 10000)) : 0;
+  // --probe MS: one newcomer every MS while the load runs.
+  const probeMs = Math.round(arg('probe', 200, 60000));
   if (workers > 1 && engine !== 'redis') throw new Error('--workers above 1 needs --engine redis');
+  // --server-cpus 10 --client-cpus 11-14: taskset lists for the server and the client processes.
+  const serverCpus = process.argv.includes('--server-cpus') ? text('server-cpus', '') : '';
+  const clientCpus = process.argv.includes('--client-cpus') ? text('client-cpus', '') : '';
 
-  const server = await startServer(engine, workers, shedMs);
+  const server = await startServer(engine, workers, shedMs, serverCpus);
+  // Sampled often while clients connect: how many wait in the kernel for the server to accept.
+  const queued: number[] = [];
+  let sampleUntil = Infinity;
+  const sampleQueue = setInterval(async () => {
+    if (Date.now() > sampleUntil) return;
+    const q = await acceptQueue(server.port);
+    if (q !== null) queued.push(q);
+  }, 100);
   const windows: (Stats & { at: number })[] = [];
   const poll = setInterval(async () => {
     try {
@@ -272,6 +344,24 @@ async function main(): Promise<boolean> {
     }
   }, 1000);
   const startAt = Date.now() + 500;
+  sampleUntil = startAt + rampMs + 10000;
+  // Once every client is in and the load is steady, newcomers arrive one at a time, as players
+  // do: what one of them waits is what a loaded node makes a new player wait.
+  const joined = new Samples();
+  const joinErrors: Record<string, number> = {};
+  const joins: Promise<void>[] = [];
+  const probeFrom = startAt + rampMs + 5000;
+  const probeUntil = startAt + rampMs + durationMs - 1000;
+  const probe = setInterval(() => {
+    const t = Date.now();
+    if (t < probeFrom || t > probeUntil) return;
+    joins.push(
+      newcomer(server.url).then((r) => {
+        if (typeof r === 'number') joined.add(r);
+        else joinErrors[r] = (joinErrors[r] ?? 0) + 1;
+      }),
+    );
+  }, probeMs);
   const per = Math.ceil(clients / procs);
   const children: ChildProcess[] = [];
   let results: Result[];
@@ -280,7 +370,8 @@ async function main(): Promise<boolean> {
       Array.from({ length: procs }, (_, p) => {
         const first = p * per;
         const n = Math.max(0, Math.min(per, clients - first));
-        const child = fork(__filename, ['--client-proc'], { stdio: 'inherit' });
+        const [cmd, args] = pinned(clientCpus, process.execPath, [__filename, '--client-proc']);
+        const child = spawn(cmd, args, { stdio: ['inherit', 'inherit', 'inherit', 'ipc'] });
         children.push(child);
         return new Promise<Result>((resolve, reject) => {
           child.once('message', (r: Result) => resolve(r));
@@ -300,6 +391,9 @@ async function main(): Promise<boolean> {
     );
   } finally {
     clearInterval(poll);
+    clearInterval(sampleQueue);
+    clearInterval(probe);
+    await Promise.all(joins);
     for (const c of children) if (c.exitCode === null) c.kill();
     server.child.kill('SIGTERM');
     await new Promise((r) => server.child.once('exit', r));
@@ -312,7 +406,7 @@ async function main(): Promise<boolean> {
     return s;
   };
   const errors: Record<string, number> = {};
-  for (const r of results) {
+  for (const r of [...results, { errors: joinErrors }]) {
     for (const [k, v] of Object.entries(r.errors)) errors[k] = (errors[k] ?? 0) + v;
   }
   const secs = durationMs / 1000;
@@ -334,6 +428,9 @@ async function main(): Promise<boolean> {
         : ' '.repeat(7) + ' |         |         |        '
     } | ${err.padStart(6)} |`;
   const connect = merged((r) => r.connect);
+  const opened = merged((r) => r.opened);
+  const backlog = new Samples();
+  for (const q of queued) backlog.add(q);
   const pair = merged((r) => r.pair);
   const top = merged((r) => r.top);
   const session = merged((r) => r.session);
@@ -356,6 +453,17 @@ async function main(): Promise<boolean> {
       '',
       connect,
       String(clients - connect.count),
+    ),
+  );
+  console.log(row('  of which: to Socket.IO connect', String(opened.count), '', opened));
+  const joinFailed = Object.values(joinErrors).reduce((a, b) => a + b, 0);
+  console.log(
+    row(
+      'newcomer under load: connect + init',
+      String(joined.count),
+      '',
+      joined,
+      String(joinFailed),
     ),
   );
   console.log(
@@ -382,6 +490,12 @@ async function main(): Promise<boolean> {
   console.log(
     `| ${'server event-loop delay'.padEnd(34)} | ${String(busy.length).padStart(8)} |          | ${f(median((s) => s.eventLoopDelay.lastWindow.p50Ms)).padStart(7)} |         | ${f(worst((s) => s.eventLoopDelay.lastWindow.p99Ms)).padStart(7)} | ${f(worst((s) => s.eventLoopDelay.lastWindow.maxMs)).padStart(7)} |        |`,
   );
+  // The 5 s windows that saw the connects: the ramp and what followed it up to ten seconds on.
+  const ramp = windows.filter((w) => w.at >= startAt && w.at <= startAt + rampMs + 10000);
+  const rampWorst = (f: (s: Stats) => number) => Math.max(0, ...ramp.map(f));
+  console.log(
+    `| ${'  from the first connect, 10 s'.padEnd(34)} | ${String(ramp.length).padStart(8)} |          |         |         | ${f(rampWorst((s) => s.eventLoopDelay.lastWindow.p99Ms)).padStart(7)} | ${f(rampWorst((s) => s.eventLoopDelay.lastWindow.maxMs)).padStart(7)} |        |`,
+  );
   const shakes = windows.length > 0 ? windows[windows.length - 1].handshake : null;
   if (shakes) {
     const h = shakes.sinceStart;
@@ -389,6 +503,11 @@ async function main(): Promise<boolean> {
       `| ${'server: accept to init_session reply'.padEnd(34)} | ${String(shakes.count).padStart(8)} |          | ${f(h.p50Ms).padStart(7)} |         | ${f(h.p99Ms).padStart(7)} | ${f(h.maxMs).padStart(7)} |        |`,
     );
   }
+  console.log(row('accept queue, connections (ss)', String(backlog.count), '', backlog));
+  const clientLoop = results.map((r) => r.loop);
+  console.log(
+    `| ${'client processes: loop delay'.padEnd(34)} | ${String(clientLoop.length).padStart(8)} |          |         |         | ${f(Math.max(0, ...clientLoop.map((l) => l.p99Ms))).padStart(7)} | ${f(Math.max(0, ...clientLoop.map((l) => l.maxMs))).padStart(7)} |        |`,
+  );
   console.log(
     `| ${'server memory, MB (rss / heap)'.padEnd(34)} | ${String(busy.length).padStart(8)} |          | ${String(median((s) => s.memoryMB.rss)).padStart(7)} |         |         | ${(worst((s) => s.memoryMB.rss) + '/' + worst((s) => s.memoryMB.heapUsed)).padStart(7)} |        |`,
   );
