@@ -174,6 +174,8 @@ export interface EnvSettings {
   portFile?: string;
   /** Server processes on this machine; above 1 needs Redis. */
   workers: number;
+  /** Extra accepting descriptors of the listening socket; unset: the server's default. */
+  acceptHandles?: number;
 }
 
 function parsePort(text: string | undefined): number {
@@ -187,6 +189,13 @@ function parseWorkers(text: string | undefined): number {
   if (text === undefined || text === '') return 1;
   const n = Number(text);
   if (!Number.isInteger(n) || n < 1 || n > 256) throw new Error(`invalid WORKERS "${text}"`);
+  return n;
+}
+
+function parseAcceptHandles(text: string | undefined): number | undefined {
+  if (text === undefined || text === '') return undefined;
+  const n = Number(text);
+  if (!Number.isInteger(n) || n < 0 || n > 256) throw new Error(`invalid ACCEPT_HANDLES "${text}"`);
   return n;
 }
 
@@ -211,5 +220,6 @@ export function readEnv(env: NodeJS.ProcessEnv = process.env): EnvSettings {
     ),
     portFile: env.PORT_FILE || undefined,
     workers: parseWorkers(env.WORKERS),
+    acceptHandles: parseAcceptHandles(env.ACCEPT_HANDLES),
   };
 }

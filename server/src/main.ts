@@ -67,6 +67,7 @@ async function main(): Promise<void> {
     remoteConfigFile: env.remoteConfigFile,
     tls: env.tlsCert && env.tlsKey ? { cert: env.tlsCert, key: env.tlsKey } : undefined,
     websocketOnly: cluster.isWorker,
+    acceptHandles: env.acceptHandles,
     log,
   });
   if (cluster.isWorker) {

@@ -7,6 +7,8 @@ import { createAdapter } from '@socket.io/redis-adapter';
 import { Cluster, Redis } from 'ioredis';
 import { Server } from 'socket.io';
 import type { GameConfig } from './config';
+import { widenAccepts } from './accept';
+import { coalesceWrites } from './coalesce';
 import { openConsole } from './console';
 import { DEFAULT_WEB_DIR, PlayFiles } from './play';
 import { Game } from './game';
@@ -20,6 +22,8 @@ import type { Storage } from './storage/types';
 const PURGE_INTERVAL_MS = 3600000;
 const STATS_LOG_INTERVAL_MS = 60000;
 const LISTEN_BACKLOG = 8192;
+/** A loaded turn of the loop lasts up to ~50 ms; 32 handles then still take 600 newcomers a second. */
+export const DEFAULT_ACCEPT_HANDLES = 32;
 
 export interface ServerOptions {
   config: GameConfig;
@@ -39,6 +43,13 @@ export interface ServerOptions {
   websocketOnly?: boolean;
   log: Logger;
   clock?: () => number;
+  /**
+   * Extra descriptors of the listening socket, each accepting on its own (see `widenAccepts`);
+   * 0 accepts through the server's handle alone.
+   */
+  acceptHandles?: number;
+  /** How often refusals of load are summed up in the log (tests shorten it). */
+  dropSummaryMs?: number;
   /** The studio console's password; when unset, one is generated and kept in `dataDir`. */
   consoleToken?: string;
 }
@@ -177,6 +188,7 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
     // Browsers are not clients of this server.
     cors: undefined,
   });
+  io.engine.on('connection', (conn) => coalesceWrites(conn));
   let subscriber: Redis | Cluster | undefined;
   if (opts.redisUrl) {
     const pub = redisClient();
@@ -201,6 +213,7 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
     clock,
     acceptedAt: (socket) => accepted.get(socket.request.socket),
     onHandshake: (ms) => loop.handshake(ms),
+    dropSummaryMs: opts.dropSummaryMs,
   });
   game.attach(io);
 
@@ -231,6 +244,12 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
       resolve();
     });
   });
+  const accepts = widenAccepts(
+    httpServer,
+    opts.acceptHandles ?? DEFAULT_ACCEPT_HANDLES,
+    LISTEN_BACKLOG,
+    log,
+  );
   const port = (httpServer.address() as AddressInfo).port;
   const scheme = opts.tls ? 'https' : 'http';
   const host = opts.host.includes(':') ? `[${opts.host}]` : opts.host;
@@ -240,6 +259,7 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
     (closing ??= (async () => {
       clearInterval(timer);
       clearInterval(report);
+      accepts.stop();
       game.close();
       loop.stop();
       // Closes every client connection and the HTTP server.
