@@ -1,6 +1,7 @@
 import crypto from 'node:crypto';
 import type { Server, Socket } from 'socket.io';
 import { guardAttachments, hasBinary } from './attachments';
+import { DropSummary } from './drops';
 import { BoardConfig, GameConfig, effectiveLimits } from './config';
 import type { Logger } from './log';
 import { LagGuard } from './metrics';
@@ -88,7 +89,6 @@ interface SocketState {
   queue: Promise<void>;
   pending: number;
   drops: number;
-  lastDropLog: number;
   buckets: Record<Kind, TokenBucket>;
 }
 
@@ -101,6 +101,8 @@ export interface GameOptions {
   acceptedAt?: (socket: Socket) => number | undefined;
   /** Told how long each first handshake on a connection took from its accept. */
   onHandshake?: (ms: number) => void;
+  /** How often refusals of load are summed up in the log; 10 s unless told. */
+  dropSummaryMs?: number;
 }
 
 /** The protocol: one instance per server node, bound to that node's Socket.IO server. */
@@ -116,10 +118,12 @@ export class Game {
   private io: Server | undefined;
   private lag: LagGuard | undefined;
 
+  private readonly dropped: DropSummary;
   private readonly acceptedAt: GameOptions['acceptedAt'];
   private readonly onHandshake: GameOptions['onHandshake'];
 
   constructor(opts: GameOptions) {
+    this.dropped = new DropSummary(opts.log, opts.dropSummaryMs ?? 10000);
     this.acceptedAt = opts.acceptedAt;
     this.onHandshake = opts.onHandshake;
     this.cfg = opts.config;
@@ -171,7 +175,6 @@ export class Game {
       queue: Promise.resolve(),
       pending: 0,
       drops: 0,
-      lastDropLog: 0,
       buckets: {
         session: new TokenBucket(rl.session, now),
         write: new TokenBucket(rl.write, now),
@@ -184,6 +187,7 @@ export class Game {
   /** Stops what `attach` started. */
   close(): void {
     this.lag?.stop();
+    this.dropped.stop();
   }
 
   /** The limits in force, for display. */
@@ -272,10 +276,10 @@ export class Game {
 
   private drop(socket: Socket, state: SocketState, event: string, code: string, detail: string) {
     state.drops++;
-    const now = Date.now();
-    // A flood of bad records must not turn into a flood of log lines.
-    if ((code !== 'rate_limited' && code !== 'busy') || now - state.lastDropLog > 1000) {
-      state.lastDropLog = now;
+    // Refusals of load come in floods: they are summed up. A malformed record is told on its own.
+    if (code === 'rate_limited' || code === 'busy') {
+      this.dropped.add(socket.id, event, code, detail);
+    } else {
       this.log.warn(`socket ${socket.id}: dropped "${event}" (${code}): ${detail}`);
     }
     this.reply(socket, Events.SERVER_ERROR, out.serverError(event, code, detail));

@@ -99,6 +99,7 @@ describe('shedding load while the event loop runs late', () => {
     server = await startTestServer({
       engine: 'sqlite',
       config: testConfig({ limits: { shedAboveLagMs: 50 } }),
+      dropSummaryMs: 200,
     });
   });
   after(() => server.close());
@@ -118,6 +119,14 @@ describe('shedding load while the event loop runs late', () => {
     assert.match((await handshake).userInfo.id, /^[0-9a-f]{16}$/);
     await new Promise((r) => setTimeout(r, 100));
     assert.deepEqual((await busy.ask('leader_board', query)).userInfos, []);
+    // The refusal is told once in the interval's summary, not on a line of its own.
+    await new Promise((r) => setTimeout(r, 300));
+    const told = server.log.lines.filter((l) => l.includes('dropped'));
+    assert.equal(told.length, 1, told.join('\n'));
+    assert.match(
+      told[0],
+      /dropped 1 record from 1 socket in the last 0\.2 s: 1 "leader_board" \(busy\)/,
+    );
     busy.close();
     fresh.close();
   });

@@ -105,6 +105,7 @@ export interface ServerSetup {
   dataDir?: string;
   clock?: TestClock;
   tls?: { cert: string; key: string };
+  dropSummaryMs?: number;
 }
 
 const madeDirs: string[] = [];
@@ -138,6 +139,7 @@ export async function startTestServer(setup: ServerSetup): Promise<TestServer> {
     redisPrefix: prefix,
     remoteConfigFile,
     tls: setup.tls,
+    dropSummaryMs: setup.dropSummaryMs,
     log,
     clock: clock.now,
   });
