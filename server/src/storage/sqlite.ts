@@ -296,14 +296,17 @@ export class SqliteStorage implements Storage {
       const row = this.st.oneProp.get(userId, p.key) as { value: string } | undefined;
       if (row) existing.set(p.key, row.value);
     }
-    const have = (this.st.countProps.get(userId) as { n: number }).n;
     const added = props.filter((p) => !existing.has(p.key)).length;
-    if (have + added > maxProperties) return { ok: false, reason: 'too_many_properties' };
+    if (added > 0) {
+      const have = (this.st.countProps.get(userId) as { n: number }).n;
+      if (have + added > maxProperties) return { ok: false, reason: 'too_many_properties' };
+    }
     for (const p of props) {
       const value = p.operator
         ? combineProperty(p.operator, p.order ?? 'desc', existing.get(p.key), p.value)
         : p.value;
-      this.st.putProp.run(userId, p.key, value);
+      // Most updates repeat a name or fail to beat a best score: nothing to write for those.
+      if (existing.get(p.key) !== value) this.st.putProp.run(userId, p.key, value);
     }
     const moves: BoardMove[] = [];
     for (const s of scores) {
