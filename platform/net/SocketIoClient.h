@@ -1,6 +1,7 @@
 #pragma once
 // Our Socket.IO client: Engine.IO v4 / Socket.IO v5 over a WebSocket (ws:// or wss://), the only
-// transport we need. One client owns one connection to one namespace and one network thread.
+// transport we need. One client owns one connection to one namespace and, on the desktop, one
+// network thread (a page has none: the browser's WebSocket reports on the page's thread).
 //
 // How it is meant to be used, from the main thread:
 //

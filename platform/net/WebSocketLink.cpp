@@ -10,7 +10,6 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
-#include <cctype>
 #include <deque>
 
 #include "platform/Debug.h"
@@ -20,82 +19,6 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
-std::optional<SocketEndpoint> SocketEndpoint::Parse(const std::string& url, std::string* error) {
-    SocketEndpoint e;
-    std::string_view rest = url;
-    const auto scheme = rest.find("://");
-    if (scheme == std::string_view::npos) {
-        *error = "no scheme in \"" + url + "\"";
-        return std::nullopt;
-    }
-    const std::string_view s = rest.substr(0, scheme);
-    if (s == "wss" || s == "https") {
-        e.tls = true;
-    } else if (s != "ws" && s != "http") {
-        *error = "unsupported scheme \"" + std::string(s) + "\" in \"" + url + "\"";
-        return std::nullopt;
-    }
-    rest.remove_prefix(scheme + 3);
-    const auto slash = rest.find_first_of("/?");
-    std::string_view authority = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
-    if (authority.empty()) {
-        *error = "no host in \"" + url + "\"";
-        return std::nullopt;
-    }
-    std::string_view port;
-    if (authority.front() == '[') {
-        const auto close = authority.find(']');
-        if (close == std::string_view::npos) {
-            *error = "unterminated IPv6 address in \"" + url + "\"";
-            return std::nullopt;
-        }
-        e.host = std::string(authority.substr(1, close - 1));
-        if (close + 1 < authority.size() && authority[close + 1] == ':')
-            port = authority.substr(close + 2);
-    } else {
-        const auto colon = authority.rfind(':');
-        e.host = std::string(authority.substr(0, colon));
-        if (colon != std::string_view::npos)
-            port = authority.substr(colon + 1);
-    }
-    const std::string defaultPort = e.tls ? "443" : "80";
-    e.port = port.empty() ? defaultPort : std::string(port);
-    if (e.port.find_first_not_of("0123456789") != std::string::npos) {
-        *error = "bad port in \"" + url + "\"";
-        return std::nullopt;
-    }
-    const auto q = rest.find('?');
-    std::string_view path = rest.substr(0, q);
-    if (q != std::string_view::npos)
-        e.query = std::string(rest.substr(q + 1));
-    if (!path.empty() && path != "/") {
-        e.path = std::string(path);
-        if (e.path.back() != '/')
-            e.path += '/';
-    }
-    const bool v6 = e.host.find(':') != std::string::npos;
-    e.hostHeader = v6 ? "[" + e.host + "]" : e.host;
-    if (e.port != defaultPort)
-        e.hostHeader += ":" + e.port;
-    return e;
-}
-
-std::string PercentEncode(std::string_view text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 namespace {
 
 template <bool Tls>
@@ -104,7 +27,7 @@ public:
     using Stream = std::conditional_t<Tls, websocket::stream<beast::ssl_stream<beast::tcp_stream>>,
                                       websocket::stream<beast::tcp_stream>>;
 
-    BeastLink(asio::io_context& ioc, asio::ssl::context* ssl, WebSocketLinkOwner& owner, std::uint64_t gen,
+    BeastLink(asio::io_context& ioc, asio::ssl::context* ssl, SocketIoSession& owner, std::uint64_t gen,
               SocketEndpoint ep, std::string target)
         : resolver_(ioc),
           ws_(MakeStream(ioc, ssl)),
@@ -287,7 +210,7 @@ private:
 
     tcp::resolver resolver_;
     Stream ws_;
-    WebSocketLinkOwner& owner_;
+    SocketIoSession& owner_;
     std::uint64_t gen_;
     SocketEndpoint ep_;
     std::string target_;
@@ -303,7 +226,7 @@ private:
 }  // namespace
 
 std::shared_ptr<WebSocketLink> WebSocketLink::Create(asio::io_context& ioc, asio::ssl::context& ssl,
-                                                     WebSocketLinkOwner& owner, std::uint64_t gen,
+                                                     SocketIoSession& owner, std::uint64_t gen,
                                                      SocketEndpoint endpoint, std::string target) {
     if (endpoint.tls) {
         return std::make_shared<BeastLink<true>>(ioc, &ssl, owner, gen, std::move(endpoint),

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/net/Backoff.h"
-#include "platform/net/WebSocketLink.h"
+#include "platform/net/SocketIoSession.h"
 
 using namespace std::chrono_literals;
 

@@ -181,14 +181,15 @@ TEST_F(SocketIoClientTest, ServerRestartReconnectsWithTheLiveQueryAndFlushesBuff
 }
 
 TEST_F(SocketIoClientTest, ASilentServerIsDetectedByItsMissingPings) {
-    NodeServer server({.pingInterval = 200, .pingTimeout = 300});
+    // Pings come quickly, but either side waits seconds for the other: a loaded machine that
+    // stalls a process for a few hundred milliseconds must not read as a dead peer.
+    NodeServer server({.pingInterval = 100, .pingTimeout = 3000});
     auto options = FastOptions(server.Url());
     options.query->Set("reportPongs", "1");
     SocketIoClient client(options);
     Recorder rec(client, {"welcome", "pong_seen"});
     client.Open();
-    // Several ping rounds pass while we answer them; a client that did not answer would be
-    // dropped by the server 300 ms into the first round.
+    // The server reports every pong it receives: several rounds answered, none missed.
     ASSERT_TRUE(PumpUntil([&] { return rec.Count("pong_seen") >= 5; }));
     EXPECT_EQ(rec.Count("disconnect"), 0);
     EXPECT_EQ(rec.Count("connect"), 1);
