@@ -139,38 +139,35 @@ std::string FirebaseManager::GetStringValueConfig(const std::string& key, const 
     }
 }
 
-int FirebaseManager::GetIntValueConfig(const std::string& key, int def) {
+namespace {
+
+// The service's value under `key` as `read` takes it; `def` when there is no service or the
+// value does not read that way (a missing key, text where a number was asked for).
+template <class T, class Read>
+T ValueOr(const std::string& key, T def, Read read) {
     try {
         auto service = Services::RemoteConfig();
-        if (!service)
-            return def;
-        return static_cast<int>(
-            static_cast<uint32_t>(static_cast<uint64_t>(service->GetValue(key).LongValue())));
+        return service ? static_cast<T>(read(service->GetValue(key))) : def;
     } catch (const std::exception&) {
         return def;
     }
+}
+
+}  // namespace
+
+int FirebaseManager::GetIntValueConfig(const std::string& key, int def) {
+    // A value past 32 bits wraps to its low 32 bits instead of reading as the default.
+    return ValueOr(key, def, [](const auto& v) {
+        return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(v.LongValue())));
+    });
 }
 
 bool FirebaseManager::GetBoolValueConfig(const std::string& key, bool def) {
-    try {
-        auto service = Services::RemoteConfig();
-        if (!service)
-            return def;
-        return service->GetValue(key).BooleanValue();
-    } catch (const std::exception&) {
-        return def;
-    }
+    return ValueOr(key, def, [](const auto& v) { return v.BooleanValue(); });
 }
 
 float FirebaseManager::GetFloatValueConfig(const std::string& key, float def) {
-    try {
-        auto service = Services::RemoteConfig();
-        if (!service)
-            return def;
-        return static_cast<float>(service->GetValue(key).DoubleValue());
-    } catch (const std::exception&) {
-        return def;
-    }
+    return ValueOr(key, def, [](const auto& v) { return v.DoubleValue(); });
 }
 
 }  // namespace Tovren

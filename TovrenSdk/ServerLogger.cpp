@@ -351,12 +351,9 @@ void ServerLogger::GetLeaderBoard(int leaderBoardId, int from, int to,
 
 void ServerLogger::GetLeaderBoard(int leaderBoardId, int from, int to,
                                   const std::vector<std::string>& properties, LeaderBoardCallback onReply) {
-    CSLeaderBoard record;
-    record.leaderBoardId = leaderBoardId;
-    record.from = from;
-    record.to = to;
-    record.properties = properties;
-    SendQuery(Events::LEADER_BOARD, record, pendingLeaderBoard_, leaderBoardId, std::move(onReply));
+    SendQuery(Events::LEADER_BOARD,
+              CSLeaderBoard{.leaderBoardId = leaderBoardId, .from = from, .to = to, .properties = properties},
+              pendingLeaderBoard_, leaderBoardId, std::move(onReply));
 }
 
 void ServerLogger::GetMyRank(int leaderBoardId, int above, int below,
@@ -366,12 +363,10 @@ void ServerLogger::GetMyRank(int leaderBoardId, int above, int below,
 
 void ServerLogger::GetMyRank(int leaderBoardId, int above, int below,
                              const std::vector<std::string>& properties, MyRankCallback onReply) {
-    CSMyRank record;
-    record.leaderBoardId = leaderBoardId;
-    record.above = above;
-    record.below = below;
-    record.properties = properties;
-    SendQuery(Events::MY_RANK, record, pendingMyRank_, leaderBoardId, std::move(onReply));
+    SendQuery(
+        Events::MY_RANK,
+        CSMyRank{.leaderBoardId = leaderBoardId, .above = above, .below = below, .properties = properties},
+        pendingMyRank_, leaderBoardId, std::move(onReply));
 }
 
 void ServerLogger::GetUserInfo(const std::optional<std::string>& userId,
@@ -381,31 +376,26 @@ void ServerLogger::GetUserInfo(const std::optional<std::string>& userId,
 
 void ServerLogger::GetUserInfo(const std::optional<std::string>& userId,
                                const std::vector<std::string>& properties, UserInfoCallback onReply) {
-    CSUserInfo record;
-    record.userId = userId;
-    record.properties = properties;
-    SendQuery(Events::USER_INFO, record, pendingUserInfo_, std::nullopt, std::move(onReply));
+    SendQuery(Events::USER_INFO, CSUserInfo{.userId = userId, .properties = properties}, pendingUserInfo_,
+              std::nullopt, std::move(onReply));
 }
 
 void ServerLogger::FetchRank(int leaderBoardId, const std::optional<std::string>& userId) {
-    CSFetchRank record;
-    record.leaderBoardId = leaderBoardId;
-    record.userId = userId;
-    SendInSession(Events::FETCH_RANK, nlohmann::ordered_json(record));
+    SendInSession(Events::FETCH_RANK,
+                  nlohmann::ordered_json(CSFetchRank{.leaderBoardId = leaderBoardId, .userId = userId}));
 }
 
 void ServerLogger::GetRangeBoard(int leaderBoardId, double startScore, bool startScoreInclusive,
                                  double endScore, bool endScoreInclusive, int offset, int count,
                                  const std::vector<std::string>& properties) {
-    CSRangeBoard record;
-    record.leaderBoardId = leaderBoardId;
-    record.startScore = startScore;
-    record.startScoreInclusive = startScoreInclusive;
-    record.endScore = endScore;
-    record.endScoreInclusive = endScoreInclusive;
-    record.offset = offset;
-    record.count = count;
-    record.properties = properties;
+    const CSRangeBoard record{.leaderBoardId = leaderBoardId,
+                              .startScore = startScore,
+                              .startScoreInclusive = startScoreInclusive,
+                              .endScore = endScore,
+                              .endScoreInclusive = endScoreInclusive,
+                              .offset = offset,
+                              .count = count,
+                              .properties = properties};
     SendInSession(Events::RANGE_BOARD, nlohmann::ordered_json(record));
 }
 
@@ -455,6 +445,17 @@ std::size_t ServerLogger::PendingQueries() const {
 
 // ---- replies -----------------------------------------------------------------------------
 
+namespace {
+
+// Every reply goes to the game's listeners and into the log, whether or not a query waits for it.
+template <class R>
+void Announce(const char* what, UIEvent<const R&>& event, const R& record) {
+    event.Invoke(record);
+    Debug::Log(std::string(what) + ": " + ToJsonText(record));
+}
+
+}  // namespace
+
 template <class R>
 void ServerLogger::Answer(std::deque<Pending<R>>& pending, const R* record, std::optional<int> board) {
     // The oldest request already sent for that board (any board when none is given).
@@ -470,35 +471,29 @@ void ServerLogger::Answer(std::deque<Pending<R>>& pending, const R* record, std:
 }
 
 void ServerLogger::ReceiveLeaderBoard(const SCLeaderBoard& record) {
-    OnLeaderBoard.Invoke(record);
-    Debug::Log("ReceiveLeaderBoard: " + ToJsonText(record));
+    Announce("ReceiveLeaderBoard", OnLeaderBoard, record);
     Answer(pendingLeaderBoard_, &record, record.leaderBoardId);
 }
 
 void ServerLogger::ReceiveMyRank(const SCMyRank& record) {
-    OnMyRank.Invoke(record);
-    Debug::Log("ReceiveMyRank: " + ToJsonText(record));
+    Announce("ReceiveMyRank", OnMyRank, record);
     Answer(pendingMyRank_, &record, record.leaderBoardId);
 }
 
 void ServerLogger::ReceiveRankNotify(const SCRankNotify& record) {
-    OnRankNotify.Invoke(record);
-    Debug::Log("ReceiveRankNotify: " + ToJsonText(record));
+    Announce("ReceiveRankNotify", OnRankNotify, record);
 }
 
 void ServerLogger::ReceiveUpdateRank(const SCUpdateRank& record) {
-    OnUpdateRank.Invoke(record);
-    Debug::Log("ReceiveUpdateRank: " + ToJsonText(record));
+    Announce("ReceiveUpdateRank", OnUpdateRank, record);
 }
 
 void ServerLogger::ReceiveRangeBoard(const SCRangeBoard& record) {
-    OnRangeBoard.Invoke(record);
-    Debug::Log("ReceiveRangeBoard: " + ToJsonText(record));
+    Announce("ReceiveRangeBoard", OnRangeBoard, record);
 }
 
 void ServerLogger::ReceiveUserInfo(const SCUserInfo& record) {
-    OnUserInfo.Invoke(record);
-    Debug::Log("ReceiveUserInfo: " + ToJsonText(record));
+    Announce("ReceiveUserInfo", OnUserInfo, record);
     Answer(pendingUserInfo_, &record, std::nullopt);
 }
 

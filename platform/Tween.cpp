@@ -238,6 +238,21 @@ Tween TransformTween(Transform& t, std::function<Vector3(Transform&)> get,
         to, duration);
 }
 
+// A local value stored as it stands in the transform (position, rotation or scale).
+Tween FieldTween(Transform& target, Vector3 Transform::*field, Vector3 to, float duration) {
+    return TransformTween(
+        target, [field](Transform& t) { return t.*field; },
+        [field](Transform& t, Vector3 v) { t.*field = v; }, to, duration);
+}
+
+// A world value, read and written through the accessors that walk the parents.
+Tween WorldTween(Transform& target, Vector3 (Transform::*get)() const, void (Transform::*set)(Vector3),
+                 Vector3 to, float duration) {
+    return TransformTween(
+        target, [get](Transform& t) { return (t.*get)(); }, [set](Transform& t, Vector3 v) { (t.*set)(v); },
+        to, duration);
+}
+
 // One coordinate of the position, world or local; the others are left to whoever moves them.
 Tween MoveAxis(Transform& target, int axis, float to, float duration, bool local) {
     return TransformTween(
@@ -267,9 +282,7 @@ Tween MoveY(Transform& target, float to, float duration) {
 }
 
 Tween Move(Transform& target, Vector3 to, float duration) {
-    return TransformTween(
-        target, [](Transform& t) { return t.position(); }, [](Transform& t, Vector3 v) { t.SetPosition(v); },
-        to, duration);
+    return WorldTween(target, &Transform::position, &Transform::SetPosition, to, duration);
 }
 
 Tween LocalMoveX(Transform& target, float to, float duration) {
@@ -280,15 +293,11 @@ Tween LocalMoveY(Transform& target, float to, float duration) {
 }
 
 Tween LocalMove(Transform& target, Vector3 to, float duration) {
-    return TransformTween(
-        target, [](Transform& t) { return t.localPosition; },
-        [](Transform& t, Vector3 v) { t.localPosition = v; }, to, duration);
+    return FieldTween(target, &Transform::localPosition, to, duration);
 }
 
 Tween Scale(Transform& target, Vector3 to, float duration) {
-    return TransformTween(
-        target, [](Transform& t) { return t.localScale; }, [](Transform& t, Vector3 v) { t.localScale = v; },
-        to, duration);
+    return FieldTween(target, &Transform::localScale, to, duration);
 }
 
 Tween Scale(Transform& target, float to, float duration) {
@@ -296,15 +305,11 @@ Tween Scale(Transform& target, float to, float duration) {
 }
 
 Tween Rotate(Transform& target, Vector3 to, float duration) {
-    return TransformTween(
-        target, [](Transform& t) { return t.eulerAngles(); },
-        [](Transform& t, Vector3 v) { t.SetEulerAngles(v); }, to, duration);
+    return WorldTween(target, &Transform::eulerAngles, &Transform::SetEulerAngles, to, duration);
 }
 
 Tween LocalRotate(Transform& target, Vector3 to, float duration) {
-    return TransformTween(
-        target, [](Transform& t) { return t.localEulerAngles; },
-        [](Transform& t, Vector3 v) { t.localEulerAngles = v; }, to, duration);
+    return FieldTween(target, &Transform::localEulerAngles, to, duration);
 }
 
 Tween To(std::function<float()> getter, std::function<void(float)> setter, float to, float duration,
