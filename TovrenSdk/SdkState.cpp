@@ -8,6 +8,7 @@
 #include "TovrenSdk/TovrenSdk.h"
 #include "TovrenSdk/ads/TovrenAdsSdk.h"
 #include "platform/MainThread.h"
+#include "platform/World.h"
 
 namespace Tovren {
 
@@ -22,6 +23,19 @@ void SdkState::Reset() {
     Core::Pref::RemotePref::Unload();
     // A callback queued by the last session would otherwise run in the next one's world.
     MainThread::Clear();
+}
+
+void SdkState::StartWithoutServices(float installTime) {
+    TovrenSdk::timeInstall = installTime;
+    TovrenSdk::isInitialized = true;
+    OpenLogThrottles();
+}
+
+void SdkState::OpenLogThrottles() {
+    // Twice the period, so that float rounding cannot bring the next event back inside it.
+    const float longAgo = Time::unscaledTime() - 2 * TovrenSdk::LogThrottleSeconds;
+    TovrenSdk::lastTimeLogAds = longAgo;
+    TovrenSdk::lastTimeLogPlay = longAgo;
 }
 
 }  // namespace Tovren

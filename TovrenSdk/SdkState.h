@@ -11,6 +11,14 @@ struct SdkState {
     // adapter (and the default adapter factory), the ad pacing and the banner forgotten, the remote
     // preference record unloaded, and no main-thread callback left waiting.
     static void Reset();
+
+    // The SDK as a finished RuntimeInit leaves it, but with no service started and the install
+    // time given: for a host (a test, a tool) that brings its own logger, ads or server client
+    // and starts them itself. The event throttles are open, so the first event of each family is
+    // sent even at time 0.
+    static void StartWithoutServices(float installTime);
+    // As if the last event of every family were a throttle period ago: the next one is sent.
+    static void OpenLogThrottles();
 };
 
 }  // namespace Tovren

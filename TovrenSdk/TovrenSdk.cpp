@@ -31,6 +31,16 @@ void Send(const char* eventName, const KeyValues& parameters) {
     TovrenLogger::Instance->Log(eventName, parameters);
 }
 
+// Whether an event of the family whose last accepted event was at `lastTime` passes the
+// throttle; when it does, the family's clock starts again from now.
+bool Accepted(float& lastTime) {
+    const float now = Time::unscaledTime();
+    if (now - lastTime < TovrenSdk::LogThrottleSeconds)
+        return false;
+    lastTime = now;
+    return true;
+}
+
 }  // namespace
 
 void TovrenSdk::RuntimeInit() {
@@ -54,12 +64,8 @@ void TovrenSdk::RuntimeInit() {
 }
 
 void TovrenSdk::LogPlay(GameLoggerLevelPlayState state, const KeyValues& keyValues) {
-    if (!isInitialized)
+    if (!isInitialized || !Accepted(lastTimeLogPlay))
         return;
-    float now = Time::unscaledTime();
-    if (now - lastTimeLogPlay < LogThrottleSeconds)
-        return;
-    lastTimeLogPlay = now;
     KeyValues parameters = keyValues;
     parameters.insert(parameters.end(), {"level", NextLevelNumber(), "state", ToString(state)});
     Send("log_play", parameters);
@@ -67,12 +73,8 @@ void TovrenSdk::LogPlay(GameLoggerLevelPlayState state, const KeyValues& keyValu
 
 void TovrenSdk::LogAds(GameLoggerAdsType adsType, GameLoggerAdsState state, const std::string& placement,
                        const KeyValues& keyValues) {
-    if (!isInitialized)
+    if (!isInitialized || !Accepted(lastTimeLogAds))
         return;
-    float now = Time::unscaledTime();
-    if (now - lastTimeLogAds < LogThrottleSeconds)
-        return;
-    lastTimeLogAds = now;
     KeyValues parameters = keyValues;
     parameters.insert(parameters.end(), {"level", NextLevelNumber(), "type", ToString(adsType), "state",
                                          ToString(state), "placement", placement});

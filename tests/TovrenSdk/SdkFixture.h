@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "TovrenSdk/GameServerClient.h"
 #include "TovrenSdk/Scene/SplashScene.h"
 #include "TovrenSdk/SdkState.h"
+#include "TovrenSdk/TovrenConfig.h"
 #include "TovrenSdk/TovrenSdk.h"
 #include "TovrenSdk/ads/AdsDebug.h"
 #include "TovrenSdk/ads/TovrenAdsSdk.h"
@@ -63,6 +65,14 @@ protected:
     void StartSdk() {
         Tovren::SplashScene::isInitialized = true;
         Tovren::TovrenSdk::RuntimeInit();
+    }
+
+    // The build's settings as a "tovren-service" text of these lines would give them (name=value,
+    // one a line, over the defaults), read by the real loader; a line it refuses fails the test.
+    static void Configure(std::string_view lines) {
+        auto loaded = Tovren::TovrenConfig::Load(lines, "test settings");
+        ASSERT_FALSE(loaded.error) << *loaded.error;
+        Tovren::TovrenConfig::CONFIG = std::move(loaded.config);
     }
 
     // Events the analytics service received under that name.

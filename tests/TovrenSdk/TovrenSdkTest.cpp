@@ -218,11 +218,8 @@ TEST_P(TovrenSdkStartFailure, LeavesEveryLoggingCallSilent) {
     std::unique_ptr<RecordingServerClient> server;
     if (c.withServerClient)
         server = std::make_unique<RecordingServerClient>();
-    if (c.dropRewardedToken) {
-        TovrenConfig config;
-        config.adjustEventShowRewarded = "";
-        TovrenConfig::CONFIG = config;
-    }
+    if (c.dropRewardedToken)
+        Configure("adjustEventShowRewarded=");
     try {
         StartSdk();
         FAIL() << "start-up did not fail";

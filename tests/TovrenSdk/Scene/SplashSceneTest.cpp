@@ -70,9 +70,7 @@ TEST_F(SplashSceneTest, GameInitDoesNotShortenTheLoadingTime) {
 }
 
 TEST_F(SplashSceneTest, AStartUpErrorKeepsTheApplicationOnTheSplash) {
-    TovrenConfig config;
-    config.adjustAppToken = "";
-    TovrenConfig::CONFIG = config;
+    Configure("adjustAppToken=");
     world->LoadSceneNow("Splash");
     world->RunFor(10.0);
     EXPECT_EQ(world->activeSceneName(), "Splash");

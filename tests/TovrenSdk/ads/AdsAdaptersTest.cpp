@@ -67,17 +67,17 @@ TEST_F(AdaptersTest, AppOpenWatcherAsksOnResumeAndSurvivesSceneLoads) {
 
 TEST_F(AdaptersTest, AttributionStartsOnlyWithEveryRequiredToken) {
     struct Case {
-        std::string TovrenConfig::*field;
+        const char* emptyField;
         bool starts;
     };
     const Case cases[] = {
-        {&TovrenConfig::adjustAppToken, false},          {&TovrenConfig::adjustEventShowInterstitial, false},
-        {&TovrenConfig::adjustEventShowRewarded, false}, {&TovrenConfig::adjustEventCompleteRewarded, false},
-        {&TovrenConfig::adjustEventTokenIAP, true},
+        {"adjustAppToken", false},          {"adjustEventShowInterstitial", false},
+        {"adjustEventShowRewarded", false}, {"adjustEventCompleteRewarded", false},
+        {"adjustEventTokenIAP", true},
     };
     for (const Case& c : cases) {
-        TovrenConfig::CONFIG = TovrenConfig();
-        TovrenConfig::CONFIG.*c.field = "";
+        SCOPED_TRACE(c.emptyField);
+        Configure(std::string(c.emptyField) + "=");
         attribution->starts.clear();
         world.log().Clear();
         if (c.starts) {

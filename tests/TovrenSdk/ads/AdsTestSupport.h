@@ -51,16 +51,14 @@ inline WorldOptions QuarterSecondFrames() {
     return o;
 }
 
-// Every test starts from a fresh SDK: default configuration records, an initialised logging
-// API whose throttle is open, the install time pinned, and the wall clock 1024 s (as the float
-// arithmetic sees it) after install, past every time rule.
+// Every test starts from a fresh SDK: default configuration records, the SDK started without
+// its services (the test starts the ads itself) with its throttles open, the install time pinned, and the
+// wall clock 1024 s (as the float arithmetic sees it) after install, past every time rule.
 class AdsTest : public SdkTest {
 protected:
     AdsTest() : SdkTest(QuarterSecondFrames(), kInstall + 1000) {
         Tovren::TovrenAdsSdk::SetAdapterFactory(nullptr);
-        Tovren::TovrenSdk::timeInstall = static_cast<float>(kInstall);
-        Tovren::TovrenSdk::isInitialized = true;
-        Tovren::TovrenSdk::lastTimeLogAds = -100.0f;
+        Tovren::SdkState::StartWithoutServices(static_cast<float>(kInstall));
         GameObject* o = GameObject::Create("TovrenLogger");
         logger = o->AddComponent<Tovren::TovrenLogger>();
         sink = o->AddComponent<RecordingSink>();
@@ -77,8 +75,6 @@ protected:
                 out.push_back(e);
         return out;
     }
-    // Opens the logging API's 3 s throttle again, as if time had passed since the last event.
-    void OpenThrottle() { Tovren::TovrenSdk::lastTimeLogAds = Time::unscaledTime() - 100.0f; }
 
     std::shared_ptr<FakeMediationSdk> sdk = std::make_shared<FakeMediationSdk>();
     ScopedMediationSdk sdkScope{sdk};

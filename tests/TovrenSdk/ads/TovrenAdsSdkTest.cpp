@@ -115,7 +115,7 @@ TEST_F(FacadeTest, RewardedAdRestartsTheInterstitialGapAtItsStartAndClose) {
 }
 
 TEST_F(FacadeTest, FreeAdsGrantsRewardsAndClosesInterstitialsWithoutShowingAnything) {
-    TovrenConfig::CONFIG.freeAds = true;
+    Configure("freeAds=true");
     StartAds();
     std::vector<bool> rewards;
     int closed = 0;
@@ -165,7 +165,7 @@ TEST_F(FacadeTest, RewardedClosedWithoutTheRewardLogsFailAndReportsFalseOnce) {
     StartAds();
     std::vector<bool> rewards;
     TovrenAdsSdk::ShowRewarded([&](bool ok) { rewards.push_back(ok); }, "mainscene", {"log", 1});
-    OpenThrottle();
+    SdkState::OpenLogThrottles();
     sdk->Hide(MediationAdFormat::Rewarded);
     sdk->Hide(MediationAdFormat::Rewarded);  // a second close from the network calls nobody
     EXPECT_EQ(rewards, std::vector<bool>{false});
@@ -208,7 +208,7 @@ TEST_F(FacadeTest, DisplayFailureEndsTheShowRequest) {
 
     std::vector<bool> rewards;
     TovrenAdsSdk::ShowRewarded([&](bool ok) { rewards.push_back(ok); }, "mainscene", {});
-    OpenThrottle();
+    SdkState::OpenLogThrottles();
     sdk->FailDisplay(MediationAdFormat::Rewarded);
     EXPECT_EQ(rewards, std::vector<bool>{false});
     EXPECT_EQ(AdEvents().back().Text("state"), "FAIL");

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "TovrenSdk/SdkState.h"
 #include "TovrenSdk/TovrenLogger.h"
 #include "TovrenSdk/TovrenSdk.h"
 #include "game/battlefield/Battle.h"
@@ -197,12 +198,10 @@ TEST_F(Judging, EachLevelEndIsLoggedOnce) {
         BattlefieldTest b(Level(10, R"({"floorsList": [ {"ListEnemy":[{"HP":)" + std::to_string(c.enemy) +
                                         R"(,"enemiesPrefab":"Baby"}]} ]})"));
         GameObject::Create("TovrenSDK")->AddComponent<Tovren::TovrenLogger>();
-        const bool wasUp = Tovren::TovrenSdk::isInitialized;
-        Tovren::TovrenSdk::isInitialized = true;
-        Tovren::TovrenSdk::lastTimeLogPlay = -100.0f;
+        Tovren::SdkState::StartWithoutServices(0.0f);
         b.DropOn(1, 0);
         RunToEnd(b);
-        Tovren::TovrenSdk::isInitialized = wasUp;
+        Tovren::SdkState::Reset();
         const std::string state = std::string("\"state\",\"") + c.state + "\"";
         int logged = 0;
         for (const auto& e : b.w.log().Entries())
