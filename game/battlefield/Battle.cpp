@@ -233,36 +233,47 @@ void Battle::CountOpenedChests(Floor& floor) {
 void Battle::CompareBattle(float x, int y, Enemy* occupant) {
     if (!occupant || !pc)
         return;
-    GameObject& o = *occupant->gameObject();
-    if (Player::Beats(x, y)) {
-        if (o.CompareTag("Enemy")) {
-            pc->isAttacking = true;
-            StartCoroutine(count(x, y));
-        } else if (o.CompareTag("Obstacle")) {
-            // A multiplier already beaten (its number now 0) or created with 0 adds nothing:
-            // multiplying by it would wipe out the hero.
-            if (occupant->isMultiply && canMultiply && y != 0) {
-                pc->isPickup = true;
-                StartCoroutine(multiCount(x, y));
-                SFXController::Play(&SFXController::pickupItem);
-            } else if (y >= 1) {
-                pc->isPickup = true;
-                pc->ChangeSkin(SpriteName(o));
-                StartCoroutine(count(x, y));
-            } else {
-                StartCoroutine(count(x, y));
-            }
-        } else if (o.CompareTag("Key")) {
-            pc->isPickup = true;
-            StartCoroutine(destroyA(&o));
-        }
-        return;
-    }
+    if (Player::Beats(x, y))
+        WinFight(x, y, *occupant);
+    else
+        LoseFight(x, y, *occupant);
+}
+
+void Battle::WinFight(float x, int y, Enemy& occupant) {
+    GameObject& o = *occupant.gameObject();
     if (o.CompareTag("Enemy")) {
-        occupant->isAttacking = true;
+        pc->isAttacking = true;
+        StartCoroutine(count(x, y));
+    } else if (o.CompareTag("Obstacle")) {
+        // A multiplier already beaten (its number now 0) or created with 0 adds nothing:
+        // multiplying by it would wipe out the hero. One met while another multiplication is
+        // still counting is added instead.
+        if (occupant.isMultiply && canMultiply && y != 0) {
+            pc->isPickup = true;
+            StartCoroutine(multiCount(x, y));
+            SFXController::Play(&SFXController::pickupItem);
+        } else if (y >= 1) {
+            // Weapon sprites are named after the look they give the hero.
+            pc->isPickup = true;
+            pc->ChangeSkin(SpriteName(o));
+            StartCoroutine(count(x, y));
+        } else {
+            StartCoroutine(count(x, y));  // a trap counts him down, to 0 at the lowest; a beaten item adds 0
+        }
+    } else if (o.CompareTag("Key")) {
+        pc->isPickup = true;
+        StartCoroutine(destroyA(&o));
+    }
+}
+
+void Battle::LoseFight(float x, int y, Enemy& occupant) {
+    GameObject& o = *occupant.gameObject();
+    if (o.CompareTag("Enemy")) {
+        occupant.isAttacking = true;
         StartCoroutine(Delay());
     } else if (o.CompareTag("Obstacle")) {
-        // A trap too strong to win against takes its toll at once, without a count.
+        // An item worth as much as the hero or more is added at once, without a count; so is
+        // such a multiplier's factor.
         if (player)
             player->maxHp = x + static_cast<float>(y);
         pc->isPickup = true;
@@ -285,6 +296,7 @@ IEnumerator Battle::multiCount(float x, int y) {
     const float rate = std::fabs(z - x) / static_cast<float>(countDuration);
     co_await WaitForSeconds{1.0f};
     while (x != z) {
+        // A dead hero stays at 0: a multiplication still counting cannot bring him back.
         if (pc && pc->isDead)
             co_return;
         x = MoveTowards(x, z, rate * Time::deltaTime());
@@ -302,6 +314,8 @@ IEnumerator Battle::multiCount(float x, int y) {
     canMultiply = true;
 }
 
+// The gate opens as the key is taken; the key goes once the gate's opening has played, and its
+// tower then removes the gate.
 IEnumerator Battle::destroyA(Ref<GameObject> key) {
     if (Gate::Instance)
         Gate::Instance->isOpened = true;
@@ -312,6 +326,7 @@ IEnumerator Battle::destroyA(Ref<GameObject> key) {
         pc->isPickup = false;
 }
 
+// The enemy's blow lands 0.6 s after it strikes.
 IEnumerator Battle::Delay() {
     co_await WaitForSeconds{0.6f};
     if (pc)
@@ -325,10 +340,14 @@ void Battle::SpawnWeapon(GameObject* floorObject) {
         return;
     if (lvController->weaponValueMax == 0 || lvController->weaponValueMin == 0)
         return;
+    // A draw of exactly 0 places nothing.
     if (!(Random::value() > 0.0f))
         return;
+    // One bonus weapon a level (canAdd), and none once this tower is down to its last floor.
     if (eFloor.size() < 2 || !lvController->canAdd || weapon.empty())
         return;
+    // The last template is never chosen (unless it is the only one), and the maximum value
+    // itself is never drawn.
     const int count = static_cast<int>(weapon.size());
     const Prefab& chosen = weapon[static_cast<size_t>(Random::Range(0, std::max(1, count - 1)))];
     GameObject* copy = Instantiate(chosen, &floorObject->transform);
@@ -339,6 +358,7 @@ void Battle::SpawnWeapon(GameObject* floorObject) {
     lvController->canAdd = false;
 }
 
+// Taken as soon as the hero is dropped on its floor; the repeats until it is gone add 0.
 void Battle::AddWeapon() {
     if (!wp || !player || !pc)
         return;

@@ -60,6 +60,8 @@ void Floor::Update() {
         checkLock();
 }
 
+// Each child k lays the floor out by the table its own tag picks; a later child overwrites an
+// earlier one, so normally the last child's layout stands.
 void Floor::Sort() {
     if (isSort)
         return;

@@ -2,6 +2,8 @@
 
 Ref<Gate> Gate::Instance;
 
+// The first gate claims Instance; once it is destroyed the handle reads as none and the next
+// gate created takes over.
 void Gate::Awake() {
     if (!Instance)
         Instance = this;

@@ -30,6 +30,7 @@ void LevelController::Start() {
 }
 
 void LevelController::Update() {
+    // Once, on the first frame: from then on his number is the fights' to change.
     if (!setHp) {
         if (player)
             player->maxHp = static_cast<float>(playerHP);
@@ -38,6 +39,7 @@ void LevelController::Update() {
     SortTower();
 }
 
+// A boss of HP 0, or of a kind outside the list, means a level without one.
 void LevelController::AddBoss(GameObject* parent) {
     if (boss.HP == 0 || boss.bossPrefab < Boss::Bunny || boss.bossPrefab >= Boss::BossPrefabCount)
         return;
@@ -76,12 +78,15 @@ void LevelController::Add() {
     }
 }
 
+// The first tower's camera leads; switching a tower's camera off hands the view to the next.
 void LevelController::SorCam() {
     for (size_t i = 0; i < camera.size(); ++i)
         if (camera[i])
             camera[i]->Priority = 10 - static_cast<int>(i);
 }
 
+// Every frame, so a tower added late is chained too; a target set in the scene is kept, only
+// the first tower always sends its floors to the hero's.
 void LevelController::SortTower() {
     if (towerInside.empty())
         return;

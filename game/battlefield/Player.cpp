@@ -30,6 +30,8 @@ void Player::Update() {
         collider->SetEnabled(!busy);
 }
 
+// The death sound plays once per hero; with effects off it waits, and a later unmute plays it
+// if he is still at 0 or below.
 void Player::CheckDead() {
     if (maxHp <= 0.0f && canPlaySound && SFXController::IsSFXOn()) {
         if (die)
@@ -77,6 +79,7 @@ void Player::OnMouseDown() {
     isDragged = true;
     mouseDragStartPos = PointerWorld();
     sprite = transform().position();
+    // Off his floor while carried: a floor moving over must not take him along.
     transform().SetParent(nullptr);
 }
 

@@ -30,4 +30,6 @@ private:
     };
     std::vector<Label> labels_;
     Label* Find(WorldText* text);
+    std::vector<Label*> Shown();
+    void Separate(Label& left, Label& right) const;
 };

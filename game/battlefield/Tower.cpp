@@ -43,6 +43,8 @@ GameObject* Tower::Copy(const Prefab& prefab, GameObject* parent, const char* wh
     return Instantiate(prefab, &parent->transform);
 }
 
+// The floor's children come in the order the fights and the layout rely on: the drop point, the
+// occupants, the bonus objects, the princess, the chest, the gate, the key.
 void Tower::DrawFloor(int index) {
     if (index < 0 || index >= static_cast<int>(floorsList.size()))
         return;
@@ -50,37 +52,46 @@ void Tower::DrawFloor(int index) {
     GameObject* f = InstantiateFloor();
     if (!f)
         return;
+    PlaceOccupants(d, f);
+    PlaceGoalsAndLock(d, f);
+}
 
-    if (!d.isSorted && !d.ListObs.empty() && !d.ListEnemy.empty()) {
-        switch (d.sortType) {
-            case Floor::OE:
-                addObsNew(d, f);
-                addEnemy(d, f);
-                break;
-            case Floor::EO:
-                addEnemy(d, f);
-                addObsNew(d, f);
-                break;
-            case Floor::EOE:
-                add1Enemy(d, f, 0);
-                add1Obs(d, f, 0);
-                add1Enemy(d, f, 1);
-                break;
-            case Floor::OEO:
-                add1Obs(d, f, 0);
-                add1Enemy(d, f, 0);
-                add1Obs(d, f, 1);
-                break;
-            default:
-                break;
-        }
-        if (d.sortType >= Floor::OE && d.sortType < Floor::SortTypeCount)
-            d.isSorted = true;
-    } else {
+// Only a floor with both lists is mixed by its sort order; an unknown order places neither list
+// and leaves the definition unsorted.
+void Tower::PlaceOccupants(Floor& d, GameObject* f) {
+    if (d.isSorted || d.ListObs.empty() || d.ListEnemy.empty()) {
         addEnemy(d, f);
         addObsNew(d, f);
+        return;
     }
+    switch (d.sortType) {
+        case Floor::OE:
+            addObsNew(d, f);
+            addEnemy(d, f);
+            break;
+        case Floor::EO:
+            addEnemy(d, f);
+            addObsNew(d, f);
+            break;
+        case Floor::EOE:
+            add1Enemy(d, f, 0);
+            add1Obs(d, f, 0);
+            add1Enemy(d, f, 1);
+            break;
+        case Floor::OEO:
+            add1Obs(d, f, 0);
+            add1Enemy(d, f, 0);
+            add1Obs(d, f, 1);
+            break;
+        default:
+            return;
+    }
+    d.isSorted = true;
+}
 
+// Bonus chests and princesses come in threes. Only the last gate and key are remembered, so the
+// tower's key opens its last gate.
+void Tower::PlaceGoalsAndLock(const Floor& d, GameObject* f) {
     if (d.levelBonusChest)
         for (int i = 0; i < 3; ++i) InstantiateChestBonusLV(f);
     if (d.levelBonusPrincess)
@@ -177,14 +188,17 @@ const Prefab& Pick(const std::vector<Prefab>& list, int index) {
 }
 }  // namespace
 
+// Any one of the list, uniformly.
+GameObject* Tower::CopyAny(const std::vector<Prefab>& list, GameObject* parent, const char* what) {
+    return Copy(Pick(list, Random::Range(0, static_cast<int>(list.size()))), parent, what);
+}
+
 GameObject* Tower::InstantiateWeapon(GameObject* parent) {
-    return Copy(Pick(weaponPrefab, Random::Range(0, static_cast<int>(weaponPrefab.size()))), parent,
-                "weapon");
+    return CopyAny(weaponPrefab, parent, "weapon");
 }
 
 GameObject* Tower::InstantiateObstacle(GameObject* parent) {
-    return Copy(Pick(obstaclePrefab, Random::Range(0, static_cast<int>(obstaclePrefab.size()))), parent,
-                "trap");
+    return CopyAny(obstaclePrefab, parent, "trap");
 }
 
 GameObject* Tower::InstantiateItem(GameObject* parent, int i) {

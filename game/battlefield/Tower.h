@@ -146,6 +146,10 @@ public:
 
 private:
     GameObject* Copy(const Prefab& prefab, GameObject* parent, const char* what);
+    GameObject* CopyAny(const std::vector<Prefab>& list, GameObject* parent, const char* what);
+    // The steps of DrawFloor.
+    void PlaceOccupants(Floor& d, GameObject* f);
+    void PlaceGoalsAndLock(const Floor& d, GameObject* f);
     GameObject* PlaceEnemy(const Floor::EnemyInFl& entry, GameObject* parent, bool byValue);
     GameObject* PlaceObstacle(const Floor::ObsInFL& entry, GameObject* parent);
     bool IsInFloorList(GameObject* candidate) const;
