@@ -36,6 +36,33 @@ bool Flag(const json& entry, const char* key, const std::string& file, const std
     return it->get<bool>();
 }
 
+// One entry; `seen` holds the skins of the entries before it, since a skin is sold once.
+ShopController::ShopItem ParseEntry(const json& entry, const std::string& where, const std::string& file,
+                                    std::set<std::string>& seen) {
+    if (!entry.is_object())
+        Fail(file, where, "not an object");
+    ShopController::ShopItem item;
+    auto img = entry.find("img");
+    if (img == entry.end() || !img->is_string() || img->get<std::string>().empty())
+        Fail(file, where + ".img", "missing or not a skin name");
+    item.img = img->get<std::string>();
+    if (PlayerController::FamilyOf(item.img) < 0)
+        Fail(file, where + ".img", "\"" + item.img.substr(0, 40) + "\" is not a hero skin");
+    if (!seen.insert(item.img).second)
+        Fail(file, where + ".img", "\"" + item.img + "\" is already sold by an earlier entry");
+    auto price = entry.find("price");
+    if (price == entry.end() || !price->is_number_integer())
+        Fail(file, where + ".price", "missing or not a whole number");
+    const auto value = price->get<int64_t>();
+    if (value < 0 || value > std::numeric_limits<int32_t>::max())
+        Fail(file, where + ".price",
+             "must be from 0 to " + std::to_string(std::numeric_limits<int32_t>::max()));
+    item.price = static_cast<int32_t>(value);
+    item.gem = Flag(entry, "gem", file, where);
+    item.isPurchased = Flag(entry, "isPurchased", file, where);
+    return item;
+}
+
 }  // namespace
 
 std::vector<ShopController::ShopItem> Parse(const std::string& text, const std::string& file) {
@@ -62,32 +89,7 @@ std::vector<ShopController::ShopItem> Parse(const std::string& text, const std::
 
     std::vector<ShopController::ShopItem> items;
     std::set<std::string> seen;
-    for (size_t i = 0; i < list.size(); ++i) {
-        const json& entry = list[i];
-        const std::string where = EntryName(i);
-        if (!entry.is_object())
-            Fail(file, where, "not an object");
-        ShopController::ShopItem item;
-        auto img = entry.find("img");
-        if (img == entry.end() || !img->is_string() || img->get<std::string>().empty())
-            Fail(file, where + ".img", "missing or not a skin name");
-        item.img = img->get<std::string>();
-        if (PlayerController::FamilyOf(item.img) < 0)
-            Fail(file, where + ".img", "\"" + item.img.substr(0, 40) + "\" is not a hero skin");
-        if (!seen.insert(item.img).second)
-            Fail(file, where + ".img", "\"" + item.img + "\" is already sold by an earlier entry");
-        auto price = entry.find("price");
-        if (price == entry.end() || !price->is_number_integer())
-            Fail(file, where + ".price", "missing or not a whole number");
-        const auto value = price->get<int64_t>();
-        if (value < 0 || value > std::numeric_limits<int32_t>::max())
-            Fail(file, where + ".price",
-                 "must be from 0 to " + std::to_string(std::numeric_limits<int32_t>::max()));
-        item.price = static_cast<int32_t>(value);
-        item.gem = Flag(entry, "gem", file, where);
-        item.isPurchased = Flag(entry, "isPurchased", file, where);
-        items.push_back(item);
-    }
+    for (size_t i = 0; i < list.size(); ++i) items.push_back(ParseEntry(list[i], EntryName(i), file, seen));
     return items;
 }
 

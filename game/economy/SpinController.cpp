@@ -25,6 +25,8 @@ void SetInteractable(const Ref<Button>& b, bool on) {
 
 }  // namespace
 
+// The factors (360 an hour, 8640 a day) are those of the stamps already stored under
+// "StartTime" and "SpinTime"; nothing reads them back, so they stay as they are.
 int32_t SpinController::TimeStamp(const std::tm& local) {
     return local.tm_sec + 60 * local.tm_min + 360 * local.tm_hour + 8640 * local.tm_mday;
 }

@@ -9,6 +9,9 @@ void BossFight::Start() {
     player = FindObjectOfType<Player>();
 }
 
+// The simpler boss sequence for a scene object that carries its own references: the same
+// approach started anew every frame while the boss camera is on, then one comparison with no
+// count-up.
 void BossFight::Update() {
     if (!boss)
         return;

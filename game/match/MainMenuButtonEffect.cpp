@@ -24,6 +24,7 @@ void MainMenuButtonEffect::Awake() {
 
 void MainMenuButtonEffect::Start() {
     Shift(backButton.get(), -kSlide);
+    // The menu opens with its buttons sliding in; in a level they slide in after the review.
     if (SceneManager::ActiveSceneName() == "Menu") {
         Disable();
         Enable();

@@ -14,6 +14,8 @@ void SwipeMenu::Update() {
     for (int i = 0; i < n; ++i) pos[static_cast<size_t>(i)] = static_cast<float>(i) * distance;
     const float h = distance / 2.0f;
 
+    // While the finger is down the bar follows it; once it is up the bar eases to the page it
+    // stopped nearest, and that page grows to full size while the others shrink.
     if (Input::GetMouseButton(0)) {
         scrollPos = bar->value();
     } else {

@@ -48,6 +48,7 @@ void TutorialController::Parameter(Vector3 /*pos*/) {
         ShowHand(false);
         return;
     }
+    // Two children, the drop point and the hero: he stands alone and idle, waiting to be moved on.
     count = floor->childCount();
     if (pc->isAttacking || pc->isDrag || count != 2) {
         ShowHand(false);
@@ -55,6 +56,7 @@ void TutorialController::Parameter(Vector3 /*pos*/) {
     }
     ShowHand(true);
     transform().SetPosition(floor->position());
+    // The second tower's lower floor gets the hint that points upwards.
     bool moveY = false;
     if (bt && bt->tower.size() > 1 && bt->tower[1]) {
         const Transform& second = bt->tower[1]->transform;

@@ -33,6 +33,7 @@ void levelSelector::Start() {
                                                         self->OnshopClicked(k);
                                                 });
     }
+    // The copies stand after the template until it goes at the end of the frame.
     itemTemplate->SetActive(false);
     Destroy(itemTemplate.get());
 }
