@@ -148,13 +148,14 @@ void Battle::FightFirstOccupant(Floor& floor) {
             floor.enemy.erase(floor.enemy.begin());
         return;
     }
-    // While the beaten occupant is still vanishing its dead entry stays first and nothing is fought.
+    // Once the beaten occupant is gone its dead entry stays first while he stands here: nothing
+    // more is fought.
     if (Enemy* occupant = floor.enemy.front().get())
         Fight(*occupant);
 }
 
 // Repeats at every step while the hero stands before the occupant: after a won fight its number
-// is 0, so the repeats compare against 0 and add nothing.
+// is 0, so the repeats compare against 0 and add nothing (a key starts another pick-up).
 void Battle::Fight(Enemy& occupant) {
     const float ex = occupant.transform().position().x;
     Tweens::MoveX(player->transform(), ex - 1.1f, 0.5f);
