@@ -72,7 +72,16 @@ void Battle::CameraOff() {
 // goes on as soon as this tower has no enemy left and the play has moved past it, and the first
 // enemy tower takes the hero's tower's camera with it.
 void Battle::HandOver() {
-    if (!lvController || !lvController->canDestroy || !cam || !cam->gameObject()->activeSelf())
+    if (!lvController || !lvController->canDestroy || !cam)
+        return;
+    // The hero's tower's camera goes with the first enemy tower's even when the fight's own step
+    // switched that one off first (which comes first depends on the frame the last enemy goes in).
+    GameObject* home = nullptr;
+    if (pTower && pTower->CompareTag("PlayerTower"))
+        for (int i = 0; i < pTower->transform().childCount() && !home; ++i)
+            if (GameObject* c = pTower->transform().GetChild(i)->gameObject(); c->CompareTag("TowerCam"))
+                home = c;
+    if (!cam->gameObject()->activeSelf() && !(home && home->activeSelf()))
         return;
     Tower* tower = GetComponent<Tower>();
     if (!tower)
@@ -88,10 +97,8 @@ void Battle::HandOver() {
     if (mine < 0 || PlayView::NextTower() <= mine)
         return;
     CameraOff();
-    if (pTower && pTower->CompareTag("PlayerTower"))
-        for (int i = 0; i < pTower->transform().childCount(); ++i)
-            if (GameObject* c = pTower->transform().GetChild(i)->gameObject(); c->CompareTag("TowerCam"))
-                c->SetActive(false);
+    if (home)
+        home->SetActive(false);
 }
 
 void Battle::AddParameters() {
