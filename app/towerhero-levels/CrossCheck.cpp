@@ -1,6 +1,8 @@
 #include "app/towerhero-levels/CrossCheck.h"
 #include "app/towerhero-levels/GameGeometry.h"
+#include "app/towerhero-levels/LevelTools.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -30,13 +32,21 @@ struct ModelRun {
     std::vector<float> after;  // hero after each drop played
     RuleModel::Status status = RuleModel::Status::Playing;
     int invalidAt = -1;  // a drop the model found naming nothing
+    int refusedAt = -1;  // a drop the model's view did not let a finger make
+    std::string why;     // and why, in the simulator's words
 };
 
 ModelRun PlayModel(const RuleModel::Level& level, const std::vector<Drop>& drops, int weaponValue) {
     ModelRun run;
     RuleModel::State s = RuleModel::Start(level, weaponValue);
     for (size_t i = 0; i < drops.size() && s.status == RuleModel::Status::Playing; ++i) {
-        if (!RuleModel::Play(level, s, drops[i]).valid) {
+        const RuleModel::DropResult r = RuleModel::Play(level, s, drops[i]);
+        if (r.reach != RuleModel::Reach::Yes) {
+            run.refusedAt = static_cast<int>(i);
+            run.why = RuleModel::Why(r.reach, drops[i]);
+            break;
+        }
+        if (!r.valid) {
             run.invalidAt = static_cast<int>(i);
             break;
         }
@@ -46,26 +56,32 @@ ModelRun PlayModel(const RuleModel::Level& level, const std::vector<Drop>& drops
     return run;
 }
 
+std::string ScreenName(RuleModel::Screen screen) {
+    return std::to_string(screen.width) + "x" + std::to_string(screen.height);
+}
+
 }  // namespace
 
 std::string Verdict::Describe() const {
-    std::string out = level + ": drops " + drops + " (seed " + std::to_string(seed) + ")";
+    std::string out = level + ": drops " + drops + " (seed " + std::to_string(seed) + ", " + screen + ")";
     if (agree)
         return out + ": agree";
     return out + ": first differs at drop " + std::to_string(firstDiff + 1) + ": " + detail;
 }
 
 Verdict Compare(const std::string& levelFile, const LevelDefinition& definition,
-                const std::vector<Drop>& drops, uint64_t seed) {
+                const std::vector<Drop>& drops, uint64_t seed, RuleModel::Screen screen) {
     Verdict v;
     v.level = levelFile;
     v.drops = RuleModel::Format(drops);
     v.seed = seed;
+    v.screen = ScreenName(screen);
 
     SimOptions sim;
-    sim.onScreen = false;  // the model plays the rules, not the screen
     sim.levelFile = levelFile;
     sim.seed = seed;
+    sim.screenWidth = screen.width;
+    sim.screenHeight = screen.height;
     sim.maxSeconds = 20.0 + 5.0 * static_cast<double>(drops.size());
     for (auto& d : drops) sim.drops.push_back({d.tower, d.floor});
     SimResult real;
@@ -75,8 +91,9 @@ Verdict Compare(const std::string& levelFile, const LevelDefinition& definition,
     } catch (const SimInputError& e) {
         simError = e.what();
     }
+    const bool simRefused = simError.empty() && real.result == "unreachable";
 
-    const RuleModel::Level level = RuleModel::Model(definition);
+    const RuleModel::Level level = RuleModel::Model(definition, screen, true);
     int bestAgreed = -1;
     for (int value : level.WeaponValues()) {
         ModelRun model = PlayModel(level, drops, value);
@@ -92,6 +109,10 @@ Verdict Compare(const std::string& levelFile, const LevelDefinition& definition,
             if (modelHas != simHas) {
                 if (!simError.empty())
                     detail = "the simulator refused the list (" + simError + ")";
+                else if (model.refusedAt == i)
+                    detail = "the model's view refuses it (" + model.why + "); the simulator played it";
+                else if (simRefused)
+                    detail = "the simulator finds it unreachable (" + real.why + "); the model played it";
                 else if (model.invalidAt == i)
                     detail = "the model finds no such floor; the simulator played it";
                 else if (modelHas && real.result == "timeout")
@@ -110,9 +131,23 @@ Verdict Compare(const std::string& levelFile, const LevelDefinition& definition,
                 break;
             }
         }
-        if (detail.empty() && simError.empty() && RuleModel::StatusName(model.status) != real.result)
-            detail = std::string("the model ends with ") + RuleModel::StatusName(model.status) +
-                     ", the simulator with " + real.result;
+        if (detail.empty() && simError.empty()) {
+            const bool modelRefused = model.refusedAt >= 0;
+            if (modelRefused && simRefused) {
+                if (model.why != real.why)
+                    detail = "both refuse it, the model because " + model.why + ", the simulator because " +
+                             real.why;
+            } else if (modelRefused) {
+                detail =
+                    "the model's view refuses it (" + model.why + "); the simulator ends with " + real.result;
+            } else if (simRefused) {
+                detail = "the simulator finds it unreachable (" + real.why + "); the model ends with " +
+                         RuleModel::StatusName(model.status);
+            } else if (RuleModel::StatusName(model.status) != real.result) {
+                detail = std::string("the model ends with ") + RuleModel::StatusName(model.status) +
+                         ", the simulator with " + real.result;
+            }
+        }
         if (detail.empty() && !simError.empty())
             detail = "the simulator refused the list (" + simError + ")";
         if (detail.empty()) {
@@ -136,24 +171,38 @@ std::vector<Drop> RandomDrops(const RuleModel::Level& level, std::mt19937_64& rn
     RuleModel::State s = RuleModel::Start(level, level.WeaponValues().front());
     const int length = Pick(rng, 1, maxDrops);
     while (static_cast<int>(drops.size()) < length && s.status == RuleModel::Status::Playing) {
-        std::vector<Drop> all = RuleModel::Drops(s);
-        std::vector<Drop> busy;
-        for (auto& d : all) {
+        std::vector<Drop> open, busy, hidden;
+        for (auto& d : RuleModel::Drops(s)) {
             RuleModel::State next = s;
             auto r = RuleModel::Play(level, next, d);
+            if (r.reach != RuleModel::Reach::Yes) {
+                hidden.push_back(d);
+                continue;
+            }
+            open.push_back(d);
             if (r.fought || next.opened != s.opened || next.status != s.status)
                 busy.push_back(d);
         }
+        auto any = [&](const std::vector<Drop>& from) {
+            return from[static_cast<size_t>(Pick(rng, 0, static_cast<int>(from.size()) - 1))];
+        };
         Drop d;
-        int roll = Pick(rng, 0, 99);
-        if (roll < 65 && !busy.empty())
-            d = busy[static_cast<size_t>(Pick(rng, 0, static_cast<int>(busy.size()) - 1))];
-        else if (roll < 80)
-            d = {0, 0};
+        const int roll = Pick(rng, 0, 99);
+        const Drop home{0, 0};
+        // Now and then a drop the view hides, which ends the list: the model must refuse it too.
+        if ((roll < 6 || open.empty()) && !hidden.empty())
+            d = any(hidden);
+        else if (open.empty())
+            break;
+        else if (roll < 70 && !busy.empty())
+            d = any(busy);
+        else if (roll < 85 && std::find(open.begin(), open.end(), home) != open.end())
+            d = home;
         else
-            d = all[static_cast<size_t>(Pick(rng, 0, static_cast<int>(all.size()) - 1))];
-        RuleModel::Play(level, s, d);
+            d = any(open);
         drops.push_back(d);
+        if (RuleModel::Play(level, s, d).reach != RuleModel::Reach::Yes)
+            break;
     }
     return drops;
 }
@@ -349,11 +398,15 @@ Summary Run(const std::vector<std::string>& shipped, int randomLevels, int lists
             const std::string& scratch, bool stacked, const std::function<void(const Summary&)>& progress) {
     Summary summary;
     std::mt19937_64 rng(seed);
+    // Each list on one of the checked screens in turn.
+    const auto& screens = LevelTools::CheckedScreens();
     auto check = [&](const std::string& file, const LevelDefinition& definition) {
-        const RuleModel::Level level = RuleModel::Model(definition);
         for (int i = 0; i < lists; ++i) {
+            const auto [w, h] = screens[static_cast<size_t>(summary.lists) % screens.size()];
+            const RuleModel::Screen screen{w, h};
+            const RuleModel::Level level = RuleModel::Model(definition, screen, true);
             auto drops = RandomDrops(level, rng, 14);
-            Verdict v = Compare(file, definition, drops, seed + static_cast<uint64_t>(summary.lists));
+            Verdict v = Compare(file, definition, drops, seed + static_cast<uint64_t>(summary.lists), screen);
             ++summary.lists;
             if (!v.agree)
                 summary.disagreements.push_back(v);

@@ -19,18 +19,22 @@ struct Verdict {
     std::string level;   // the level file
     std::string drops;   // the whole list, T:F,...
     uint64_t seed = 1;   // the simulator's
+    std::string screen;  // WxH
     int firstDiff = -1;  // 0-based drop where they part, or the list's length when only the end differs
     std::string detail;  // what each side said there
     std::string Describe() const;
 };
 
-// One list on one level file. The bonus weapon's value is drawn by the game, so every value it
-// may take is tried and the one that agrees longest is reported.
+// One list on one level file, on one screen: the hero's number after each drop, how the level
+// ends, and a drop the view does not let a finger make (the simulator's on-screen rule against the
+// model's view, with the same reason). The bonus weapon's value is drawn by the game, so every
+// value it may take is tried and the one that agrees longest is reported.
 Verdict Compare(const std::string& levelFile, const LevelDefinition& level,
-                const std::vector<RuleModel::Drop>& drops, uint64_t seed = 1);
+                const std::vector<RuleModel::Drop>& drops, uint64_t seed = 1, RuleModel::Screen screen = {});
 
 // A random drop list that mostly goes where something happens (an open floor with an occupant, a
-// weapon, a chest, the goal), sometimes anywhere, and sometimes back home.
+// weapon, a chest, the goal), sometimes anywhere on screen, sometimes back home, and now and then
+// to a floor the level's view hides (which ends the list).
 std::vector<RuleModel::Drop> RandomDrops(const RuleModel::Level& level, std::mt19937_64& rng, int maxDrops);
 
 // A random level using every mechanic: side by side or stacked, keys and gates, goals, chests,

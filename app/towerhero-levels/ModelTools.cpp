@@ -14,6 +14,7 @@
 #include "app/towerhero-levels/GameGeometry.h"
 #include "app/towerhero-levels/LevelTools.h"
 #include "app/towerhero-levels/Solver.h"
+#include "app/towerhero-levels/ViewModel.h"
 #include "app/towerhero-sim/Simulator.h"
 #include "platform/FileUtil.h"
 
@@ -80,8 +81,8 @@ std::vector<LevelTools::ScreenSize> Screens(const Args& a) {
 
 // Plays a list in the simulator on one screen: "win", "lose", "timeout", "unreachable T:F" or why
 // it could not.
-std::string Replay(const std::string& file, const std::vector<RuleModel::Drop>& drops,
-                   LevelTools::ScreenSize screen) {
+std::string ReplayOn(const std::string& file, const std::vector<RuleModel::Drop>& drops,
+                     LevelTools::ScreenSize screen) {
     SimOptions sim;
     sim.levelFile = file;
     std::tie(sim.screenWidth, sim.screenHeight) = screen;
@@ -95,14 +96,44 @@ std::string Replay(const std::string& file, const std::vector<RuleModel::Drop>& 
     }
 }
 
+}  // namespace
+
 // "win" when the list wins on every screen, else the first other result and its screen.
 std::string Replay(const std::string& file, const std::vector<RuleModel::Drop>& drops,
                    const std::vector<LevelTools::ScreenSize>& screens) {
     for (auto screen : screens)
-        if (std::string r = Replay(file, drops, screen); r != "win")
+        if (std::string r = ReplayOn(file, drops, screen); r != "win")
             return r + " at " + std::to_string(screen.first) + "x" + std::to_string(screen.second);
     return "win";
 }
+
+// The same verdict from the model with its view of each screen, the simulator's words.
+std::string ModelSays(const LevelDefinition& definition, const std::vector<RuleModel::Drop>& drops,
+                      const std::vector<LevelTools::ScreenSize>& screens) {
+    for (auto [w, h] : screens) {
+        const RuleModel::Level level = RuleModel::Model(definition, {w, h}, true);
+        RuleModel::State s = RuleModel::Start(level, level.WeaponValues().front());
+        std::string result;
+        for (auto& d : drops) {
+            if (s.status != RuleModel::Status::Playing)
+                break;
+            const RuleModel::DropResult r = RuleModel::Play(level, s, d);
+            if (r.reach != RuleModel::Reach::Yes)
+                result = "unreachable " + std::to_string(d.tower) + ":" + std::to_string(d.floor);
+            else if (!r.valid)
+                result = "refused";
+            if (!result.empty())
+                break;
+        }
+        if (result.empty())
+            result = RuleModel::StatusName(s.status);
+        if (result != "win")
+            return result + " at " + std::to_string(w) + "x" + std::to_string(h);
+    }
+    return "win";
+}
+
+namespace {
 
 std::string Odds(const Solver::Solution& s) {
     if (s.values <= 1)
@@ -119,11 +150,14 @@ int Solve(const Args& a) {
     Solver::Bounds bounds;
     bounds.maxDrops = static_cast<int>(a.Number("--max-drops", bounds.maxDrops));
     bounds.maxStates = a.Number("--max-states", bounds.maxStates);
-    const RuleModel::Level level = RuleModel::Model(LevelFile::Load(a.files[0]));
-    // The model knows no screen: a list counts once the simulator wins it on every one.
+    const LevelDefinition definition = LevelFile::Load(a.files[0]);
+    // The search plays on the first screen; a list counts once the model wins it on the others
+    // too and the simulator on every one.
     const auto screens = Screens(a);
+    const RuleModel::Level level =
+        RuleModel::Model(definition, {screens.front().first, screens.front().second}, true);
     bounds.accept = [&](const std::vector<RuleModel::Drop>& drops) {
-        return Replay(a.files[0], drops, screens) == "win";
+        return ModelSays(definition, drops, screens) == "win" && Replay(a.files[0], drops, screens) == "win";
     };
     auto started = std::chrono::steady_clock::now();
     Solver::Solution s = Solver::Solve(level, bounds);
@@ -135,7 +169,7 @@ int Solve(const Args& a) {
     }
     std::cout << RuleModel::Format(s.drops) << "\n";
     std::cerr << s.drops.size() << " drops, " << s.states << " positions, " << std::lround(ms) << " ms"
-              << Odds(s) << "; the simulator wins it on " << screens.size() << " screen"
+              << Odds(s) << "; the model and the simulator win it on " << screens.size() << " screen"
               << (screens.size() == 1 ? "" : "s")
               << (s.rejected ? ", after " + std::to_string(s.rejected) + " shorter lists it could not play"
                              : "")
@@ -162,26 +196,31 @@ int Check(const Args& a) {
     int failed = 0;
     // shortest: drops of the shortest winning list; meetings: the fewest and most meetings with
     // occupants in a winning order; winning of orders: orders of meetings that win, of all.
-    std::printf("%-16s %-8s %8s %9s %10s %10s %5s %5s\n", "level", "replay", "shortest", "meetings",
-                "winning", "of orders", "traps", "score");
+    // replay: the simulator on every screen; model: the model's view of the same list.
+    std::printf("%-16s %-8s %-8s %8s %9s %10s %10s %5s %5s\n", "level", "replay", "model", "shortest",
+                "meetings", "winning", "of orders", "traps", "score");
     for (auto& file : files) {
         const std::string name = std::filesystem::path(file).filename().string();
-        const RuleModel::Level level = RuleModel::Model(LevelFile::Load(file));
+        const LevelDefinition definition = LevelFile::Load(file);
+        const RuleModel::Level level =
+            RuleModel::Model(definition, {screens.front().first, screens.front().second}, true);
         Solver::Solution s = Solver::Solve(level);
         // A level without a known list is replayed with the model's own.
-        std::string replay = "no-drops";
-        if (solutions.count(name))
-            replay = Replay(file, RuleModel::ParseDrops(solutions[name]), screens);
-        else if (s.found)
-            replay = Replay(file, s.drops, screens);
+        std::string replay = "no-drops", model = "no-drops";
+        if (solutions.count(name) || s.found) {
+            const auto drops = solutions.count(name) ? RuleModel::ParseDrops(solutions[name]) : s.drops;
+            replay = Replay(file, drops, screens);
+            model = ModelSays(definition, drops, screens);
+        }
         Solver::Difficulty d = Solver::Measure(level, level.WeaponValues().front());
-        const bool ok = replay == "win" && s.found;
+        const bool ok = replay == "win" && model == "win" && s.found;
         failed += !ok;
         const std::string meetings = std::to_string(d.shortest) + "-" + std::to_string(d.longest);
-        std::printf("%-16s %-8s %8s %9s %10s %9s%s %5d %5d%s\n", name.c_str(), replay.c_str(),
-                    s.found ? std::to_string(s.drops.size()).c_str() : "none", meetings.c_str(),
-                    Orders(d.winningOrders).c_str(), Orders(d.legalOrders).c_str(), d.bounded ? "+" : " ",
-                    d.traps, d.score, s.found ? "" : "  (the model finds no winning list)");
+        std::printf("%-16s %-8s %-8s %8s %9s %10s %9s%s %5d %5d%s\n", name.c_str(), replay.c_str(),
+                    model.c_str(), s.found ? std::to_string(s.drops.size()).c_str() : "none",
+                    meetings.c_str(), Orders(d.winningOrders).c_str(), Orders(d.legalOrders).c_str(),
+                    d.bounded ? "+" : " ", d.traps, d.score,
+                    s.found ? "" : "  (the model finds no winning list)");
     }
     std::printf("%d failed\n", failed);
     return failed ? 1 : 0;
@@ -237,6 +276,8 @@ int Generate(const Args& a) {
         int score = Solver::Measure(model, model.WeaponValues().front()).score;
         if (best && std::abs(score - wanted) >= std::abs(bestScore - wanted))
             continue;
+        if (ModelSays(level, s.drops, LevelTools::CheckedScreens()) != "win")
+            continue;
         FileUtil::WriteAtomic(temp, LevelFile::Write(level));
         if (Replay(temp, s.drops, LevelTools::CheckedScreens()) != "win")
             continue;
@@ -286,17 +327,36 @@ int RunCrossCheck(const Args& a) {
     return 1;
 }
 
+RuleModel::Screen TraceScreen(const Args& a) {
+    if (!a.Has("--screen"))
+        return {};
+    auto [w, h] = ParseScreen(a.flags.at("--screen"));
+    return {w, h};
+}
+
 // The model's view of one drop list, drop by drop: for comparing with the simulator by eye.
 int Trace(const Args& a) {
     if (a.files.size() != 1 || !a.Has("--drops"))
         throw std::invalid_argument("trace needs one level file and --drops");
-    const RuleModel::Level level = RuleModel::Model(LevelFile::Load(a.files[0]));
+    const RuleModel::Level level =
+        RuleModel::Model(LevelFile::Load(a.files[0]), TraceScreen(a), a.Number("--on-screen", 1) != 0);
     RuleModel::State s =
         RuleModel::Start(level, static_cast<int>(a.Number("--weapon", level.WeaponValues().front())));
     for (auto& d : RuleModel::ParseDrops(a.flags.at("--drops"))) {
         auto r = RuleModel::Play(level, s, d);
-        std::printf("%d:%d %s hero %g on floor %d %s\n", d.tower, d.floor, r.valid ? "" : "(invalid)", s.hero,
-                    s.heroFloor, RuleModel::StatusName(s.status));
+        std::printf("%d:%d %s hero %g on floor %d %s\n", d.tower, d.floor,
+                    r.reach != RuleModel::Reach::Yes ? ("(" + RuleModel::Why(r.reach, d) + ")").c_str()
+                    : r.valid                        ? ""
+                                                     : "(invalid)",
+                    s.hero, s.heroFloor, RuleModel::StatusName(s.status));
+        const RuleModel::Point feet = RuleModel::HeroFeet(level, s);
+        std::string off;
+        for (size_t t = 0; t < s.camOff.size(); ++t)
+            if (s.camOff[t])
+                off += " " + std::to_string(t);
+        std::printf("   feet %.2f,%.2f%s; view %.2f,%.2f size %.2f%s; cameras off:%s\n", feet.x, feet.y,
+                    s.walking ? " (walking)" : "", s.view.x, s.view.y, s.view.size,
+                    s.view.keeper ? " (keeper)" : "", off.empty() ? " none" : off.c_str());
         for (size_t t = 0; t < s.towers.size(); ++t) {
             std::printf("   tower %zu:", t);
             for (int f : s.towers[t]) {

@@ -6,7 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "app/towerhero-levels/LevelTools.h"
+#include "app/towerhero-levels/RuleModel.h"
+
 namespace ModelTools {
+
+// What the simulator makes of a drop list on each screen: "win", or the first other result
+// ("lose", "timeout", "unreachable T:F", "refused: ...") with the screen, "... at WxH".
+std::string Replay(const std::string& file, const std::vector<RuleModel::Drop>& drops,
+                   const std::vector<LevelTools::ScreenSize>& screens);
+
+// The same verdict in the same words from the model, with its view of each screen.
+std::string ModelSays(const LevelDefinition& definition, const std::vector<RuleModel::Drop>& drops,
+                      const std::vector<LevelTools::ScreenSize>& screens);
 
 // Runs `command` when it is one of these; returns the exit code, or -1 for another command.
 // `args` are the command's own arguments, after the command name.

@@ -1,4 +1,5 @@
 #include "app/towerhero-levels/RuleModel.h"
+#include "app/towerhero-levels/ViewModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,9 +69,81 @@ std::vector<Occupant> Occupants(const FloorDef& d) {
     return out;
 }
 
-struct Point {
-    float x, y;
+// What a floor holds, in the order the tower puts it there: the floor lays its things out by how
+// many there are, and the hero walks up to each occupant he meets.
+struct Child {
+    bool gate = false;
+    bool obstacle = false;
+    bool occupant = false;  // one of the model's occupants (worth something, or the key)
 };
+
+std::vector<Child> Children(const FloorDef& d) {
+    std::vector<Child> out;
+    auto enemy = [&](size_t i) {
+        if (i >= d.ListEnemy.size())
+            return;
+        const auto& e = d.ListEnemy[i];
+        if (e.enemiesPrefab >= FloorDef::EnemyInFl::Normal && e.enemiesPrefab <= FloorDef::EnemyInFl::FourArm)
+            out.push_back({false, false, e.HP != 0});
+    };
+    auto obstacle = [&](size_t i) {
+        if (i >= d.ListObs.size())
+            return;
+        const auto& o = d.ListObs[i];
+        if (o.mutiply || o.HP != 0)
+            out.push_back({false, true, o.HP != 0});
+    };
+    if (!d.isSorted && !d.ListObs.empty() && !d.ListEnemy.empty()) {
+        switch (d.sortType) {
+            case FloorDef::OE:
+                for (size_t i = 0; i < d.ListObs.size(); ++i) obstacle(i);
+                for (size_t i = 0; i < d.ListEnemy.size(); ++i) enemy(i);
+                break;
+            case FloorDef::EO:
+                for (size_t i = 0; i < d.ListEnemy.size(); ++i) enemy(i);
+                for (size_t i = 0; i < d.ListObs.size(); ++i) obstacle(i);
+                break;
+            case FloorDef::EOE:
+                enemy(0), obstacle(0), enemy(1);
+                break;
+            case FloorDef::OEO:
+                obstacle(0), enemy(0), obstacle(1);
+                break;
+            default:
+                break;
+        }
+    } else {
+        for (size_t i = 0; i < d.ListEnemy.size(); ++i) enemy(i);
+        for (size_t i = 0; i < d.ListObs.size(); ++i) obstacle(i);
+    }
+    const int chests = (d.levelBonusChest ? 3 : 0) + (d.levelBonusPrincess ? 3 : 0) + d.princess + d.chest;
+    for (int i = 0; i < chests; ++i) out.push_back({});
+    if (d.locked)
+        out.push_back({true, false, false});
+    if (d.key)
+        out.push_back({false, false, true});
+    return out;
+}
+
+// Where each thing on a floor stands, from the floor's middle: by the number of the floor's
+// children (its drop point first), with the table for a gate when the child looked at is one; a
+// floor too full for its table leaves things in the middle.
+std::vector<float> Slots(const std::vector<Child>& children) {
+    static const std::vector<std::vector<float>> plain = {{}, {}, {1.0f}, {0.35f, 1.2f}, {-0.3f, 0.5f, 1.2f}};
+    static const std::vector<std::vector<float>> gate = {
+        {}, {}, {1.0f}, {0.35f, 0.0f}, {-0.3f, 0.5f, 0.0f}, {-0.3f, 0.5f, 1.2f, 0.0f}};
+    const size_t c = children.size() + 1;
+    const std::vector<std::vector<float>>* table = nullptr;
+    for (size_t k = 1; k < c; ++k) {
+        const auto& t = children[k - 1].gate ? gate : plain;
+        if (c < t.size())
+            table = &t;
+    }
+    std::vector<float> x(children.size(), 0.0f);
+    if (table)
+        for (size_t k = 0; k < children.size(); ++k) x[k] = (*table)[c][k];
+    return x;
+}
 
 // Hero's number after a count of y onto x: a count that ends at or below 0 leaves him at 0.
 float Counted(float x, int y) {
@@ -78,9 +151,11 @@ float Counted(float x, int y) {
     return z > 0.0f ? z : 0.0f;
 }
 
+// Over a const State only the questions are instantiated.
+template <class S>
 class Rules {
 public:
-    Rules(const Level& level, State& state) : l(level), s(state) {}
+    Rules(const Level& level, S& state) : l(level), s(state) {}
 
     bool Movable(int f) const {
         const auto& floor = l.floors[static_cast<size_t>(f)];
@@ -129,25 +204,25 @@ public:
         return !(l.sideBySide && GateStands(f) && !KeyStands(f));
     }
 
-    Point PointOf(int f) const {
+    Point OriginOf(int f) const {
         const Geometry& g = l.geometry;
-        const auto& floor = l.floors[static_cast<size_t>(f)];
         int tower = s.at[static_cast<size_t>(f)];
         const auto& list = s.towers[static_cast<size_t>(tower)];
         int k = 0;
         while (k < static_cast<int>(list.size()) && list[static_cast<size_t>(k)] != f) ++k;
-        const bool moved = tower != floor.tower;
+        if (l.sideBySide)
+            return {g.towerGap * static_cast<float>(tower), g.floorHeight * static_cast<float>(k)};
+        return {l.rowShift[static_cast<size_t>(tower)] + g.roomWidth * static_cast<float>(k),
+                g.floorHeight * static_cast<float>(tower)};
+    }
+
+    Point PointOf(int f) const {
+        const Geometry& g = l.geometry;
+        const bool moved = s.at[static_cast<size_t>(f)] != l.floors[static_cast<size_t>(f)].tower;
         const float sx = moved ? g.movedScaleX : g.floorScaleX;
         const float sy = moved ? g.movedScaleY : g.floorScaleY;
-        float x, y;
-        if (l.sideBySide) {
-            x = g.towerGap * static_cast<float>(tower);
-            y = g.floorHeight * static_cast<float>(k);
-        } else {
-            x = l.rowShift[static_cast<size_t>(tower)] + g.roomWidth * static_cast<float>(k);
-            y = g.floorHeight * static_cast<float>(tower);
-        }
-        return {x + g.pointX * sx, y + g.pointY * sy};
+        const Point o = OriginOf(f);
+        return {o.x + g.pointX * sx, o.y + g.pointY * sy};
     }
 
     // The floor whose open point is nearest to where he is let go: -1 for the start point or for
@@ -287,13 +362,27 @@ public:
             r.valid = false;
             return r;
         }
-        Point release = PointOf(target);
-        if (s.walking)
-            release.x = s.walkX;
+        const Geometry& g = l.geometry;
+        Point point = PointOf(target);
         const int sinkFrom = s.sinking[static_cast<size_t>(d.tower)];
         if (l.sideBySide && sinkFrom >= 0 && d.floor >= sinkFrom)
-            release.y += l.geometry.sinkLag;
+            point.y += g.sinkLag;
+        if (l.onScreen) {
+            // The finger presses on the hero's body and lets go where his feet go onto the point.
+            Point feet = HeroFeet(l, s);
+            if (s.walking)
+                feet.x = s.walkX - g.walkBack + g.walkPress;
+            r.reach = Sees(l, s.view, {feet.x, feet.y + g.grip}, {point.x, point.y + g.grip});
+            if (r.reach != Reach::Yes) {
+                r.valid = false;
+                return r;
+            }
+        }
+        Point release = point;
+        if (s.walking)
+            release.x = s.walkX;
         std::fill(s.sinking.begin(), s.sinking.end(), static_cast<int8_t>(-1));
+        const Pose before = s.view;
         const int left = s.heroFloor;
         s.heroFloor = -1;
         s.walking = false;
@@ -312,18 +401,28 @@ public:
         // The floor he left, and any other emptied floor, goes over once he is let go.
         MoveOver();
 
-        bool counting = false;
+        bool counting = false, met = false;
         if (landed >= 0) {
-            const float dx = landedAt.x - l.geometry.startX, dy = landedAt.y - l.geometry.startY;
+            const auto& floor = l.floors[static_cast<size_t>(landed)];
+            s.heroDx = landedAt.x - OriginOf(landed).x;
+            const float dx = landedAt.x - g.startX, dy = landedAt.y - g.startY;
             const bool walk = !putBack && l.chestsTotal >= 2 && dx * dx + dy * dy >= 1e-10f;
             auto& open = s.chestsOpen[static_cast<size_t>(landed)];
-            if (walk && !open && l.floors[static_cast<size_t>(landed)].chests > 0) {
+            if (walk && !open && floor.chests > 0) {
                 open = 1;
-                s.opened += l.floors[static_cast<size_t>(landed)].chests;
+                s.opened += floor.chests;
+                ChestsCounted(landed);
             }
             if (Movable(landed) && Front(landed)) {
+                // The view settles on him while he fights; with every camera of the level off
+                // afterwards, it stays there.
+                s.view = Rest(l, s, HeroFeet(l, s));
                 counting = Front(landed)->kind != Kind::Key;
-                r.fought = true;
+                r.fought = met = true;
+                // He walks up to what he meets, sent there again for as long as it stands: an
+                // enemy outlasts a chest walk, an obstacle or a key is gone before the walk ends.
+                if (!walk || Front(landed)->kind == Kind::Enemy)
+                    s.heroDx = floor.meetX[s.taken[static_cast<size_t>(landed)]];
                 Fight(landed);
             }
             if (s.weaponFloor == landed) {
@@ -334,24 +433,54 @@ public:
             // A drop that starts no count frees him before his walk is back.
             if (walk && !counting) {
                 s.walking = true;
-                s.walkX = landedAt.x + l.geometry.walkBack;
+                s.walkX = landedAt.x + g.walkBack;
             }
         }
         MoveOver();
         // A fight, a pick-up or a walk holds him until the floors have come to rest.
         if (r.fought || s.walking ||
             (landed >= 0 && l.chestsTotal >= 2 && s.status == Status::Playing &&
-             (landedAt.x != l.geometry.startX || landedAt.y != l.geometry.startY)))
+             (landedAt.x != g.startX || landedAt.y != g.startY)))
             std::fill(s.sinking.begin(), s.sinking.end(), static_cast<int8_t>(-1));
         Judge();
-        if (s.status != Status::Playing)
+        if (s.status != Status::Playing) {
             s.walking = false;
+            return r;
+        }
+        // A tower's camera goes off when he has met the last occupant of its last floor.
+        HandOver(l, s);
+        if (met && l.sideBySide && Movable(landed) && Remaining(landed) == 0 &&
+            Staying(l.floors[static_cast<size_t>(landed)].tower) == 1)
+            s.camOff[static_cast<size_t>(l.floors[static_cast<size_t>(landed)].tower)] = 1;
+        s.view = Rest(l, s, HeroFeet(l, s));
+        // A player waits for the view to rest: one that follows his chest walk, or that moves at
+        // all after the drop, rests only after the walk and any sinking floors are done.
+        if (s.walking) {
+            Point far = HeroFeet(l, s);
+            far.x += g.walkOut;
+            if (!(Rest(l, s, far) == s.view))
+                s.walking = false;
+        }
+        if (!(s.view == before))
+            std::fill(s.sinking.begin(), s.sinking.end(), static_cast<int8_t>(-1));
         return r;
+    }
+
+    // The tower counts the chests opened on its floors and switches its camera off when the
+    // count reaches three for each floor it has left.
+    void ChestsCounted(int f) {
+        if (!l.sideBySide)
+            return;
+        const int tower = l.floors[static_cast<size_t>(f)].tower;
+        auto& seen = s.chestsSeen[static_cast<size_t>(tower)];
+        for (int i = 0; i < l.floors[static_cast<size_t>(f)].chests; ++i)
+            if (++seen == 3 * Staying(tower))
+                s.camOff[static_cast<size_t>(tower)] = 1;
     }
 
 private:
     const Level& l;
-    State& s;
+    S& s;
 };
 
 }  // namespace
@@ -366,8 +495,10 @@ std::vector<int> Level::WeaponValues() const {
     return values;
 }
 
-Level Build(const LevelDefinition& d, const Geometry& geometry) {
+Level Build(const LevelDefinition& d, const Geometry& geometry, Screen screen, bool onScreen) {
     Level l;
+    l.screen = screen;
+    l.onScreen = onScreen;
     l.name = d.name;
     l.hero = static_cast<float>(d.playerHP);
     l.sideBySide = d.canDestroy;
@@ -390,6 +521,14 @@ Level Build(const LevelDefinition& d, const Geometry& geometry) {
             f.tower = static_cast<int>(t);
             f.index = static_cast<int>(k);
             f.occupants = Occupants(def);
+            {
+                const std::vector<Child> children = Children(def);
+                const std::vector<float> slots = Slots(children);
+                for (size_t c = 0; c < children.size(); ++c)
+                    if (children[c].occupant)
+                        f.meetX.push_back(
+                            slots[c] - (children[c].obstacle ? geometry.obstacleStep : geometry.enemyStep));
+            }
             for (auto& o : f.occupants) l.counted += o.kind != Kind::Key;
             f.chests = (def.levelBonusChest ? 3 : 0) + (def.levelBonusPrincess ? 3 : 0);
             f.goals = (def.princess ? 1 : 0) + (def.chest ? 1 : 0);
@@ -408,6 +547,8 @@ Level Build(const LevelDefinition& d, const Geometry& geometry) {
             l.floors.push_back(std::move(f));
         }
     }
+    if (!l.sideBySide)
+        l.stackView = StackView(l, Start(l));
     return l;
 }
 
@@ -424,6 +565,9 @@ State Start(const Level& level, int weaponValue) {
     s.sinking.assign(level.towers.size(), -1);
     s.counted = level.counted;
     s.weaponValue = weaponValue;
+    s.heroDx = level.geometry.pointX * level.geometry.floorScaleX;
+    s.camOff.assign(level.towers.size(), 0);
+    s.chestsSeen.assign(level.towers.size(), 0);
     // A tower whose key is missing loses its gate in the first frame.
     for (size_t t = 0; t < level.towers.size(); ++t)
         if (level.lastKey[t] < 0 && level.lastGate[t] >= 0)
@@ -432,6 +576,8 @@ State Start(const Level& level, int weaponValue) {
     rules.MoveOver();
     rules.Judge();
     std::fill(s.sinking.begin(), s.sinking.end(), static_cast<int8_t>(-1));  // settled before play
+    HandOver(level, s);
+    s.view = Rest(level, s, HeroFeet(level, s));
     return s;
 }
 
@@ -442,6 +588,22 @@ int FloorAt(const State& state, int tower, int index) {
     if (index < 0 || index >= static_cast<int>(list.size()))
         return -1;
     return list[static_cast<size_t>(index)];
+}
+
+Point FloorOrigin(const Level& level, const State& state, int floor) {
+    return Rules(level, state).OriginOf(floor);
+}
+
+Point DropPoint(const Level& level, const State& state, int floor) {
+    return Rules(level, state).PointOf(floor);
+}
+
+int EnemiesLeft(const Level& level, const State& state, int tower) {
+    return Rules(level, state).EnemiesLeft(tower);
+}
+
+int Remaining(const Level& level, const State& state, int floor) {
+    return static_cast<int>(Rules(level, state).Remaining(floor));
 }
 
 DropResult Play(const Level& level, State& state, Drop drop) {
@@ -475,6 +637,10 @@ std::string State::Key() const {
     k.append(sinking.begin(), sinking.end());
     if (walking)
         put(&walkX, sizeof walkX);
+    put(&heroDx, sizeof heroDx);
+    k.append(camOff.begin(), camOff.end());
+    k.append(chestsSeen.begin(), chestsSeen.end());
+    put(&view, sizeof view);
     return k;
 }
 
@@ -504,6 +670,23 @@ std::vector<Drop> ParseDrops(const std::string& text) {
         out.push_back(d);
     }
     return out;
+}
+
+std::string Why(Reach reach, Drop drop) {
+    const std::string floor =
+        "floor " + std::to_string(drop.tower) + ":" + std::to_string(drop.floor) + " is ";
+    switch (reach) {
+        case Reach::HeroUnderInterface:
+            return "the hero is under the interface";
+        case Reach::HeroOffScreen:
+            return "the hero is off screen";
+        case Reach::FloorUnderInterface:
+            return floor + "under the interface";
+        case Reach::FloorOffScreen:
+            return floor + "off screen";
+        default:
+            return "";
+    }
 }
 
 const char* StatusName(Status status) {

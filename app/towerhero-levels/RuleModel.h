@@ -35,7 +35,37 @@ struct Geometry {
     // Floors above one that moved over sink into place over 0.5 s; a drop aimed within about
     // 0.3 s of that is let go this much higher than where the floor comes to rest.
     float sinkLag = 0.48f;
+
+    // What the view model needs of the scene (see ViewModel.h).
+    float roomW = 3.6f, roomH = 2.2f;  // a floor's room as drawn, about the floor's middle
+    float heroW = 1.0f, heroH = 1.6f;  // the hero's body, standing on his feet
+    float grip = 0.8f;                 // from his feet up to where a finger holds him
+    float homeCamX = 2.75f, towerCamX = -2.75f, towerCamY = 4.5f;  // tower cameras, from their tower
+    float stackCamSize = 8.5f;                    // the stacked level's camera before it is fitted
+    float keeperMargin = 0.4f;                    // kept free around the hero and his next tower
+    float enemyStep = 1.1f, obstacleStep = 0.5f;  // he walks up to this far left of what he meets
+    float walkOut = 1.0f;                         // the chest walk goes this far right
+    float walkPress = 1.0f;  // where it has him when a finger presses (it turns back then)
 };
+
+// The phone's screen the level is played on.
+struct Screen {
+    int width = 1080, height = 1920;
+};
+
+struct Point {
+    float x = 0, y = 0;
+};
+
+// Where the main camera rests and whether the keeper camera put it there.
+struct Pose {
+    float x = 0, y = 0, size = 0;
+    bool keeper = false;
+    bool operator==(const Pose&) const = default;
+};
+
+// Why a finger cannot make a drop: what is not in the free part of the screen.
+enum class Reach : uint8_t { Yes, HeroUnderInterface, HeroOffScreen, FloorUnderInterface, FloorOffScreen };
 
 enum class Kind : uint8_t { Enemy, Weapon, Multiplier, Trap, Key };
 
@@ -52,6 +82,8 @@ struct Level {
         int goals = 0;                    // princesses and plain chests standing on it
         bool gate = false;
         int chests = 0;  // bonus chests and bonus princesses
+        // Per occupant: where the hero ends up once he has met it, from the floor's middle.
+        std::vector<float> meetX;
     };
     std::string name;
     float hero = 0;
@@ -66,13 +98,19 @@ struct Level {
     std::vector<float> rowShift;           // stacked: how far each row is moved sideways
     std::vector<int> lastKey, lastGate;    // per tower: the floor holding its key / its gate, or -1
     Geometry geometry;
+    Screen screen;
+    // Refuse a drop a finger could not make on `screen` (hero or floor outside the free part).
+    bool onScreen = false;
+    Pose stackView;  // stacked: the camera fitted to the whole stack
 
     bool bonusWeapon() const { return weaponMin != 0 && weaponMax != 0; }
     // The values the bonus weapon can take, lowest first ({0} without one).
     std::vector<int> WeaponValues() const;
 };
 
-Level Build(const LevelDefinition& definition, const Geometry& geometry = {});
+// With `onScreen`, a drop the view on `screen` does not let a finger make is refused.
+Level Build(const LevelDefinition& definition, const Geometry& geometry = {}, Screen screen = {},
+            bool onScreen = false);
 
 struct Drop {
     int tower = 0, floor = 0;
@@ -98,6 +136,10 @@ struct State {
     bool walking = false;                  // a walk to open chests is still carrying him
     float walkX = 0;                       // where it lets him go
     std::vector<int8_t> sinking;           // per tower: floors from this slot up are still sinking
+    float heroDx = 0;                      // on a floor: his feet, from the floor's middle
+    std::vector<uint8_t> camOff;           // per tower: its camera has been switched off
+    std::vector<uint8_t> chestsSeen;       // per tower: chests its camera counted open
+    Pose view;                             // where the view rests before the next drop
 
     // A compact key for telling states apart in a search.
     std::string Key() const;
@@ -111,12 +153,21 @@ State Start(const Level& level, int weaponValue = 0);
 int FloorAt(const State& state, int tower, int index);
 
 struct DropResult {
-    bool valid = true;    // false: the level has ended, or no such tower or floor exists now
-    bool landed = false;  // he stands on a floor afterwards
-    bool fought = false;  // he met an occupant or picked up the bonus weapon
+    bool valid = true;         // false: the level has ended, or no such tower or floor exists now
+    bool landed = false;       // he stands on a floor afterwards
+    bool fought = false;       // he met an occupant or picked up the bonus weapon
+    Reach reach = Reach::Yes;  // not Yes: refused, the screen does not show what the drop needs
 };
 
 DropResult Play(const Level& level, State& state, Drop drop);
+
+// A floor's middle where it stands now, and its drop point.
+Point FloorOrigin(const Level& level, const State& state, int floor);
+Point DropPoint(const Level& level, const State& state, int floor);
+// Enemies still standing on the floors built in `tower`.
+int EnemiesLeft(const Level& level, const State& state, int tower);
+// Occupants of a floor not yet beaten or picked up.
+int Remaining(const Level& level, const State& state, int floor);
 
 // Every drop that names an existing tower and floor now, in tower then floor order.
 std::vector<Drop> Drops(const State& state);
@@ -125,5 +176,8 @@ std::string Format(const std::vector<Drop>& drops);
 std::vector<Drop> ParseDrops(const std::string& text);  // throws std::invalid_argument
 
 const char* StatusName(Status status);
+// The simulator's words for a refused drop: "the hero is off screen", "floor 1:0 is under the
+// interface", ...
+std::string Why(Reach reach, Drop drop);
 
 }  // namespace RuleModel

@@ -1,6 +1,7 @@
-// What a designer waits for: solving each shipped level on the rule model with the simulator
-// confirming the list on the three checked screens (budget 1 s each), and checking them all:
-// difficulty and a replay of every known list on the three screens (budget 5 s).
+// What a designer waits for: solving each shipped level on the rule model and its view of the
+// screen, with the simulator confirming the list on the three checked screens (budget 1 s each),
+// and checking them all: difficulty and a replay of every known list through the model and the
+// simulator on the three screens (budget 5 s).
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 
 #include "app/towerhero-levels/GameGeometry.h"
 #include "app/towerhero-levels/LevelTools.h"
+#include "app/towerhero-levels/ModelTools.h"
 #include "app/towerhero-levels/RuleModel.h"
 #include "app/towerhero-levels/Solver.h"
 #include "app/towerhero-sim/Simulator.h"
@@ -25,19 +27,17 @@ const std::vector<std::string>& Shipped() {
     return files;
 }
 
+// As `solve` does it: the search with the view of the first screen; each winning list the model
+// also wins on the other screens, then the simulator on all three.
 void BM_SolveShippedLevel(benchmark::State& state, const std::string& file) {
-    const RuleModel::Level level = RuleModel::Model(LevelFile::Load(file));
+    const LevelDefinition definition = LevelFile::Load(file);
+    const auto& screens = LevelTools::CheckedScreens();
+    const RuleModel::Level level =
+        RuleModel::Model(definition, {screens.front().first, screens.front().second}, true);
     Solver::Bounds bounds;
     bounds.accept = [&](const std::vector<RuleModel::Drop>& drops) {
-        for (auto [w, h] : LevelTools::CheckedScreens()) {
-            SimOptions sim;
-            sim.levelFile = file;
-            sim.screenWidth = w, sim.screenHeight = h;
-            for (auto& d : drops) sim.drops.push_back({d.tower, d.floor});
-            if (Simulate(sim).result != "win")
-                return false;
-        }
-        return true;
+        return ModelTools::ModelSays(definition, drops, screens) == "win" &&
+               ModelTools::Replay(file, drops, screens) == "win";
     };
     for (auto _ : state) {
         Solver::Solution s = Solver::Solve(level, bounds);
@@ -47,21 +47,23 @@ void BM_SolveShippedLevel(benchmark::State& state, const std::string& file) {
     }
 }
 
+// As `check` does it: solve and measure on the model, the known list through the model's view
+// and the simulator on the three screens.
 void BM_CheckAllShippedLevels(benchmark::State& state) {
     const auto solutions =
         LevelTools::LoadSolutions(std::string(TH_LEVELS_SOURCE_DIR) + "/levels/solutions.json");
+    const auto& screens = LevelTools::CheckedScreens();
     for (auto _ : state) {
         for (const std::string& file : Shipped()) {
-            const RuleModel::Level level = RuleModel::Model(LevelFile::Load(file));
+            const LevelDefinition definition = LevelFile::Load(file);
+            const RuleModel::Level level =
+                RuleModel::Model(definition, {screens.front().first, screens.front().second}, true);
             benchmark::DoNotOptimize(Solver::Solve(level).found);
             benchmark::DoNotOptimize(Solver::Measure(level, level.WeaponValues().front()).score);
-            for (auto [w, h] : LevelTools::CheckedScreens()) {
-                SimOptions sim;
-                sim.levelFile = file;
-                sim.screenWidth = w, sim.screenHeight = h;
-                sim.drops = ParseDrops(solutions.at(std::filesystem::path(file).filename().string()));
-                benchmark::DoNotOptimize(Simulate(sim).result);
-            }
+            const auto drops =
+                RuleModel::ParseDrops(solutions.at(std::filesystem::path(file).filename().string()));
+            benchmark::DoNotOptimize(ModelTools::ModelSays(definition, drops, screens));
+            benchmark::DoNotOptimize(ModelTools::Replay(file, drops, screens));
         }
     }
 }

@@ -132,7 +132,7 @@ TEST_P(RuleModelRules, ModelAndSimulatorGiveTheExpectedNumbers) {
     const Case& c = GetParam();
     const std::string file = Write(c.level);
     const LevelDefinition definition = LevelFile::Load(file);
-    const RuleModel::Level level = RuleModel::Model(definition);
+    const RuleModel::Level level = RuleModel::Model(definition, {}, false);  // the rules alone
     RuleModel::State s = RuleModel::Start(level, level.WeaponValues().front());
     std::vector<float> model;
     for (auto& d : RuleModel::ParseDrops(c.drops)) {

@@ -1,0 +1,160 @@
+#include "app/towerhero-levels/ViewModel.h"
+
+#include <algorithm>
+
+#include "game/match/PlayView.h"
+
+namespace RuleModel {
+
+namespace {
+
+using PlayView::Area;
+
+constexpr Area kNothing{0, 0, -1, -1};
+
+Area Room(const Level& l, const State& s, int f) {
+    const Point o = FloorOrigin(l, s, f);
+    const float hw = l.geometry.roomW * 0.5f, hh = l.geometry.roomH * 0.5f;
+    return {o.x - hw, o.y - hh, o.x + hw, o.y + hh};
+}
+
+Area Body(const Level& l, Point feet) {
+    const float hw = l.geometry.heroW * 0.5f;
+    return {feet.x - hw, feet.y, feet.x + hw, feet.y + l.geometry.heroH};
+}
+
+// What the keeper must keep in view of a tower: its floors. The boss never waits for a drop.
+Area TowerBox(const Level& l, const State& s, int tower) {
+    Area box = kNothing;
+    if (tower < 0 || tower >= static_cast<int>(s.towers.size()))
+        return box;
+    for (int f : s.towers[static_cast<size_t>(tower)]) box = box.Union(Room(l, s, f));
+    return box;
+}
+
+Area Seen(const Level& l, const Pose& p) {
+    return PlayView::WorldArea({p.x, p.y}, p.size, l.screen.width, l.screen.height);
+}
+
+// Tower cameras zoom out on tall screens, by the height-to-width ratio in whole steps.
+float TowerCamSize(const Screen& screen) {
+    const int r = screen.height / std::max(1, screen.width);
+    return r == 2 ? 12.0f : r == 1 ? 10.0f : 7.0f;
+}
+
+// The camera the level's own rules make live, if any.
+bool LevelCamera(const Level& l, const State& s, Pose* out) {
+    if (!l.sideBySide) {
+        *out = l.stackView;
+        return true;
+    }
+    for (size_t t = 0; t < s.camOff.size(); ++t) {
+        if (s.camOff[t])
+            continue;
+        // Priorities fall by tower order: the first camera still on leads.
+        const float x = l.geometry.towerGap * static_cast<float>(t) +
+                        (t == 0 ? l.geometry.homeCamX : l.geometry.towerCamX);
+        *out = {x, l.geometry.towerCamY, TowerCamSize(l.screen), false};
+        return true;
+    }
+    return false;
+}
+
+Area Need(const Level& l, const State& s, Point feet) {
+    return Body(l, feet).Union(TowerBox(l, s, NextTower(l, s)));
+}
+
+}  // namespace
+
+int NextTower(const Level& l, const State& s) {
+    for (size_t t = 1; t < l.towers.size(); ++t)
+        if (EnemiesLeft(l, s, static_cast<int>(t)) > 0)
+            return static_cast<int>(t);
+    if (l.goalFloor >= 0)
+        return s.at[static_cast<size_t>(l.goalFloor)];
+    auto first = [&](auto holds) {
+        int best = -1;
+        for (size_t f = 0; f < l.floors.size(); ++f)
+            if (holds(static_cast<int>(f)) && (best < 0 || s.at[f] < best))
+                best = s.at[f];
+        return best;
+    };
+    if (l.boss == 0 && l.chestsTotal > 0)
+        return first([&](int f) {
+            return l.floors[static_cast<size_t>(f)].chests > 0 && !s.chestsOpen[static_cast<size_t>(f)];
+        });
+    const int needed = first([&](int f) {
+        const auto& floor = l.floors[static_cast<size_t>(f)];
+        for (size_t i = s.taken[static_cast<size_t>(f)]; i < floor.occupants.size(); ++i)
+            if (floor.occupants[i].kind != Kind::Key)
+                return true;
+        return false;
+    });
+    if (needed >= 0)
+        return needed;
+    return l.boss != 0 ? kBossTower : -1;
+}
+
+Point HeroFeet(const Level& l, const State& s) {
+    if (s.heroFloor < 0)
+        return {l.geometry.startX, l.geometry.startY};
+    const Point o = FloorOrigin(l, s, s.heroFloor);
+    return {o.x + s.heroDx, DropPoint(l, s, s.heroFloor).y};
+}
+
+void HandOver(const Level& l, State& s) {
+    if (!l.sideBySide)
+        return;
+    const int next = NextTower(l, s);
+    for (size_t t = 1; t < s.camOff.size(); ++t) {
+        if ((s.camOff[t] && (t != 1 || s.camOff[0])) || EnemiesLeft(l, s, static_cast<int>(t)) > 0 ||
+            next <= static_cast<int>(t))
+            continue;
+        s.camOff[t] = 1;
+        if (t == 1)
+            s.camOff[0] = 1;
+    }
+}
+
+Pose StackView(const Level& l, const State& s) {
+    Area box = kNothing;
+    for (size_t t = 0; t < s.towers.size(); ++t) box = box.Union(TowerBox(l, s, static_cast<int>(t)));
+    box = box.Union(Body(l, HeroFeet(l, s)));
+    const PlayView::Framing f = PlayView::Frame(box.Grown(l.geometry.keeperMargin), l.geometry.stackCamSize,
+                                                l.screen.width, l.screen.height);
+    return {f.centre.x, f.centre.y, f.size, false};
+}
+
+Pose Rest(const Level& l, const State& s, Point feet) {
+    Pose level;
+    const bool has = LevelCamera(l, s, &level);
+    // With every camera of the level off, the view stays where it was unless it must move.
+    const Pose base = has ? level : s.view;
+    Area need = Need(l, s, feet);
+    if (need.empty())
+        return base;
+    need = need.Grown(l.geometry.keeperMargin);
+    // The keeper counts a view fitted to exactly this box as showing it.
+    if (Seen(l, base).Grown(0.01f).Contains(need))
+        return base;
+    const PlayView::Framing f = PlayView::Frame(need, base.size, l.screen.width, l.screen.height);
+    return {f.centre.x, f.centre.y, f.size, true};
+}
+
+Reach Sees(const Level& l, const Pose& pose, Point press, Point release) {
+    const Area free = Seen(l, pose);
+    const float hh = pose.size, hw = pose.size * static_cast<float>(l.screen.width) /
+                                     static_cast<float>(std::max(1, l.screen.height));
+    const Area screen{pose.x - hw, pose.y - hh, pose.x + hw, pose.y + hh};
+    auto where = [&](Point p, Reach under, Reach off) {
+        if (free.Contains(Vector2(p.x, p.y)))
+            return Reach::Yes;
+        return screen.Contains(Vector2(p.x, p.y)) ? under : off;
+    };
+    const Reach hero = where(press, Reach::HeroUnderInterface, Reach::HeroOffScreen);
+    if (hero != Reach::Yes)
+        return hero;
+    return where(release, Reach::FloorUnderInterface, Reach::FloorOffScreen);
+}
+
+}  // namespace RuleModel
