@@ -1,5 +1,10 @@
 #include "app/towerhero-levels/ModelTools.h"
 
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +13,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <tuple>
 
 #include "app/towerhero-levels/CrossCheck.h"
@@ -23,6 +29,94 @@ namespace ModelTools {
 namespace {
 
 const std::set<std::string> kSwitches = {"--boss", "--stacked"};
+
+void WriteAll(int fd, const std::string& data) {
+    for (size_t done = 0; done < data.size();) {
+        const ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n <= 0)
+            return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+}  // namespace
+
+int Jobs() {
+    if (const char* env = std::getenv("OMP_NUM_THREADS"))
+        if (const int n = std::atoi(env); n >= 1)
+            return n;
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+std::vector<std::string> InParallel(int n, int jobs, const std::function<std::string(int)>& job) {
+    std::vector<std::string> out(static_cast<size_t>(std::max(0, n)));
+    if (jobs <= 1 || n <= 1) {
+        for (int i = 0; i < n; ++i) out[static_cast<size_t>(i)] = job(i);
+        return out;
+    }
+    // Nothing buffered may be written twice, by a child too.
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    struct Worker {
+        pid_t pid;
+        int fd;
+    };
+    std::vector<Worker> workers;
+    const int count = std::min(jobs, n);
+    for (int w = 0; w < count; ++w) {
+        int fds[2];
+        if (pipe(fds) != 0)
+            throw std::runtime_error("cannot start a worker: no pipe");
+        const pid_t pid = fork();
+        if (pid < 0)
+            throw std::runtime_error("cannot start a worker process");
+        if (pid == 0) {
+            close(fds[0]);
+            std::string answers;
+            for (int i = w; i < n; i += count) {
+                std::string r;
+                try {
+                    r = job(i);
+                } catch (const std::exception& e) {
+                    r = std::string("error: ") + e.what();
+                }
+                answers += std::to_string(i) + "\n" + std::to_string(r.size()) + "\n" + r;
+            }
+            WriteAll(fds[1], answers);
+            close(fds[1]);
+            _exit(0);  // the parent's buffers and static objects are its own
+        }
+        close(fds[1]);
+        workers.push_back({pid, fds[0]});
+    }
+    for (auto& w : workers) {
+        std::string data;
+        char buf[4096];
+        for (ssize_t got; (got = read(w.fd, buf, sizeof buf)) > 0;)
+            data.append(buf, static_cast<size_t>(got));
+        close(w.fd);
+        int status = 0;
+        waitpid(w.pid, &status, 0);
+        std::istringstream in(data);
+        for (std::string index, size; std::getline(in, index) && std::getline(in, size);) {
+            std::string r(std::stoul(size), '\0');
+            in.read(r.data(), static_cast<std::streamsize>(r.size()));
+            const size_t i = std::stoul(index);
+            if (i < out.size())
+                out[i] = std::move(r);
+        }
+    }
+    for (auto& r : out)
+        if (r.empty())
+            r = "error: its worker stopped";
+    return out;
+}
+
+namespace {
 
 struct Args {
     std::vector<std::string> files;
@@ -100,10 +194,14 @@ std::string ReplayOn(const std::string& file, const std::vector<RuleModel::Drop>
 
 // "win" when the list wins on every screen, else the first other result and its screen.
 std::string Replay(const std::string& file, const std::vector<RuleModel::Drop>& drops,
-                   const std::vector<LevelTools::ScreenSize>& screens) {
-    for (auto screen : screens)
-        if (std::string r = ReplayOn(file, drops, screen); r != "win")
-            return r + " at " + std::to_string(screen.first) + "x" + std::to_string(screen.second);
+                   const std::vector<LevelTools::ScreenSize>& screens, int jobs) {
+    const auto results = InParallel(static_cast<int>(screens.size()), jobs, [&](int i) {
+        return ReplayOn(file, drops, screens[static_cast<size_t>(i)]);
+    });
+    for (size_t i = 0; i < screens.size(); ++i)
+        if (results[i] != "win")
+            return results[i] + " at " + std::to_string(screens[i].first) + "x" +
+                   std::to_string(screens[i].second);
     return "win";
 }
 
@@ -157,7 +255,8 @@ int Solve(const Args& a) {
     const RuleModel::Level level =
         RuleModel::Model(definition, {screens.front().first, screens.front().second}, true);
     bounds.accept = [&](const std::vector<RuleModel::Drop>& drops) {
-        return ModelSays(definition, drops, screens) == "win" && Replay(a.files[0], drops, screens) == "win";
+        return ModelSays(definition, drops, screens) == "win" &&
+               Replay(a.files[0], drops, screens, Jobs()) == "win";
     };
     auto started = std::chrono::steady_clock::now();
     Solver::Solution s = Solver::Solve(level, bounds);
@@ -186,20 +285,13 @@ std::string Orders(double n) {
     return buf;
 }
 
-int Check(const Args& a) {
-    const std::string solutionsFile =
-        a.Has("--solutions") ? a.flags.at("--solutions") : SourceRoot() + "/levels/solutions.json";
-    auto solutions = LevelTools::LoadSolutions(solutionsFile);
-    std::vector<std::string> files =
-        a.files.empty() ? LevelFile::ListFolder(LevelFile::DefaultFolder()) : a.files;
-    const auto screens = Screens(a);
-    int failed = 0;
-    // shortest: drops of the shortest winning list; meetings: the fewest and most meetings with
-    // occupants in a winning order; winning of orders: orders of meetings that win, of all.
-    // replay: the simulator on every screen; model: the model's view of the same list.
-    std::printf("%-16s %-8s %-8s %8s %9s %10s %10s %5s %5s\n", "level", "replay", "model", "shortest",
-                "meetings", "winning", "of orders", "traps", "score");
-    for (auto& file : files) {
+}  // namespace
+
+std::vector<CheckRow> CheckLevels(const std::vector<std::string>& files,
+                                  const std::map<std::string, std::string>& solutions,
+                                  const std::vector<LevelTools::ScreenSize>& screens, int jobs) {
+    auto rows = InParallel(static_cast<int>(files.size()), jobs, [&](int i) {
+        const std::string& file = files[static_cast<size_t>(i)];
         const std::string name = std::filesystem::path(file).filename().string();
         const LevelDefinition definition = LevelFile::Load(file);
         const RuleModel::Level level =
@@ -207,20 +299,52 @@ int Check(const Args& a) {
         Solver::Solution s = Solver::Solve(level);
         // A level without a known list is replayed with the model's own.
         std::string replay = "no-drops", model = "no-drops";
-        if (solutions.count(name) || s.found) {
-            const auto drops = solutions.count(name) ? RuleModel::ParseDrops(solutions[name]) : s.drops;
+        auto known = solutions.find(name);
+        if (known != solutions.end() || s.found) {
+            const auto drops = known != solutions.end() ? RuleModel::ParseDrops(known->second) : s.drops;
             replay = Replay(file, drops, screens);
             model = ModelSays(definition, drops, screens);
         }
         Solver::Difficulty d = Solver::Measure(level, level.WeaponValues().front());
         const bool ok = replay == "win" && model == "win" && s.found;
-        failed += !ok;
         const std::string meetings = std::to_string(d.shortest) + "-" + std::to_string(d.longest);
-        std::printf("%-16s %-8s %-8s %8s %9s %10s %9s%s %5d %5d%s\n", name.c_str(), replay.c_str(),
-                    model.c_str(), s.found ? std::to_string(s.drops.size()).c_str() : "none",
-                    meetings.c_str(), Orders(d.winningOrders).c_str(), Orders(d.legalOrders).c_str(),
-                    d.bounded ? "+" : " ", d.traps, d.score,
-                    s.found ? "" : "  (the model finds no winning list)");
+        char row[512];
+        std::snprintf(row, sizeof row, "%c%-16s %-8s %-8s %8s %9s %10s %9s%s %5d %5d%s", ok ? '+' : '-',
+                      name.c_str(), replay.c_str(), model.c_str(),
+                      s.found ? std::to_string(s.drops.size()).c_str() : "none", meetings.c_str(),
+                      Orders(d.winningOrders).c_str(), Orders(d.legalOrders).c_str(), d.bounded ? "+" : " ",
+                      d.traps, d.score, s.found ? "" : "  (the model finds no winning list)");
+        return std::string(row);
+    });
+    std::vector<CheckRow> out;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const std::string& r = rows[i];
+        if (r.rfind("error: ", 0) == 0)
+            out.push_back({false, std::filesystem::path(files[i]).filename().string() + ": " + r});
+        else
+            out.push_back({r[0] == '+', r.substr(1)});
+    }
+    return out;
+}
+
+namespace {
+
+int Check(const Args& a) {
+    const std::string solutionsFile =
+        a.Has("--solutions") ? a.flags.at("--solutions") : SourceRoot() + "/levels/solutions.json";
+    auto solutions = LevelTools::LoadSolutions(solutionsFile);
+    std::vector<std::string> files =
+        a.files.empty() ? LevelFile::ListFolder(LevelFile::DefaultFolder()) : a.files;
+    const auto screens = Screens(a);
+    // shortest: drops of the shortest winning list; meetings: the fewest and most meetings with
+    // occupants in a winning order; winning of orders: orders of meetings that win, of all.
+    // replay: the simulator on every screen; model: the model's view of the same list.
+    std::printf("%-16s %-8s %-8s %8s %9s %10s %10s %5s %5s\n", "level", "replay", "model", "shortest",
+                "meetings", "winning", "of orders", "traps", "score");
+    int failed = 0;
+    for (auto& row : CheckLevels(files, solutions, screens, static_cast<int>(a.Number("--jobs", Jobs())))) {
+        std::printf("%s\n", row.text.c_str());
+        failed += !row.ok;
     }
     std::printf("%d failed\n", failed);
     return failed ? 1 : 0;

@@ -2,6 +2,7 @@
 // The level tool's commands that work on the rule model: solve, check, generate and the
 // cross-check against the simulator.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,14 +12,33 @@
 
 namespace ModelTools {
 
+// How many worker processes the tools keep busy: OMP_NUM_THREADS when set, else the cores this
+// process may use.
+int Jobs();
+
+// job(0) .. job(n - 1) in up to `jobs` child processes (the simulator keeps one world per
+// process), the answers in order; a job that throws answers "error: ...".
+std::vector<std::string> InParallel(int n, int jobs, const std::function<std::string(int)>& job);
+
 // What the simulator makes of a drop list on each screen: "win", or the first other result
-// ("lose", "timeout", "unreachable T:F", "refused: ...") with the screen, "... at WxH".
+// ("lose", "timeout", "unreachable T:F", "refused: ...") with the screen, "... at WxH". The screens
+// are played side by side with `jobs` above 1.
 std::string Replay(const std::string& file, const std::vector<RuleModel::Drop>& drops,
-                   const std::vector<LevelTools::ScreenSize>& screens);
+                   const std::vector<LevelTools::ScreenSize>& screens, int jobs = 1);
 
 // The same verdict in the same words from the model, with its view of each screen.
 std::string ModelSays(const LevelDefinition& definition, const std::vector<RuleModel::Drop>& drops,
                       const std::vector<LevelTools::ScreenSize>& screens);
+
+// One row of `check`'s table per level: the simulator's and the model's verdict on its known
+// list (or the model's own) on every screen, the shortest list and the difficulty figures.
+struct CheckRow {
+    bool ok = false;
+    std::string text;
+};
+std::vector<CheckRow> CheckLevels(const std::vector<std::string>& files,
+                                  const std::map<std::string, std::string>& solutions,
+                                  const std::vector<LevelTools::ScreenSize>& screens, int jobs);
 
 // Runs `command` when it is one of these; returns the exit code, or -1 for another command.
 // `args` are the command's own arguments, after the command name.

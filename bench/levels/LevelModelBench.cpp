@@ -28,7 +28,7 @@ const std::vector<std::string>& Shipped() {
 }
 
 // As `solve` does it: the search with the view of the first screen; each winning list the model
-// also wins on the other screens, then the simulator on all three.
+// also wins on the other screens, then the simulator on all three side by side.
 void BM_SolveShippedLevel(benchmark::State& state, const std::string& file) {
     const LevelDefinition definition = LevelFile::Load(file);
     const auto& screens = LevelTools::CheckedScreens();
@@ -37,7 +37,7 @@ void BM_SolveShippedLevel(benchmark::State& state, const std::string& file) {
     Solver::Bounds bounds;
     bounds.accept = [&](const std::vector<RuleModel::Drop>& drops) {
         return ModelTools::ModelSays(definition, drops, screens) == "win" &&
-               ModelTools::Replay(file, drops, screens) == "win";
+               ModelTools::Replay(file, drops, screens, ModelTools::Jobs()) == "win";
     };
     for (auto _ : state) {
         Solver::Solution s = Solver::Solve(level, bounds);
@@ -47,25 +47,20 @@ void BM_SolveShippedLevel(benchmark::State& state, const std::string& file) {
     }
 }
 
-// As `check` does it: solve and measure on the model, the known list through the model's view
-// and the simulator on the three screens.
+// As `check` does it, on as many worker processes as it would use: solve and measure on the
+// model, the known list through the model's view and the simulator on the three screens.
 void BM_CheckAllShippedLevels(benchmark::State& state) {
     const auto solutions =
         LevelTools::LoadSolutions(std::string(TH_LEVELS_SOURCE_DIR) + "/levels/solutions.json");
-    const auto& screens = LevelTools::CheckedScreens();
     for (auto _ : state) {
-        for (const std::string& file : Shipped()) {
-            const LevelDefinition definition = LevelFile::Load(file);
-            const RuleModel::Level level =
-                RuleModel::Model(definition, {screens.front().first, screens.front().second}, true);
-            benchmark::DoNotOptimize(Solver::Solve(level).found);
-            benchmark::DoNotOptimize(Solver::Measure(level, level.WeaponValues().front()).score);
-            const auto drops =
-                RuleModel::ParseDrops(solutions.at(std::filesystem::path(file).filename().string()));
-            benchmark::DoNotOptimize(ModelTools::ModelSays(definition, drops, screens));
-            benchmark::DoNotOptimize(ModelTools::Replay(file, drops, screens));
-        }
+        auto rows =
+            ModelTools::CheckLevels(Shipped(), solutions, LevelTools::CheckedScreens(), ModelTools::Jobs());
+        for (auto& row : rows)
+            if (!row.ok)
+                state.SkipWithError(row.text.c_str());
+        benchmark::DoNotOptimize(rows.data());
     }
+    state.counters["jobs"] = ModelTools::Jobs();
 }
 BENCHMARK(BM_CheckAllShippedLevels)->Unit(benchmark::kMillisecond)->Iterations(3);
 
