@@ -1,6 +1,7 @@
 #include "app/towerhero-levels/CrossCheck.h"
 #include "app/towerhero-levels/GameGeometry.h"
 #include "app/towerhero-levels/LevelTools.h"
+#include "app/towerhero-levels/Workers.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -394,26 +395,80 @@ LevelDefinition ShapedLevel(std::mt19937_64& rng, const Shape& shape) {
     return level;
 }
 
+namespace {
+
+// A verdict through a worker's pipe: its fields one to a line (drop lists and details hold none).
+std::string Encode(const Verdict& v) {
+    return std::string(v.agree ? "1" : "0") + "\n" + std::to_string(v.firstDiff) + "\n" + v.detail;
+}
+
+void Decode(const std::string& text, Verdict& v) {
+    if (text.rfind("error: ", 0) == 0) {
+        v.agree = false;
+        v.detail = "the check itself failed: " + text.substr(7);
+        return;
+    }
+    std::istringstream in(text);
+    std::string agree, first;
+    std::getline(in, agree);
+    std::getline(in, first);
+    std::getline(in, v.detail);
+    v.agree = agree == "1";
+    v.firstDiff = std::stoi(first);
+}
+
+struct Job {
+    std::string file;
+    LevelDefinition definition;
+    std::vector<Drop> drops;
+    uint64_t seed;
+    RuleModel::Screen screen;
+};
+
+}  // namespace
+
 Summary Run(const std::vector<std::string>& shipped, int randomLevels, int lists, uint64_t seed,
-            const std::string& scratch, bool stacked, const std::function<void(const Summary&)>& progress) {
+            const std::string& scratch, bool stacked, const std::function<void(const Summary&)>& progress,
+            int jobs) {
+    // Levels and lists are drawn here, in one sequence, so a seed names the same run however many
+    // workers play it; the simulator runs go to the workers a batch of levels at a time.
     Summary summary;
     std::mt19937_64 rng(seed);
-    // Each list on one of the checked screens in turn.
     const auto& screens = LevelTools::CheckedScreens();
-    auto check = [&](const std::string& file, const LevelDefinition& definition) {
-        for (int i = 0; i < lists; ++i) {
-            const auto [w, h] = screens[static_cast<size_t>(summary.lists) % screens.size()];
-            const RuleModel::Screen screen{w, h};
-            const RuleModel::Level level = RuleModel::Model(definition, screen, true);
-            auto drops = RandomDrops(level, rng, 14);
-            Verdict v = Compare(file, definition, drops, seed + static_cast<uint64_t>(summary.lists), screen);
+    int drawn = 0;
+    std::vector<Job> batch;
+    auto flush = [&] {
+        auto answers = ModelTools::InParallel(static_cast<int>(batch.size()), jobs, [&](int i) {
+            const Job& j = batch[static_cast<size_t>(i)];
+            return Encode(Compare(j.file, j.definition, j.drops, j.seed, j.screen));
+        });
+        for (size_t i = 0; i < batch.size(); ++i) {
             ++summary.lists;
+            Verdict v;
+            v.level = batch[i].file;
+            v.drops = RuleModel::Format(batch[i].drops);
+            v.seed = batch[i].seed;
+            v.screen = std::to_string(batch[i].screen.width) + "x" + std::to_string(batch[i].screen.height);
+            Decode(answers[i], v);
             if (!v.agree)
                 summary.disagreements.push_back(v);
         }
-        ++summary.levels;
+        summary.levels += static_cast<int>(batch.size()) / std::max(1, lists);
+        batch.clear();
         if (progress)
             progress(summary);
+    };
+    // Each list on one of the checked screens in turn.
+    auto check = [&](const std::string& file, const LevelDefinition& definition) {
+        for (int i = 0; i < lists; ++i, ++drawn) {
+            const auto [w, h] = screens[static_cast<size_t>(drawn) % screens.size()];
+            const RuleModel::Screen screen{w, h};
+            const RuleModel::Level level = RuleModel::Model(definition, screen, true);
+            batch.push_back(
+                {file, definition, RandomDrops(level, rng, 14), seed + static_cast<uint64_t>(drawn), screen});
+        }
+        if (static_cast<int>(batch.size()) >= 50 * std::max(1, lists))
+            flush();
     };
     for (auto& file : shipped) check(file, LevelFile::Load(file));
     std::filesystem::create_directories(scratch);
@@ -424,6 +479,8 @@ Summary Run(const std::vector<std::string>& shipped, int randomLevels, int lists
         FileUtil::WriteAtomic(file, LevelFile::Write(definition));
         check(file, LevelFile::Load(file));
     }
+    if (!batch.empty())
+        flush();
     return summary;
 }
 

@@ -61,9 +61,10 @@ struct Summary {
 };
 
 // `lists` random lists on each shipped level, then `randomLevels` random levels with `lists`
-// lists each, written to `scratch`. `progress` is told after every level.
+// lists each, written to `scratch`; played in `jobs` worker processes. `progress` is told after
+// every batch of levels.
 Summary Run(const std::vector<std::string>& shipped, int randomLevels, int lists, uint64_t seed,
             const std::string& scratch, bool stacked = true,
-            const std::function<void(const Summary&)>& progress = {});
+            const std::function<void(const Summary&)>& progress = {}, int jobs = 1);
 
 }  // namespace CrossCheck

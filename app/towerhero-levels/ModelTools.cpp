@@ -1,9 +1,5 @@
 #include "app/towerhero-levels/ModelTools.h"
 
-#include <sched.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -13,7 +9,6 @@
 #include <random>
 #include <set>
 #include <sstream>
-#include <thread>
 #include <tuple>
 
 #include "app/towerhero-levels/CrossCheck.h"
@@ -21,6 +16,7 @@
 #include "app/towerhero-levels/LevelTools.h"
 #include "app/towerhero-levels/Solver.h"
 #include "app/towerhero-levels/ViewModel.h"
+#include "app/towerhero-levels/Workers.h"
 #include "app/towerhero-sim/Simulator.h"
 #include "platform/FileUtil.h"
 
@@ -29,94 +25,6 @@ namespace ModelTools {
 namespace {
 
 const std::set<std::string> kSwitches = {"--boss", "--stacked"};
-
-void WriteAll(int fd, const std::string& data) {
-    for (size_t done = 0; done < data.size();) {
-        const ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n <= 0)
-            return;
-        done += static_cast<size_t>(n);
-    }
-}
-
-}  // namespace
-
-int Jobs() {
-    if (const char* env = std::getenv("OMP_NUM_THREADS"))
-        if (const int n = std::atoi(env); n >= 1)
-            return n;
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return std::max(1, CPU_COUNT(&set));
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-}
-
-std::vector<std::string> InParallel(int n, int jobs, const std::function<std::string(int)>& job) {
-    std::vector<std::string> out(static_cast<size_t>(std::max(0, n)));
-    if (jobs <= 1 || n <= 1) {
-        for (int i = 0; i < n; ++i) out[static_cast<size_t>(i)] = job(i);
-        return out;
-    }
-    // Nothing buffered may be written twice, by a child too.
-    std::cout.flush();
-    std::cerr.flush();
-    std::fflush(nullptr);
-    struct Worker {
-        pid_t pid;
-        int fd;
-    };
-    std::vector<Worker> workers;
-    const int count = std::min(jobs, n);
-    for (int w = 0; w < count; ++w) {
-        int fds[2];
-        if (pipe(fds) != 0)
-            throw std::runtime_error("cannot start a worker: no pipe");
-        const pid_t pid = fork();
-        if (pid < 0)
-            throw std::runtime_error("cannot start a worker process");
-        if (pid == 0) {
-            close(fds[0]);
-            std::string answers;
-            for (int i = w; i < n; i += count) {
-                std::string r;
-                try {
-                    r = job(i);
-                } catch (const std::exception& e) {
-                    r = std::string("error: ") + e.what();
-                }
-                answers += std::to_string(i) + "\n" + std::to_string(r.size()) + "\n" + r;
-            }
-            WriteAll(fds[1], answers);
-            close(fds[1]);
-            _exit(0);  // the parent's buffers and static objects are its own
-        }
-        close(fds[1]);
-        workers.push_back({pid, fds[0]});
-    }
-    for (auto& w : workers) {
-        std::string data;
-        char buf[4096];
-        for (ssize_t got; (got = read(w.fd, buf, sizeof buf)) > 0;)
-            data.append(buf, static_cast<size_t>(got));
-        close(w.fd);
-        int status = 0;
-        waitpid(w.pid, &status, 0);
-        std::istringstream in(data);
-        for (std::string index, size; std::getline(in, index) && std::getline(in, size);) {
-            std::string r(std::stoul(size), '\0');
-            in.read(r.data(), static_cast<std::streamsize>(r.size()));
-            const size_t i = std::stoul(index);
-            if (i < out.size())
-                out[i] = std::move(r);
-        }
-    }
-    for (auto& r : out)
-        if (r.empty())
-            r = "error: its worker stopped";
-    return out;
-}
-
-namespace {
 
 struct Args {
     std::vector<std::string> files;
@@ -431,13 +339,14 @@ int RunCrossCheck(const Args& a) {
     size_t reported = 0;
     const bool stacked = a.Number("--stacked-levels", 1) != 0;
     auto summary = CrossCheck::Run(
-        shipped, randomLevels, lists, seed, scratch, stacked, [&](const CrossCheck::Summary& s) {
+        shipped, randomLevels, lists, seed, scratch, stacked,
+        [&](const CrossCheck::Summary& s) {
             for (; reported < s.disagreements.size(); ++reported)
                 std::cout << s.disagreements[reported].Describe() << "\n";
-            if (s.levels % 50 == 0)
-                std::cerr << "  " << s.levels << " levels, " << s.lists << " lists, "
-                          << s.disagreements.size() << " disagreements\n";
-        });
+            std::cerr << "  " << s.levels << " levels, " << s.lists << " lists, " << s.disagreements.size()
+                      << " disagreements\n";
+        },
+        static_cast<int>(a.Number("--jobs", Jobs())));
     // The random levels are kept only when one of them needs looking at.
     std::cout << summary.levels << " levels, " << summary.lists
               << " drop lists: " << summary.disagreements.size() << " disagreements";

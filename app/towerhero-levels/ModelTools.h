@@ -2,23 +2,15 @@
 // The level tool's commands that work on the rule model: solve, check, generate and the
 // cross-check against the simulator.
 
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/towerhero-levels/LevelTools.h"
 #include "app/towerhero-levels/RuleModel.h"
+#include "app/towerhero-levels/Workers.h"
 
 namespace ModelTools {
-
-// How many worker processes the tools keep busy: OMP_NUM_THREADS when set, else the cores this
-// process may use.
-int Jobs();
-
-// job(0) .. job(n - 1) in up to `jobs` child processes (the simulator keeps one world per
-// process), the answers in order; a job that throws answers "error: ...".
-std::vector<std::string> InParallel(int n, int jobs, const std::function<std::string(int)>& job);
 
 // What the simulator makes of a drop list on each screen: "win", or the first other result
 // ("lose", "timeout", "unreachable T:F", "refused: ...") with the screen, "... at WxH". The screens
