@@ -18,9 +18,10 @@ namespace {
 
 const char* kUsage =
     "usage: towerhero-levels validate [FILES...]      parse and check files (default: the shipped levels)\n"
-    "       towerhero-levels check [FILES...] [--solutions FILE] [--screen WxH]\n"
-    "           replay every known drop list in the simulator on every checked screen (1080x1920,\n"
-    "           1080x2400, 1536x2048) or the one given, solve each level and print its difficulty\n"
+    "       towerhero-levels check [FILES...] [--solutions FILE] [--screen WxH] [--jobs N]\n"
+    "           replay every known drop list in the simulator and the rule model on every checked\n"
+    "           screen (1080x1920, 1080x2400, 1536x2048) or the one given, solve each level and print\n"
+    "           its difficulty; N worker processes (default OMP_NUM_THREADS, else the cores)\n"
     "       towerhero-levels resolve [--solutions FILE] [--screen WxH] [--max-drops N] [--max-runs N]\n"
     "           search new drop lists for the levels whose known one fails, and write them into\n"
     "           the solutions file\n"
@@ -28,9 +29,11 @@ const char* kUsage =
     "           a shortest winning drop list, confirmed by the simulator, or why none exists\n"
     "       towerhero-levels generate --seed S --difficulty D (1-10) [--towers N] [--boss] [--stacked]\n"
     "           [--mechanics chest,key,multiplier,trap,eoe,oeo,eo,weapon,princess] [--out FILE]\n"
-    "       towerhero-levels trace FILE --drops T:F,... [--weapon V]   the rule model drop by drop\n"
+    "       towerhero-levels trace FILE --drops T:F,... [--weapon V] [--screen WxH] [--on-screen 0|1]\n"
+    "           the rule model drop by drop, with its view of the screen\n"
     "       towerhero-levels crosscheck [FILES...] [--levels N] [--lists K] [--seed S] [--shipped 0|1]\n"
-    "           [--stacked-levels 0|1]   the rule model against the simulator on random drop lists\n";
+    "           [--stacked-levels 0|1] [--jobs N]   the rule model against the simulator on random\n"
+    "           drop lists, the simulator's on-screen rule included\n";
 
 int Usage(const std::string& error) {
     std::cerr << "towerhero-levels: " << error << "\n" << kUsage;
