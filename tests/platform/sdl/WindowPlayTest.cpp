@@ -154,8 +154,8 @@ TEST_P(WindowLevel, IsWonThroughTheWindow) {
     FileUtil::RemoveAll(data);
 }
 
-// 8 and 13 are boss levels; 12 opens with the weapon offer.
-INSTANTIATE_TEST_SUITE_P(Levels, WindowLevel, ::testing::Values(3, 5, 8, 12, 13),
+// 8 and 13 are boss levels; 12 opens with the weapon offer; 31 is a stacked level with a boss.
+INSTANTIATE_TEST_SUITE_P(Levels, WindowLevel, ::testing::Values(3, 5, 8, 12, 13, 31),
                          [](const ::testing::TestParamInfo<int>& p) {
                              return "Level" + std::to_string(p.param);
                          });
