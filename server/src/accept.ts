@@ -50,8 +50,12 @@ export function widenAccepts(
     pauseOnConnect: boolean;
   };
   const forward = (socket: net.Socket) => server.emit('connection', socket);
+  // A cluster worker's mark would make the helper a cluster worker too.
+  const env = { ...process.env };
+  delete env.NODE_UNIQUE_ID;
   try {
     helper = fork(__filename, [HELPER_FLAG], {
+      env,
       stdio: ['ignore', 'ignore', 'inherit', 'ipc'],
       execArgv: [],
     });

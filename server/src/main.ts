@@ -12,14 +12,19 @@ function writePortFile(file: string, port: number): void {
 }
 
 /**
- * Several workers on one machine: each is a whole server node on the shared port (the primary
- * hands out connections in turn), and the Redis adapter joins them as it joins nodes on different
+ * Several workers on one machine: each is a whole server node on the shared port (each accepts
+ * from the one listening socket), and the Redis adapter joins them as it joins nodes on different
  * machines. Connections are WebSocket from the first request, so no worker needs another's state.
  */
 async function primary(env: EnvSettings): Promise<void> {
   if (!env.redisUrl)
     throw new Error('WORKERS above 1 needs REDIS_URL: an SQLite file serves one process');
   loadGameConfig(env.configFile);
+  // Round-robin hands a worker one connection at a time and waits for its answer, which a busy
+  // worker gives a turn of its loop later: newcomers queued in the primary for seconds. Each
+  // worker accepts from the shared socket itself instead; a busy one takes fewer. Node's own
+  // NODE_CLUSTER_SCHED_POLICY=rr still chooses round-robin.
+  if (!process.env.NODE_CLUSTER_SCHED_POLICY) cluster.schedulingPolicy = cluster.SCHED_NONE;
   let stopping = false;
   let ready = 0;
   const fork = () => {

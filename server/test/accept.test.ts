@@ -118,6 +118,8 @@ describe('accepting through several descriptors of the listening socket', () => 
           });
         assert.equal(await get(), 'hello /x');
         extra.stop();
+        // Descriptors close at the end of the turn; the socket goes with the last one.
+        await new Promise((r) => setTimeout(r, 50));
         await assert.rejects(get(), /ECONNREFUSED/);
       },
     );

@@ -42,70 +42,90 @@ describe('the server process', () => {
     assert.ok(!out.includes(c.token), 'token in the log');
   });
 
-  it(
-    'runs several workers on one port behind Redis, and refuses them on SQLite',
-    {
-      skip: REDIS_URL ? false : 'TEST_REDIS_URL not set',
-    },
-    async () => {
-      const main = path.join(SERVER_ROOT, 'dist', 'src', 'main.js');
-      const env = { ...process.env, PORT: '0', HOST: '127.0.0.1', WORKERS: '3' };
-      const refused = spawnSync(process.execPath, [main], {
-        env: { ...env, DATA_DIR: tempDir('proc'), REDIS_URL: '' },
-        encoding: 'utf8',
-        timeout: 20000,
-      });
-      assert.notEqual(refused.status, 0);
-      assert.match(refused.stderr, /WORKERS above 1 needs REDIS_URL/);
-
-      const child = spawn(process.execPath, [main], {
-        env: { ...env, DATA_DIR: tempDir('proc'), REDIS_URL, REDIS_PREFIX: `w${process.pid}:` },
-        stdio: ['ignore', 'pipe', 'pipe'],
-      });
-      let out = '';
-      child.stdout.on('data', (d) => (out += d));
-      child.stderr.on('data', (d) => (out += d));
-      const url = await waitFor<string>('ready line', (done) => {
-        child.stdout.on('data', () => {
-          const m =
-            /ready: listening on (http:\/\/127\.0\.0\.1:\d+)\/socket\.io\/ \(storage: redis, 3 workers\)/.exec(
-              out,
-            );
-          if (m) done(m[1]);
+  // Round-robin puts the three players on three workers for sure; by default each worker accepts
+  // for itself, and what holds across workers holds whichever took whom.
+  for (const policy of ['rr', '']) {
+    it(
+      `runs several workers on one port behind Redis, and refuses them on SQLite (${policy || 'default'} accepts)`,
+      {
+        skip: REDIS_URL ? false : 'TEST_REDIS_URL not set',
+      },
+      async () => {
+        const main = path.join(SERVER_ROOT, 'dist', 'src', 'main.js');
+        const env = {
+          ...process.env,
+          PORT: '0',
+          HOST: '127.0.0.1',
+          WORKERS: '3',
+          NODE_CLUSTER_SCHED_POLICY: policy,
+        };
+        const refused = spawnSync(process.execPath, [main], {
+          env: { ...env, DATA_DIR: tempDir('proc'), REDIS_URL: '' },
+          encoding: 'utf8',
+          timeout: 20000,
         });
-      });
-      // Connections go to the workers in turn; the board and the notices span them all.
-      const clients: Client[] = [];
-      for (let i = 0; i < 3; i++) {
-        const c = await Client.open(url);
-        await c.init({ appId: 5 });
-        clients.push(c);
-      }
-      for (const [i, c] of clients.entries()) {
-        c.emit('update_property', { keyValues: { score: String(10 * (i + 1)) }, properties: null });
-        await c.settle();
-      }
-      const notice = await clients[0].next('rank_notify');
-      assert.equal(notice.above.id, clients[1].userId);
-      const board = await clients[0].ask('leader_board', {
-        leaderBoardId: 1,
-        from: 1,
-        to: 10,
-        properties: null,
-      });
-      assert.deepEqual(
-        board.userInfos.map((u: any) => u.id),
-        clients.map((c) => c.userId).reverse(),
-      );
-      const pids = new Set(out.match(/worker \d+/g) ?? []);
-      assert.equal(pids.size, 0, 'no worker restarted');
-      for (const c of clients) c.close();
-      const exit = waitFor<number | null>('exit', (done) => child.on('exit', (code) => done(code)));
-      child.kill('SIGTERM');
-      assert.equal(await exit, 0);
-      assert.equal(out.split('\n').filter((l) => l.includes('ready')).length, 1);
-    },
-  );
+        assert.notEqual(refused.status, 0);
+        assert.match(refused.stderr, /WORKERS above 1 needs REDIS_URL/);
+
+        const child = spawn(process.execPath, [main], {
+          env: {
+            ...env,
+            DATA_DIR: tempDir('proc'),
+            REDIS_URL,
+            REDIS_PREFIX: `w${process.pid}${policy}:`,
+          },
+          stdio: ['ignore', 'pipe', 'pipe'],
+        });
+        let out = '';
+        child.stdout.on('data', (d) => (out += d));
+        child.stderr.on('data', (d) => (out += d));
+        const url = await waitFor<string>('ready line', (done) => {
+          child.stdout.on('data', () => {
+            const m =
+              /ready: listening on (http:\/\/127\.0\.0\.1:\d+)\/socket\.io\/ \(storage: redis, 3 workers\)/.exec(
+                out,
+              );
+            if (m) done(m[1]);
+          });
+        });
+        // The board and the notices span the workers.
+        const clients: Client[] = [];
+        for (let i = 0; i < 3; i++) {
+          const c = await Client.open(url);
+          await c.init({ appId: 5 });
+          clients.push(c);
+        }
+        for (const [i, c] of clients.entries()) {
+          c.emit('update_property', {
+            keyValues: { score: String(10 * (i + 1)) },
+            properties: null,
+          });
+          await c.settle();
+        }
+        const notice = await clients[0].next('rank_notify');
+        assert.equal(notice.above.id, clients[1].userId);
+        const board = await clients[0].ask('leader_board', {
+          leaderBoardId: 1,
+          from: 1,
+          to: 10,
+          properties: null,
+        });
+        assert.deepEqual(
+          board.userInfos.map((u: any) => u.id),
+          clients.map((c) => c.userId).reverse(),
+        );
+        const pids = new Set(out.match(/worker \d+/g) ?? []);
+        assert.equal(pids.size, 0, 'no worker restarted');
+        for (const c of clients) c.close();
+        const exit = waitFor<number | null>('exit', (done) =>
+          child.on('exit', (code) => done(code)),
+        );
+        child.kill('SIGTERM');
+        assert.equal(await exit, 0);
+        assert.equal(out.split('\n').filter((l) => l.includes('ready')).length, 1);
+      },
+    );
+  }
 
   it('is started and stopped for end-to-end tests by the helper scripts', () => {
     const started = execFileSync(
