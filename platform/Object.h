@@ -214,6 +214,8 @@ public:
     bool enabled() const { return enabled_; }
     void SetEnabled(bool value);
     bool isActiveAndEnabled() const { return enabled_ && owner_ && owner_->activeInHierarchy(); }
+    // OnDestroy has run (or it never woke and was torn down): it is no longer on its object.
+    bool destroyed() const { return destroyed_; }
 
     template <class T>
     T* GetComponent() const {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include "platform/World.h"
 
 Vector2 Collider2D::center() const {
     return Vector2(transform().TransformPoint(Vector3(offset, 0.0f)));
@@ -54,4 +57,70 @@ bool Overlaps(const Collider2D& a, const Collider2D& b) {
     }
     Bounds2D x = a.bounds(), y = b.bounds();
     return x.min.x <= y.max.x && y.min.x <= x.max.x && x.min.y <= y.max.y && y.min.y <= x.max.y;
+}
+
+namespace {
+
+// Every component of `self`'s object hears of the contact, as a hook of its own.
+void Send(World& world, Collider2D& self, Collider2D* other, bool enter) {
+    auto components = self.gameObject()->components();
+    for (auto& c : components) {
+        if (c->destroyed())
+            continue;
+        if (enter)
+            world.Invoke(*c, "OnTriggerEnter2D", [&] { c->OnTriggerEnter2D(other); });
+        else
+            world.Invoke(*c, "OnTriggerExit2D", [&] { c->OnTriggerExit2D(other); });
+    }
+}
+
+}  // namespace
+
+void TriggerContacts::Step(World& world) {
+    std::vector<Collider2D*> shapes;
+    for (Component* c : world.OrderedComponents()) {
+        auto* shape = dynamic_cast<Collider2D*>(c);
+        if (shape && !shape->destroyed() && shape->isActiveAndEnabled())
+            shapes.push_back(shape);
+    }
+    std::map<std::pair<const void*, const void*>, Contact> touching;
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        for (size_t j = i + 1; j < shapes.size(); ++j) {
+            Collider2D* a = shapes[i];
+            Collider2D* b = shapes[j];
+            if (!a->isTrigger && !b->isTrigger)
+                continue;
+            if (a->transform().IsChildOf(&b->transform()) || b->transform().IsChildOf(&a->transform()))
+                continue;
+            if (!Overlaps(*a, *b))
+                continue;
+            touching[{a, b}] = Contact{a->weak_from_this(), b->weak_from_this()};
+        }
+    }
+    // A pair where one shape is gone hears nothing: there is no one left to tell of the other.
+    for (auto& [key, contact] : touching_) {
+        if (touching.count(key))
+            continue;
+        auto a = std::dynamic_pointer_cast<Collider2D>(contact.a.lock());
+        auto b = std::dynamic_pointer_cast<Collider2D>(contact.b.lock());
+        if (a && b && !a->destroyed() && !b->destroyed()) {
+            Send(world, *a, b.get(), false);
+            Send(world, *b, a.get(), false);
+        }
+    }
+    std::vector<std::pair<std::shared_ptr<Component>, std::shared_ptr<Component>>> entered;
+    for (auto& [key, contact] : touching)
+        if (!touching_.count(key))
+            entered.emplace_back(contact.a.lock(), contact.b.lock());
+    // Recorded before the enter hooks run, so a hook that destroys a shape is seen next step.
+    touching_ = std::move(touching);
+    for (auto& [a, b] : entered) {
+        auto* ca = static_cast<Collider2D*>(a.get());
+        auto* cb = static_cast<Collider2D*>(b.get());
+        if (ca->destroyed() || cb->destroyed())
+            continue;
+        Send(world, *ca, cb, true);
+        if (!cb->destroyed() && !ca->destroyed())
+            Send(world, *cb, ca, true);
+    }
 }

@@ -4,6 +4,10 @@
 // or ends, provided at least one of the two shapes is a trigger. Shapes on the same object, or
 // on an object and its descendants, never touch each other: they are one body.
 
+#include <map>
+#include <memory>
+#include <utility>
+
 #include "platform/Object.h"
 
 struct Bounds2D {
@@ -46,3 +50,19 @@ public:
 };
 
 bool Overlaps(const Collider2D& a, const Collider2D& b);
+
+// The pairs of shapes that touched after the last fixed step. The world runs one per fixed step.
+class TriggerContacts {
+public:
+    // Tests every pair of the world's active shapes, then sends OnTriggerExit2D for the pairs
+    // that parted and OnTriggerEnter2D for the pairs that met, through the world's logged hooks.
+    void Step(World& world);
+    void Clear() { touching_.clear(); }
+
+private:
+    struct Contact {
+        std::weak_ptr<Component> a, b;
+    };
+    // Keyed by address in scene order: a pair keeps its key for as long as both shapes live.
+    std::map<std::pair<const void*, const void*>, Contact> touching_;
+};

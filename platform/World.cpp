@@ -1,7 +1,11 @@
+// The frame loop (the order is written out in World.h) and what it runs that belongs to no other
+// module: scene loads, the lifecycle hooks, deferred destroys, routines and tweens. Trigger
+// contacts live with the shapes (Physics2D.cpp), pointer hits with the interface
+// (ui/PointerHit.cpp), the static facades in Facades.cpp and Random.cpp.
+
 #include "platform/World.h"
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
 #include <stdexcept>
 
@@ -12,6 +16,7 @@
 #include "platform/Physics2D.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/RuntimeInternal.h"
+#include "platform/ui/PointerHit.h"
 #include "platform/ui/UI.h"
 
 #ifndef TH_DEFAULT_ASSETS_DIR
@@ -28,8 +33,6 @@ std::map<std::string, World::SceneBuilder>& Scenes() {
     static std::map<std::string, World::SceneBuilder> scenes;
     return scenes;
 }
-
-const std::chrono::steady_clock::time_point g_processStart = std::chrono::steady_clock::now();
 
 // Makes a world current for one scope and puts the outer one back on every way out: a hook may
 // throw anything, and a world left current by mistake would take the next test's or tool's calls.
@@ -87,6 +90,173 @@ World* World::current() {
 
 PlayerPrefs& World::prefs() {
     return *prefs_;
+}
+
+// ---------------------------------------------------------------- frame
+
+void World::Frame(double deltaSeconds) {
+    CurrentWorldScope scope(this);
+    ++frameCount_;
+    unscaledDeltaTime_ = static_cast<float>(deltaSeconds);
+    deltaTime_ = static_cast<float>(deltaSeconds * timeScale_);
+    unscaledTime_ += deltaSeconds;
+    time_ += deltaSeconds * timeScale_;
+
+    CompleteSceneLoad();
+    MainThread::Dispatch();
+    DispatchInput();
+    RunStarts();
+    RunFixedSteps(deltaSeconds * timeScale_);
+    ForEachComponent([&](Component& c) { Invoke(c, "Update", [&] { c.Update(); }); }, true);
+    RunRoutines(detail::WaitKind::Frame);
+    RunRoutines(detail::WaitKind::Seconds);
+    RunRoutines(detail::WaitKind::Realtime);
+    RunTweens(deltaTime_, unscaledDeltaTime_);
+    ForEachComponent([&](Component& c) { Invoke(c, "LateUpdate", [&] { c.LateUpdate(); }); }, true);
+    // The cameras follow what LateUpdate moved, so the frame is drawn where things came to rest.
+    for (Component* c : OrderedComponents()) {
+        if (auto* brain = dynamic_cast<CameraBrain*>(c); brain && brain->isActiveAndEnabled())
+            brain->Apply(unscaledDeltaTime_);
+    }
+    RunDestroys();
+}
+
+void World::Step(int frames) {
+    for (int i = 0; i < frames; ++i) Frame(options_.frameStep);
+}
+
+void World::RunFor(double seconds) {
+    double target = unscaledTime_ + seconds - kEpsilon;
+    while (unscaledTime_ < target) Frame(options_.frameStep);
+}
+
+bool World::RunUntil(const std::function<bool()>& done, double maxSeconds) {
+    double target = unscaledTime_ + maxSeconds;
+    while (unscaledTime_ < target) {
+        Frame(options_.frameStep);
+        if (done())
+            return true;
+    }
+    return done();
+}
+
+void World::ForEachComponent(const std::function<void(Component&)>& fn, bool startedOnly) {
+    auto snapshot = OrderedComponents();
+    std::vector<std::weak_ptr<Component>> alive;
+    alive.reserve(snapshot.size());
+    for (auto* c : snapshot) alive.push_back(c->weak_from_this());
+    for (auto& w : alive) {
+        auto c = w.lock();
+        if (!c || c->destroyed_ || !c->isActiveAndEnabled())
+            continue;
+        if (startedOnly && !c->started_)
+            continue;
+        fn(*c);
+    }
+}
+
+void World::RunStarts() {
+    ForEachComponent(
+        [&](Component& c) {
+            if (c.started_ || !c.awoken_)
+                return;
+            c.started_ = true;
+            Invoke(c, "Start", [&] { c.Start(); });
+        },
+        false);
+}
+
+void World::RunFixedSteps(double scaledSeconds) {
+    fixedAccumulator_ += scaledSeconds;
+    int steps = 0;
+    while (fixedAccumulator_ + kEpsilon >= fixedDeltaTime_ && steps < kMaxFixedSteps) {
+        inFixedStep_ = true;
+        ForEachComponent([&](Component& c) { Invoke(c, "FixedUpdate", [&] { c.FixedUpdate(); }); }, true);
+        contacts_.Step(*this);
+        RunRoutines(detail::WaitKind::Fixed);
+        inFixedStep_ = false;
+        fixedAccumulator_ -= fixedDeltaTime_;
+        ++steps;
+    }
+    // After a long stall the game skips time rather than running ever more steps to catch up.
+    if (steps == kMaxFixedSteps)
+        fixedAccumulator_ = std::min<double>(fixedAccumulator_, fixedDeltaTime_);
+}
+
+void World::DispatchInput() {
+    pressedThisFrame_ = releasedThisFrame_ = false;
+    auto events = std::move(pointerEvents_);
+    pointerEvents_.clear();
+    auto sendToTarget = [&](const char* hook, void (Component::*fn)()) {
+        auto target = pointerTarget_.lock();
+        if (!target || target->isDestroying())
+            return;
+        auto components = target->components();
+        for (auto& c : components)
+            if (!c->destroyed_ && c->isActiveAndEnabled())
+                Invoke(*c, hook, [&] { ((*c).*fn)(); });
+    };
+    bool downThisFrame = false;
+    for (auto& [kind, at] : events) {
+        pointer_ = at;
+        if (kind == PointerEvent::Move)
+            continue;
+        if (kind == PointerEvent::Down) {
+            pointerHeld_ = pressedThisFrame_ = downThisFrame = true;
+            pointerTarget_.reset();
+            pressedButton_.reset();
+            auto ui = PointerHit::Interface(*this, at);
+            if (ui.button && ui.button->interactable) {
+                ui.button->pressed = true;
+                pressedButton_ = ui.button->weak_from_this();
+            }
+            if (!ui.blocked) {
+                if (GameObject* target = PointerHit::Shape(*this, at)) {
+                    pointerTarget_ = target->weak_from_this();
+                    sendToTarget("OnMouseDown", &Component::OnMouseDown);
+                }
+            }
+        } else {
+            pointerHeld_ = false;
+            releasedThisFrame_ = true;
+            sendToTarget("OnMouseUp", &Component::OnMouseUp);
+            pointerTarget_.reset();
+            if (auto b = std::static_pointer_cast<Button>(pressedButton_.lock())) {
+                b->pressed = false;
+                auto* rect = b->GetComponent<UIRect>();
+                if (!rect || PointerHit::Hits(*rect, at, screenWidth_, screenHeight_))
+                    Invoke(*b, "onClick", [&] { b->Click(); });
+            }
+            pressedButton_.reset();
+        }
+    }
+    if (pointerHeld_ && !downThisFrame)
+        sendToTarget("OnMouseDrag", &Component::OnMouseDrag);
+}
+
+// ---------------------------------------------------------------- input
+
+void World::CancelButtonPress() {
+    if (auto b = std::static_pointer_cast<Button>(pressedButton_.lock()))
+        b->pressed = false;
+    pressedButton_.reset();
+}
+
+void World::PointerDown(Vector2 screen) {
+    pointerEvents_.push_back({PointerEvent::Down, screen});
+}
+
+void World::PointerMove(Vector2 screen) {
+    pointerEvents_.push_back({PointerEvent::Move, screen});
+}
+
+void World::PointerUp(Vector2 screen) {
+    pointerEvents_.push_back({PointerEvent::Up, screen});
+}
+
+void World::SetScreenSize(int width, int height) {
+    screenWidth_ = std::max(1, width);
+    screenHeight_ = std::max(1, height);
 }
 
 // ---------------------------------------------------------------- scenes
@@ -191,49 +361,47 @@ void World::CompleteSceneLoad() {
     }
 }
 
-// ---------------------------------------------------------------- tree bookkeeping
+// ---------------------------------------------------------------- lifecycle
+// Every way a component comes to life, goes quiet or goes away is made of these steps, each
+// run at most once per change: Awake once ever, OnEnable and OnDisable in strict turns, OnDestroy
+// only for a component that woke.
 
-void World::AddRoot(std::shared_ptr<GameObject> object) {
-    roots_.push_back(std::move(object));
-    MarkStructureChanged();
+void World::AwakeOnce(Component& c) {
+    if (c.awoken_)
+        return;
+    c.awoken_ = true;
+    Invoke(c, "Awake", [&] { c.Awake(); });
 }
 
-std::shared_ptr<GameObject> World::TakeRoot(GameObject* object) {
-    auto it = std::find_if(roots_.begin(), roots_.end(), [&](auto& r) { return r.get() == object; });
-    if (it == roots_.end())
-        return object->shared_from_this();
-    auto self = *it;
-    roots_.erase(it);
-    keepAcrossLoads_.erase(object);
-    MarkStructureChanged();
-    return self;
+void World::Enable(Component& c) {
+    if (!c.enabled_ || c.enableNotified_)
+        return;
+    c.enableNotified_ = true;
+    Invoke(c, "OnEnable", [&] { c.OnEnable(); });
 }
 
-const std::vector<Component*>& World::OrderedComponents() {
-    if (orderedVersion_ == structureVersion_)
-        return ordered_;
-    ordered_.clear();
-    std::function<void(GameObject&)> walk = [&](GameObject& o) {
-        for (auto& c : o.components_)
-            if (!c->destroyed_)
-                ordered_.push_back(c.get());
-        for (auto& child : o.transform.children_) walk(*child);
-    };
-    for (auto& root : roots_) walk(*root);
-    std::stable_sort(ordered_.begin(), ordered_.end(),
-                     [](Component* a, Component* b) { return a->ExecutionOrder() < b->ExecutionOrder(); });
-    orderedVersion_ = structureVersion_;
-    return ordered_;
+void World::Disable(Component& c) {
+    if (!c.enableNotified_)
+        return;
+    c.enableNotified_ = false;
+    Invoke(c, "OnDisable", [&] { c.OnDisable(); });
 }
 
-void World::Invoke(Component& component, const char* hook, const std::function<void()>& call) {
-    Debug::RunLogged(
-        std::string("Exception in ") + component.TypeName() + "." + hook + " on '" + component.name() + "'",
-        call);
+void World::Deactivate(Component& c) {
+    // Routines stop with their object, not with their component: disabling a component alone
+    // leaves its routines running.
+    StopRoutinesOf(c);
+    Disable(c);
+}
+
+void World::Teardown(Component& c) {
+    if (c.awoken_ && !c.destroyed_)
+        Invoke(c, "OnDestroy", [&] { c.OnDestroy(); });
+    c.destroyed_ = true;
 }
 
 void World::Wake(GameObject& root) {
-    if (building_)
+    if (building_ || !root.activeInHierarchy())
         return;
     std::vector<std::shared_ptr<Component>> list;
     std::function<void(GameObject&)> walk = [&](GameObject& o) {
@@ -242,20 +410,14 @@ void World::Wake(GameObject& root) {
         for (auto& c : o.components_) list.push_back(c);
         for (auto& child : o.transform.children_) walk(*child);
     };
-    if (!root.activeInHierarchy())
-        return;
     walk(root);
+    // Each hook may deactivate or destroy what comes after it, so every step asks again.
     for (auto& c : list) {
         if (c->destroyed_ || !c->owner_->activeInHierarchy())
             continue;
-        if (!c->awoken_) {
-            c->awoken_ = true;
-            Invoke(*c, "Awake", [&] { c->Awake(); });
-        }
-        if (c->enabled_ && !c->enableNotified_ && c->owner_->activeInHierarchy()) {
-            c->enableNotified_ = true;
-            Invoke(*c, "OnEnable", [&] { c->OnEnable(); });
-        }
+        AwakeOnce(*c);
+        if (c->owner_->activeInHierarchy())
+            Enable(*c);
     }
 }
 
@@ -269,28 +431,17 @@ void World::NotifyActiveChanged(GameObject& object, bool nowActive) {
     object.ForEachInTree([&](GameObject& o) {
         for (auto& c : o.components_) list.push_back(c);
     });
-    for (auto& c : list) {
-        StopRoutinesOf(*c);
-        if (c->enableNotified_) {
-            c->enableNotified_ = false;
-            Invoke(*c, "OnDisable", [&] { c->OnDisable(); });
-        }
-    }
+    for (auto& c : list) Deactivate(*c);
 }
 
 void World::NotifyEnabledChanged(Component& c) {
     if (!c.owner_->activeInHierarchy() || building_)
         return;
     if (c.enabled_ && !c.enableNotified_) {
-        if (!c.awoken_) {
-            c.awoken_ = true;
-            Invoke(c, "Awake", [&] { c.Awake(); });
-        }
-        c.enableNotified_ = true;
-        Invoke(c, "OnEnable", [&] { c.OnEnable(); });
-    } else if (!c.enabled_ && c.enableNotified_) {
-        c.enableNotified_ = false;
-        Invoke(c, "OnDisable", [&] { c.OnDisable(); });
+        AwakeOnce(c);
+        Enable(c);
+    } else if (!c.enabled_) {
+        Disable(c);
     }
 }
 
@@ -310,14 +461,8 @@ void World::DestroyComponentNow(Component* c) {
     if (c->destroyed_)
         return;
     auto keep = c->shared_from_this();
-    StopRoutinesOf(*c);
-    if (c->enableNotified_) {
-        c->enableNotified_ = false;
-        Invoke(*c, "OnDisable", [&] { c->OnDisable(); });
-    }
-    if (c->awoken_)
-        Invoke(*c, "OnDestroy", [&] { c->OnDestroy(); });
-    c->destroyed_ = true;
+    Deactivate(*c);
+    Teardown(*c);
     auto& list = c->owner_->components_;
     list.erase(std::remove(list.begin(), list.end(), keep), list.end());
     MarkStructureChanged();
@@ -330,21 +475,12 @@ void World::DestroyNow(GameObject* object) {
         o.destroying_ = true;
         tree.push_back(&o);
     });
-    // Children go first, the way they were built in reverse.
+    // Children go first, the way they were built in reverse; an object's components all go
+    // quiet before the first of them is torn down.
     for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
         auto components = (*it)->components_;
-        for (auto& c : components) {
-            StopRoutinesOf(*c);
-            if (c->enableNotified_) {
-                c->enableNotified_ = false;
-                Invoke(*c, "OnDisable", [&] { c->OnDisable(); });
-            }
-        }
-        for (auto& c : components) {
-            if (c->awoken_ && !c->destroyed_)
-                Invoke(*c, "OnDestroy", [&] { c->OnDestroy(); });
-            c->destroyed_ = true;
-        }
+        for (auto& c : components) Deactivate(*c);
+        for (auto& c : components) Teardown(*c);
     }
     if (Transform* parent = object->transform.parent()) {
         auto& siblings = parent->children_;
@@ -502,271 +638,45 @@ void World::RunTweens(float scaledDelta, float unscaledDelta) {
                   tweens_.end());
 }
 
-// ---------------------------------------------------------------- frame
+// ---------------------------------------------------------------- tree bookkeeping
 
-void World::ForEachComponent(const std::function<void(Component&)>& fn, bool startedOnly) {
-    auto snapshot = OrderedComponents();
-    std::vector<std::weak_ptr<Component>> alive;
-    alive.reserve(snapshot.size());
-    for (auto* c : snapshot) alive.push_back(c->weak_from_this());
-    for (auto& w : alive) {
-        auto c = w.lock();
-        if (!c || c->destroyed_ || !c->isActiveAndEnabled())
-            continue;
-        if (startedOnly && !c->started_)
-            continue;
-        fn(*c);
-    }
+void World::AddRoot(std::shared_ptr<GameObject> object) {
+    roots_.push_back(std::move(object));
+    MarkStructureChanged();
 }
 
-void World::RunStarts() {
-    ForEachComponent(
-        [&](Component& c) {
-            if (c.started_ || !c.awoken_)
-                return;
-            c.started_ = true;
-            Invoke(c, "Start", [&] { c.Start(); });
-        },
-        false);
+std::shared_ptr<GameObject> World::TakeRoot(GameObject* object) {
+    auto it = std::find_if(roots_.begin(), roots_.end(), [&](auto& r) { return r.get() == object; });
+    if (it == roots_.end())
+        return object->shared_from_this();
+    auto self = *it;
+    roots_.erase(it);
+    keepAcrossLoads_.erase(object);
+    MarkStructureChanged();
+    return self;
 }
 
-void World::RunContacts() {
-    std::vector<Collider2D*> colliders;
-    for (Component* c : OrderedComponents()) {
-        auto* col = dynamic_cast<Collider2D*>(c);
-        if (col && !col->destroyed_ && col->isActiveAndEnabled())
-            colliders.push_back(col);
-    }
-    std::map<std::pair<const void*, const void*>, Contact> touching;
-    for (size_t i = 0; i < colliders.size(); ++i) {
-        for (size_t j = i + 1; j < colliders.size(); ++j) {
-            Collider2D* a = colliders[i];
-            Collider2D* b = colliders[j];
-            if (!a->isTrigger && !b->isTrigger)
-                continue;
-            if (a->transform().IsChildOf(&b->transform()) || b->transform().IsChildOf(&a->transform()))
-                continue;
-            if (!Overlaps(*a, *b))
-                continue;
-            touching[{a, b}] = Contact{a->weak_from_this(), b->weak_from_this()};
-        }
-    }
-    auto send = [&](Collider2D* self, Collider2D* other, bool enter) {
-        auto components = self->gameObject()->components();
-        for (auto& c : components) {
-            if (c->destroyed_)
-                continue;
-            if (enter)
-                Invoke(*c, "OnTriggerEnter2D", [&] { c->OnTriggerEnter2D(other); });
-            else
-                Invoke(*c, "OnTriggerExit2D", [&] { c->OnTriggerExit2D(other); });
-        }
+const std::vector<Component*>& World::OrderedComponents() {
+    if (orderedVersion_ == structureVersion_)
+        return ordered_;
+    ordered_.clear();
+    std::function<void(GameObject&)> walk = [&](GameObject& o) {
+        for (auto& c : o.components_)
+            if (!c->destroyed_)
+                ordered_.push_back(c.get());
+        for (auto& child : o.transform.children_) walk(*child);
     };
-    for (auto& [key, contact] : contacts_) {
-        if (touching.count(key))
-            continue;
-        auto a = std::dynamic_pointer_cast<Collider2D>(contact.a.lock());
-        auto b = std::dynamic_pointer_cast<Collider2D>(contact.b.lock());
-        if (a && b && !a->destroyed_ && !b->destroyed_) {
-            send(a.get(), b.get(), false);
-            send(b.get(), a.get(), false);
-        }
-    }
-    std::vector<std::pair<std::shared_ptr<Component>, std::shared_ptr<Component>>> entered;
-    for (auto& [key, contact] : touching)
-        if (!contacts_.count(key))
-            entered.emplace_back(contact.a.lock(), contact.b.lock());
-    contacts_ = std::move(touching);
-    for (auto& [a, b] : entered) {
-        auto* ca = static_cast<Collider2D*>(a.get());
-        auto* cb = static_cast<Collider2D*>(b.get());
-        if (ca->destroyed_ || cb->destroyed_)
-            continue;
-        send(ca, cb, true);
-        if (!cb->destroyed_ && !ca->destroyed_)
-            send(cb, ca, true);
-    }
+    for (auto& root : roots_) walk(*root);
+    std::stable_sort(ordered_.begin(), ordered_.end(),
+                     [](Component* a, Component* b) { return a->ExecutionOrder() < b->ExecutionOrder(); });
+    orderedVersion_ = structureVersion_;
+    return ordered_;
 }
 
-void World::RunFixedStep() {
-    inFixedStep_ = true;
-    ForEachComponent([&](Component& c) { Invoke(c, "FixedUpdate", [&] { c.FixedUpdate(); }); }, true);
-    RunContacts();
-    RunRoutines(detail::WaitKind::Fixed);
-    inFixedStep_ = false;
-}
-
-GameObject* World::PickUnderPointer(Vector2 screen) {
-    Camera* camera = Camera::main();
-    if (!camera)
-        return nullptr;
-    Vector3 world = camera->ScreenToWorldPoint(Vector3(screen, 0.0f));
-    Collider2D* best = nullptr;
-    float bestZ = 0;
-    for (Component* c : OrderedComponents()) {
-        auto* col = dynamic_cast<Collider2D*>(c);
-        if (!col || col->destroyed_ || !col->isActiveAndEnabled())
-            continue;
-        if (!col->OverlapPoint(Vector2(world)))
-            continue;
-        float z = col->transform().position().z;
-        // Nearer the camera wins; among equals, the one later in the scene (drawn on top).
-        if (!best || z <= bestZ) {
-            best = col;
-            bestZ = z;
-        }
-    }
-    return best ? best->gameObject() : nullptr;
-}
-
-void World::DispatchInput() {
-    pressedThisFrame_ = releasedThisFrame_ = false;
-    auto events = std::move(pointerEvents_);
-    pointerEvents_.clear();
-    auto sendToTarget = [&](const char* hook, void (Component::*fn)()) {
-        auto target = pointerTarget_.lock();
-        if (!target || target->isDestroying())
-            return;
-        auto components = target->components();
-        for (auto& c : components)
-            if (!c->destroyed_ && c->isActiveAndEnabled())
-                Invoke(*c, hook, [&] { ((*c).*fn)(); });
-    };
-    bool downThisFrame = false;
-    for (auto& [kind, at] : events) {
-        pointer_ = at;
-        if (kind == PointerEvent::Move)
-            continue;
-        if (kind == PointerEvent::Down) {
-            pointerHeld_ = pressedThisFrame_ = downThisFrame = true;
-            pointerTarget_.reset();
-            pressedButton_.reset();
-            // The interface is on top of the world: a button under the pointer takes the press.
-            Button* hit = nullptr;
-            bool uiHit = false;
-            for (Component* c : OrderedComponents()) {
-                auto* rect = dynamic_cast<UIRect*>(c);
-                if (!rect || !rect->isActiveAndEnabled())
-                    continue;
-                auto* canvas = rect->GetComponentInParent<Canvas>();
-                Vector2 reference = canvas ? canvas->referenceResolution : Vector2(1080, 1920);
-                Vector2 point = Canvas::ScreenToCanvas(at, screenWidth_, screenHeight_, reference);
-                if (!rect->HitTest(point))
-                    continue;
-                auto* button = rect->GetComponent<Button>();
-                auto* image = rect->GetComponent<Image>();
-                if (button || (image && image->raycastTarget)) {
-                    uiHit = true;
-                    hit = button;
-                }
-            }
-            if (hit && hit->interactable) {
-                hit->pressed = true;
-                pressedButton_ = hit->weak_from_this();
-            }
-            if (!uiHit) {
-                if (GameObject* target = PickUnderPointer(at)) {
-                    pointerTarget_ = target->weak_from_this();
-                    sendToTarget("OnMouseDown", &Component::OnMouseDown);
-                }
-            }
-        } else {
-            pointerHeld_ = false;
-            releasedThisFrame_ = true;
-            sendToTarget("OnMouseUp", &Component::OnMouseUp);
-            pointerTarget_.reset();
-            if (auto b = std::static_pointer_cast<Button>(pressedButton_.lock())) {
-                b->pressed = false;
-                auto* rect = b->GetComponent<UIRect>();
-                auto* canvas = b->GetComponentInParent<Canvas>();
-                Vector2 reference = canvas ? canvas->referenceResolution : Vector2(1080, 1920);
-                Vector2 point = Canvas::ScreenToCanvas(at, screenWidth_, screenHeight_, reference);
-                if (!rect || rect->Contains(point))
-                    Invoke(*b, "onClick", [&] { b->Click(); });
-            }
-            pressedButton_.reset();
-        }
-    }
-    if (pointerHeld_ && !downThisFrame)
-        sendToTarget("OnMouseDrag", &Component::OnMouseDrag);
-}
-
-void World::CancelButtonPress() {
-    if (auto b = std::static_pointer_cast<Button>(pressedButton_.lock()))
-        b->pressed = false;
-    pressedButton_.reset();
-}
-
-void World::PointerDown(Vector2 screen) {
-    pointerEvents_.push_back({PointerEvent::Down, screen});
-}
-
-void World::PointerMove(Vector2 screen) {
-    pointerEvents_.push_back({PointerEvent::Move, screen});
-}
-
-void World::PointerUp(Vector2 screen) {
-    pointerEvents_.push_back({PointerEvent::Up, screen});
-}
-
-void World::SetScreenSize(int width, int height) {
-    screenWidth_ = std::max(1, width);
-    screenHeight_ = std::max(1, height);
-}
-
-void World::Frame(double deltaSeconds) {
-    CurrentWorldScope scope(this);
-    ++frameCount_;
-    unscaledDeltaTime_ = static_cast<float>(deltaSeconds);
-    deltaTime_ = static_cast<float>(deltaSeconds * timeScale_);
-    unscaledTime_ += deltaSeconds;
-    time_ += deltaSeconds * timeScale_;
-
-    CompleteSceneLoad();
-    MainThread::Dispatch();
-    DispatchInput();
-    RunStarts();
-
-    fixedAccumulator_ += deltaSeconds * timeScale_;
-    int steps = 0;
-    while (fixedAccumulator_ + kEpsilon >= fixedDeltaTime_ && steps < kMaxFixedSteps) {
-        RunFixedStep();
-        fixedAccumulator_ -= fixedDeltaTime_;
-        ++steps;
-    }
-    if (steps == kMaxFixedSteps)
-        fixedAccumulator_ = std::min<double>(fixedAccumulator_, fixedDeltaTime_);
-
-    ForEachComponent([&](Component& c) { Invoke(c, "Update", [&] { c.Update(); }); }, true);
-    RunRoutines(detail::WaitKind::Frame);
-    RunRoutines(detail::WaitKind::Seconds);
-    RunRoutines(detail::WaitKind::Realtime);
-    RunTweens(deltaTime_, unscaledDeltaTime_);
-    ForEachComponent([&](Component& c) { Invoke(c, "LateUpdate", [&] { c.LateUpdate(); }); }, true);
-    for (Component* c : OrderedComponents()) {
-        if (auto* brain = dynamic_cast<CameraBrain*>(c); brain && brain->isActiveAndEnabled())
-            brain->Apply(unscaledDeltaTime_);
-    }
-    RunDestroys();
-}
-
-void World::Step(int frames) {
-    for (int i = 0; i < frames; ++i) Frame(options_.frameStep);
-}
-
-void World::RunFor(double seconds) {
-    double target = unscaledTime_ + seconds - kEpsilon;
-    while (unscaledTime_ < target) Frame(options_.frameStep);
-}
-
-bool World::RunUntil(const std::function<bool()>& done, double maxSeconds) {
-    double target = unscaledTime_ + maxSeconds;
-    while (unscaledTime_ < target) {
-        Frame(options_.frameStep);
-        if (done())
-            return true;
-    }
-    return done();
+void World::Invoke(Component& component, const char* hook, const std::function<void()>& call) {
+    Debug::RunLogged(
+        std::string("Exception in ") + component.TypeName() + "." + hook + " on '" + component.name() + "'",
+        call);
 }
 
 // ---------------------------------------------------------------- application
@@ -794,118 +704,4 @@ void World::Quit() {
     ForEachComponent([&](Component& c) { Invoke(c, "OnApplicationQuit", [&] { c.OnApplicationQuit(); }); },
                      false);
     prefs_->Flush();
-}
-
-// ---------------------------------------------------------------- facades
-
-namespace {
-World& W() {
-    if (!g_current)
-        throw std::logic_error("no current world");
-    return *g_current;
-}
-}  // namespace
-
-float Time::deltaTime() {
-    return W().deltaTime();
-}
-float Time::unscaledDeltaTime() {
-    return W().unscaledDeltaTime();
-}
-float Time::time() {
-    return static_cast<float>(W().time());
-}
-float Time::unscaledTime() {
-    return static_cast<float>(W().unscaledTime());
-}
-float Time::fixedDeltaTime() {
-    return W().fixedDeltaTime();
-}
-float Time::timeScale() {
-    return W().timeScale();
-}
-void Time::SetTimeScale(float scale) {
-    W().SetTimeScale(scale);
-}
-int Time::frameCount() {
-    return W().frameCount();
-}
-float Time::realtimeSinceStartup() {
-    return std::chrono::duration<float>(std::chrono::steady_clock::now() - g_processStart).count();
-}
-
-Vector3 Input::mousePosition() {
-    return Vector3(W().pointerPosition(), 0.0f);
-}
-bool Input::GetMouseButton(int button) {
-    return button == 0 && W().pointerHeld();
-}
-bool Input::GetMouseButtonDown(int button) {
-    return button == 0 && W().pointerPressedThisFrame();
-}
-bool Input::GetMouseButtonUp(int button) {
-    return button == 0 && W().pointerReleasedThisFrame();
-}
-
-int Screen::width() {
-    return W().screenWidth();
-}
-int Screen::height() {
-    return W().screenHeight();
-}
-
-int Application::targetFrameRate() {
-    return W().targetFrameRate;
-}
-void Application::SetTargetFrameRate(int fps) {
-    W().targetFrameRate = fps;
-}
-const std::string& Application::version() {
-    return W().options().version;
-}
-const std::string& Application::identifier() {
-    return W().options().identifier;
-}
-const std::string& Application::persistentDataPath() {
-    return W().options().dataDir;
-}
-const std::string& Application::assetsPath() {
-    return W().options().assetsDir;
-}
-void Application::Quit() {
-    W().RequestQuit();
-}
-
-void SceneManager::LoadScene(const std::string& name) {
-    W().RequestScene(name);
-}
-std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& name) {
-    return W().RequestSceneAsync(name);
-}
-const std::string& SceneManager::ActiveSceneName() {
-    return W().activeSceneName();
-}
-
-int Random::Range(int minInclusive, int maxExclusive) {
-    if (maxExclusive <= minInclusive)
-        return minInclusive;
-    uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(maxExclusive) - minInclusive);
-    // Mapped by hand rather than through the library's distributions, whose output differs
-    // between standard libraries: the same seed must give the same level everywhere.
-    __extension__ using u128 = unsigned __int128;
-    u128 r = W().random()();
-    return minInclusive + static_cast<int>((r * span) >> 64);
-}
-
-float Random::value() {
-    uint64_t r = W().random()() >> 40;  // 24 bits
-    return static_cast<float>(r) / static_cast<float>((1u << 24) - 1);
-}
-
-float Random::Range(float min, float max) {
-    return min + (max - min) * value();
-}
-
-void Random::InitState(uint64_t seed) {
-    W().random().seed(seed);
 }

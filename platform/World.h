@@ -28,6 +28,7 @@
 
 #include "platform/Coroutine.h"
 #include "platform/Object.h"
+#include "platform/Physics2D.h"
 
 class PlayerPrefs;
 class CameraBrain;
@@ -158,15 +159,19 @@ private:
     void CompleteSceneLoad();
     void DispatchInput();
     void RunStarts();
-    void RunFixedStep();
-    void RunContacts();
+    void RunFixedSteps(double scaledSeconds);
     void RunRoutines(detail::WaitKind kind);
     void RunTweens(float scaledDelta, float unscaledDelta);
     void RunDestroys();
     void DestroyNow(GameObject* object);
     void DestroyComponentNow(Component* component);
     void ForEachComponent(const std::function<void(Component&)>& fn, bool startedOnly);
-    GameObject* PickUnderPointer(Vector2 screen);
+    // The lifecycle steps everything else is written with.
+    void AwakeOnce(Component& c);
+    void Enable(Component& c);   // OnEnable, if enabled and not told yet
+    void Disable(Component& c);  // OnDisable, if told it was enabled
+    void Deactivate(Component& c);
+    void Teardown(Component& c);  // OnDestroy for one that woke; gone for good either way
     void ResumeRoutine(const std::shared_ptr<detail::RoutineState>& routine);
 
     WorldOptions options_;
@@ -194,10 +199,7 @@ private:
     std::vector<std::shared_ptr<detail::RoutineState>> routines_;
     std::vector<std::shared_ptr<detail::TweenState>> tweens_;
 
-    struct Contact {
-        std::weak_ptr<Component> a, b;
-    };
-    std::map<std::pair<const void*, const void*>, Contact> contacts_;
+    TriggerContacts contacts_;
 
     double time_ = 0, unscaledTime_ = 0, fixedAccumulator_ = 0;
     float deltaTime_ = 0, unscaledDeltaTime_ = 0, fixedDeltaTime_ = 0.02f, timeScale_ = 1;
@@ -220,6 +222,11 @@ private:
     std::unique_ptr<PlayerPrefs> prefs_;
     std::mt19937_64 random_;
 };
+
+namespace detail {
+// The current world for the facades below; throws when there is none.
+World& CurrentWorld();
+}  // namespace detail
 
 // Static facades over the current world, for game code.
 struct Time {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/World.h"
+#include "platform/ui/PointerHit.h"
 
 float ScrollRect::Rest() {
     if (!restKnown_ && content) {
@@ -29,10 +30,8 @@ void ScrollRect::ScrollTo(float offset) {
 }
 
 Vector2 ScrollRect::PointerOnCanvas() const {
-    auto* canvas = GetComponentInParent<Canvas>();
-    Vector2 reference = canvas ? canvas->referenceResolution : Vector2(1080, 1920);
     Vector3 p = Input::mousePosition();
-    return Canvas::ScreenToCanvas({p.x, p.y}, Screen::width(), Screen::height(), reference);
+    return PointerHit::CanvasPoint(*this, {p.x, p.y}, Screen::width(), Screen::height());
 }
 
 void ScrollRect::Update() {

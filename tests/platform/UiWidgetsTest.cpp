@@ -92,6 +92,20 @@ TEST(ScrollList, ADragScrollsWithinTheContentAndIsNotATap) {
     EXPECT_FLOAT_EQ(l.scroll->offset(), 0.0f);
 }
 
+TEST(ScrollList, AReleaseClicksOnlyWhereAPressWouldHave) {
+    TestWorld w;
+    List l = MakeList(w);
+    w->Step();
+    w->PointerDown({540, 1200});
+    w->Step();
+    l.scroll->ScrollTo(100.0f);  // entry 0 now straddles the viewport's top edge: 1210 to 1390
+    w->PointerUp({540, 1350});
+    w->Step();
+    EXPECT_TRUE(l.clicks.empty()) << "released on the part of the entry the viewport cuts away";
+    Tap(w, {540, 1250});
+    EXPECT_EQ(l.clicks, (std::vector<int>{0}));
+}
+
 TEST(Tabs, ATabShowsItsPageAloneAndWearsThePlainColour) {
     TestWorld w;
     GameObject* o = GameObject::Create("Tabs");
