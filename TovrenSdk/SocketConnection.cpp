@@ -30,6 +30,7 @@ SocketConnection::~SocketConnection() {
 }
 
 void SocketConnection::Awake() {
+    // One connection for the whole run: a scene load must not drop it.
     DontDestroyOnLoad(gameObject());
 }
 
@@ -69,6 +70,7 @@ void SocketConnection::InitConnection() {
 }
 
 void SocketConnection::OnServerConnect(const nlohmann::json&) {
+    // This connection's id goes out with the next (re)connect, so the server knows who is back.
     headers->Remove(SessionParameter);
     headers->Set(SessionParameter, socketManager->Id());
     isConnected = true;
@@ -103,6 +105,7 @@ void SocketConnection::RegisterTable(const void* obj, HandlerTable table) {
     callbacks[obj];
     for (auto& binding : table) {
         if (binding.event) {
+            // A handler that cannot take a record is logged; the other handlers still hear it.
             auto callback = std::make_shared<const SocketIoClient::EventHandler>(
                 [call = std::move(binding.call), method = binding.method,
                  event = *binding.event](const nlohmann::json& args) {

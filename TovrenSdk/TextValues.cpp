@@ -48,39 +48,51 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-int32_t ToInt32(std::string_view field, const std::string& text) {
+template <class T>
+std::optional<T> ParseNumber(std::string_view text) {
     std::string_view t = Trim(text);
-    const char* begin = t.data();
-    const char* end = begin + t.size();
-    if (begin != end && *begin == '+')
-        ++begin;
-    int32_t value = 0;
-    auto [p, ec] = std::from_chars(begin, end, value);
-    if (begin == end || ec != std::errc() || p != end)
-        throw Bad(field, text, "a 32-bit decimal integer");
+    // from_chars takes no leading '+', which the invariant form allows.
+    if (!t.empty() && t.front() == '+')
+        t.remove_prefix(1);
+    T value{};
+    const char* end = t.data() + t.size();
+    auto [p, ec] = std::from_chars(t.data(), end, value);
+    if (t.empty() || ec != std::errc() || p != end)
+        return std::nullopt;
     return value;
 }
 
-bool ToBool(std::string_view field, const std::string& text) {
+template std::optional<int32_t> ParseNumber<int32_t>(std::string_view);
+template std::optional<float> ParseNumber<float>(std::string_view);
+template std::optional<double> ParseNumber<double>(std::string_view);
+
+std::optional<bool> ParseBool(std::string_view text) {
     std::string_view t = Trim(text);
     if (EqualsIgnoreCase(t, "true"))
         return true;
     if (EqualsIgnoreCase(t, "false"))
         return false;
+    return std::nullopt;
+}
+
+int32_t ToInt32(std::string_view field, const std::string& text) {
+    if (auto value = ParseNumber<int32_t>(text))
+        return *value;
+    throw Bad(field, text, "a 32-bit decimal integer");
+}
+
+bool ToBool(std::string_view field, const std::string& text) {
+    if (auto value = ParseBool(text))
+        return *value;
     throw Bad(field, text, "true or false");
 }
 
 float ToFloat(std::string_view field, const std::string& text) {
-    std::string_view t = Trim(text);
-    const char* begin = t.data();
-    const char* end = begin + t.size();
-    if (begin != end && *begin == '+')
-        ++begin;
-    float value = 0;
-    auto [p, ec] = std::from_chars(begin, end, value, std::chars_format::general);
-    if (begin == end || ec != std::errc() || p != end || !std::isfinite(value))
+    // A setting of "inf" or "nan" would poison every rule that compares with it.
+    auto value = ParseNumber<float>(text);
+    if (!value || !std::isfinite(*value))
         throw Bad(field, text, "a number");
-    return value;
+    return *value;
 }
 
 std::string FloatText(float value) {
@@ -96,8 +108,10 @@ std::string DoubleText(double value) {
 }
 
 nlohmann::json FloatJson(float value) {
+    // JSON has no infinity or NaN.
     if (!std::isfinite(value))
         return nullptr;
+    // Through the float's shortest text: the double nearest 1.1f is 1.100000023841858.
     double shortest = 0;
     std::string text = FloatText(value);
     std::from_chars(text.data(), text.data() + text.size(), shortest);

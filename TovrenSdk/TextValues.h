@@ -18,6 +18,12 @@ std::string_view Trim(std::string_view text);
 std::vector<std::string_view> Split(std::string_view text, char separator);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 
+// The whole text, spaces around it aside, as a number of type T (int32_t, float or double) or
+// a bool; nothing when anything else is in it.
+template <class T>
+std::optional<T> ParseNumber(std::string_view text);
+std::optional<bool> ParseBool(std::string_view text);
+
 // Each throws std::invalid_argument naming `field` and the text when the text does not convert.
 int32_t ToInt32(std::string_view field, const std::string& text);
 bool ToBool(std::string_view field, const std::string& text);

@@ -1,34 +1,8 @@
 #include "TovrenSdk/UserInfo.h"
 
-#include <cerrno>
-#include <charconv>
-#include <cmath>
-#include <cstdlib>
-
 #include "TovrenSdk/TextValues.h"
 
 namespace com::tovren::sdk::message {
-
-namespace {
-
-template <class F>
-bool ParseFloating(const std::string& text, F& out) {
-    auto trimmed = Tovren::TextValues::Trim(text);
-    if (trimmed.empty())
-        return false;
-    const char* begin = trimmed.data();
-    const char* end = begin + trimmed.size();
-    if (*begin == '+')
-        ++begin;
-    F value{};
-    auto [p, ec] = std::from_chars(begin, end, value);
-    if (ec != std::errc() || p != end)
-        return false;
-    out = value;
-    return true;
-}
-
-}  // namespace
 
 const std::string* UserInfo::Find(const std::string& key) const {
     if (!properties)
@@ -37,42 +11,30 @@ const std::string* UserInfo::Find(const std::string& key) const {
     return it == properties->end() ? nullptr : &it->second;
 }
 
+namespace {
+
+// A property's text as T; `def` when it is missing (null) or does not read as a T.
+template <class T, class Parse>
+T ValueOr(const std::string* text, T def, Parse parse) {
+    return text ? parse(*text).value_or(def) : def;
+}
+
+}  // namespace
+
 int32_t UserInfo::GetIntProperty(const std::string& key, int32_t def) const {
-    const std::string* text = Find(key);
-    if (!text)
-        return def;
-    auto trimmed = Tovren::TextValues::Trim(*text);
-    const char* begin = trimmed.data();
-    const char* end = begin + trimmed.size();
-    if (begin != end && *begin == '+')
-        ++begin;
-    int32_t value = 0;
-    auto [p, ec] = std::from_chars(begin, end, value);
-    return begin != end && ec == std::errc() && p == end ? value : def;
+    return ValueOr(Find(key), def, Tovren::TextValues::ParseNumber<int32_t>);
 }
 
 float UserInfo::GetFloatProperty(const std::string& key, float def) const {
-    const std::string* text = Find(key);
-    float value = def;
-    return text && ParseFloating(*text, value) ? value : def;
+    return ValueOr(Find(key), def, Tovren::TextValues::ParseNumber<float>);
 }
 
 double UserInfo::GetDoubleProperty(const std::string& key, double def) const {
-    const std::string* text = Find(key);
-    double value = def;
-    return text && ParseFloating(*text, value) ? value : def;
+    return ValueOr(Find(key), def, Tovren::TextValues::ParseNumber<double>);
 }
 
 bool UserInfo::GetBooleanProperty(const std::string& key, bool def) const {
-    const std::string* text = Find(key);
-    if (!text)
-        return def;
-    auto trimmed = Tovren::TextValues::Trim(*text);
-    if (Tovren::TextValues::EqualsIgnoreCase(trimmed, "true"))
-        return true;
-    if (Tovren::TextValues::EqualsIgnoreCase(trimmed, "false"))
-        return false;
-    return def;
+    return ValueOr(Find(key), def, Tovren::TextValues::ParseBool);
 }
 
 std::string UserInfo::GetProperty(const std::string& key, const std::string& def) const {

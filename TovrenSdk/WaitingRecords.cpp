@@ -15,6 +15,7 @@ std::string WaitingRecords::Line(const std::string& eventName, const nlohmann::o
     nlohmann::ordered_json line = nlohmann::ordered_json::array();
     line.push_back(eventName);
     line.push_back(payload);
+    // Bad UTF-8 in a value is replaced, not thrown: one odd record must not stop the queue.
     return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
@@ -53,6 +54,7 @@ void WaitingRecords::Load(const Limits& limits) {
         Debug::LogWarning("ServerLogger: " + std::to_string(damaged) + " unreadable line(s) of " + path_ +
                           " skipped");
     dropped_ += damaged;
+    // Written again without what was dropped or damaged, so the next start does not meet it.
     Save();
 }
 

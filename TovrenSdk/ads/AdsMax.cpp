@@ -1,10 +1,10 @@
 #include "TovrenSdk/ads/AdsMax.h"
 
-#include <charconv>
 #include <cmath>
 #include <exception>
 #include <utility>
 
+#include "TovrenSdk/TextValues.h"
 #include "TovrenSdk/TovrenConfig.h"
 #include "platform/Debug.h"
 #include "platform/services/Services.h"
@@ -12,12 +12,6 @@
 namespace Tovren {
 
 namespace {
-
-std::string Number(double value) {
-    char buffer[32];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
 
 const TovrenConfig& Config() {
     return TovrenConfig::CONFIG;
@@ -145,6 +139,18 @@ void AdsMax::OnSdkInitialized() {
     }
 }
 
+void AdsMax::ReloadLater(const char* format, int& attempt, Tween& retry, void (AdsMax::*load)(),
+                         const MediationErrorInfo& error) {
+    ++attempt;
+    const double delay = RetryDelay(attempt);
+    Debug::Log(std::string("MAX: ") + format + " load failed with error code " + ToString(error.code) +
+               "\nRetrying in " + TextValues::DoubleText(delay) + "s...");
+    // One retry waits per format; on unscaled time, so a paused game still gets its ads back.
+    retry.Kill();
+    retry = Tweens::DelayedCall(
+        static_cast<float>(delay), [this, load] { (this->*load)(); }, true);
+}
+
 // ---------------------------------------------------------------- interstitial
 
 void AdsMax::LoadInterstitial() {
@@ -158,13 +164,8 @@ void AdsMax::OnInterstitialLoaded(const MediationAdInfo&) {
 }
 
 void AdsMax::OnInterstitialLoadFailed(const std::string&, const MediationErrorInfo& error) {
-    ++_interstitialRetryAttempt;
-    const double delay = RetryDelay(_interstitialRetryAttempt);
-    Debug::Log(std::string("MAX: Interstital load failed with error code ") + ToString(error.code) +
-               "\nRetrying in " + Number(delay) + "s...");
-    _tweenInterstitial.Kill();
-    _tweenInterstitial = Tweens::DelayedCall(
-        static_cast<float>(delay), [this] { LoadInterstitial(); }, true);
+    ReloadLater("Interstital", _interstitialRetryAttempt, _tweenInterstitial, &AdsMax::LoadInterstitial,
+                error);
 }
 
 void AdsMax::OnInterstitialDisplayFailed(const MediationAdInfo&, const MediationErrorInfo& error) {
@@ -200,13 +201,7 @@ void AdsMax::OnRewardedLoaded(const MediationAdInfo&) {
 }
 
 void AdsMax::OnRewardedLoadFailed(const std::string&, const MediationErrorInfo& error) {
-    ++_rewardedRetryAttempt;
-    const double delay = RetryDelay(_rewardedRetryAttempt);
-    Debug::Log(std::string("MAX: Rewarded Video load failed with error code ") + ToString(error.code) +
-               "\nRetrying in " + Number(delay) + "s...");
-    _tweenRewardedVideo.Kill();
-    _tweenRewardedVideo = Tweens::DelayedCall(
-        static_cast<float>(delay), [this] { LoadRewardedAd(); }, true);
+    ReloadLater("Rewarded Video", _rewardedRetryAttempt, _tweenRewardedVideo, &AdsMax::LoadRewardedAd, error);
 }
 
 void AdsMax::OnRewardedDisplayFailed(const MediationAdInfo&, const MediationErrorInfo& error) {

@@ -67,6 +67,9 @@ public:
 
 private:
     void OnSdkInitialized();
+    // After a failed load of `format`: counts the failure and loads again after RetryDelay.
+    void ReloadLater(const char* format, int& attempt, Tween& retry, void (AdsMax::*load)(),
+                     const MediationErrorInfo& error);
     void LoadInterstitial();
     void LoadRewardedAd();
     void OnInterstitialLoaded(const MediationAdInfo& info);

@@ -1,10 +1,10 @@
 #include "TovrenSdk/ads/TovrenAdsSdk.h"
 
-#include <charconv>
 #include <memory>
 
 #include "TovrenSdk/AppUtils.h"
 #include "TovrenSdk/RemoteConfig.h"
+#include "TovrenSdk/TextValues.h"
 #include "TovrenSdk/TovrenConfig.h"
 #include "TovrenSdk/TovrenSdk.h"
 #include "TovrenSdk/ads/AdsMax.h"
@@ -26,12 +26,6 @@ namespace {
 std::function<std::shared_ptr<IAdsManager>()>& Factory() {
     static std::function<std::shared_ptr<IAdsManager>()> factory;
     return factory;
-}
-
-std::string FloatText(float value) {
-    char buffer[32];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
 }
 
 // Wraps a completion so that it runs at most once, whatever the adapter does.
@@ -64,9 +58,10 @@ void TovrenAdsSdk::SetRemoveAds(bool removeAds) {
 }
 
 float TovrenAdsSdk::SecondsSinceInstall() {
+    // In float, as the install time is kept: near 1.7e9 s a float steps by 128 s, so the install
+    // rules see time since install move in steps of 128 s.
     const float now = static_cast<float>(AppUtils::CurrentTimeSeconds());
-    const float since = now - TovrenSdk::timeInstall;
-    return since;
+    return now - TovrenSdk::timeInstall;
 }
 
 IAdsManager* TovrenAdsSdk::Adapter(const char* operation) {
@@ -78,12 +73,11 @@ IAdsManager* TovrenAdsSdk::Adapter(const char* operation) {
 bool TovrenAdsSdk::IsInterstitialOKToShow() {
     if (SecondsSinceInstall() < RemoteConfig::CONFIG.timeStartToShowInterstitial)
         return false;
-    float gap = Time::unscaledTime() - s_lastTimeShowInter;
+    const float gap = Time::unscaledTime() - s_lastTimeShowInter;
     if (gap >= RemoteConfig::CONFIG.timeBetweenShowInterstitial)
         return true;
-    gap = Time::unscaledTime() - s_lastTimeShowInter;
     Debug::Log("Interstitial not show: Time diff to last interstitial show time is not enough " +
-               FloatText(gap) + "s");
+               TextValues::FloatText(gap) + "s");
     return false;
 }
 
