@@ -7,8 +7,11 @@ namespace Tovren {
 AdjustLogger* AdjustLogger::Instance = nullptr;
 
 namespace {
+// An odd count is no list of pairs: then the record goes without any.
 template <class Record>
 void AddPairs(Record& record, const KeyValues& pairs) {
+    if (pairs.size() % 2 != 0)
+        return;
     for (size_t i = 0; i + 1 < pairs.size(); i += 2)
         record.AddCallbackParameter(pairs[i].ToText(), pairs[i + 1].ToText());
 }
@@ -24,12 +27,12 @@ void AdjustLogger::OnDestroy() {
 }
 
 void AdjustLogger::Log(const std::string& eventName, const KeyValues& parameters) {
+    // Attribution hears only the events it has a token for.
     auto it = eventToTokens.find(eventName);
     if (it == eventToTokens.end())
         return;
     AttributionEvent event(it->second);
-    if (parameters.size() >= 2 && parameters.size() % 2 == 0)
-        AddPairs(event, parameters);
+    AddPairs(event, parameters);
     Services::Attribution()->TrackEvent(event);
 }
 
@@ -37,8 +40,7 @@ void AdjustLogger::LogAdRevenue(const std::string& source, double revenue, const
                                 const KeyValues& otherParameters) {
     AttributionAdRevenue record(source);
     record.SetRevenue(revenue, currencyCode);
-    if (!otherParameters.empty() && otherParameters.size() % 2 == 0)
-        AddPairs(record, otherParameters);
+    AddPairs(record, otherParameters);
     Services::Attribution()->TrackAdRevenue(record);
 }
 
@@ -49,8 +51,7 @@ void AdjustLogger::LogIAP(const std::string& productId, double revenue, const st
         return;
     AttributionEvent event(it->second);
     event.AddCallbackParameter("product_id", productId);
-    if (!otherParameters.empty() && otherParameters.size() % 2 == 0)
-        AddPairs(event, otherParameters);
+    AddPairs(event, otherParameters);
     event.SetRevenue(revenue, currencyCode);
     Services::Attribution()->TrackEvent(event);
 }

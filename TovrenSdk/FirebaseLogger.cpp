@@ -11,6 +11,7 @@ std::vector<AnalyticsParameter> FirebaseLogger::ToParameters(const KeyValues& pa
     for (size_t i = 0; i + 1 < parameters.size(); i += 2) {
         std::string name = parameters[i].ToText();
         const LogValue& value = parameters[i + 1];
+        // Numbers stay numbers (the service takes 64-bit integers and doubles); the rest is text.
         if (value.is<int32_t>())
             out.emplace_back(std::move(name), static_cast<int64_t>(value.as<int32_t>()));
         else if (value.is<int64_t>())

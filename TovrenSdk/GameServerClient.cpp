@@ -1,6 +1,5 @@
 #include "TovrenSdk/GameServerClient.h"
 
-#include <charconv>
 #include <stdexcept>
 
 #include "TovrenSdk/TextValues.h"
@@ -14,15 +13,6 @@ namespace {
 GameServerClient*& Registered() {
     static GameServerClient* client = nullptr;
     return client;
-}
-
-bool ParseInt(std::string_view text, int32_t& out) {
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    if (begin != end && *begin == '+')
-        ++begin;
-    auto [p, ec] = std::from_chars(begin, end, out);
-    return begin != end && ec == std::errc() && p == end;
 }
 }  // namespace
 
@@ -44,10 +34,12 @@ void GameServerClient::Unregister(GameServerClient* client) {
 }
 
 int32_t GameServerClient::GetAppVersion() {
+    // The version the server gets is the minor number of a "1.<minor>" version: any other form
+    // would reach it as a wrong number, so it stops start-up instead.
     auto parts = TextValues::Split(Application::version(), '.');
-    int32_t major = 0, minor = 0;
-    if (parts.size() == 2 && ParseInt(parts[0], major) && major == 1 && ParseInt(parts[1], minor))
-        return minor;
+    if (parts.size() == 2 && TextValues::ParseNumber<int32_t>(parts[0]) == 1)
+        if (auto minor = TextValues::ParseNumber<int32_t>(parts[1]))
+            return *minor;
     throw std::runtime_error("Version Code format invalid. You murst use format: 1.1, 1.2, 1.3, ...");
 }
 

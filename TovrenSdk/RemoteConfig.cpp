@@ -39,6 +39,7 @@ const std::vector<Field<RemoteConfig>>& Fields() {
 
 RemoteConfig RemoteConfig::FromValues(const std::map<std::string, std::string>& values) {
     RemoteConfig config;
+    // Keys this build does not know are skipped: the service may carry settings for others.
     for (const auto& [key, value] : values)
         if (const auto* field = TextValues::FindField(Fields(), key))
             field->set(config, value);

@@ -49,8 +49,7 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
 }
 
 template <class T>
-std::optional<T> ParseNumber(std::string_view text) {
-    std::string_view t = Trim(text);
+std::optional<T> ParseNumber(std::string_view t) {
     // from_chars takes no leading '+', which the invariant form allows.
     if (!t.empty() && t.front() == '+')
         t.remove_prefix(1);
@@ -66,8 +65,7 @@ template std::optional<int32_t> ParseNumber<int32_t>(std::string_view);
 template std::optional<float> ParseNumber<float>(std::string_view);
 template std::optional<double> ParseNumber<double>(std::string_view);
 
-std::optional<bool> ParseBool(std::string_view text) {
-    std::string_view t = Trim(text);
+std::optional<bool> ParseBool(std::string_view t) {
     if (EqualsIgnoreCase(t, "true"))
         return true;
     if (EqualsIgnoreCase(t, "false"))
@@ -76,20 +74,20 @@ std::optional<bool> ParseBool(std::string_view text) {
 }
 
 int32_t ToInt32(std::string_view field, const std::string& text) {
-    if (auto value = ParseNumber<int32_t>(text))
+    if (auto value = ParseNumber<int32_t>(Trim(text)))
         return *value;
     throw Bad(field, text, "a 32-bit decimal integer");
 }
 
 bool ToBool(std::string_view field, const std::string& text) {
-    if (auto value = ParseBool(text))
+    if (auto value = ParseBool(Trim(text)))
         return *value;
     throw Bad(field, text, "true or false");
 }
 
 float ToFloat(std::string_view field, const std::string& text) {
     // A setting of "inf" or "nan" would poison every rule that compares with it.
-    auto value = ParseNumber<float>(text);
+    auto value = ParseNumber<float>(Trim(text));
     if (!value || !std::isfinite(*value))
         throw Bad(field, text, "a number");
     return *value;

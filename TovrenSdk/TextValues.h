@@ -18,8 +18,8 @@ std::string_view Trim(std::string_view text);
 std::vector<std::string_view> Split(std::string_view text, char separator);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 
-// The whole text, spaces around it aside, as a number of type T (int32_t, float or double) or
-// a bool; nothing when anything else is in it.
+// The whole text as a number of type T (int32_t, float or double) or a bool; nothing when
+// anything else is in it, spaces included (Trim first where the format allows them).
 template <class T>
 std::optional<T> ParseNumber(std::string_view text);
 std::optional<bool> ParseBool(std::string_view text);

@@ -36,6 +36,8 @@ public:
 
 private:
     bool Alive(ILogger* logger) const;
+    template <class F>
+    void ForEachSink(const F& send);
 
     // Sinks that are components are also held weakly, so that a sink destroyed before the
     // logger is skipped instead of being called through a dangling pointer.

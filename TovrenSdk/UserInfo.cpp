@@ -13,10 +13,11 @@ const std::string* UserInfo::Find(const std::string& key) const {
 
 namespace {
 
-// A property's text as T; `def` when it is missing (null) or does not read as a T.
+// A property's text, spaces around it aside, as T; `def` when it is missing (null) or does
+// not read as a T.
 template <class T, class Parse>
 T ValueOr(const std::string* text, T def, Parse parse) {
-    return text ? parse(*text).value_or(def) : def;
+    return text ? parse(Tovren::TextValues::Trim(*text)).value_or(def) : def;
 }
 
 }  // namespace

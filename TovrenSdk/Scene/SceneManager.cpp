@@ -24,6 +24,7 @@ void SceneManager::ChangeScene(const std::string& scene) {
 }
 
 void SceneManager::BackScene() {
+    // With no other scene behind this one, back leads to the splash.
     if (oldScene == currentScene)
         oldScene = "Splash";
     std::string target = oldScene;
@@ -39,6 +40,7 @@ void SceneManager::ReloadScene() {
 
 IEnumerator SceneManager::StartChangeScene(std::string sceneName) {
     auto load = ::SceneManager::LoadSceneAsync(sceneName);
+    // Marked as changing until the scene is in, so that callers can hold a second change back.
     while (!(load->isDone() && load->progress() >= 1.0f)) co_await WaitForFixedUpdate{};
     isChangeScene = false;
 }

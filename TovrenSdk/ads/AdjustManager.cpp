@@ -20,6 +20,7 @@ void Track(const AttributionEvent& event) {
 void AdjustManager::Init() {
     Debug::Log("InitAdjust");
     const TovrenConfig& config = TovrenConfig::CONFIG;
+    // The purchase token may be empty: a build that sells nothing still starts.
     if (config.adjustAppToken.empty() || config.adjustEventShowInterstitial.empty() ||
         config.adjustEventShowRewarded.empty() || config.adjustEventCompleteRewarded.empty())
         throw std::runtime_error("You mush config Adjust in TovrenConfig class");

@@ -12,6 +12,7 @@ void TovrenAppOpenManager::Awake() {
 }
 
 void TovrenAppOpenManager::OnApplicationPause(bool pauseStatus) {
+    // Every return to the foreground asks; ShowAppOpen's own rules decide whether one shows.
     if (!pauseStatus)
         TovrenAdsSdk::ShowAppOpen();
 }

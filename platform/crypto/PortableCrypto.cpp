@@ -62,6 +62,9 @@ void Md5Block(std::array<std::uint32_t, 4>& h, const std::uint8_t* block) {
 
 // ---------------------------------------------------------------- DES (FIPS 46-3)
 
+// The permutations, the key schedule's shifts and the S-boxes are the standard's tables, copied
+// as published (1-based bit numbers, most significant first) so they can be checked against it.
+
 constexpr std::uint8_t kIp[64] = {58, 50, 42, 34, 26, 18, 10, 2, 60, 52, 44, 36, 28, 20, 12, 4,
                                   62, 54, 46, 38, 30, 22, 14, 6, 64, 56, 48, 40, 32, 24, 16, 8,
                                   57, 49, 41, 33, 25, 17, 9,  1, 59, 51, 43, 35, 27, 19, 11, 3,
@@ -134,6 +137,7 @@ Subkeys Schedule(const std::uint8_t* key8) {
     return k;
 }
 
+// Each S-box takes six bits: the outer two pick the row, the inner four the column.
 std::uint32_t Feistel(std::uint32_t r, std::uint64_t subkey) {
     std::uint64_t x = Permute(r, 32, kE) ^ subkey;
     std::uint32_t out = 0;
@@ -148,6 +152,7 @@ std::uint32_t Feistel(std::uint32_t r, std::uint64_t subkey) {
 std::uint64_t DesBlock(std::uint64_t block, const Subkeys& k, bool decrypt) {
     std::uint64_t x = Permute(block, 64, kIp);
     std::uint32_t l = static_cast<std::uint32_t>(x >> 32), r = static_cast<std::uint32_t>(x);
+    // Decryption is the same network with the subkeys in reverse order.
     for (int i = 0; i < 16; ++i) {
         std::uint32_t next = l ^ Feistel(r, k[decrypt ? 15 - i : i]);
         l = r;
@@ -184,6 +189,7 @@ Crypto::Md5Digest Md5(std::span<const std::uint8_t> data) {
     if (rest)
         std::memcpy(tail, data.data() + whole, rest);
     tail[rest] = 0x80;
+    // The 0x80 marker and the 8-byte bit length must fit after the data: one block or two.
     std::size_t tailSize = rest + 9 <= 64 ? 64 : 128;
     std::uint64_t bits = static_cast<std::uint64_t>(data.size()) * 8;
     for (int i = 0; i < 8; ++i) tail[tailSize - 8 + i] = static_cast<std::uint8_t>(bits >> (8 * i));
@@ -195,6 +201,8 @@ Crypto::Md5Digest Md5(std::span<const std::uint8_t> data) {
 
 Bytes TripleDesEcbEncrypt(const Crypto::TripleDesKey& key, std::span<const std::uint8_t> plain) {
     const std::size_t block = Crypto::TripleDesBlockSize;
+    // PKCS#7 always pads, a whole block when the text fills its last one, so decryption can
+    // tell the padding from the data.
     std::size_t pad = block - plain.size() % block;
     Bytes out(plain.begin(), plain.end());
     out.insert(out.end(), pad, static_cast<std::uint8_t>(pad));

@@ -58,7 +58,8 @@ std::optional<EngineHandshake> EngineHandshake::Parse(std::string_view json, std
         return std::nullopt;
     }
     h.sid = sid->get<std::string>();
-    // Zero or negative timings would turn the liveness check into a busy loop; refuse them.
+    // Zero or negative timings would turn the liveness check into a busy loop, and more than an
+    // hour is no timing a live server means (and would not fit the watchdog's int); refuse them.
     for (auto [name, field] :
          {std::pair{"pingInterval", &h.pingInterval}, std::pair{"pingTimeout", &h.pingTimeout}}) {
         auto it = j.find(name);
@@ -175,6 +176,7 @@ std::optional<SocketPacket> SocketPacket::Decode(std::string_view text, std::str
             return std::nullopt;
         }
     }
+    // The session reads these without looking again: an event's name at [0], an ack's id.
     const bool ok = [&] {
         switch (p.type) {
             case SocketPacketType::Connect:

@@ -47,6 +47,8 @@ public:
     void Send(std::string frame) override {
         if (dead_)
             return;
+        // One write at a time on a WebSocket stream: frames wait their turn, and until the
+        // handshake is through.
         outbox_.push_back(std::move(frame));
         if (open_ && !writing_)
             WriteNext();
@@ -58,6 +60,7 @@ public:
             done();
             return;
         }
+        // The close frame goes after what is queued (a goodbye packet, say), not before it.
         onClosed_ = std::move(done);
         closing_ = true;
         if (!writing_)
@@ -88,12 +91,14 @@ private:
         Abort();
         std::string reason;
         if (wasOpen) {
+            // The peer going away is an ordinary close; anything else is an error of the line.
             const bool closed = ec == websocket::error::closed || ec == asio::error::eof ||
                                 ec == asio::error::connection_reset || ec == beast::errc::broken_pipe;
             reason = closed ? "transport close" : "transport error";
         } else {
             reason = std::string(stage) + ": " + ec.message();
         }
+        // Failing while closing on purpose is the end of that close, not news for the session.
         if (onClosed_) {
             auto done = std::move(onClosed_);
             done();

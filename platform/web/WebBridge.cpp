@@ -46,23 +46,16 @@ std::map<int, HttpDone>& Fetches() {
 }
 int nextId = 1;
 
-template <class F>
-void Guarded(const char* what, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        Debug::LogError(std::string(what) + ": " + e.what());
-    }
-}
-
 }  // namespace
 
-// Reports from the page.
+// Reports from the page. Each is taken out of its table before it runs: the callback may well
+// set the next timer or close the socket itself. What a callback throws is logged, never
+// thrown back into the page's event loop.
 extern "C" {
 EMSCRIPTEN_KEEPALIVE void th_web_socket_text(int socket, const char* text) {
     auto it = Owners().find(socket);
     if (it != Owners().end())
-        Guarded("WebSocket message", [&] { it->second->OnSocketText(socket, text); });
+        Debug::RunLogged("WebSocket message", [&] { it->second->OnSocketText(socket, text); });
 }
 EMSCRIPTEN_KEEPALIVE void th_web_socket_closed(int socket, const char* reason) {
     auto it = Owners().find(socket);
@@ -70,7 +63,7 @@ EMSCRIPTEN_KEEPALIVE void th_web_socket_closed(int socket, const char* reason) {
         return;
     WebBridge::SocketOwner* owner = it->second;
     Owners().erase(it);
-    Guarded("WebSocket close", [&] { owner->OnSocketClosed(socket, reason); });
+    Debug::RunLogged("WebSocket close", [&] { owner->OnSocketClosed(socket, reason); });
 }
 EMSCRIPTEN_KEEPALIVE void th_web_timer(int id) {
     auto it = Timers().find(id);
@@ -78,7 +71,7 @@ EMSCRIPTEN_KEEPALIVE void th_web_timer(int id) {
         return;
     auto callback = std::move(it->second);
     Timers().erase(it);
-    Guarded("timer", callback);
+    Debug::RunLogged("timer", callback);
 }
 EMSCRIPTEN_KEEPALIVE void th_web_http_done(int id, int status, const char* body, const char* error) {
     auto it = Fetches().find(id);
@@ -86,7 +79,7 @@ EMSCRIPTEN_KEEPALIVE void th_web_http_done(int id, int status, const char* body,
         return;
     auto done = std::move(it->second);
     Fetches().erase(it);
-    Guarded("fetch", [&] { done(status, body, error); });
+    Debug::RunLogged("fetch", [&] { done(status, body, error); });
 }
 }
 
