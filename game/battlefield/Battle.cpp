@@ -21,12 +21,6 @@
 
 namespace {
 
-float MoveTowards(float current, float target, float maxDelta) {
-    if (std::fabs(target - current) <= maxDelta)
-        return target;
-    return current + (target > current ? maxDelta : -maxDelta);
-}
-
 bool HasHero(const Floor& floor) {
     return floor.transform().Find("Hero") != nullptr;
 }
@@ -307,7 +301,7 @@ IEnumerator Battle::multiCount(float x, int y) {
         // A dead hero stays at 0: a multiplication still counting cannot bring him back.
         if (pc && pc->isDead)
             co_return;
-        x = MoveTowards(x, z, rate * Time::deltaTime());
+        x = NumberText::CountTowards(x, z, rate * Time::deltaTime());
         if (player) {
             if (player->HP)
                 player->HP->text = NumberText::Truncated(x);

@@ -19,4 +19,10 @@ std::string Truncated(float value) {
     return std::to_string(static_cast<long long>(std::trunc(value)));
 }
 
+float CountTowards(float shown, float target, float step) {
+    if (std::fabs(target - shown) <= step)
+        return target;
+    return shown + (target > shown ? step : -step);
+}
+
 }  // namespace NumberText

@@ -7,4 +7,7 @@
 namespace NumberText {
 std::string Float(float value);
 std::string Truncated(float value);
+// One frame of a running count: `shown` moved towards `target` by at most `step`, landing on it
+// exactly once it is that close, so a count's `shown != target` loop ends.
+float CountTowards(float shown, float target, float step);
 }  // namespace NumberText

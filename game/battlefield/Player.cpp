@@ -44,7 +44,7 @@ void Player::CheckDead() {
 
 float Player::CountStep(float shown, float target, float step) {
     const float goal = target > 0 ? target : 0.0f;
-    shown = std::fabs(goal - shown) <= step ? goal : shown + (goal > shown ? step : -step);
+    shown = NumberText::CountTowards(shown, goal, step);
     maxHp = goal;
     if (HP)
         HP->text = NumberText::Truncated(shown);

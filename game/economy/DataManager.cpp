@@ -8,6 +8,7 @@
 #include "platform/FileUtil.h"
 #include "platform/TextEncoding.h"
 #include "platform/World.h"
+#include "platform/services/WallClock.h"
 
 namespace fs = std::filesystem;
 
@@ -112,8 +113,7 @@ bool DataManager::KeepAside(const std::string& path, std::string& backup) {
             return true;
     }
     auto stamp =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
+        std::chrono::duration_cast<std::chrono::seconds>(WallClock::UtcNow().time_since_epoch()).count();
     backup = path + ".bad-" + std::to_string(stamp);
     for (int n = 1; FileUtil::Exists(backup); ++n)
         backup = path + ".bad-" + std::to_string(stamp) + "-" + std::to_string(n);
