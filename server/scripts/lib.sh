@@ -46,7 +46,7 @@ free_port() {
 start_redis() {
   REDIS_DIR="$(mktemp -d)"
   REDIS_PORT="$(free_port)"
-  (cd "$REDIS_DIR" && exec redis-server --port "$REDIS_PORT" --bind 127.0.0.1 --save '' \
+  (cd "$REDIS_DIR" && exec ${REDIS_CPUS:+taskset -c "$REDIS_CPUS"} redis-server --port "$REDIS_PORT" --bind 127.0.0.1 --save '' \
     --appendonly no --daemonize no --dir "$REDIS_DIR" >"$REDIS_DIR/redis.log" 2>&1) &
   REDIS_PID=$!
   local i
