@@ -49,6 +49,14 @@ public:
     }
 };
 
+// The build's settings as a "tovren-service" text of these lines would give them (name=value,
+// one a line, over the defaults), read by the real loader; a line it refuses fails the test.
+inline void ConfigureSdk(std::string_view lines) {
+    auto loaded = Tovren::TovrenConfig::Load(lines, "test settings");
+    ASSERT_FALSE(loaded.error) << *loaded.error;
+    Tovren::TovrenConfig::CONFIG = std::move(loaded.config);
+}
+
 class SdkTest : public ::testing::Test {
 protected:
     static constexpr double kWallClock = 1700000000.25;
@@ -65,14 +73,6 @@ protected:
     void StartSdk() {
         Tovren::SplashScene::isInitialized = true;
         Tovren::TovrenSdk::RuntimeInit();
-    }
-
-    // The build's settings as a "tovren-service" text of these lines would give them (name=value,
-    // one a line, over the defaults), read by the real loader; a line it refuses fails the test.
-    static void Configure(std::string_view lines) {
-        auto loaded = Tovren::TovrenConfig::Load(lines, "test settings");
-        ASSERT_FALSE(loaded.error) << *loaded.error;
-        Tovren::TovrenConfig::CONFIG = std::move(loaded.config);
     }
 
     // Events the analytics service received under that name.

@@ -219,7 +219,7 @@ TEST_P(TovrenSdkStartFailure, LeavesEveryLoggingCallSilent) {
     if (c.withServerClient)
         server = std::make_unique<RecordingServerClient>();
     if (c.dropRewardedToken)
-        Configure("adjustEventShowRewarded=");
+        ConfigureSdk("adjustEventShowRewarded=");
     try {
         StartSdk();
         FAIL() << "start-up did not fail";

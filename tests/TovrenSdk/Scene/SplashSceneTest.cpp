@@ -70,7 +70,7 @@ TEST_F(SplashSceneTest, GameInitDoesNotShortenTheLoadingTime) {
 }
 
 TEST_F(SplashSceneTest, AStartUpErrorKeepsTheApplicationOnTheSplash) {
-    Configure("adjustAppToken=");
+    ConfigureSdk("adjustAppToken=");
     world->LoadSceneNow("Splash");
     world->RunFor(10.0);
     EXPECT_EQ(world->activeSceneName(), "Splash");

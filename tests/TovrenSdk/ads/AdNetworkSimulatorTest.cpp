@@ -183,7 +183,7 @@ class SimulatedAdsTest : public adstest::AdsTest {};
 TEST_F(SimulatedAdsTest, FacadeOverTheSimulatorGrantsARewardWhenTheAdRunsOut) {
     auto sim = std::make_shared<AdNetworkSimulator>(Certain());
     ScopedMediationSdk scope(sim);
-    Configure("maxBannerTop=");
+    ConfigureSdk("maxBannerTop=");
     TovrenAdsSdk::InitAds();
     EXPECT_TRUE(world->RunUntil([] { return TovrenAdsSdk::IsRewardedReady(); }, 3));
     std::vector<bool> rewards;

@@ -77,7 +77,7 @@ TEST_F(AdaptersTest, AttributionStartsOnlyWithEveryRequiredToken) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.emptyField);
-        Configure(std::string(c.emptyField) + "=");
+        ConfigureSdk(std::string(c.emptyField) + "=");
         attribution->starts.clear();
         world.log().Clear();
         if (c.starts) {

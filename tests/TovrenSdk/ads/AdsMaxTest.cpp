@@ -22,7 +22,7 @@ protected:
 };
 
 TEST_F(AdsMaxTest, StartsTheSdkThenLoadsEveryFormatAndPreparesHiddenBanners) {
-    Configure("maxBannerTop=00aa11bb22cc33dd");
+    ConfigureSdk("maxBannerTop=00aa11bb22cc33dd");
     auto ads = std::make_unique<AdsMax>(sdk);
     EXPECT_EQ(sdk->sdkKey(), cfg().maxSdkKey);
     EXPECT_EQ(sdk->initializeCalls(), 1);
@@ -54,7 +54,7 @@ TEST_F(AdsMaxTest, StartsTheSdkThenLoadsEveryFormatAndPreparesHiddenBanners) {
 }
 
 TEST_F(AdsMaxTest, EmptyUnitsSkipTheirBannerAndTheAppOpenCycle) {
-    Configure("maxAppOpen=");
+    ConfigureSdk("maxAppOpen=");
     auto ads = Start();
     EXPECT_EQ(sdk->LoadCount(F::AppOpen), 0);
     EXPECT_EQ(sdk->appOpen.hidden.count(), 0);
@@ -221,7 +221,7 @@ TEST_F(AdsMaxTest, PaidImpressionsGoToAnalyticsAndAttribution) {
 }
 
 TEST_F(AdsMaxTest, BannersThroughTheFacadeStayUpUntilTheirOwnHide) {
-    Configure("maxBannerTop=00aa11bb22cc33dd");
+    ConfigureSdk("maxBannerTop=00aa11bb22cc33dd");
     TovrenAdsSdk::InitAds();
     sdk->CompleteInitialization();
     TovrenAdsSdk::ShowBanner(AdsBannerPosition::Bottom);

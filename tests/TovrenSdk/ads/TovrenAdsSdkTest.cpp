@@ -115,7 +115,7 @@ TEST_F(FacadeTest, RewardedAdRestartsTheInterstitialGapAtItsStartAndClose) {
 }
 
 TEST_F(FacadeTest, FreeAdsGrantsRewardsAndClosesInterstitialsWithoutShowingAnything) {
-    Configure("freeAds=true");
+    ConfigureSdk("freeAds=true");
     StartAds();
     std::vector<bool> rewards;
     int closed = 0;

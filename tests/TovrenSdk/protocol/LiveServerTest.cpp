@@ -17,6 +17,7 @@
 #include "TovrenSdk/TovrenConfig.h"
 #include "platform/FileUtil.h"
 #include "platform/MainThread.h"
+#include "tests/TovrenSdk/SdkFixture.h"
 #include "tests/TovrenSdk/protocol/GameServer.h"
 #include "tests/TovrenSdk/protocol/ProtocolSupport.h"
 #include "tests/common/TestWorld.h"
@@ -62,7 +63,7 @@ protected:
         url = server->Url();
         SdkState::Reset();
         MainThread::BindToCurrentThread();
-        TovrenConfig::CONFIG.tovrenAppId = 42;
+        ConfigureSdk("tovrenAppId=42");
     }
     void TearDown() override {
         run.reset();

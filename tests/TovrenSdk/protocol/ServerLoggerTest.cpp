@@ -14,6 +14,7 @@
 #include "TovrenSdk/WaitingRecords.h"
 #include "platform/FileUtil.h"
 #include "platform/World.h"
+#include "tests/TovrenSdk/SdkFixture.h"
 #include "tests/TovrenSdk/protocol/ProtocolSupport.h"
 #include "tests/common/TestWorld.h"
 
@@ -34,7 +35,7 @@ class ServerLoggerTest : public ::testing::Test {
 protected:
     ServerLoggerTest() : world(Version13()) {
         SdkState::Reset();
-        TovrenConfig::CONFIG.tovrenAppId = 42;
+        ConfigureSdk("tovrenAppId=42");
         GameObject* o = GameObject::Create("TovrenSDK");
         logger = o->AddComponent<ServerLogger>();
         logger->autoConnect = false;
