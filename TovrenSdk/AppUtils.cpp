@@ -7,6 +7,7 @@
 namespace Tovren {
 
 int64_t AppUtils::CurrentTimeMiliseconds() {
+    // Cut toward zero, never rounded: a time read late in a millisecond must not count the next.
     std::chrono::duration<double, std::milli> sinceEpoch = WallClock::UtcNow().time_since_epoch();
     return static_cast<int64_t>(sinceEpoch.count());
 }

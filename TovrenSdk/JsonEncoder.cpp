@@ -14,6 +14,7 @@ std::vector<nlohmann::json> JsonEncoder::Decode(const std::string& json) const {
     return std::vector<nlohmann::json>(parsed.begin(), parsed.end());
 }
 
+// Ordered: a record's members go out in their declared order, not sorted by name.
 std::string JsonEncoder::Encode(const std::vector<nlohmann::ordered_json>& list) const {
     return nlohmann::ordered_json(list).dump();
 }

@@ -18,6 +18,7 @@ Crypto::TripleDesKey CipherKey(std::string_view keyText) {
 }  // namespace
 
 std::string EncryptUtils::LoadKey() {
+    // The setting first, so that a build can keep its key out of the packaged resources.
     if (const char* env = std::getenv(KeyEnvironmentVariable); env && *env)
         return env;
     if (auto text = Resources::LoadText(KeyResource)) {
