@@ -1,17 +1,8 @@
 #pragma once
-// Draws a world's presentation models into an SDL renderer, generically, so that any scene
-// shows up without front-end work:
-//  - the backdrop over the whole target, letterbox bars included: a sky in the camera's colour
-//    and the sprites of negative sorting order (scenery, moved by their ParallaxLayer); then,
-//    in the view, the sprites of order 0 (the floors), which seldom move either;
-//  - the rest of the world through the main camera: sprite renderers, world texts, animated figures
-//    (skeleton animations posed from their animation's name; a held weapon named after the
-//    skin), animator bools picking "<sprite>_<state>" variants; lower sorting orders first;
-//  - then every canvas (1080 x 1920 reference, letterboxed): images, texts, buttons with their
-//    pressed and disabled looks, scrollbars, scroll lists clipped to their rectangle;
-//  - then the ad overlay.
-// Objects inactive in the hierarchy are not drawn. The world must be the current one.
-// A frame is recorded before it is drawn: one that would look exactly like the last is not
+// Draws a world's presentation models into an SDL renderer, through the walk every front end
+// shares (platform/sdl/DrawWalk.h says what is drawn, where and in which order), so that any scene
+// shows up without front-end work. What is particular to SDL:
+// a frame is recorded before it is drawn: one that would look exactly like the last is not
 // drawn at all, and the backdrop is drawn into a texture once for as long as it stays put.
 // A sprite keeping its size is drawn from a texture of that exact size (copied, not resampled).
 

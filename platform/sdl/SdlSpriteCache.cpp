@@ -5,28 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
 #include <set>
-#include <sstream>
 
 #include "platform/Debug.h"
 #include "platform/FileUtil.h"
 
 namespace {
-
-std::string Attribute(const std::string& root, const char* name) {
-    std::regex re(std::string("\\s") + name + "\\s*=\\s*[\"']([^\"']*)[\"']");
-    std::smatch m;
-    return std::regex_search(root, m, re) ? m[1].str() : std::string();
-}
-
-float Number(const std::string& text, float fallback) {
-    try {
-        return text.empty() ? fallback : std::stof(text);
-    } catch (...) {
-        return fallback;
-    }
-}
 
 // Which rows hold a visible pixel, and whether every pixel is fully opaque.
 struct Coverage {
@@ -79,27 +63,7 @@ SdlSpriteCache::~SdlSpriteCache() {
 
 SdlSpriteCache::Info SdlSpriteCache::Parse(const std::string& svg) {
     Info info;
-    auto start = svg.find("<svg");
-    if (start == std::string::npos)
-        return info;
-    auto end = svg.find('>', start);
-    std::string root = svg.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
-    info.found = true;
-    info.pixels = {Number(Attribute(root, "width"), 100.0f), Number(Attribute(root, "height"), 100.0f)};
-    std::string pivot = Attribute(root, "data-pivot");
-    if (!pivot.empty()) {
-        auto space = pivot.find(' ');
-        info.pivot = {Number(pivot.substr(0, space), 0.5f),
-                      space == std::string::npos ? 0.5f : Number(pivot.substr(space + 1), 0.5f)};
-    }
-    if (Attribute(root, "data-facing") == "left")
-        info.facing = -1.0f;
-    std::istringstream box(Attribute(root, "data-box"));
-    float bx = 0, by = 0, bw = 0, bh = 0;
-    if (box >> bx >> by >> bw >> bh && bw > 0 && bh > 0) {
-        info.boxAt = {bx, by};
-        info.boxSize = {bw, bh};
-    }
+    static_cast<SpriteInfo&>(info) = SpriteInfo::Parse(svg);
     return info;
 }
 

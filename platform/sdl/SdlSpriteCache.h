@@ -1,30 +1,23 @@
 #pragma once
-#include <tuple>
-// Sprites by name: assets/sprites/<name>.svg, rasterised once per size bucket and kept as
-// textures. The file's root element may say where the sprite's pivot is (data-pivot="0.5 0",
-// fractions from the bottom-left), which way a figure faces (data-facing="left") and which
-// part of it is the box it is drawn in (data-box="x y w h"; the pivot is then the box's).
+// Sprites by name: assets/sprites/<name>.svg (described as SpriteInfo says), rasterised once
+// per size bucket and kept as textures.
 
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "platform/Object.h"
+#include "platform/SpriteInfo.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
 
 class SdlSpriteCache {
 public:
-    struct Info {
-        bool found = false;
-        Vector2 pixels{100.0f, 100.0f};  // the sprite's own size; 100 pixels make a world unit
-        Vector2 pivot{0.5f, 0.5f};
-        float facing = 1.0f;  // +1 drawn facing right, -1 facing left
-        // The part of the picture that fills the size it is drawn at (pixels from the top-left);
-        // the rest reaches past it, a roof above its room. Zero size: the whole picture.
-        Vector2 boxAt{0.0f}, boxSize{0.0f};
+    // What the file says about the sprite, and the file itself for rasterising.
+    struct Info : SpriteInfo {
         std::string svg;
     };
 
@@ -50,7 +43,7 @@ public:
 
     // The size bucket a requested height falls in.
     static int Bucket(int pixelHeight);
-    // Reads the root element's width, height, data-pivot and data-facing.
+    // Reads the root element (see SpriteInfo).
     static Info Parse(const std::string& svg);
 
 private:

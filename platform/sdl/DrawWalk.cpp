@@ -1,0 +1,513 @@
+#include "platform/sdl/DrawWalk.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "platform/Camera.h"
+#include "platform/Debug.h"
+#include "platform/Render.h"
+#include "platform/Scenery.h"
+#include "platform/World.h"
+#include "platform/sdl/SdlOverlay.h"
+#include "platform/sdl/SkeletonPose.h"
+
+namespace {
+
+// A figure animated by a skeleton but carrying no sprite of its own is drawn as this body,
+// with the weapon of its skin in hand.
+const char* const kFigureBody = "Hero";
+const char* const kDefaultButton = "button";
+// Just in front of what he fights (order 5), so no occupant ever hides his face.
+constexpr int kFigureOrder = 6;
+
+struct WorldItem {
+    enum Kind { Sprite, Figure, Text } kind;
+    int order;
+    size_t sequence;
+    GameObject* object;
+};
+
+// Where world points land in the target.
+struct Mapping {
+    Viewport view;
+    Vector3 cameraPos{0.0f};
+    float pixelsPerUnit = 1.0f;
+    DrawPoint World(Vector3 p) const {
+        return {static_cast<float>(view.x) + view.w * 0.5f + (p.x - cameraPos.x) * pixelsPerUnit,
+                static_cast<float>(view.y) + view.h * 0.5f - (p.y - cameraPos.y) * pixelsPerUnit};
+    }
+};
+
+// Where canvas points land in the target.
+struct CanvasMapping {
+    Viewport view;
+    float scale = 1.0f;
+    Vector2 offset{0.0f};
+    static CanvasMapping For(const Viewport& v, Vector2 reference) {
+        CanvasMapping m;
+        m.view = v;
+        m.scale = Canvas::ScaleFor(v.w, v.h, reference);
+        m.offset = {(v.w - reference.x * m.scale) * 0.5f, (v.h - reference.y * m.scale) * 0.5f};
+        return m;
+    }
+    DrawPoint Point(Vector2 c) const {
+        return {static_cast<float>(view.x) + offset.x + c.x * scale,
+                static_cast<float>(view.y + view.h) - (offset.y + c.y * scale)};
+    }
+    DrawRect Rect(Vector2 centre, Vector2 size) const {
+        DrawPoint p = Point(centre);
+        return {p.x - size.x * scale * 0.5f, p.y - size.y * scale * 0.5f, size.x * scale, size.y * scale};
+    }
+};
+
+bool Overlaps(const DrawRect& r, const Viewport& v) {
+    if (r.w <= 0 || r.h <= 0)
+        return false;
+    return r.x + r.w >= v.x && r.y + r.h >= v.y && r.x <= v.x + v.w && r.y <= v.y + v.h;
+}
+
+DrawRect Whole(const Viewport& v) {
+    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.w),
+            static_cast<float>(v.h)};
+}
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+}  // namespace
+
+struct DrawWalk::Frame {
+    DrawTarget& target;
+    std::set<std::string>& missing;
+    Counts counts;
+
+    // Looks `name` up; a name with no art is noted (and logged the first time).
+    bool Known(const std::string& name) {
+        if (target.Lookup(name).found)
+            return true;
+        if (missing.insert(name).second)
+            Debug::LogWarning("missing sprite \"" + name + "\"");
+        return false;
+    }
+    bool Exists(const std::string& name) { return target.Lookup(name).found; }
+
+    void Text(const std::string& s, float pixelSize, float wrap, bool outline, Color c, DrawPoint at,
+              TextAlign align) {
+        if (s.empty() || pixelSize < 2.0f)
+            return;
+        if (target.Text(s, pixelSize, wrap, outline, c, at, align))
+            ++counts.texts;
+    }
+
+    // The sprite an animator's raised bools select: "<sprite>_<bool>" or, for "isOpened",
+    // "<sprite>_open".
+    std::string Variant(const std::string& sprite, const Animator* animator) {
+        if (!animator)
+            return sprite;
+        for (auto& [name, on] : animator->bools()) {
+            if (!on)
+                continue;
+            std::vector<std::string> candidates{sprite + "_" + name};
+            std::string word = name;
+            if (word.size() > 2 && word.rfind("is", 0) == 0)
+                word = word.substr(2);
+            word = Lower(word);
+            candidates.push_back(sprite + "_" + word);
+            if (word.size() > 3 && word.ends_with("ed"))
+                candidates.push_back(sprite + "_" + word.substr(0, word.size() - 2));
+            for (auto& c : candidates)
+                if (Exists(c))
+                    return c;
+        }
+        return sprite;
+    }
+
+    // ---------------------------------------------------------------- world
+
+    void Collect(GameObject& o, std::vector<WorldItem>& items,
+                 std::vector<std::pair<Canvas*, size_t>>& canvases) {
+        if (!o.activeSelf())
+            return;
+        if (auto* canvas = o.GetComponent<Canvas>(); canvas && canvas->enabled()) {
+            canvases.emplace_back(canvas, canvases.size());
+            return;
+        }
+        auto* sr = o.GetComponent<SpriteRenderer>();
+        auto* skel = o.GetComponent<SkeletonAnimation>();
+        if (sr && sr->enabled() && !sr->sprite.empty())
+            items.push_back({WorldItem::Sprite, sr->sortingOrder, items.size(), &o});
+        else if (skel && skel->enabled() && !sr)
+            items.push_back({WorldItem::Figure, kFigureOrder, items.size(), &o});
+        if (auto* wt = o.GetComponent<WorldText>(); wt && wt->enabled() && !wt->text.empty())
+            items.push_back({WorldItem::Text, wt->sortingOrder, items.size(), &o});
+        for (int i = 0; i < o.transform.childCount(); ++i)
+            Collect(*o.transform.GetChild(i)->gameObject(), items, canvases);
+    }
+
+    void DrawFigure(GameObject& o, const Mapping& m, const Viewport& bounds) {
+        auto* sr = o.GetComponent<SpriteRenderer>();
+        auto* skel = o.GetComponent<SkeletonAnimation>();
+        if (skel && !skel->enabled())
+            skel = nullptr;
+        std::string base = sr ? sr->sprite : kFigureBody;
+        std::string weapon;
+        if (skel && !skel->skin.empty() && skel->skin != "default") {
+            if (Exists(base + "_" + skel->skin))
+                base += "_" + skel->skin;
+            else if (Known(skel->skin))
+                weapon = skel->skin;
+        }
+        std::string name = Variant(base, o.GetComponent<Animator>());
+        Known(name);
+        const SpriteInfo& info = target.Lookup(name);
+
+        Transform& t = o.transform;
+        Vector3 scale = t.lossyScale();
+        bool boxed = info.boxSize.x > 0 && info.boxSize.y > 0;
+        Vector2 own = (boxed ? info.boxSize : info.pixels) / 100.0f;
+        Vector2 size = sr && (sr->size.x > 0 || sr->size.y > 0) ? sr->size : own;
+        if (size.x <= 0)
+            size.x = size.y * own.x / std::max(0.01f, own.y);
+        if (size.y <= 0)
+            size.y = size.x * own.y / std::max(0.01f, own.x);
+        size *= Vector2(std::abs(scale.x), std::abs(scale.y));
+        bool flip = (sr && sr->flipX) != (scale.x < 0);
+        float facing = info.facing * (flip ? -1.0f : 1.0f);
+        Color tint = sr ? sr->color : Color(1.0f);
+
+        SkeletonPose pose;
+        if (skel)
+            if (const TrackEntry* e = skel->Current(0))
+                pose = SkeletonPose::For(e->animation, e->time, e->loop);
+        size *= pose.scale;
+        tint.a *= pose.alpha;
+        Vector3 position = t.position();
+        float tile = 0.0f;
+        if (auto* layer = o.GetComponent<ParallaxLayer>(); layer && layer->enabled()) {
+            position = layer->DrawnAt(m.cameraPos);
+            tile = layer->tileWidth;
+        }
+        Vector3 at = position + Vector3(pose.offset.x * facing * size.y, pose.offset.y * size.y, 0.0f);
+        float angle = t.eulerAngles().z - pose.rotation * facing;
+
+        DrawPoint p = m.World(at);
+        DrawRect dst{p.x - info.pivot.x * size.x * m.pixelsPerUnit,
+                     p.y - (1.0f - info.pivot.y) * size.y * m.pixelsPerUnit, size.x * m.pixelsPerUnit,
+                     size.y * m.pixelsPerUnit};
+        if (dst.h < 0.5f || dst.w < 0.5f)
+            return;
+        if (boxed) {
+            // The picture reaches past its box: widen the destination to all of it.
+            float kx = dst.w / info.boxSize.x, ky = dst.h / info.boxSize.y;
+            dst = {dst.x - info.boxAt.x * kx, dst.y - info.boxAt.y * ky, info.pixels.x * kx,
+                   info.pixels.y * ky};
+        }
+        // Edges on whole pixels, so that sprites that meet (floors stacked, the copies of a
+        // repeating layer) meet without a seam. (Nudged before rounding: two edges a hair apart
+        // around a half pixel, such as the top of one floor and the foot of the one above, still
+        // land on the same pixel.)
+        float step = std::round(tile * m.pixelsPerUnit);
+        if (tile > 0.0f && std::abs(dst.w - step) <= 1.0f)
+            dst.w = step;
+        auto snap = [](float v) { return std::floor(v + 0.5f + 1e-3f); };
+        float left = snap(dst.x), top = snap(dst.y);
+        int width = static_cast<int>(snap(dst.x + dst.w) - left),
+            height = static_cast<int>(snap(dst.y + dst.h) - top);
+        if (width < 1 || height < 1)
+            return;
+        target.Placed(name, width, height);
+        dst = {left, top, static_cast<float>(width), static_cast<float>(height)};
+        DrawPoint pivot{p.x - dst.x, p.y - dst.y};
+        if (tile > 0.0f) {
+            // Copies side by side, from the first one that reaches into the target to the last.
+            step = std::max(1.0f, step);
+            float first = dst.x - std::ceil((dst.x + dst.w - bounds.x) / step) * step;
+            for (float x = first; x < bounds.x + bounds.w; x += step) {
+                DrawRect d{x, dst.y, dst.w, dst.h};
+                if (Overlaps(d, bounds) &&
+                    target.Sprite(name, DrawTarget::Use::Figure, d, tint, angle, pivot, flip, 1.0f))
+                    ++counts.sprites;
+            }
+            return;
+        }
+        if (!Overlaps(dst, bounds))
+            return;
+        // Missing art still shows where the object is.
+        if (!target.Sprite(name, DrawTarget::Use::Figure, dst, tint, angle, pivot, flip, 1.0f))
+            target.Fill(dst, {0.9f * tint.r, 0.3f * tint.g, 0.8f * tint.b, 0.6f * tint.a});
+        ++counts.sprites;
+        if (weapon.empty())
+            return;
+        const SpriteInfo& w = target.Lookup(weapon);
+        // Held in the front hand: the grip (the weapon's pivot) sits at 70% across, 40% up.
+        float wh = dst.h * 0.8f, ww = wh * w.pixels.x / std::max(1.0f, w.pixels.y);
+        float handX = dst.x + (facing > 0 ? 0.72f : 0.28f) * dst.w, handY = dst.y + 0.6f * dst.h;
+        DrawRect wd{handX - w.pivot.x * ww, handY - (1.0f - w.pivot.y) * wh, ww, wh};
+        if (target.Sprite(weapon, DrawTarget::Use::Weapon, wd, tint,
+                          angle - (20.0f + pose.weaponSwing) * facing,
+                          {w.pivot.x * ww, (1.0f - w.pivot.y) * wh}, (facing < 0) != (w.facing < 0), 1.0f))
+            ++counts.sprites;
+    }
+
+    void DrawWorldText(GameObject& o, const Mapping& m) {
+        auto* wt = o.GetComponent<WorldText>();
+        float px = wt->fontSize * m.pixelsPerUnit * std::abs(o.transform.lossyScale().y);
+        DrawPoint p = m.World(o.transform.position());
+        if (p.x < m.view.x - 400 || p.x > m.view.x + m.view.w + 400 || p.y < m.view.y - 200 ||
+            p.y > m.view.y + m.view.h + 200)
+            return;
+        Text(wt->text, px, 0, true, wt->color, p, TextAlign::Center);
+    }
+
+    void DrawItem(const WorldItem& item, const Mapping& m, const Viewport& bounds) {
+        if (item.kind == WorldItem::Text)
+            DrawWorldText(*item.object, m);
+        else
+            DrawFigure(*item.object, m, bounds);
+    }
+
+    // ---------------------------------------------------------------- UI
+
+    void DrawImage(const std::string& sprite, Color c, const DrawRect& r, float angle, float fill) {
+        fill = std::clamp(fill, 0.0f, 1.0f);
+        DrawRect shown = r;
+        shown.w *= fill;
+        if (shown.w <= 0)
+            return;
+        if (!sprite.empty() && Known(sprite) &&
+            target.Sprite(sprite, DrawTarget::Use::Image, r, c, angle, {r.w / 2, r.h / 2}, false, fill))
+            return;
+        if (angle == 0.0f)
+            target.Fill(shown, c);
+        else
+            target.FillTurned(shown, c, angle);
+    }
+
+    // The width a label may take: a caption fills most of the button or panel it sits on; a
+    // label straight on the canvas may use nearly the whole screen. A label's own rectangle is
+    // often sized from a guess at its first text, so it alone would break words apart.
+    float RoomAround(GameObject& o, float own, const CanvasMapping& m) {
+        Transform* parent = o.transform.parent();
+        if (parent && !parent->gameObject()->GetComponent<Canvas>())
+            if (auto* pr = parent->gameObject()->GetComponent<UIRect>()) {
+                Vector3 ps = parent->lossyScale();
+                return pr->size.x * std::abs(ps.x) * m.scale * 0.92f;
+            }
+        return std::max(own, static_cast<float>(m.view.w) * 0.95f);
+    }
+
+    // One line when it fits in `room`; slightly too long, a smaller size on one line; longer
+    // still, lines broken at `room` between words, and never a word wider than the room.
+    void FitText(const std::string& s, float& px, float& wrap, float room) {
+        int size = static_cast<int>(std::lround(px));
+        if (size < 2 || room < 1.0f)
+            return;
+        float line = target.LineWidth(s, size);
+        bool oneLine = s.find('\n') == std::string::npos;
+        if (line <= room && oneLine)
+            return;
+        if (line <= room * 1.35f && oneLine) {
+            px *= room / line;
+            return;
+        }
+        float word = target.WidestWord(s, size);
+        if (word > room)
+            px *= room / word;
+        wrap = room;
+    }
+
+    void DrawScrollbar(const Scrollbar& bar, const DrawRect& r, Color base) {
+        target.Fill(r, {0.1f, 0.1f, 0.2f, 0.35f * base.a});
+        bool vertical = r.h >= r.w;
+        float frac = std::clamp(bar.size, 0.05f, 1.0f), v = bar.value();
+        DrawRect h = r;
+        if (vertical) {
+            h.h = r.h * frac;
+            h.y = r.y + (r.h - h.h) * (1.0f - v);
+        } else {
+            h.w = r.w * frac;
+            h.x = r.x + (r.w - h.w) * v;
+        }
+        target.Fill(h, {1.0f, 1.0f, 1.0f, 0.85f * base.a});
+    }
+
+    void DrawUi(GameObject& o, const CanvasMapping& m) {
+        if (!o.activeSelf())
+            return;
+        Transform& t = o.transform;
+        Vector3 pos = t.position(), scale = t.lossyScale();
+        Vector2 centre{pos.x, pos.y};
+        auto* rect = o.GetComponent<UIRect>();
+        Vector2 size = (rect ? rect->size : Vector2(100.0f)) * Vector2(std::abs(scale.x), std::abs(scale.y));
+        float angle = t.eulerAngles().z;
+
+        auto* button = o.GetComponent<Button>();
+        if (button && !button->enabled())
+            button = nullptr;
+        Color look(1.0f);
+        Vector2 drawSize = size;
+        if (button && !button->interactable) {
+            look = {0.55f, 0.55f, 0.6f, 0.75f};
+        } else if (button && button->pressed) {
+            look = {0.78f, 0.78f, 0.78f, 1.0f};
+            drawSize *= 0.95f;
+        }
+        DrawRect r = m.Rect(centre, drawSize);
+        bool visible = Overlaps(r, m.view);
+
+        if (auto* image = o.GetComponent<Image>(); image && image->enabled() && visible) {
+            DrawImage(image->sprite, image->color * look, r, angle, image->fillAmount);
+            ++counts.uiItems;
+        } else if (button && visible) {
+            DrawImage(kDefaultButton, look, r, angle, 1.0f);
+            ++counts.uiItems;
+        }
+        if (auto* bar = o.GetComponent<Scrollbar>(); bar && bar->enabled() && visible) {
+            DrawScrollbar(*bar, r, look);
+            ++counts.uiItems;
+        }
+        if (auto* text = o.GetComponent<UIText>(); text && text->enabled() && !text->text.empty()) {
+            float px = text->fontSize * m.scale * std::abs(scale.y);
+            float wrap = 0;
+            if (rect)
+                FitText(text->text, px, wrap, RoomAround(o, r.w, m));
+            DrawPoint at = m.Point(centre);
+            if (rect && text->alignment == TextAlign::Left)
+                at.x = r.x;
+            if (rect && text->alignment == TextAlign::Right)
+                at.x = r.x + r.w;
+            // Wrapped lines are centred as a block; a single line keeps its alignment.
+            Text(text->text, px, wrap, false, text->color * Color(1, 1, 1, look.a), at, text->alignment);
+            ++counts.uiItems;
+        }
+
+        // A scroll list shows only what lies inside its own rectangle (or its parent's), the
+        // same area the pointer's hit test cuts it to.
+        bool clipped = false;
+        if (auto* list = o.GetComponent<ScrollLayout>(); list && list->enabled()) {
+            UIRect* area = rect;
+            Transform* parent = t.parent();
+            if (!area && parent)
+                area = parent->gameObject()->GetComponent<UIRect>();
+            if (area) {
+                Vector3 ap = area->transform().position(), as = area->transform().lossyScale();
+                target.PushClip(m.Rect({ap.x, ap.y}, area->size * Vector2(std::abs(as.x), std::abs(as.y))));
+                clipped = true;
+            }
+        }
+        for (int i = 0; i < t.childCount(); ++i) DrawUi(*t.GetChild(i)->gameObject(), m);
+        if (clipped)
+            target.PopClip();
+    }
+
+    // ---------------------------------------------------------------- overlay
+
+    void DrawOverlay(const SdlOverlay& overlay, const Viewport& v) {
+        CanvasMapping m = CanvasMapping::For(v, SdlOverlay::kCanvas);
+        if (overlay.bannerVisible() && !overlay.fullScreenVisible()) {
+            auto b = SdlOverlay::Banner();
+            DrawRect r = m.Rect(b.centre, b.size);
+            target.Fill(r, {0.97f, 0.95f, 0.85f, 1.0f});
+            target.Fill({r.x, r.y, r.w, 4.0f * m.scale}, {0.85f, 0.6f, 0.1f, 1.0f});
+            Text(overlay.bannerText().empty() ? "Ad" : overlay.bannerText(), 56.0f * m.scale, 0, false,
+                 {0.2f, 0.15f, 0.1f, 1.0f}, m.Point(b.centre), TextAlign::Center);
+        }
+        if (!overlay.fullScreenVisible())
+            return;
+        target.Fill(Whole(v), {0.08f, 0.07f, 0.14f, 0.96f});
+        target.Fill(m.Rect({540.0f, 960.0f}, {880.0f, 1100.0f}), {0.95f, 0.75f, 0.2f, 1.0f});
+        target.Fill(m.Rect({540.0f, 960.0f}, {840.0f, 1060.0f}), {0.25f, 0.2f, 0.45f, 1.0f});
+        Text("AD", 260.0f * m.scale, 0, true, {1.0f, 0.85f, 0.3f, 1.0f}, m.Point({540.0f, 1150.0f}),
+             TextAlign::Center);
+        Text(overlay.fullScreenTitle(), 70.0f * m.scale, 800 * m.scale, false, {1, 1, 1, 1},
+             m.Point({540.0f, 880.0f}), TextAlign::Center);
+        std::string count = overlay.CountdownText();
+        Text(count.empty() ? "Thanks for watching" : "Reward in " + count, 64.0f * m.scale, 0, false,
+             {0.9f, 0.9f, 1.0f, 1.0f}, m.Point({540.0f, 700.0f}), TextAlign::Center);
+        auto c = SdlOverlay::CloseButton();
+        // Closing early is allowed but forfeits a reward: the button stays dim until then.
+        float a = count.empty() ? 1.0f : 0.5f;
+        target.Fill(m.Rect(c.centre, c.size), {0.0f, 0.0f, 0.0f, 0.6f * a});
+        Text("X", 80.0f * m.scale, 0, false, {1, 1, 1, a}, m.Point(c.centre), TextAlign::Center);
+    }
+
+    // ---------------------------------------------------------------- frame
+
+    // A gentle sky over the whole target, so letterbox bars show more of it: the camera's
+    // colour at the top of the view, lighter towards the ground.
+    void DrawSky(const Camera* camera, int width, int height, const Viewport& v) {
+        Color bg = camera ? camera->backgroundColor : Color(0.25f, 0.55f, 0.85f, 1.0f);
+        const int bands = 32;
+        float bandH = v.h / static_cast<float>(bands);
+        int below = static_cast<int>(std::ceil(v.y / bandH));
+        int above = static_cast<int>(std::ceil((height - v.y - v.h) / bandH));
+        for (int band = -below; band < bands + above; ++band) {
+            float k = std::clamp(band / static_cast<float>(bands - 1), 0.0f, 1.0f);
+            Color c = bg + (Color(1.0f) - bg) * (0.35f * k);
+            c.a = 1.0f;
+            float y0 = std::round(v.y + bandH * band), y1 = std::round(v.y + bandH * (band + 1));
+            target.Fill({0.0f, y0, static_cast<float>(width), y1 - y0}, c);
+        }
+    }
+
+    void Draw(World& world, int width, int height, const Viewport& v, const SdlOverlay* overlay) {
+        std::vector<WorldItem> items;
+        std::vector<std::pair<Canvas*, size_t>> canvases;
+        for (auto& root : world.roots()) Collect(*root, items, canvases);
+        std::stable_sort(items.begin(), items.end(), [](const WorldItem& a, const WorldItem& b) {
+            return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
+        });
+        Camera* camera = Camera::main();
+        Mapping m;
+        if (camera) {
+            m.view = v;
+            m.cameraPos = camera->transform().position();
+            m.pixelsPerUnit = v.h / (2.0f * std::max(0.01f, camera->orthographicSize));
+        } else {
+            items.clear();
+        }
+
+        // Scenery (negative orders) spans the whole target; the ground floor of play (order 0:
+        // the towers' floors) is kept with it, inside the view, since it too seldom moves.
+        target.BeginBackdrop();
+        DrawSky(camera, width, height, v);
+        auto item = items.begin();
+        for (Viewport whole{0, 0, width, height}; item != items.end() && item->order < 0; ++item)
+            DrawItem(*item, m, whole);
+        if (item != items.end() && item->order == 0) {
+            target.PushClip(Whole(v));
+            for (; item != items.end() && item->order == 0; ++item) DrawItem(*item, m, v);
+            target.PopClip();
+        }
+        target.EndBackdrop();
+
+        target.PushClip(Whole(v));
+        for (; item != items.end(); ++item) DrawItem(*item, m, v);
+        std::stable_sort(canvases.begin(), canvases.end(), [](auto& a, auto& b) {
+            return a.first->sortingOrder != b.first->sortingOrder
+                       ? a.first->sortingOrder < b.first->sortingOrder
+                       : a.second < b.second;
+        });
+        for (auto& [canvas, _] : canvases) {
+            CanvasMapping cm = CanvasMapping::For(v, canvas->referenceResolution);
+            GameObject& o = *canvas->gameObject();
+            for (int i = 0; i < o.transform.childCount(); ++i)
+                DrawUi(*o.transform.GetChild(i)->gameObject(), cm);
+        }
+        if (overlay)
+            DrawOverlay(*overlay, v);
+        target.PopClip();
+    }
+};
+
+DrawWalk::Counts DrawWalk::Draw(World& world, DrawTarget& target, int width, int height, const Viewport& view,
+                                const SdlOverlay* overlay) {
+    Frame frame{target, missing_, {}};
+    frame.Draw(world, width, height, view, overlay);
+    return frame.counts;
+}

@@ -1,0 +1,92 @@
+#pragma once
+// The one walk over a world's presentation models that every front end draws from, so that the
+// window and the page show a scene the same way and a rule of the look is written once:
+//  - the backdrop: a sky in the camera's colour over the whole target (letterbox bars
+//    included), the sprites of negative sorting order (scenery, moved by their ParallaxLayer),
+//    then, inside the view, the sprites of order 0 (the floors), which seldom move either;
+//  - the rest of the world through the main camera: sprite renderers, world texts, animated
+//    figures (skeleton animations posed from their animation's name; a held weapon named after
+//    the skin), animator bools picking "<sprite>_<state>" variants; lower sorting orders first;
+//  - then every canvas (1080 x 1920 reference, letterboxed): images, texts, buttons with their
+//    pressed and disabled looks, scrollbars, scroll lists clipped to their rectangle;
+//  - then the ad overlay.
+// Objects inactive in the hierarchy are not drawn. The world must be the current one.
+//
+// A front end says how to draw by implementing DrawTarget; the walk decides what, where and
+// in which order. Nothing here needs SDL: it sits with the other pieces both front ends share
+// (Viewport, SkeletonPose, SdlOverlay), which the browser build compiles as they are.
+//
+//     DrawWalk walk;                       // one per renderer: it remembers missing art
+//     auto counts = walk.Draw(world, myTarget, width, height, view, &overlay);
+
+#include <set>
+#include <string>
+
+#include "platform/Object.h"
+#include "platform/SpriteInfo.h"
+#include "platform/sdl/Viewport.h"
+#include "platform/ui/UI.h"
+
+class World;
+class SdlOverlay;
+
+// Target pixels, origin top-left, y down.
+struct DrawPoint {
+    float x = 0, y = 0;
+};
+struct DrawRect {
+    float x = 0, y = 0, w = 0, h = 0;
+};
+
+class DrawTarget {
+public:
+    // What a picture is for, so that a target may draw each the cheapest way it knows.
+    enum class Use { Figure, Weapon, Image };
+
+    virtual ~DrawTarget() = default;
+
+    // The sprite's description; not found when it has no art.
+    virtual const SpriteInfo& Lookup(const std::string& sprite) = 0;
+    // What is drawn from here to EndBackdrop is the backdrop, which a target may keep while it
+    // stays put.
+    virtual void BeginBackdrop() {}
+    virtual void EndBackdrop() {}
+    // A figure of this sprite stands at this whole-pixel size this frame, in sight or not.
+    virtual void Placed(const std::string& /*sprite*/, int /*width*/, int /*height*/) {}
+    // The sprite into `dst`, tinted, turned `ccwDegrees` about `pivot` (a point inside dst),
+    // mirrored with `flip`, only its left `fill` (0 to 1) shown. False when there is no art.
+    virtual bool Sprite(const std::string& sprite, Use use, const DrawRect& dst, Color tint, float ccwDegrees,
+                        DrawPoint pivot, bool flip, float fill) = 0;
+    virtual void Fill(const DrawRect& r, Color c) = 0;
+    // A filled rectangle turned about its centre.
+    virtual void FillTurned(const DrawRect& r, Color c, float ccwDegrees) = 0;
+    // Text on a line through `at`: centred on it, or with its left or right end there. `wrap`
+    // above 0 breaks lines at that width. False when nothing could be drawn.
+    virtual bool Text(const std::string& s, float pixelSize, float wrap, bool outline, Color c, DrawPoint at,
+                      TextAlign align) = 0;
+    virtual float LineWidth(const std::string& s, int pixelSize) = 0;
+    virtual float WidestWord(const std::string& s, int pixelSize) = 0;
+    // Clips what follows to `r` within the clip already in force, until PopClip.
+    virtual void PushClip(const DrawRect& r) = 0;
+    virtual void PopClip() = 0;
+};
+
+class DrawWalk {
+public:
+    struct Counts {
+        int sprites = 0;
+        int texts = 0;
+        int uiItems = 0;
+    };
+
+    // Draws `world` into a target `width` x `height` with the game view at `view`.
+    Counts Draw(World& world, DrawTarget& target, int width, int height, const Viewport& view,
+                const SdlOverlay* overlay);
+    // Every sprite (or skin) a drawn model named that has no art, since construction. Each is
+    // logged once as a warning: "missing sprite \"NAME\"".
+    const std::set<std::string>& missingSprites() const { return missing_; }
+
+private:
+    struct Frame;
+    std::set<std::string> missing_;
+};
