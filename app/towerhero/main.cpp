@@ -30,7 +30,6 @@
 #include "platform/Debug.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/World.h"
-#include "platform/ads/AdNetworkSimulator.h"
 #include "platform/sdl/SdlFrontEnd.h"
 #include "platform/sdl/SdlOffscreen.h"
 #include "platform/sdl/SdlOverlay.h"
@@ -226,20 +225,6 @@ int Screenshot(const Args& a) {
     return 0;
 }
 
-// The simulated network's banner, when the game has one up, as the strip along the bottom.
-void SyncBanner(SdlOverlay& overlay) {
-    auto sim = std::dynamic_pointer_cast<AdNetworkSimulator>(MediationSdk::CurrentShared());
-    const auto& config = Tovren::TovrenConfig::CONFIG;
-    bool visible = false;
-    if (sim)
-        for (const std::string& id : {config.maxBannerBottom, config.maxBannerTop})
-            visible = visible || (!id.empty() && sim->IsBannerVisible(id));
-    if (visible && !overlay.bannerVisible())
-        overlay.ShowBanner("Ad: banner from the simulated network");
-    else if (!visible && overlay.bannerVisible())
-        overlay.HideBanner();
-}
-
 int Play(const Args& a) {
     WorldOptions options;
     options.dataDir = a.dataDir.empty() ? DefaultDataDir() : a.dataDir;
@@ -269,7 +254,8 @@ int Play(const Args& a) {
             Debug::Log("Scene \"" + last + "\"");
         }
         if (shown)
-            SyncBanner(shown->overlay());
+            shown->overlay().FollowSimulatedBanner(
+                {Tovren::TovrenConfig::CONFIG.maxBannerBottom, Tovren::TovrenConfig::CONFIG.maxBannerTop});
         if (report)
             report->Frame(w);
         return true;

@@ -3,38 +3,25 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <map>
-#include <set>
-#include <vector>
+#include <optional>
 
+#include "platform/AudioFollower.h"
 #include "platform/Debug.h"
-#include "platform/Render.h"
-#include "platform/World.h"
 
 namespace {
 constexpr int kSourceChannels = 32;  // channels 0..31 belong to sources, the rest play one-shots
 constexpr int kChannels = 64;
 }  // namespace
 
-struct SdlAudio::Impl {
+// The mixer as the follower's output: a source's voice is a channel of its own.
+struct SdlAudio::Impl : AudioOutput {
     std::string dir;
     bool open = false;
     std::map<std::string, Mix_Chunk*> chunks;
-    struct SourceState {
-        Ref<AudioSource> source;
-        int channel = -1;
-        int lastCount = 0;
-        bool paused = false;
-        bool playing = false;
-    };
-    std::map<const AudioSource*, SourceState> sources;
-    // Number of the first play not looked at yet (see AudioSource::LogEnd).
-    std::uint64_t nextPlay = 0;
+    std::optional<AudioFollower> follower;  // from the moment the device opened
     int plays = 0;
     int nextChannel = 0;
 
@@ -65,88 +52,32 @@ struct SdlAudio::Impl {
         return chunk;
     }
 
-    static int Volume(const AudioSource& s) {
-        return s.mute ? 0 : static_cast<int>(std::lround(std::clamp(s.volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
-    }
+    static int MixVolume(float volume) { return static_cast<int>(std::lround(volume * MIX_MAX_VOLUME)); }
 
-    int Start(const std::string& clip, int channel, bool loop, int volume) {
+    void Play(const std::string& clip, int channel, bool loop, float volume) {
         Mix_Chunk* chunk = Chunk(clip);
         if (!chunk)
-            return -1;
+            return;
         int ch = Mix_PlayChannel(channel, chunk, loop ? -1 : 0);
         if (ch >= 0) {
-            Mix_Volume(ch, volume);
+            Mix_Volume(ch, MixVolume(volume));
             ++plays;
         }
-        return ch;
     }
 
-    void Sync() {
-        if (!open)
-            return;
-        // The plays recorded since the last frame, per source object name, oldest first.
-        // Plays that have left the log already (more than it keeps in one frame) are missed.
-        const auto& log = AudioSource::Log();
-        const std::uint64_t end = AudioSource::LogEnd();
-        const std::uint64_t front = end - log.size();
-        std::map<std::string, std::deque<const AudioEvent*>> fresh;
-        for (std::uint64_t n = std::max(nextPlay, front); n < end; ++n) {
-            const AudioEvent& e = log[static_cast<std::size_t>(n - front)];
-            fresh[e.source].push_back(&e);
-        }
-        nextPlay = end;
-
-        std::set<const AudioSource*> alive;
-        for (AudioSource* s : FindObjectsOfType<AudioSource>(true)) {
-            alive.insert(s);
-            auto [it, isNew] = sources.try_emplace(s);
-            SourceState& st = it->second;
-            if (isNew || st.source.get() != s) {
-                // New, or a new source where a destroyed one lived.
-                if (!isNew && st.playing)
-                    Mix_HaltChannel(st.channel);
-                st = {};
-                st.source = s;
-                st.channel = nextChannel++ % kSourceChannels;
-            }
-            int delta = s->playCount() - st.lastCount;
-            st.lastCount = s->playCount();
-            auto& queue = fresh[s->gameObject()->name];
-            bool restarted = false;
-            for (int k = 0; k < delta; ++k) {
-                const AudioEvent* e = queue.empty() ? nullptr : queue.front();
-                if (!queue.empty())
-                    queue.pop_front();
-                if (e && e->oneShot) {
-                    if (!s->mute)
-                        Start(e->clip, -1, false, Volume(*s));
-                } else {
-                    restarted = true;
-                }
-            }
-            if (restarted && s->isPlaying())
-                Start(s->clip.name, st.channel, s->loop, Volume(*s));
-            if (s->isPaused() && !st.paused)
-                Mix_Pause(st.channel);
-            if (!s->isPaused() && st.paused && s->isPlaying())
-                Mix_Resume(st.channel);
-            if (!s->isPlaying() && !s->isPaused() && st.playing)
-                Mix_HaltChannel(st.channel);
-            st.paused = s->isPaused();
-            st.playing = s->isPlaying() || s->isPaused();
-            Mix_Volume(st.channel, Volume(*s));
-        }
-        for (auto it = sources.begin(); it != sources.end();) {
-            if (alive.count(it->first) && it->second.source) {
-                ++it;
-                continue;
-            }
-            // A destroyed source falls silent with its object.
-            if (it->second.playing)
-                Mix_HaltChannel(it->second.channel);
-            it = sources.erase(it);
-        }
+    int NewVoice() override { return nextChannel++ % kSourceChannels; }
+    void OneShot(const std::string& clip, float volume) override { Play(clip, -1, false, volume); }
+    void Start(int& channel, const std::string& clip, bool loop, float volume) override {
+        Play(clip, channel, loop, volume);
     }
+    void Pause(int channel, bool paused) override {
+        if (paused)
+            Mix_Pause(channel);
+        else
+            Mix_Resume(channel);
+    }
+    void Stop(int& channel) override { Mix_HaltChannel(channel); }
+    void SetVolume(int channel, float volume) override { Mix_Volume(channel, MixVolume(volume)); }
 };
 
 SdlAudio::SdlAudio(const std::string& soundsDir) : impl_(std::make_unique<Impl>()) {
@@ -168,13 +99,14 @@ SdlAudio::SdlAudio(const std::string& soundsDir) : impl_(std::make_unique<Impl>(
     Mix_ReserveChannels(kSourceChannels);
     impl_->open = true;
     // Plays made before the front end started are not replayed.
-    impl_->nextPlay = AudioSource::LogEnd();
+    impl_->follower.emplace();
 }
 
 SdlAudio::~SdlAudio() = default;
 
 void SdlAudio::Sync() {
-    impl_->Sync();
+    if (impl_->open)
+        impl_->follower->Follow(*impl_);
 }
 void SdlAudio::StopAll() {
     if (impl_->open)
@@ -190,9 +122,9 @@ int SdlAudio::playsStarted() const {
 bool SdlAudio::IsSounding(const std::string& sourceName) const {
     if (!impl_->open)
         return false;
-    for (auto& [_, st] : impl_->sources)
-        if (st.source && st.source->gameObject()->name == sourceName && Mix_Playing(st.channel) &&
-            !Mix_Paused(st.channel))
+    for (auto& [_, f] : impl_->follower->sources())
+        if (f.source && f.source->gameObject()->name == sourceName && Mix_Playing(f.voice) &&
+            !Mix_Paused(f.voice))
             return true;
     return false;
 }

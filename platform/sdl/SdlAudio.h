@@ -1,8 +1,7 @@
 #pragma once
-// Plays the world's audio sources through SDL_mixer. Each frame Sync() compares every source
-// with what it saw last frame (its play count, paused and playing state, mute and volume) and
-// mirrors the changes: each source keeps a channel of its own for Play/Pause/Stop, one-shots go
-// to the shared channels. Clips are files in the sounds folder named after the clip
+// Plays the world's audio sources through SDL_mixer, as platform/AudioFollower.h follows them:
+// each source keeps a channel of its own for Play/Pause/Stop, one-shots go to the shared
+// channels. Clips are files in the sounds folder named after the clip
 // (<name>.ogg or <name>.wav). Without an audio device it stays silent and says so once.
 
 #include <memory>

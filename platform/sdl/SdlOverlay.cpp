@@ -1,6 +1,10 @@
 #include "platform/sdl/SdlOverlay.h"
 
 #include <cmath>
+#include <memory>
+
+#include "platform/ads/AdNetworkSimulator.h"
+#include "platform/ads/MediationSdk.h"
 
 void SdlOverlay::ShowFullScreen(std::string title, double seconds, std::function<void(bool)> onClosed) {
     if (fullScreen_)
@@ -46,4 +50,15 @@ bool SdlOverlay::PointerDown(Vector2 p) {
         return true;
     }
     return banner_ && Banner().Contains(p);
+}
+
+void SdlOverlay::FollowSimulatedBanner(const std::vector<std::string>& adUnits) {
+    auto sim = std::dynamic_pointer_cast<AdNetworkSimulator>(MediationSdk::CurrentShared());
+    bool visible = false;
+    if (sim)
+        for (const std::string& id : adUnits) visible = visible || (!id.empty() && sim->IsBannerVisible(id));
+    if (visible && !banner_)
+        ShowBanner("Ad: banner from the simulated network");
+    else if (!visible && banner_)
+        HideBanner();
 }

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/Object.h"
 
@@ -42,6 +43,9 @@ public:
     void ShowBanner(std::string text);
     void HideBanner() { banner_ = false; }
     bool bannerVisible() const { return banner_; }
+    // Shows the strip while the simulated ad network has a banner up in one of `adUnits`
+    // (empty names are no unit), and hides it once none is.
+    void FollowSimulatedBanner(const std::vector<std::string>& adUnits);
     const std::string& bannerText() const { return bannerText_; }
 
     // Real seconds since the last frame: the countdown ignores the game's time scale.

@@ -1,7 +1,7 @@
 #pragma once
-// The world's audio sources through the page's Web Audio, the way the desktop mixer plays them:
-// each source's plays (followed by play number in the audio log), loops, pauses, mute and
-// volume; one-shots on voices of their own. Browsers let a page sound only after a touch, so
+// The world's audio sources through the page's Web Audio, followed as the desktop mixer follows
+// them (platform/AudioFollower.h): each source's plays, loops, pauses, mute and volume;
+// one-shots on voices of their own. Browsers let a page sound only after a touch, so
 // nothing is heard before the first one (the page unlocks the audio on it).
 
 #include <memory>

@@ -18,7 +18,6 @@
 #include "platform/MainThread.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/World.h"
-#include "platform/ads/AdNetworkSimulator.h"
 #include "platform/sdl/SdlOverlay.h"
 #include "platform/sdl/Viewport.h"
 #include "platform/ui/UI.h"
@@ -66,20 +65,6 @@ void Resize() {
     p.world->SetScreenSize(p.view.w, p.view.h);
 }
 
-// The simulated network's banner, when the game has one up, as the strip along the bottom.
-void SyncBanner(SdlOverlay& overlay) {
-    auto sim = std::dynamic_pointer_cast<AdNetworkSimulator>(MediationSdk::CurrentShared());
-    const auto& config = Tovren::TovrenConfig::CONFIG;
-    bool visible = false;
-    if (sim)
-        for (const std::string& id : {config.maxBannerBottom, config.maxBannerTop})
-            visible = visible || (!id.empty() && sim->IsBannerVisible(id));
-    if (visible && !overlay.bannerVisible())
-        overlay.ShowBanner("Ad: banner from the simulated network");
-    else if (!visible && overlay.bannerVisible())
-        overlay.HideBanner();
-}
-
 void Frame() {
     Page& p = P();
     if (p.hidden)
@@ -92,7 +77,8 @@ void Frame() {
     p.overlay.Update(dt);
     world.Frame(dt);
     p.audio->Sync();
-    SyncBanner(p.overlay);
+    p.overlay.FollowSimulatedBanner(
+        {Tovren::TovrenConfig::CONFIG.maxBannerBottom, Tovren::TovrenConfig::CONFIG.maxBannerTop});
     p.renderer->Draw(world, p.width, p.height, p.view, &p.overlay);
     if (world.activeSceneName() != p.scene) {
         p.scene = world.activeSceneName();
