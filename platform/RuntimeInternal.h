@@ -7,7 +7,25 @@
 #include "platform/Coroutine.h"
 #include "platform/Tween.h"
 
+class World;
+
 namespace detail {
+
+// Makes a world current for one scope and puts the outer one back on every way out: a hook may
+// throw anything, and a world left current by mistake would take the next test's or tool's calls.
+class CurrentWorldScope {
+public:
+    explicit CurrentWorldScope(World* world);
+    ~CurrentWorldScope();
+    CurrentWorldScope(const CurrentWorldScope&) = delete;
+    CurrentWorldScope& operator=(const CurrentWorldScope&) = delete;
+
+    World* outer() const { return outer_; }
+    void RestoreTo(World* world) { outer_ = world; }
+
+private:
+    World* outer_;
+};
 
 struct RoutineState {
     IEnumerator::Handle handle{};  // the outermost routine

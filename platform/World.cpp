@@ -1,7 +1,7 @@
 // The frame loop (the order is written out in World.h) and what it runs that belongs to no other
-// module: scene loads, the lifecycle hooks, deferred destroys, routines and tweens. Trigger
-// contacts live with the shapes (Physics2D.cpp), pointer hits with the interface
-// (ui/PointerHit.cpp), the static facades in Facades.cpp and Random.cpp.
+// module: scene loads, the lifecycle hooks, deferred destroys and tweens. Routines are scheduled
+// in WorldRoutines.cpp, trigger contacts live with the shapes (Physics2D.cpp), pointer hits with
+// the interface (ui/PointerHit.cpp), the static facades in Facades.cpp and Random.cpp.
 
 #include "platform/World.h"
 
@@ -34,23 +34,21 @@ std::map<std::string, World::SceneBuilder>& Scenes() {
     return scenes;
 }
 
-// Makes a world current for one scope and puts the outer one back on every way out: a hook may
-// throw anything, and a world left current by mistake would take the next test's or tool's calls.
-class CurrentWorldScope {
-public:
-    explicit CurrentWorldScope(World* world) : outer_(g_current) { g_current = world; }
-    ~CurrentWorldScope() { g_current = outer_; }
-    CurrentWorldScope(const CurrentWorldScope&) = delete;
-    CurrentWorldScope& operator=(const CurrentWorldScope&) = delete;
-
-    World* outer() const { return outer_; }
-    void RestoreTo(World* world) { outer_ = world; }
-
-private:
-    World* outer_;
-};
-
 }  // namespace
+
+namespace detail {
+
+CurrentWorldScope::CurrentWorldScope(World* world) : outer_(g_current) {
+    g_current = world;
+}
+
+CurrentWorldScope::~CurrentWorldScope() {
+    g_current = outer_;
+}
+
+}  // namespace detail
+
+using detail::CurrentWorldScope;
 
 World::World(WorldOptions options) : options_(std::move(options)) {
     if (options_.dataDir.empty()) {
@@ -504,108 +502,6 @@ void World::RunDestroys() {
         if (auto c = d.component.lock())
             DestroyComponentNow(c.get());
     }
-}
-
-// ---------------------------------------------------------------- routines
-
-Coroutine World::StartRoutine(Component& owner, IEnumerator routine) {
-    auto state = std::make_shared<detail::RoutineState>();
-    state->handle = routine.Release();
-    state->owner = owner.weak_from_this();
-    state->handle.promise().state = state.get();
-    routines_.push_back(state);
-    ResumeRoutine(state);
-    return Coroutine(state);
-}
-
-void World::ResumeRoutine(const std::shared_ptr<detail::RoutineState>& routine) {
-    auto keep = routine;
-    CurrentWorldScope scope(this);
-    routine->running = true;
-    routine->Leaf().resume();
-    // A finished child hands control back to its parent at once.
-    while (!routine->stopped) {
-        auto leaf = routine->Leaf();
-        if (leaf == routine->handle || leaf.promise().kind != detail::WaitKind::Done)
-            break;
-        auto parent = leaf.promise().parent;
-        parent.promise().child = {};
-        leaf.destroy();
-        parent.resume();
-    }
-    routine->running = false;
-    if (routine->stopped || routine->kind() == detail::WaitKind::Done)
-        routine->Destroy();
-}
-
-void World::StopRoutine(const Coroutine& routine) {
-    auto s = routine.state().lock();
-    if (!s)
-        return;
-    s->stopped = true;
-    if (!s->running)
-        s->Destroy();
-}
-
-void World::StopRoutinesOf(const Component& owner) {
-    for (auto& s : routines_) {
-        auto o = s->owner.lock();
-        if (o.get() != &owner)
-            continue;
-        s->stopped = true;
-        if (!s->running)
-            s->Destroy();
-    }
-}
-
-int World::RoutineCount(const Component& owner) const {
-    int n = 0;
-    for (auto& s : routines_)
-        if (!s->stopped && s->handle && s->owner.lock().get() == &owner)
-            ++n;
-    return n;
-}
-
-void World::RunRoutines(detail::WaitKind kind) {
-    auto snapshot = routines_;
-    for (auto& s : snapshot) {
-        if (s->stopped || !s->handle)
-            continue;
-        if (s->kind() != kind)
-            continue;
-        auto leaf = s->Leaf();
-        auto& promise = leaf.promise();
-        bool due = false;
-        switch (kind) {
-            case detail::WaitKind::Seconds:
-                due = promise.waitFrame < frameCount_ && time_ + kEpsilon >= promise.until;
-                break;
-            case detail::WaitKind::Realtime:
-                due = promise.waitFrame < frameCount_ && unscaledTime_ + kEpsilon >= promise.until;
-                break;
-            case detail::WaitKind::Frame:
-                due = promise.waitFrame < frameCount_;
-                break;
-            case detail::WaitKind::Fixed:
-                due = true;
-                break;
-            default:
-                break;
-        }
-        if (!due)
-            continue;
-        auto owner = s->owner.lock();
-        if (!owner || owner->destroyed_ || !owner->gameObject()->activeInHierarchy()) {
-            s->stopped = true;
-            s->Destroy();
-            continue;
-        }
-        promise.kind = detail::WaitKind::None;
-        ResumeRoutine(s);
-    }
-    routines_.erase(
-        std::remove_if(routines_.begin(), routines_.end(), [](auto& s) { return s->stopped || !s->handle; }),
-        routines_.end());
 }
 
 // ---------------------------------------------------------------- tweens
