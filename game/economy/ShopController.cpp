@@ -175,15 +175,20 @@ void ShopController::FillEntry(GameObject& entry, ShopItem& item, int index,
     });
 }
 
-void ShopController::OnshopClicked(int itemIndex) {
-    if (itemIndex < 0 || itemIndex >= static_cast<int>(weaponItem.size())) {
-        Debug::LogError("ShopController: no weapon item " + std::to_string(itemIndex));
-        return;
+ShopController::ShopItem* ShopController::WeaponItemAt(int index) {
+    if (index < 0 || index >= static_cast<int>(weaponItem.size())) {
+        Debug::LogError("ShopController: no weapon item " + std::to_string(index));
+        return nullptr;
     }
+    return &weaponItem[static_cast<size_t>(index)];
+}
+
+void ShopController::OnshopClicked(int itemIndex) {
+    ShopItem* found = WeaponItemAt(itemIndex);
     GameManager* wallet = Wallet(gameManager);
-    if (!wallet)
+    if (!found || !wallet)
         return;
-    ShopItem& item = weaponItem[static_cast<size_t>(itemIndex)];
+    ShopItem& item = *found;
     // A second tap that arrives before the button shows as bought must not charge again.
     if (item.isPurchased) {
         Debug::LogWarning("ShopController: weapon item " + std::to_string(itemIndex) + " is already owned");
@@ -211,14 +216,11 @@ void ShopController::OnshopClicked(int itemIndex) {
 }
 
 void ShopController::OnEquipClick(int index) {
-    if (index < 0 || index >= static_cast<int>(weaponItem.size())) {
-        Debug::LogError("ShopController: no weapon item " + std::to_string(index));
-        return;
-    }
+    const ShopItem* found = WeaponItemAt(index);
     GameManager* wallet = Wallet(gameManager);
-    if (!wallet)
+    if (!found || !wallet)
         return;
-    const ShopItem& item = weaponItem[static_cast<size_t>(index)];
+    const ShopItem& item = *found;
     wallet->testWeaponItemID = index;
     if (item.isPurchased) {
         wallet->EquipWeaponItem(index);

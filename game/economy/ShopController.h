@@ -67,6 +67,8 @@ private:
     // An entry may carry an "Equipped" mark and a "Name" label: the mark shows on the equipped
     // entry only.
     void MarkEquipped();
+    // The weapon item a button's index names; a bad index is logged and gives null.
+    ShopItem* WeaponItemAt(int index);
     static Button* BuyButtonOf(GameObject* entry);
     static UIText* PriceOf(Button* buy);
 
