@@ -38,6 +38,23 @@ constexpr std::array<SkinFamily, 25> kSkins{{
 
 constexpr int kNoEntry = -1;
 
+// Which of a family's clips its blows and its weapon pick-up play, indexed by Family. The bare hand and
+// the pistol have no pick-up clip of their own: the pick-up source keeps the one it has.
+struct FamilySounds {
+    std::vector<AudioClip> PlayerController::*list;
+    const char* listName;
+    int pickup;  // kNoEntry: the pickup source keeps its clip
+    int attack;
+};
+const std::array<FamilySounds, 6> kFamilySounds{{
+    {&PlayerController::baseAtt, "baseAtt", kNoEntry, 0},      // kBareHand
+    {&PlayerController::axeAtt, "axeAtt", 0, 3},               // kAxe
+    {&PlayerController::hammerAtt, "hammerAtt", 0, 3},         // kHammer
+    {&PlayerController::knifeAtt, "knifeAtt", 0, 1},           // kKnife
+    {&PlayerController::pistolAtt, "pistolAtt", kNoEntry, 0},  // kPistol
+    {&PlayerController::swordAtt, "swordAtt", 0, 4},           // kSword
+}};
+
 }  // namespace
 
 int PlayerController::FamilyOf(const std::string& skinName) {
@@ -98,49 +115,25 @@ void PlayerController::ChangeSkin(const std::string& skinName) {
 }
 
 void PlayerController::ChangeSFX() {
-    struct Clips {
-        const std::vector<AudioClip>* list;
-        const char* listName;
-        int pickup;  // kNoEntry: the pickup source keeps its clip
-        int attack;
-    };
-    Clips clips{};
-    switch (FamilyOf(currentSkin)) {
-        case kBareHand:
-            clips = {&baseAtt, "baseAtt", kNoEntry, 0};
-            break;
-        case kAxe:
-            clips = {&axeAtt, "axeAtt", 0, 3};
-            break;
-        case kHammer:
-            clips = {&hammerAtt, "hammerAtt", 0, 3};
-            break;
-        case kKnife:
-            clips = {&knifeAtt, "knifeAtt", 0, 1};
-            break;
-        case kPistol:
-            clips = {&pistolAtt, "pistolAtt", kNoEntry, 0};
-            break;
-        case kSword:
-            clips = {&swordAtt, "swordAtt", 0, 4};
-            break;
-        default:
-            return;
-    }
-    AudioSource* attackSource = SourceOf(&SFXController::att, "att");
-    AudioSource* pickupSource = SourceOf(&SFXController::getWeaponSFX, "getWeaponSFX");
+    const int family = FamilyOf(currentSkin);
+    if (family < 0)
+        return;
+    const FamilySounds& sounds = kFamilySounds[static_cast<size_t>(family)];
+    const std::vector<AudioClip>& clips = this->*sounds.list;
     auto assign = [&](AudioSource* source, int index) {
         if (index == kNoEntry || !source)
             return;
-        if (index >= static_cast<int>(clips.list->size())) {
-            WarnOnce("PlayerController: " + std::string(clips.listName) + " has no entry " +
+        if (index >= static_cast<int>(clips.size())) {
+            WarnOnce("PlayerController: " + std::string(sounds.listName) + " has no entry " +
                      std::to_string(index) + " for skin \"" + currentSkin + "\"");
             return;
         }
-        source->clip = (*clips.list)[static_cast<size_t>(index)];
+        source->clip = clips[static_cast<size_t>(index)];
     };
-    assign(attackSource, clips.attack);
-    assign(pickupSource, clips.pickup);
+    AudioSource* attackSource = SourceOf(&SFXController::att, "att");
+    AudioSource* pickupSource = SourceOf(&SFXController::getWeaponSFX, "getWeaponSFX");
+    assign(attackSource, sounds.attack);
+    assign(pickupSource, sounds.pickup);
 }
 
 void PlayerController::ChangeState() {
