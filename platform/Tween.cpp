@@ -88,10 +88,12 @@ bool TweenState::Advance(float dt) {
         delayElapsed += dt;
         if (delayElapsed < delay)
             return true;
+        // The part of the frame past the delay already counts, so a delayed tween ends on time.
         dt = delayElapsed - delay;
     }
     if (!started) {
         started = true;
+        // Read at the start, not when made: a tween queued behind another begins where it ended.
         if (get)
             from = get();
         if (onStart)
@@ -105,6 +107,8 @@ bool TweenState::Advance(float dt) {
         Finish();
         return false;
     }
+    // A little slack: frame steps summed in float may fall a hair short of the duration, and the
+    // tween must end on its last frame rather than one frame late.
     while (elapsed + 1e-6f >= duration) {
         Apply(1.0f);
         ++loopsDone;
@@ -130,6 +134,7 @@ bool TweenState::Advance(float dt) {
                 break;
             }
         }
+        // Restart jumps back at once; the other kinds carry on from where the loop ended.
         if (loopType == LoopType::Restart)
             Apply(0.0f);
     }
@@ -148,7 +153,7 @@ Tween& Tween::SetEase(Ease ease) {
 }
 Tween& Tween::SetLoops(int loops, LoopType type) {
     if (state_) {
-        state_->loops = loops == 0 ? 1 : loops;
+        state_->loops = loops == 0 ? 1 : loops;  // zero loops means one play, not none
         state_->loopType = type;
     }
     return *this;
@@ -183,6 +188,7 @@ void Tween::Kill(bool complete) {
     if (!state_ || state_->killed)
         return;
     if (complete) {
+        // Killed before it started: it still ends at its end value, from where the target is now.
         if (!state_->started && state_->get)
             state_->from = state_->get();
         if (!state_->hasTarget || !state_->target.expired())
