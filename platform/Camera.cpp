@@ -60,20 +60,30 @@ VirtualCamera* CameraBrain::ActiveVirtualCamera() const {
 void CameraBrain::Apply(float unscaledDelta) {
     VirtualCamera* target = ActiveVirtualCamera();
     Camera* camera = GetComponent<Camera>();
-    if (!target || !camera)
+    if (!camera)
         return;
     Transform& t = transform();
-    if (live_.get() != target) {
-        bool first = !live_;
-        live_ = target;
-        blendFrom_ = t.position();
-        blendFromSize_ = camera->orthographicSize;
-        blendElapsed_ = 0;
-        blendDuration_ = first ? 0.0f : defaultBlend;
+    if (target) {
+        if (live_.get() != target) {
+            bool first = !live_;
+            live_ = target;
+            blendFrom_ = t.position();
+            blendFromSize_ = camera->orthographicSize;
+            blendElapsed_ = 0;
+            blendDuration_ = first ? 0.0f : defaultBlend;
+        }
+        goal_ = target->transform().position();
+        goal_.z = t.position().z;  // the camera keeps its distance from the scene
+        goalSize_ = target->orthographicSize;
+        hasGoal_ = true;
+    } else if (!hasGoal_ || !IsBlending()) {
+        // Every camera off: the view holds where it is.
+        return;
     }
-    Vector3 goal = target->transform().position();
-    goal.z = t.position().z;  // the camera keeps its distance from the scene
-    float size = target->orthographicSize;
+    // A blend whose camera went off half-way still ends where that camera stood, rather than
+    // leaving the view stopped between two places (and never at rest).
+    const Vector3 goal = goal_;
+    const float size = goalSize_;
     if (blendElapsed_ < blendDuration_) {
         blendElapsed_ += unscaledDelta;
         float k = Evaluate(Ease::InOutSine, std::min(1.0f, blendElapsed_ / blendDuration_));

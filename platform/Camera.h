@@ -50,4 +50,7 @@ private:
     float blendFromSize_ = 5.0f;
     float blendElapsed_ = 0.0f;
     float blendDuration_ = 0.0f;
+    Vector3 goal_{0.0f};  // where the live camera stands, or stood when it went off
+    float goalSize_ = 5.0f;
+    bool hasGoal_ = false;
 };
