@@ -1,5 +1,6 @@
 #include "app/towerhero-levels/Workers.h"
 
+#include <poll.h>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -54,13 +54,17 @@ std::vector<std::string> InParallel(int n, int jobs, const std::function<std::st
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);
+    // One child per job, up to `jobs` at a time, the next started as soon as one is done: the
+    // jobs differ a lot in length.
     struct Worker {
         pid_t pid;
         int fd;
+        int index;
+        std::string data;
     };
-    std::vector<Worker> workers;
-    const int count = std::min(jobs, n);
-    for (int w = 0; w < count; ++w) {
+    std::vector<Worker> running;
+    int next = 0;
+    auto start = [&] {
         int fds[2];
         if (pipe(fds) != 0)
             throw std::runtime_error("cannot start a worker: no pipe");
@@ -69,34 +73,38 @@ std::vector<std::string> InParallel(int n, int jobs, const std::function<std::st
             throw std::runtime_error("cannot start a worker process");
         if (pid == 0) {
             close(fds[0]);
-            std::string answers;
-            for (int i = w; i < n; i += count) {
-                const std::string r = answer(i);
-                answers += std::to_string(i) + "\n" + std::to_string(r.size()) + "\n" + r;
-            }
-            WriteAll(fds[1], answers);
+            WriteAll(fds[1], answer(next));
             close(fds[1]);
             _exit(0);  // the parent's buffers and static objects are its own
         }
         close(fds[1]);
-        workers.push_back({pid, fds[0]});
-    }
+        running.push_back({pid, fds[0], next++, {}});
+    };
     std::vector<bool> answered(out.size(), false);
-    for (auto& w : workers) {
-        std::string data;
-        char buf[4096];
-        for (ssize_t got; (got = read(w.fd, buf, sizeof buf)) > 0;)
-            data.append(buf, static_cast<size_t>(got));
-        close(w.fd);
-        int status = 0;
-        waitpid(w.pid, &status, 0);
-        std::istringstream in(data);
-        for (std::string index, size; std::getline(in, index) && std::getline(in, size);) {
-            std::string r(std::stoul(size), '\0');
-            in.read(r.data(), static_cast<std::streamsize>(r.size()));
-            const size_t i = std::stoul(index);
-            if (i < out.size() && in)
-                out[i] = std::move(r), answered[i] = true;
+    while (next < n || !running.empty()) {
+        while (next < n && static_cast<int>(running.size()) < jobs) start();
+        std::vector<pollfd> fds;
+        for (auto& w : running) fds.push_back({w.fd, POLLIN, 0});
+        if (poll(fds.data(), fds.size(), -1) < 0)
+            continue;  // interrupted: look again
+        for (size_t k = fds.size(); k-- > 0;) {
+            if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            Worker& w = running[k];
+            char buf[4096];
+            const ssize_t got = read(w.fd, buf, sizeof buf);
+            if (got > 0) {
+                w.data.append(buf, static_cast<size_t>(got));
+                continue;
+            }
+            close(w.fd);
+            int status = 0;
+            waitpid(w.pid, &status, 0);
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+                out[static_cast<size_t>(w.index)] = std::move(w.data);
+                answered[static_cast<size_t>(w.index)] = true;
+            }
+            running.erase(running.begin() + static_cast<long>(k));
         }
     }
     for (size_t i = 0; i < out.size(); ++i)
