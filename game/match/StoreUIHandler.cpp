@@ -19,6 +19,8 @@ void StoreUIHandler::Update() {
 void StoreUIHandler::OnDisable() {
     if (!moved)
         return;
+    // A lift still running is stopped where it rests: left to finish it would carry the preview
+    // higher at every reopening.
     auto settle = [](GameObject* o, float y) {
         Tweens::Kill(o);
         Vector3 p = o->transform.position();
