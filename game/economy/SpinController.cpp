@@ -78,24 +78,23 @@ void SpinController::Start() {
     }
 }
 
-void SpinController::NormalSpin() {
-    if (!uiSpinBtn)
+// A click that arrives after this screen has gone does nothing.
+void SpinController::Listen(const Ref<Button>& button, void (SpinController::*onClick)()) {
+    if (!button)
         return;
     Ref<SpinController> self(this);
-    uiSpinBtn->onClick.AddListener([self] {
+    button->onClick.AddListener([self, onClick] {
         if (self)
-            self->OnFreeSpinClick();
+            (self.get()->*onClick)();
     });
 }
 
+void SpinController::NormalSpin() {
+    Listen(uiSpinBtn, &SpinController::OnFreeSpinClick);
+}
+
 void SpinController::WatchAdsSpin() {
-    if (!adsSpinBtn)
-        return;
-    Ref<SpinController> self(this);
-    adsSpinBtn->onClick.AddListener([self] {
-        if (self)
-            self->OnAdSpinClick();
-    });
+    Listen(adsSpinBtn, &SpinController::OnAdSpinClick);
 }
 
 void SpinController::GetDate() {

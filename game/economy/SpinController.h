@@ -53,6 +53,7 @@ public:
     const char* TypeName() const override { return "SpinController"; }
 
 private:
+    void Listen(const Ref<Button>& button, void (SpinController::*onClick)());
     void OnFreeSpinClick();
     void OnAdSpinClick();
     void Pay(const WheelPiece& piece);
