@@ -110,11 +110,22 @@ describe('sqlite rank index and its table', () => {
     db = new SqliteStorage(file);
     assert.deepEqual(await db.rangeByRank(all, 1, 10), before);
     assert.equal((await db.rankOf(all, 'd'))?.rank, 5);
+    const propsBefore = await db.getProperties(['d'], null);
     await assert.rejects(
-      db.updateProperties('d', [score(50)], [best(all, -50), best(weekly, -50)], 64),
+      db.updateProperties(
+        'd',
+        [score(50), { key: 'nick', value: 'x' }],
+        [best(all, -50), best(weekly, -50)],
+        64,
+      ),
       /refused/,
     );
     assert.deepEqual(await db.rangeByRank(all, 1, 10), before);
+    // The profiles read from memory are the table's, before and after the failed write.
+    const fresh = new SqliteStorage(file);
+    assert.deepEqual(await db.getProperties(['d'], null), propsBefore);
+    assert.deepEqual(await fresh.getProperties(['d'], null), propsBefore);
+    await fresh.close();
     assert.deepEqual(
       [await db.count(all), await db.count(weekly), await db.rankOf(weekly, 'd')],
       [5, 0, null],

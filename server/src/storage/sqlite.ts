@@ -104,13 +104,6 @@ function prepare(db: Database.Database) {
       'SELECT user_id, app_id, expires_at FROM tokens WHERE hash = ? AND expires_at > ?',
     ),
     allProps: db.prepare('SELECT key, value FROM properties WHERE user_id = ?'),
-    oneProp: db.prepare('SELECT value FROM properties WHERE user_id = ? AND key = ?'),
-    // Profiles of a page in one statement: each pair is still a primary-key lookup.
-    someProps: db.prepare(
-      `SELECT user_id, key, value FROM properties
-         WHERE user_id IN (SELECT value FROM json_each(?)) AND key IN (SELECT value FROM json_each(?))`,
-    ),
-    countProps: db.prepare('SELECT COUNT(*) AS n FROM properties WHERE user_id = ?'),
     putProp: db.prepare(
       `INSERT INTO properties (user_id, key, value) VALUES (?, ?, ?)
          ON CONFLICT(user_id, key) DO UPDATE SET value = excluded.value`,
@@ -162,6 +155,9 @@ function boardName(b: BoardKey): string {
   return `${b.appId}:${b.boardId}:${b.season}`;
 }
 
+/** Players whose properties are kept in memory (a few hundred bytes each). */
+const PROFILE_CACHE_SIZE = 100000;
+
 const yieldToEventLoop = () => new Promise<void>((resolve) => setImmediate(resolve));
 
 /**
@@ -177,8 +173,14 @@ export class SqliteStorage implements Storage {
   private readonly st: Statements;
   private readonly updateTx: (...a: Parameters<SqliteStorage['applyUpdate']>) => UpdateResult;
   private readonly boards = new Map<string, { key: BoardKey; index: RankIndex }>();
-  /** Index changes of the transaction under way, undone if it rolls back. */
+  /** Index and profile changes of the transaction under way, undone if it rolls back. */
   private undo: (() => void)[] = [];
+  /**
+   * Every property of the players read lately, oldest first, changed with every write: pages and
+   * notices read the same few profiles many times a second, and each row read from the table cost
+   * about as much as the rest of the query. Only this process writes the file.
+   */
+  private readonly profiles = new Map<string, Map<string, string>>();
 
   constructor(file: string) {
     if (file !== ':memory:') fs.mkdirSync(path.dirname(file), { recursive: true });
@@ -261,26 +263,44 @@ export class SqliteStorage implements Storage {
     return row ? { userId: row.user_id, appId: row.app_id, expiresAt: row.expires_at } : null;
   }
 
+  /** One player's properties, from memory when read lately. */
+  private profile(id: string): Map<string, string> {
+    let props = this.profiles.get(id);
+    if (props) {
+      // Most recently used last, so that the first is the one to let go.
+      this.profiles.delete(id);
+    } else {
+      props = new Map();
+      for (const row of this.st.allProps.all(id) as { key: string; value: string }[]) {
+        props.set(row.key, row.value);
+      }
+      if (this.profiles.size >= PROFILE_CACHE_SIZE) {
+        this.profiles.delete(this.profiles.keys().next().value!);
+      }
+    }
+    this.profiles.set(id, props);
+    return props;
+  }
+
   async getProperties(
     ids: string[],
     keys: string[] | null,
   ): Promise<Map<string, Record<string, string>>> {
     const out = new Map<string, Record<string, string>>();
-    for (const id of ids) out.set(id, {});
-    if (keys === null) {
-      for (const id of ids) {
-        const props = out.get(id)!;
-        for (const row of this.st.allProps.all(id) as { key: string; value: string }[]) {
-          props[row.key] = row.value;
+    for (const id of ids) {
+      if (out.has(id)) continue;
+      const props = this.profile(id);
+      const shown: Record<string, string> = {};
+      if (keys === null) {
+        // In key order, as the table gives them.
+        for (const k of [...props.keys()].sort()) shown[k] = props.get(k)!;
+      } else {
+        for (const k of keys) {
+          const v = props.get(k);
+          if (v !== undefined) shown[k] = v;
         }
       }
-    } else if (keys.length > 0 && ids.length > 0) {
-      const rows = this.st.someProps.all(JSON.stringify(ids), JSON.stringify(keys)) as {
-        user_id: string;
-        key: string;
-        value: string;
-      }[];
-      for (const row of rows) out.get(row.user_id)![row.key] = row.value;
+      out.set(id, shown);
     }
     return out;
   }
@@ -291,22 +311,24 @@ export class SqliteStorage implements Storage {
     scores: ScoreWrite[],
     maxProperties: number,
   ): UpdateResult => {
-    const existing = new Map<string, string>();
-    for (const p of props) {
-      const row = this.st.oneProp.get(userId, p.key) as { value: string } | undefined;
-      if (row) existing.set(p.key, row.value);
-    }
+    const existing = this.profile(userId);
     const added = props.filter((p) => !existing.has(p.key)).length;
-    if (added > 0) {
-      const have = (this.st.countProps.get(userId) as { n: number }).n;
-      if (have + added > maxProperties) return { ok: false, reason: 'too_many_properties' };
+    if (added > 0 && existing.size + added > maxProperties) {
+      return { ok: false, reason: 'too_many_properties' };
     }
     for (const p of props) {
+      const before = existing.get(p.key);
       const value = p.operator
-        ? combineProperty(p.operator, p.order ?? 'desc', existing.get(p.key), p.value)
+        ? combineProperty(p.operator, p.order ?? 'desc', before, p.value)
         : p.value;
       // Most updates repeat a name or fail to beat a best score: nothing to write for those.
-      if (existing.get(p.key) !== value) this.st.putProp.run(userId, p.key, value);
+      if (before === value) continue;
+      this.st.putProp.run(userId, p.key, value);
+      existing.set(p.key, value);
+      this.undo.push(() => {
+        if (before === undefined) existing.delete(p.key);
+        else existing.set(p.key, before);
+      });
     }
     const moves: BoardMove[] = [];
     for (const s of scores) {
