@@ -4,11 +4,43 @@
 #include <deque>
 #include <set>
 
+#include "platform/World.h"
+
+namespace {
+// Worlds whose place is remembered; a program has one, a test suite a few at a time.
+constexpr std::size_t kPlacesKept = 64;
+
+std::uint64_t CurrentSerial() {
+    World* world = World::current();
+    return world ? world->serial() : 0;
+}
+}  // namespace
+
+// Plays made before the follower existed are not replayed.
+AudioFollower::AudioFollower() : world_(CurrentSerial()), nextPlay_(AudioSource::LogEnd()) {}
+
+void AudioFollower::FollowCurrentWorld() {
+    const std::uint64_t now = CurrentSerial();
+    if (now == world_)
+        return;
+    if (world_)
+        placeIn_[world_] = nextPlay_;
+    world_ = now;
+    // A world first met is followed from its first play: it was not the current one when the
+    // follower started, so none of its plays is one to leave unheard.
+    auto known = placeIn_.find(now);
+    nextPlay_ = known == placeIn_.end() ? 0 : known->second;
+    if (known != placeIn_.end())
+        placeIn_.erase(known);
+    while (placeIn_.size() > kPlacesKept) placeIn_.erase(placeIn_.begin());
+}
+
 float AudioFollower::Volume(const AudioSource& s) {
     return s.mute ? 0.0f : std::clamp(s.volume, 0.0f, 1.0f);
 }
 
 void AudioFollower::Follow(AudioOutput& out) {
+    FollowCurrentWorld();
     // The plays recorded since the last frame, per source object name, oldest first.
     // Plays that have left the log already (more than it keeps in one frame) are missed.
     const auto& log = AudioSource::Log();

@@ -4,7 +4,9 @@
 // play count, paused and playing state, mute and volume) and tells an AudioOutput what changed:
 // each source has a voice of its own for Play/Pause/Stop, one-shots go out on their own.
 // Plays are matched to their clips by play number in the audio log (AudioSource::Log), so none
-// is heard twice or dropped, however many a source makes in one frame.
+// is heard twice or dropped, however many a source makes in one frame. Each world numbers its
+// own plays: the follower keeps its place in every world it followed, so a change of world
+// (and a change back) neither drops the new world's plays nor repeats the old one's.
 //
 //     struct Mixer : AudioOutput { ... };   // the device's side
 //     AudioFollower follower;               // made when the device opens: earlier plays stay unheard
@@ -41,14 +43,20 @@ public:
         bool sounding = false;  // playing or paused as of the last frame
     };
 
-    AudioFollower() : nextPlay_(AudioSource::LogEnd()) {}
+    AudioFollower();
     void Follow(AudioOutput& out);
     const std::map<const AudioSource*, Followed>& sources() const { return sources_; }
 
     static float Volume(const AudioSource& s);
 
 private:
+    // Moves to the current world's place in its log.
+    void FollowCurrentWorld();
+
     std::map<const AudioSource*, Followed> sources_;
-    // Number of the first play not looked at yet (see AudioSource::LogEnd).
-    std::uint64_t nextPlay_;
+    std::uint64_t world_ = 0;  // the serial of the world followed; 0 for none
+    // Number of the first play of that world not looked at yet (see AudioSource::LogEnd).
+    std::uint64_t nextPlay_ = 0;
+    // The places in the worlds followed before, by serial.
+    std::map<std::uint64_t, std::uint64_t> placeIn_;
 };

@@ -24,24 +24,21 @@ void SkeletonAnimation::Update() {
     for (auto& [_, entry] : tracks_) entry.time += Time::deltaTime() * timeScale * entry.timeScale;
 }
 
-namespace {
-
-struct PlayLog {
-    std::deque<AudioEvent> kept;
-    std::uint64_t end = 0;
-};
-
-PlayLog& AudioLog() {
-    static PlayLog log;
-    return log;
+void AudioPlayLog::Record(AudioEvent event) {
+    kept_.push_back(std::move(event));
+    ++end_;
+    if (kept_.size() > kKept)
+        kept_.pop_front();
 }
 
-void Record(AudioEvent event) {
-    PlayLog& log = AudioLog();
-    log.kept.push_back(std::move(event));
-    ++log.end;
-    if (log.kept.size() > AudioSource::kLogKept)
-        log.kept.pop_front();
+namespace {
+
+// A play goes to its source's own world, which need not be the current one.
+void Record(const AudioSource& source, std::string clip, bool oneShot) {
+    GameObject* object = source.gameObject();
+    World* world = object && object->world() ? object->world() : World::current();
+    if (world)
+        world->audioLog().Record({object ? object->name : "", std::move(clip), oneShot});
 }
 
 }  // namespace
@@ -55,7 +52,7 @@ void AudioSource::Play() {
     playing_ = true;
     paused_ = false;
     ++playCount_;
-    Record({gameObject() ? gameObject()->name : "", clip.name, false});
+    Record(*this, clip.name, false);
 }
 
 void AudioSource::Pause() {
@@ -74,15 +71,19 @@ void AudioSource::Stop() {
 
 void AudioSource::PlayOneShot(const AudioClip& oneShot) {
     ++playCount_;
-    Record({gameObject() ? gameObject()->name : "", oneShot.name, true});
+    Record(*this, oneShot.name, true);
 }
 
 const std::deque<AudioEvent>& AudioSource::Log() {
-    return AudioLog().kept;
+    static const std::deque<AudioEvent> none;
+    World* world = World::current();
+    return world ? world->audioLog().kept() : none;
 }
 std::uint64_t AudioSource::LogEnd() {
-    return AudioLog().end;
+    World* world = World::current();
+    return world ? world->audioLog().end() : 0;
 }
 void AudioSource::ClearLog() {
-    AudioLog().kept.clear();
+    if (World* world = World::current())
+        world->audioLog().Clear();
 }

@@ -86,6 +86,20 @@ struct AudioEvent {
     bool oneShot;
 };
 
+// The plays of one world's sources, as a world keeps them (see AudioSource::Log).
+class AudioPlayLog {
+public:
+    static constexpr std::size_t kKept = 1024;
+    void Record(AudioEvent event);
+    const std::deque<AudioEvent>& kept() const { return kept_; }
+    std::uint64_t end() const { return end_; }
+    void Clear() { kept_.clear(); }
+
+private:
+    std::deque<AudioEvent> kept_;
+    std::uint64_t end_ = 0;
+};
+
 class AudioSource : public Behaviour<AudioSource> {
 public:
     AudioClip clip;
@@ -104,12 +118,14 @@ public:
     bool isPaused() const { return paused_; }
     int playCount() const { return playCount_; }
 
-    // The latest plays of every source, oldest first. Only the last kLogKept are kept, so a long
-    // session does not grow it; a reader that polls every frame picks up where it left off by
-    // play number: the front of the log is play LogEnd() - Log().size().
-    static constexpr std::size_t kLogKept = 1024;
+    // The latest plays of the current world's sources, oldest first. Only the last kLogKept are
+    // kept, so a long session does not grow it; a reader that polls every frame picks up where
+    // it left off by play number: the front of the log is play LogEnd() - Log().size(). Each
+    // world keeps its own (a new world has heard nothing), so a reader that follows more than
+    // one world keeps a place in each.
+    static constexpr std::size_t kLogKept = AudioPlayLog::kKept;
     static const std::deque<AudioEvent>& Log();
-    // How many plays there have been since the program started (the next one's number).
+    // How many plays the current world has had (the next one's number).
     static std::uint64_t LogEnd();
     static void ClearLog();
     const char* TypeName() const override { return "AudioSource"; }

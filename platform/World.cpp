@@ -15,6 +15,7 @@
 #include "platform/MainThread.h"
 #include "platform/Physics2D.h"
 #include "platform/PlayerPrefs.h"
+#include "platform/Render.h"
 #include "platform/RuntimeInternal.h"
 #include "platform/ui/PointerHit.h"
 #include "platform/ui/UI.h"
@@ -26,6 +27,7 @@
 namespace {
 
 World* g_current = nullptr;
+std::uint64_t g_worldsMade = 0;
 constexpr double kEpsilon = 1e-6;
 constexpr int kMaxFixedSteps = 8;
 
@@ -64,6 +66,8 @@ World::World(WorldOptions options) : options_(std::move(options)) {
     previous_ = g_current;
     g_current = this;
     prefs_ = std::make_unique<PlayerPrefs>(FileUtil::Join(options_.dataDir, "settings.json"));
+    audioLog_ = std::make_unique<AudioPlayLog>();
+    serial_ = ++g_worldsMade;
 }
 
 World::~World() {

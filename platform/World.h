@@ -32,6 +32,7 @@
 
 class PlayerPrefs;
 class CameraBrain;
+class AudioPlayLog;
 namespace detail {
 struct TweenState;
 }
@@ -131,6 +132,10 @@ public:
 
     // ---- services ----
     PlayerPrefs& prefs();
+    // What this world's audio sources played (AudioSource::Log reads the current world's).
+    AudioPlayLog& audioLog() { return *audioLog_; }
+    // Tells worlds apart for as long as the program runs (an address may be reused).
+    std::uint64_t serial() const { return serial_; }
     std::mt19937_64& random() { return random_; }
 
     // ---- used by the object model ----
@@ -220,6 +225,8 @@ private:
     std::string tempDataDir_;
 
     std::unique_ptr<PlayerPrefs> prefs_;
+    std::unique_ptr<AudioPlayLog> audioLog_;
+    std::uint64_t serial_;
     std::mt19937_64 random_;
 };
 

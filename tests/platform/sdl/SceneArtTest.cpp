@@ -44,7 +44,6 @@ TEST(SceneArt, EveryScreenFindsArtForItsSpritesAndFilesForItsSounds) {
         o.screenWidth = 270;
         o.screenHeight = 480;
         TestWorld w(o);
-        AudioSource::ClearLog();
         PlayerPrefs::SetInt("Level", screen.level);
         SdlOffscreen shot(o.screenWidth, o.screenHeight);
         w->LoadSceneNow(screen.scene);

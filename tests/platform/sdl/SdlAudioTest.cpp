@@ -118,7 +118,6 @@ TEST_F(SdlAudioTest, OneShotsUseSharedChannelsAndMutedSourcesStaySilent) {
 
 TEST(AudioLog, ALongSessionKeepsOnlyTheLatestPlaysInOrder) {
     TestWorld w;
-    AudioSource::ClearLog();
     auto* source = GameObject::Create("Sfx")->AddComponent<AudioSource>();
     const std::uint64_t first = AudioSource::LogEnd();
     const int plays = static_cast<int>(AudioSource::kLogKept) * 3 + 7;
@@ -148,4 +147,48 @@ TEST_F(SdlAudioTest, EveryPlayIsHeardLongAfterTheLogHasStartedToForget) {
     audio.Sync();
     EXPECT_EQ(audio.playsStarted(), plays + 1);
     EXPECT_TRUE(audio.IsSounding("Music"));
+}
+
+TEST(AudioLog, EachWorldKeepsItsOwnPlays) {
+    TestWorld outer;
+    auto* music = GameObject::Create("Music")->AddComponent<AudioSource>();
+    music->PlayOneShot({"a"});
+    music->PlayOneShot({"b"});
+    {
+        TestWorld inner;
+        EXPECT_EQ(AudioSource::LogEnd(), 0u) << "a new world has heard nothing";
+        EXPECT_TRUE(AudioSource::Log().empty());
+        GameObject::Create("Sfx")->AddComponent<AudioSource>()->PlayOneShot({"c"});
+        // A source plays into its own world's log, whichever world is current.
+        music->PlayOneShot({"d"});
+        ASSERT_EQ(AudioSource::Log().size(), 1u);
+        EXPECT_EQ(AudioSource::Log().back().clip, "c");
+    }
+    ASSERT_EQ(AudioSource::LogEnd(), 3u);
+    EXPECT_EQ(AudioSource::Log().back().clip, "d");
+}
+
+// Each world numbers its plays from nought: a player following one world after another keeps
+// its place in each, so it neither misses the new world's first plays nor repeats the old
+// world's when it comes back.
+TEST_F(SdlAudioTest, AChangeOfWorldLosesNoPlayAndRepeatsNone) {
+    TestWorld first;
+    SdlAudio audio(dir_);
+    if (!audio.available())
+        GTEST_SKIP() << "the dummy audio driver is not available";
+    auto* a = GameObject::Create("A")->AddComponent<AudioSource>();
+    for (int i = 0; i < 3; ++i) a->PlayOneShot({"tone"});
+    audio.Sync();
+    EXPECT_EQ(audio.playsStarted(), 3);
+    {
+        TestWorld second;
+        auto* b = GameObject::Create("B")->AddComponent<AudioSource>();
+        b->PlayOneShot({"tone"});
+        b->PlayOneShot({"tone"});
+        audio.Sync();
+        EXPECT_EQ(audio.playsStarted(), 5) << "the second world's plays, numbered below the first's";
+    }
+    a->PlayOneShot({"tone"});
+    audio.Sync();
+    EXPECT_EQ(audio.playsStarted(), 6) << "back in the first world: only its new play";
 }
