@@ -618,10 +618,12 @@ std::vector<Drop> Drops(const State& state) {
     return out;
 }
 
-std::string State::Key() const {
+std::string State::Key(bool withHero) const {
     std::string k;
+    k.reserve(64 + 4 * taken.size() + 2 * towers.size() + camOff.size() + sinking.size());
     auto put = [&](const void* p, size_t n) { k.append(static_cast<const char*>(p), n); };
-    put(&hero, sizeof hero);
+    if (withHero)
+        put(&hero, sizeof hero);
     put(&status, sizeof status);
     put(&heroFloor, sizeof heroFloor);
     k.append(taken.begin(), taken.end());
@@ -640,7 +642,10 @@ std::string State::Key() const {
     put(&heroDx, sizeof heroDx);
     k.append(camOff.begin(), camOff.end());
     k.append(chestsSeen.begin(), chestsSeen.end());
-    put(&view, sizeof view);
+    put(&view.x, sizeof view.x);  // field by field: no padding bytes in a key
+    put(&view.y, sizeof view.y);
+    put(&view.size, sizeof view.size);
+    k.push_back(static_cast<char>(view.keeper));
     return k;
 }
 

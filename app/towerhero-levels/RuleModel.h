@@ -141,8 +141,9 @@ struct State {
     std::vector<uint8_t> chestsSeen;       // per tower: chests its camera counted open
     Pose view;                             // where the view rests before the next drop
 
-    // A compact key for telling states apart in a search.
-    std::string Key() const;
+    // A compact key for telling states apart in a search; without the hero's number, for telling
+    // apart positions that differ only in it.
+    std::string Key(bool withHero = true) const;
 };
 
 // The level at the start of play; `weaponValue` is what the bonus weapon will be worth (the

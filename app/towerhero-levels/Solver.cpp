@@ -22,11 +22,55 @@ struct Node {
     int depth = 0;
 };
 
-std::string JointKey(const std::vector<State>& states) {
+std::string JointKey(const std::vector<State>& states, bool withHero = true) {
     std::string k;
-    for (auto& s : states) k += s.Key() + '#';
+    for (auto& s : states) k += s.Key(withHero) + '#';
     return k;
 }
+
+// Positions that differ only in the hero's number: every rule is monotone in it (a higher number
+// beats what a lower one beats and ends at least as high), so a position already reached, no
+// later in a breadth-first search, with numbers at least as high everywhere makes a new one
+// redundant.
+class Frontier {
+public:
+    Frontier() { best_.reserve(1 << 16); }
+
+    // False when the position is not new: the same, or one at least as strong, was seen.
+    bool Insert(const std::vector<State>& states) {
+        const size_t n = states.size();
+        // The hero's numbers of every position seen here, one after the other.
+        std::vector<float>& seen = best_[JointKey(states, false)];
+        auto covers = [&](const float* a, const float* b) {
+            for (size_t i = 0; i < n; ++i)
+                if (a[i] < b[i])
+                    return false;
+            return true;
+        };
+        float heroes[64];
+        const size_t k = std::min(n, sizeof heroes / sizeof heroes[0]);
+        for (size_t i = 0; i < k; ++i) heroes[i] = states[i].hero;
+        if (k < n)  // more values than kept here: no comparing, a position is new unless the same
+            return seen.empty() ? (seen.push_back(0), true) : false;
+        for (size_t at = 0; at < seen.size(); at += n)
+            if (covers(&seen[at], heroes))
+                return false;
+        // Drop what the new one covers, then keep it.
+        size_t kept = 0;
+        for (size_t at = 0; at < seen.size(); at += n)
+            if (!covers(heroes, &seen[at])) {
+                std::copy(seen.begin() + static_cast<long>(at), seen.begin() + static_cast<long>(at + n),
+                          seen.begin() + static_cast<long>(kept));
+                kept += n;
+            }
+        seen.resize(kept);
+        seen.insert(seen.end(), heroes, heroes + n);
+        return true;
+    }
+
+private:
+    std::unordered_map<std::string, std::vector<float>> best_;
+};
 
 std::vector<Drop> Path(const std::vector<Node>& nodes, int i) {
     std::vector<Drop> drops;
@@ -44,10 +88,13 @@ Solution Search(const RuleModel::Level& level, const std::vector<int>& values, c
     std::vector<Node> nodes;
     Node root;
     for (int v : values) root.states.push_back(RuleModel::Start(level, v));
-    std::unordered_set<std::string> seen{JointKey(root.states)};
+    Frontier seen;
+    seen.Insert(root.states);
     nodes.push_back(std::move(root));
     int deepestAlive = 0;
     float strongest = level.hero;
+    std::vector<State> trial;
+    nodes.reserve(1 << 16);
     for (size_t head = 0; head < nodes.size(); ++head) {
         const int depth = nodes[head].depth;  // the list grows below, so no reference into it
         bool won = true;
@@ -72,20 +119,23 @@ Solution Search(const RuleModel::Level& level, const std::vector<int>& values, c
             continue;
         }
         for (const Drop& d : RuleModel::Drops(nodes[head].states.front())) {
-            Node next;
-            next.parent = static_cast<int>(head);
-            next.drop = d;
-            next.depth = depth + 1;
-            next.states = nodes[head].states;
+            // Most branches are lost or seen before: they are tried on a scratch copy whose
+            // storage is reused, and only new positions get a node of their own.
+            trial = nodes[head].states;
             bool lost = false, valid = true;
-            for (auto& s : next.states) {
+            for (auto& s : trial) {
                 valid = valid && RuleModel::Play(level, s, d).valid;
                 lost = lost || s.status == Status::Lost;
             }
             if (!valid || lost)
                 continue;
-            if (!seen.insert(JointKey(next.states)).second)
+            if (!seen.Insert(trial))
                 continue;
+            Node next;
+            next.parent = static_cast<int>(head);
+            next.drop = d;
+            next.depth = depth + 1;
+            next.states = trial;
             deepestAlive = std::max(deepestAlive, next.depth);
             for (auto& st : next.states) strongest = std::max(strongest, st.hero);
             nodes.push_back(std::move(next));
