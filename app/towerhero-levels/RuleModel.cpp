@@ -194,16 +194,6 @@ public:
         return n;
     }
 
-    // A tower takes drops once the tower before it has no enemy left; a point that moved with its
-    // floor still follows the rule of the tower it was built on. A locked floor's gate, last on
-    // the floor, closes it.
-    bool Open(int f) const {
-        const auto& floor = l.floors[static_cast<size_t>(f)];
-        if (floor.tower > 0 && EnemiesLeft(floor.tower - 1) > 0)
-            return false;
-        return !(l.sideBySide && GateStands(f) && !KeyStands(f));
-    }
-
     Point OriginOf(int f) const {
         const Geometry& g = l.geometry;
         int tower = s.at[static_cast<size_t>(f)];
@@ -230,21 +220,29 @@ public:
     int Land(Point at, Point* landedAt, bool* reached) const {
         const Geometry& g = l.geometry;
         // The start point comes first and wins ties.
-        float best = std::hypot(g.startX - at.x, g.startY - at.y);
+        auto squared = [&](Point p) { return (p.x - at.x) * (p.x - at.x) + (p.y - at.y) * (p.y - at.y); };
+        float best = squared({g.startX, g.startY});
         int nearest = -1;
         *landedAt = {g.startX, g.startY};
+        // A tower takes drops once the tower before it has no enemy left; a point that moved with its
+        // floor still follows the rule of the tower it was built on. A locked floor's gate, last on
+        // the floor, closes it.
+        // (The tower before each is asked once for all its floors.)
+        std::vector<uint8_t> shut(l.towers.size(), 0);
+        for (size_t t = 1; t < l.towers.size(); ++t) shut[t] = EnemiesLeft(static_cast<int>(t) - 1) > 0;
         for (size_t f = 0; f < l.floors.size(); ++f) {
-            if (!Open(static_cast<int>(f)))
+            if (shut[static_cast<size_t>(l.floors[f].tower)] ||
+                (l.sideBySide && GateStands(static_cast<int>(f)) && !KeyStands(static_cast<int>(f))))
                 continue;
             Point p = PointOf(static_cast<int>(f));
-            float d = std::hypot(p.x - at.x, p.y - at.y);
+            float d = squared(p);
             if (d < best) {
                 best = d;
                 nearest = static_cast<int>(f);
                 *landedAt = p;
             }
         }
-        *reached = best <= g.snapRange;
+        *reached = std::hypot(landedAt->x - at.x, landedAt->y - at.y) <= g.snapRange;
         return *reached ? nearest : -1;
     }
 
