@@ -198,8 +198,18 @@ std::string Orders(double n) {
 std::vector<CheckRow> CheckLevels(const std::vector<std::string>& files,
                                   const std::map<std::string, std::string>& solutions,
                                   const std::vector<LevelTools::ScreenSize>& screens, int jobs) {
-    auto rows = InParallel(static_cast<int>(files.size()), jobs, [&](int i) {
-        const std::string& file = files[static_cast<size_t>(i)];
+    // The longest first (by the length of the known list), so no worker is left with one at the end.
+    std::vector<size_t> order(files.size());
+    std::vector<size_t> length(files.size(), 0);
+    for (size_t i = 0; i < files.size(); ++i) {
+        order[i] = i;
+        auto known = solutions.find(std::filesystem::path(files[i]).filename().string());
+        if (known != solutions.end())
+            length[i] = static_cast<size_t>(std::count(known->second.begin(), known->second.end(), ',')) + 1;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return length[a] > length[b]; });
+    auto played = InParallel(static_cast<int>(files.size()), jobs, [&](int k) {
+        const std::string& file = files[order[static_cast<size_t>(k)]];
         const std::string name = std::filesystem::path(file).filename().string();
         const LevelDefinition definition = LevelFile::Load(file);
         const RuleModel::Level level =
@@ -224,6 +234,8 @@ std::vector<CheckRow> CheckLevels(const std::vector<std::string>& files,
                       d.traps, d.score, s.found ? "" : "  (the model finds no winning list)");
         return std::string(row);
     });
+    std::vector<std::string> rows(files.size());
+    for (size_t k = 0; k < order.size(); ++k) rows[order[k]] = std::move(played[k]);
     std::vector<CheckRow> out;
     for (size_t i = 0; i < rows.size(); ++i) {
         const std::string& r = rows[i];
