@@ -83,7 +83,3 @@ std::uint64_t AudioSource::LogEnd() {
     World* world = World::current();
     return world ? world->audioLog().end() : 0;
 }
-void AudioSource::ClearLog() {
-    if (World* world = World::current())
-        world->audioLog().Clear();
-}

@@ -93,7 +93,6 @@ public:
     void Record(AudioEvent event);
     const std::deque<AudioEvent>& kept() const { return kept_; }
     std::uint64_t end() const { return end_; }
-    void Clear() { kept_.clear(); }
 
 private:
     std::deque<AudioEvent> kept_;
@@ -127,7 +126,6 @@ public:
     static const std::deque<AudioEvent>& Log();
     // How many plays the current world has had (the next one's number).
     static std::uint64_t LogEnd();
-    static void ClearLog();
     const char* TypeName() const override { return "AudioSource"; }
 
 private:

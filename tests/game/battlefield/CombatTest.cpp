@@ -268,7 +268,6 @@ TEST(Hero, TheDeathSoundPlaysOnceAndOnlyWithEffectsOn) {
     for (int muted : {0, 1}) {
         BattlefieldTest b(OneTower(10, Foe(10) + "," + Foe(500)));
         PlayerPrefs::SetInt("sfxmuted", muted);
-        AudioSource::ClearLog();
         b.DropOn(1, 0);
         b.w->RunFor(2.0);
         int deaths = 0;

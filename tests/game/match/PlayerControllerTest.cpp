@@ -108,7 +108,6 @@ public:
 
 class PlayerControllerTest : public ::testing::Test {
 protected:
-    void SetUp() override { AudioSource::ClearLog(); }
     TestWorld w;
 };
 
@@ -187,7 +186,6 @@ TEST_F(PlayerControllerTest, StartWearsTheEquippedSkinWithItsSoundsAndAnimations
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("equipped \"") + c.equipped + "\"");
         TestWorld world;
-        AudioSource::ClearLog();
         HeroKit k = MakeHero(c.equipped);
         world->Step();
         EXPECT_EQ(k.skeleton->skin, c.skin);
