@@ -201,7 +201,7 @@ TEST(CrossCheck, ModelAgreesWithTheSimulatorOnShippedAndRandomLevels) {
     std::vector<std::string> shipped =
         LevelFile::ListFolder(std::string(TH_LEVELS_SOURCE_DIR) + "/assets/Resources/Prefab/Level");
     ASSERT_FALSE(shipped.empty());
-    auto summary = CrossCheck::Run(shipped, 25, 1, 11, Temp().File("random"), false);
+    auto summary = CrossCheck::Run(shipped, 25, 1, 11, Temp().File("random"));
     std::string all;
     for (auto& v : summary.disagreements) all += v.Describe() + "\n";
     EXPECT_TRUE(summary.disagreements.empty()) << all;
