@@ -33,6 +33,39 @@ void AddObstacle(std::vector<Occupant>& out, const FloorDef::ObsInFL& o) {
     }
 }
 
+// Visits a floor's enemies and obstacles by index in the order its tower lays them out: the sort
+// order applies only to an unsorted floor holding both kinds, an unknown order places neither, and
+// EOE/OEO take the first two of one kind and the first of the other, ignoring any more.
+template <typename Enemy, typename Obstacle>
+void InFloorOrder(const FloorDef& d, Enemy enemy, Obstacle obstacle) {
+    auto all = [](size_t n, auto each) {
+        for (size_t i = 0; i < n; ++i) each(i);
+    };
+    if (d.isSorted || d.ListObs.empty() || d.ListEnemy.empty()) {
+        all(d.ListEnemy.size(), enemy);
+        all(d.ListObs.size(), obstacle);
+        return;
+    }
+    switch (d.sortType) {
+        case FloorDef::OE:
+            all(d.ListObs.size(), obstacle);
+            all(d.ListEnemy.size(), enemy);
+            break;
+        case FloorDef::EO:
+            all(d.ListEnemy.size(), enemy);
+            all(d.ListObs.size(), obstacle);
+            break;
+        case FloorDef::EOE:
+            enemy(0), obstacle(0), enemy(1);
+            break;
+        case FloorDef::OEO:
+            obstacle(0), enemy(0), obstacle(1);
+            break;
+        default:
+            break;
+    }
+}
+
 std::vector<Occupant> Occupants(const FloorDef& d) {
     std::vector<Occupant> out;
     auto enemy = [&](size_t i) {
@@ -43,29 +76,7 @@ std::vector<Occupant> Occupants(const FloorDef& d) {
         if (i < d.ListObs.size())
             AddObstacle(out, d.ListObs[i]);
     };
-    if (!d.isSorted && !d.ListObs.empty() && !d.ListEnemy.empty()) {
-        switch (d.sortType) {
-            case FloorDef::OE:
-                for (size_t i = 0; i < d.ListObs.size(); ++i) obstacle(i);
-                for (size_t i = 0; i < d.ListEnemy.size(); ++i) enemy(i);
-                break;
-            case FloorDef::EO:
-                for (size_t i = 0; i < d.ListEnemy.size(); ++i) enemy(i);
-                for (size_t i = 0; i < d.ListObs.size(); ++i) obstacle(i);
-                break;
-            case FloorDef::EOE:
-                enemy(0), obstacle(0), enemy(1);
-                break;
-            case FloorDef::OEO:
-                obstacle(0), enemy(0), obstacle(1);
-                break;
-            default:
-                break;  // an unknown order places neither list
-        }
-    } else {
-        for (size_t i = 0; i < d.ListEnemy.size(); ++i) enemy(i);
-        for (size_t i = 0; i < d.ListObs.size(); ++i) obstacle(i);
-    }
+    InFloorOrder(d, enemy, obstacle);
     return out;
 }
 
@@ -93,29 +104,7 @@ std::vector<Child> Children(const FloorDef& d) {
         if (o.mutiply || o.HP != 0)
             out.push_back({false, true, o.HP != 0});
     };
-    if (!d.isSorted && !d.ListObs.empty() && !d.ListEnemy.empty()) {
-        switch (d.sortType) {
-            case FloorDef::OE:
-                for (size_t i = 0; i < d.ListObs.size(); ++i) obstacle(i);
-                for (size_t i = 0; i < d.ListEnemy.size(); ++i) enemy(i);
-                break;
-            case FloorDef::EO:
-                for (size_t i = 0; i < d.ListEnemy.size(); ++i) enemy(i);
-                for (size_t i = 0; i < d.ListObs.size(); ++i) obstacle(i);
-                break;
-            case FloorDef::EOE:
-                enemy(0), obstacle(0), enemy(1);
-                break;
-            case FloorDef::OEO:
-                obstacle(0), enemy(0), obstacle(1);
-                break;
-            default:
-                break;
-        }
-    } else {
-        for (size_t i = 0; i < d.ListEnemy.size(); ++i) enemy(i);
-        for (size_t i = 0; i < d.ListObs.size(); ++i) obstacle(i);
-    }
+    InFloorOrder(d, enemy, obstacle);
     const int chests = (d.levelBonusChest ? 3 : 0) + (d.levelBonusPrincess ? 3 : 0) + d.princess + d.chest;
     for (int i = 0; i < chests; ++i) out.push_back({});
     if (d.locked)
