@@ -16,30 +16,45 @@ function waitFor<T>(what: string, fn: (done: (v: T) => void) => void): Promise<T
   });
 }
 
+// Starts main.js with `env` and waits for its ready line (matched by `ready`, whose first group is
+// the server's URL); `output()` is everything it has printed so far.
+async function startProcess(env: NodeJS.ProcessEnv, ready: RegExp) {
+  const child = spawn(process.execPath, [path.join(SERVER_ROOT, 'dist', 'src', 'main.js')], {
+    env,
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let out = '';
+  child.stdout.on('data', (d) => (out += d));
+  child.stderr.on('data', (d) => (out += d));
+  const url = await waitFor<string>('ready line', (done) => {
+    child.stdout.on('data', () => {
+      const m = ready.exec(out);
+      if (m) done(m[1]);
+    });
+  });
+  return { child, url, output: () => out };
+}
+
 describe('the server process', () => {
   it('logs one ready line, serves, and stops cleanly on SIGTERM', async () => {
     const dataDir = tempDir('proc');
-    const child = spawn(process.execPath, [path.join(SERVER_ROOT, 'dist', 'src', 'main.js')], {
-      env: { ...process.env, PORT: '0', HOST: '127.0.0.1', DATA_DIR: dataDir, REDIS_URL: '' },
-      stdio: ['ignore', 'pipe', 'pipe'],
-    });
-    let out = '';
-    child.stdout.on('data', (d) => (out += d));
-    child.stderr.on('data', (d) => (out += d));
-    const url = await waitFor<string>('ready line', (done) => {
-      child.stdout.on('data', () => {
-        const m = /ready: listening on (http:\/\/127\.0\.0\.1:\d+)\/socket\.io\//.exec(out);
-        if (m) done(m[1]);
-      });
-    });
-    assert.equal(out.split('\n').filter((l) => l.includes('ready')).length, 1);
+    const { child, url, output } = await startProcess(
+      { ...process.env, PORT: '0', HOST: '127.0.0.1', DATA_DIR: dataDir, REDIS_URL: '' },
+      /ready: listening on (http:\/\/127\.0\.0\.1:\d+)\/socket\.io\//,
+    );
+    assert.equal(
+      output()
+        .split('\n')
+        .filter((l) => l.includes('ready')).length,
+      1,
+    );
     const c = await Client.open(url);
     await c.init();
     const exit = waitFor<number | null>('exit', (done) => child.on('exit', (code) => done(code)));
     child.kill('SIGTERM');
     assert.equal(await exit, 0);
     assert.ok(fs.existsSync(path.join(dataDir, 'towerhero.sqlite')));
-    assert.ok(!out.includes(c.token), 'token in the log');
+    assert.ok(!output().includes(c.token), 'token in the log');
   });
 
   // Round-robin puts the three players on three workers for sure; by default each worker accepts
@@ -67,27 +82,15 @@ describe('the server process', () => {
         assert.notEqual(refused.status, 0);
         assert.match(refused.stderr, /WORKERS above 1 needs REDIS_URL/);
 
-        const child = spawn(process.execPath, [main], {
-          env: {
+        const { child, url, output } = await startProcess(
+          {
             ...env,
             DATA_DIR: tempDir('proc'),
             REDIS_URL,
             REDIS_PREFIX: `w${process.pid}${policy}:`,
           },
-          stdio: ['ignore', 'pipe', 'pipe'],
-        });
-        let out = '';
-        child.stdout.on('data', (d) => (out += d));
-        child.stderr.on('data', (d) => (out += d));
-        const url = await waitFor<string>('ready line', (done) => {
-          child.stdout.on('data', () => {
-            const m =
-              /ready: listening on (http:\/\/127\.0\.0\.1:\d+)\/socket\.io\/ \(storage: redis, 3 workers\)/.exec(
-                out,
-              );
-            if (m) done(m[1]);
-          });
-        });
+          /ready: listening on (http:\/\/127\.0\.0\.1:\d+)\/socket\.io\/ \(storage: redis, 3 workers\)/,
+        );
         // The board and the notices span the workers.
         const clients: Client[] = [];
         for (let i = 0; i < 3; i++) {
@@ -114,7 +117,7 @@ describe('the server process', () => {
           board.userInfos.map((u: any) => u.id),
           clients.map((c) => c.userId).reverse(),
         );
-        const pids = new Set(out.match(/worker \d+/g) ?? []);
+        const pids = new Set(output().match(/worker \d+/g) ?? []);
         assert.equal(pids.size, 0, 'no worker restarted');
         for (const c of clients) c.close();
         const exit = waitFor<number | null>('exit', (done) =>
@@ -122,7 +125,12 @@ describe('the server process', () => {
         );
         child.kill('SIGTERM');
         assert.equal(await exit, 0);
-        assert.equal(out.split('\n').filter((l) => l.includes('ready')).length, 1);
+        assert.equal(
+          output()
+            .split('\n')
+            .filter((l) => l.includes('ready')).length,
+          1,
+        );
       },
     );
   }
