@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/towerhero-levels/RuleModel.h"
 #include "content/LevelFile.h"
+#include "levelrules/RuleModel.h"
 
 namespace CrossCheck {
 
@@ -31,29 +31,6 @@ struct Verdict {
 // value it may take is tried and the one that agrees longest is reported.
 Verdict Compare(const std::string& levelFile, const LevelDefinition& level,
                 const std::vector<RuleModel::Drop>& drops, uint64_t seed = 1, RuleModel::Screen screen = {});
-
-// A random drop list that mostly goes where something happens (an open floor with an occupant, a
-// weapon, a chest, the goal), sometimes anywhere on screen, sometimes back home, and now and then
-// to a floor the level's view hides (which ends the list).
-std::vector<RuleModel::Drop> RandomDrops(const RuleModel::Level& level, std::mt19937_64& rng, int maxDrops);
-
-// A random level using every mechanic: side by side or stacked, keys and gates, goals, chests,
-// the boss, the bonus weapon, every sort order.
-// `stacked` false keeps to side-by-side levels.
-LevelDefinition RandomLevel(std::mt19937_64& rng, bool stacked = true);
-
-// What a designer asks the generator for.
-struct Shape {
-    int towers = 0;  // enemy towers (rows when stacked); 0: any
-    bool boss = false;
-    bool stacked = false;
-    std::set<std::string> mechanics;  // chest, key, multiplier, trap, eoe, oeo, eo, weapon, princess
-    int difficulty = 4;               // 1 to 10: how thin the margins are
-};
-
-// A level of that shape: floors laid out in an intended order with the hero's number tracked, so
-// most candidates can be won; the solver decides which can.
-LevelDefinition ShapedLevel(std::mt19937_64& rng, const Shape& shape);
 
 struct Summary {
     int levels = 0, lists = 0;

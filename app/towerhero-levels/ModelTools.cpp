@@ -12,12 +12,13 @@
 #include <tuple>
 
 #include "app/towerhero-levels/CrossCheck.h"
-#include "app/towerhero-levels/GameGeometry.h"
-#include "app/towerhero-levels/LevelTools.h"
-#include "app/towerhero-levels/Solver.h"
-#include "app/towerhero-levels/ViewModel.h"
 #include "app/towerhero-levels/Workers.h"
 #include "app/towerhero-sim/Simulator.h"
+#include "levelrules/GameGeometry.h"
+#include "levelrules/Generator.h"
+#include "levelrules/LevelTools.h"
+#include "levelrules/Solver.h"
+#include "levelrules/ViewModel.h"
 #include "platform/FileUtil.h"
 
 namespace ModelTools {
@@ -292,7 +293,7 @@ int Generate(const Args& a) {
                     "unknown mechanic " + m +
                     " (chest, key, multiplier, trap, eoe, oeo, eo, weapon, princess)");
     }
-    CrossCheck::Shape shape;
+    Generator::Shape shape;
     shape.towers = towers;
     shape.boss = a.Has("--boss");
     shape.stacked = a.Has("--stacked");
@@ -312,7 +313,7 @@ int Generate(const Args& a) {
     std::vector<RuleModel::Drop> bestDrops;
     int bestScore = 0;
     for (int attempt = 0; attempt < 400 && !(best && bestScore == wanted); ++attempt) {
-        LevelDefinition level = CrossCheck::ShapedLevel(rng, shape);
+        LevelDefinition level = Generator::ShapedLevel(rng, shape);
         const RuleModel::Level model = RuleModel::Model(level);
         Solver::Solution s = Solver::Solve(model, {.maxDrops = 30, .maxStates = 200'000});
         if (!s.found || s.winning != s.values)

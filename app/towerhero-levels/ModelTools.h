@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/towerhero-levels/LevelTools.h"
-#include "app/towerhero-levels/RuleModel.h"
 #include "app/towerhero-levels/Workers.h"
+#include "levelrules/LevelTools.h"
+#include "levelrules/RuleModel.h"
 
 namespace ModelTools {
 

@@ -7,10 +7,11 @@
 #include <optional>
 #include <tuple>
 
-#include "app/towerhero-levels/LevelTools.h"
 #include "app/towerhero-levels/ModelTools.h"
+#include "app/towerhero-levels/SimSearch.h"
 #include "app/towerhero-sim/Simulator.h"
 #include "content/AppStart.h"
+#include "levelrules/LevelTools.h"
 #include "platform/Debug.h"
 #include "platform/FileUtil.h"
 

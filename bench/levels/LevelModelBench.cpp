@@ -7,12 +7,12 @@
 
 #include <filesystem>
 
-#include "app/towerhero-levels/GameGeometry.h"
-#include "app/towerhero-levels/LevelTools.h"
 #include "app/towerhero-levels/ModelTools.h"
-#include "app/towerhero-levels/RuleModel.h"
-#include "app/towerhero-levels/Solver.h"
 #include "app/towerhero-sim/Simulator.h"
+#include "levelrules/GameGeometry.h"
+#include "levelrules/LevelTools.h"
+#include "levelrules/RuleModel.h"
+#include "levelrules/Solver.h"
 #include "platform/Debug.h"
 
 namespace {

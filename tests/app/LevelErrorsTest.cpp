@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/towerhero-levels/LevelTools.h"
+#include "levelrules/LevelTools.h"
 
 namespace {
 

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/towerhero-levels/LevelTools.h"
+#include "app/towerhero-levels/SimSearch.h"
 #include "app/towerhero-sim/Simulator.h"
+#include "levelrules/LevelTools.h"
 #include "platform/FileUtil.h"
 
 namespace {

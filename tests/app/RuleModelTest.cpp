@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "app/towerhero-levels/CrossCheck.h"
-#include "app/towerhero-levels/GameGeometry.h"
-#include "app/towerhero-levels/RuleModel.h"
 #include "app/towerhero-sim/Simulator.h"
+#include "levelrules/GameGeometry.h"
+#include "levelrules/RuleModel.h"
 #include "platform/FileUtil.h"
 #include "tests/app/LevelScratch.h"
 

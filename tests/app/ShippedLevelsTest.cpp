@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <tuple>
 
-#include "app/towerhero-levels/LevelTools.h"
 #include "app/towerhero-sim/Simulator.h"
 #include "content/LevelFile.h"
+#include "levelrules/LevelTools.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <random>
 
 #include "app/towerhero-levels/CrossCheck.h"
-#include "app/towerhero-levels/GameGeometry.h"
 #include "app/towerhero-levels/ModelTools.h"
-#include "app/towerhero-levels/Solver.h"
 #include "app/towerhero-sim/Simulator.h"
+#include "levelrules/GameGeometry.h"
+#include "levelrules/Solver.h"
 #include "platform/FileUtil.h"
 #include "tests/app/LevelScratch.h"
 

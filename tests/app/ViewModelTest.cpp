@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/towerhero-levels/GameGeometry.h"
-#include "app/towerhero-levels/RuleModel.h"
-#include "app/towerhero-levels/ViewModel.h"
 #include "app/towerhero-sim/Simulator.h"
+#include "levelrules/GameGeometry.h"
+#include "levelrules/RuleModel.h"
+#include "levelrules/ViewModel.h"
 #include "tests/app/LevelScratch.h"
 
 namespace {

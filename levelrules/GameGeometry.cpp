@@ -1,4 +1,4 @@
-#include "app/towerhero-levels/GameGeometry.h"
+#include "levelrules/GameGeometry.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "app/towerhero-levels/ViewModel.h"
+#include "levelrules/ViewModel.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
-#include "app/towerhero-levels/RuleModel.h"
-#include "app/towerhero-levels/ViewModel.h"
+#include "levelrules/RuleModel.h"
+#include "levelrules/ViewModel.h"
 
 #include <algorithm>
 #include <cmath>

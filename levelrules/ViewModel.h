@@ -6,7 +6,7 @@
 // floor below the interface. The screen geometry is the game's own (PlayView); the camera rules
 // follow the battle's hand-over and the keeper.
 
-#include "app/towerhero-levels/RuleModel.h"
+#include "levelrules/RuleModel.h"
 
 namespace RuleModel {
 

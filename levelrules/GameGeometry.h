@@ -1,7 +1,7 @@
 #pragma once
 // The rule model of a level with the geometry the game's own templates and layout give it.
 
-#include "app/towerhero-levels/RuleModel.h"
+#include "levelrules/RuleModel.h"
 
 namespace RuleModel {
 

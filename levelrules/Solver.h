@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/towerhero-levels/RuleModel.h"
+#include "levelrules/RuleModel.h"
 
 namespace Solver {
 

@@ -1,4 +1,4 @@
-#include "app/towerhero-levels/Solver.h"
+#include "levelrules/Solver.h"
 
 #include <algorithm>
 #include <cmath>
