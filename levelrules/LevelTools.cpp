@@ -2,8 +2,11 @@
 
 #include <nlohmann/json.hpp>
 #include <random>
+#include <stdexcept>
 
+#include "game/match/DropList.h"
 #include "platform/FileUtil.h"
+#include "platform/JsonInput.h"
 
 namespace LevelTools {
 
@@ -62,23 +65,45 @@ std::vector<std::string> Errors(const LevelDefinition& level) {
     }
     check("boss.bossPrefab", level.boss.bossPrefab, LevelController::Boss::SnackeGuy, "boss",
           "the level has no boss");
+    // With both bounds set the bonus weapon is drawn from min up to max; the other way round
+    // there is no such value. One bound 0 places no weapon at all.
+    if (level.weaponValueMin != 0 && level.weaponValueMax != 0 && level.weaponValueMin > level.weaponValueMax)
+        errors.push_back("weaponValueMin: " + std::to_string(level.weaponValueMin) +
+                         " is above weaponValueMax " + std::to_string(level.weaponValueMax) +
+                         "; no bonus weapon value can be drawn");
     return errors;
+}
+
+std::map<std::string, std::string> ParseSolutions(std::string_view text, const std::string& path) {
+    nlohmann::json doc;
+    try {
+        // One object of strings: nothing in it nests deeper than that.
+        doc = JsonInput::Parse(text, 2);
+    } catch (const JsonInput::Error& e) {
+        throw std::runtime_error(path + ": " + (e.path().empty() ? "" : e.path() + ": ") + e.what());
+    }
+    if (!doc.is_object())
+        throw std::runtime_error(path + ": expected an object of file name -> drop list");
+    std::map<std::string, std::string> out;
+    for (auto& [name, drops] : doc.items()) {
+        const std::string where = path + ": " + JsonInput::KeyForPath(name) + ": ";
+        if (!drops.is_string())
+            throw std::runtime_error(where + "expected a drop list string, not " + JsonInput::Brief(drops));
+        try {
+            DropList::Parse(drops.get_ref<const std::string&>());
+        } catch (const std::invalid_argument& e) {
+            throw std::runtime_error(where + e.what());
+        }
+        out[name] = drops.get<std::string>();
+    }
+    return out;
 }
 
 std::map<std::string, std::string> LoadSolutions(const std::string& path) {
     auto text = FileUtil::ReadText(path);
     if (!text)
         throw std::runtime_error(path + ": cannot be read");
-    auto doc = nlohmann::json::parse(*text, nullptr, false);
-    if (!doc.is_object())
-        throw std::runtime_error(path + ": expected an object of file name -> drop list");
-    std::map<std::string, std::string> out;
-    for (auto& [name, drops] : doc.items()) {
-        if (!drops.is_string())
-            throw std::runtime_error(path + ": " + name + ": expected a drop list string");
-        out[name] = drops.get<std::string>();
-    }
-    return out;
+    return ParseSolutions(*text, path);
 }
 
 const std::vector<ScreenSize>& CheckedScreens() {

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "content/LevelFile.h"
@@ -15,10 +16,13 @@ std::vector<std::string> Validate(const LevelDefinition& level);
 
 // Kinds the loader keeps although they name nothing (an enemy kind outside 0..13, a sort type
 // outside 0..3, a boss outside 0..12): the game then places nothing, or no boss, so no level
-// may ship with one. Each names the field, "field: message".
+// may ship with one; likewise bonus weapon bounds that hold no value (weaponValueMin above
+// weaponValueMax). Each names the field, "field: message".
 std::vector<std::string> Errors(const LevelDefinition& level);
 
-// levels/solutions.json: file name -> drop list "T:F,T:F,...".
+// levels/solutions.json: file name -> drop list "T:F,T:F,...". Throws std::runtime_error naming
+// `path` and the entry when the text is not one object of valid drop lists.
+std::map<std::string, std::string> ParseSolutions(std::string_view text, const std::string& path);
 std::map<std::string, std::string> LoadSolutions(const std::string& path);
 
 // The phone screens every shipped level must be playable on, width x height.

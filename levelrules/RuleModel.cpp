@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <sstream>
 #include <stdexcept>
 
 namespace RuleModel {
@@ -636,37 +635,8 @@ std::string State::Key(bool withHero) const {
     return k;
 }
 
-std::string Format(const std::vector<Drop>& drops) {
-    std::string s;
-    for (auto& d : drops)
-        s += (s.empty() ? "" : ",") + std::to_string(d.tower) + ":" + std::to_string(d.floor);
-    return s;
-}
-
-std::vector<Drop> ParseDrops(const std::string& text) {
-    std::vector<Drop> out;
-    std::stringstream in(text);
-    std::string item;
-    while (std::getline(in, item, ',')) {
-        if (item.empty())
-            continue;
-        size_t colon = item.find(':');
-        size_t a = 0, b = 0;
-        if (colon == std::string::npos)
-            throw std::invalid_argument("bad drop \"" + item + "\": expected TOWER:FLOOR");
-        Drop d;
-        d.tower = std::stoi(item.substr(0, colon), &a);
-        d.floor = std::stoi(item.substr(colon + 1), &b);
-        if (a != colon || b != item.size() - colon - 1 || d.tower < 0 || d.floor < 0)
-            throw std::invalid_argument("bad drop \"" + item + "\": expected TOWER:FLOOR");
-        out.push_back(d);
-    }
-    return out;
-}
-
 std::string Why(Reach reach, Drop drop) {
-    const std::string floor =
-        "floor " + std::to_string(drop.tower) + ":" + std::to_string(drop.floor) + " is ";
+    const std::string floor = "floor " + DropList::Format(drop) + " is ";
     switch (reach) {
         case Reach::HeroUnderInterface:
             return "the hero is under the interface";

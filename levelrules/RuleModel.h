@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "content/LevelFile.h"
+#include "game/match/DropList.h"
 
 namespace RuleModel {
 
@@ -112,10 +113,7 @@ struct Level {
 Level Build(const LevelDefinition& definition, const Geometry& geometry = {}, Screen screen = {},
             bool onScreen = false);
 
-struct Drop {
-    int tower = 0, floor = 0;
-    bool operator==(const Drop&) const = default;
-};
+using Drop = DropList::Drop;
 
 enum class Status : uint8_t { Playing, Won, Lost };
 
@@ -172,9 +170,6 @@ int Remaining(const Level& level, const State& state, int floor);
 
 // Every drop that names an existing tower and floor now, in tower then floor order.
 std::vector<Drop> Drops(const State& state);
-
-std::string Format(const std::vector<Drop>& drops);
-std::vector<Drop> ParseDrops(const std::string& text);  // throws std::invalid_argument
 
 const char* StatusName(Status status);
 // The simulator's words for a refused drop: "the hero is off screen", "floor 1:0 is under the

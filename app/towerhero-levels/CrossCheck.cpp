@@ -68,7 +68,7 @@ Verdict Compare(const std::string& levelFile, const LevelDefinition& definition,
                 const std::vector<Drop>& drops, uint64_t seed, RuleModel::Screen screen) {
     Verdict v;
     v.level = levelFile;
-    v.drops = RuleModel::Format(drops);
+    v.drops = DropList::Format(drops);
     v.seed = seed;
     v.screen = ScreenName(screen);
 
@@ -212,7 +212,7 @@ Summary Run(const std::vector<std::string>& shipped, int randomLevels, int lists
             ++summary.lists;
             Verdict v;
             v.level = batch[i].file;
-            v.drops = RuleModel::Format(batch[i].drops);
+            v.drops = DropList::Format(batch[i].drops);
             v.seed = batch[i].seed;
             v.screen = std::to_string(batch[i].screen.width) + "x" + std::to_string(batch[i].screen.height);
             Decode(answers[i], v);

@@ -126,7 +126,7 @@ std::string ModelSays(const LevelDefinition& definition, const std::vector<RuleM
                 break;
             const RuleModel::DropResult r = RuleModel::Play(level, s, d);
             if (r.reach != RuleModel::Reach::Yes)
-                result = "unreachable " + std::to_string(d.tower) + ":" + std::to_string(d.floor);
+                result = "unreachable " + DropList::Format(d);
             else if (!r.valid)
                 result = "refused";
             if (!result.empty())
@@ -175,7 +175,7 @@ int Solve(const Args& a) {
                   << (s.proven ? "" : "; the search stopped at its bounds, so this is not a proof") << "\n";
         return 1;
     }
-    std::cout << RuleModel::Format(s.drops) << "\n";
+    std::cout << DropList::Format(s.drops) << "\n";
     std::cerr << s.drops.size() << " drops, " << s.states << " positions, " << std::lround(ms) << " ms"
               << Odds(s) << "; the model and the simulator win it on " << screens.size() << " screen"
               << (screens.size() == 1 ? "" : "s")
@@ -220,7 +220,7 @@ std::vector<CheckRow> CheckLevels(const std::vector<std::string>& files,
         std::string replay = "no-drops", model = "no-drops";
         auto known = solutions.find(name);
         if (known != solutions.end() || s.found) {
-            const auto drops = known != solutions.end() ? RuleModel::ParseDrops(known->second) : s.drops;
+            const auto drops = known != solutions.end() ? DropList::Parse(known->second) : s.drops;
             replay = Replay(file, drops, screens);
             model = ModelSays(definition, drops, screens);
         }
@@ -337,7 +337,7 @@ int Generate(const Args& a) {
         FileUtil::WriteAtomic(a.flags.at("--out"), text);
     else
         std::cout << text;
-    std::cerr << "difficulty " << bestScore << ", drops: " << RuleModel::Format(bestDrops) << "\n";
+    std::cerr << "difficulty " << bestScore << ", drops: " << DropList::Format(bestDrops) << "\n";
     return 0;
 }
 
@@ -388,7 +388,7 @@ int Trace(const Args& a) {
         RuleModel::Model(LevelFile::Load(a.files[0]), TraceScreen(a), a.Number("--on-screen", 1) != 0);
     RuleModel::State s =
         RuleModel::Start(level, static_cast<int>(a.Number("--weapon", level.WeaponValues().front())));
-    for (auto& d : RuleModel::ParseDrops(a.flags.at("--drops"))) {
+    for (auto& d : DropList::Parse(a.flags.at("--drops"))) {
         auto r = RuleModel::Play(level, s, d);
         std::printf("%d:%d %s hero %g on floor %d %s\n", d.tower, d.floor,
                     r.reach != RuleModel::Reach::Yes ? ("(" + RuleModel::Why(r.reach, d) + ")").c_str()

@@ -9,13 +9,6 @@ namespace LevelTools {
 
 namespace {
 
-std::string Join(const std::vector<SimDrop>& drops) {
-    std::string s;
-    for (auto& d : drops)
-        s += (s.empty() ? "" : ",") + std::to_string(d.tower) + ":" + std::to_string(d.floor);
-    return s;
-}
-
 struct Search {
     std::string file;
     const SolveOptions& options;
@@ -63,9 +56,9 @@ struct Search {
                 prefix.push_back({t, f});
                 auto r = Play(prefix);
                 if (options.progress && runs % 50 == 0)
-                    options.progress(runs, Join(prefix));
+                    options.progress(runs, DropList::Format(prefix));
                 if (r && r->result == "win" && WinsEverywhere(prefix))
-                    found = Join(prefix);
+                    found = DropList::Format(prefix);
                 // A win that fails on another screen ends the level all the same.
                 bool dead = !r || r->result == "lose" || r->result == "win" || r->result == "unreachable" ||
                             static_cast<int>(r->drops.size()) < static_cast<int>(prefix.size());

@@ -134,11 +134,11 @@ int Resolve(const std::string& solutionsFile, const LevelTools::SolveOptions& ba
         std::string known = solutions.count(name) ? solutions[name] : "";
         std::optional<std::string> found;
         if (!known.empty()) {
-            std::string trimmed;
+            std::vector<SimDrop> away;
             for (auto& d : ParseDrops(known))
                 if (d.tower != 0)
-                    trimmed += (trimmed.empty() ? "" : ",") + std::to_string(d.tower) + ":" +
-                               std::to_string(d.floor);
+                    away.push_back(d);
+            const std::string trimmed = DropList::Format(away);
             auto candidate = solutions;
             candidate[name] = trimmed;
             bool trimmedWins = !trimmed.empty();

@@ -108,32 +108,11 @@ std::string Unreachable(Vector3 world) {
 }  // namespace
 
 std::vector<SimDrop> ParseDrops(const std::string& text) {
-    std::vector<SimDrop> drops;
-    std::stringstream in(text);
-    std::string item;
-    while (std::getline(in, item, ',')) {
-        if (item.empty())
-            continue;
-        auto colon = item.find(':');
-        try {
-            size_t used = 0;
-            if (colon == std::string::npos)
-                throw std::invalid_argument("no colon");
-            SimDrop d;
-            d.tower = std::stoi(item.substr(0, colon), &used);
-            if (used != colon)
-                throw std::invalid_argument("tower");
-            std::string floor = item.substr(colon + 1);
-            d.floor = std::stoi(floor, &used);
-            if (used != floor.size() || d.tower < 0 || d.floor < 0)
-                throw std::invalid_argument("floor");
-            drops.push_back(d);
-        } catch (const std::exception&) {
-            throw SimInputError("bad drop \"" + item +
-                                "\": expected TOWER:FLOOR with whole numbers, e.g. 1:0");
-        }
+    try {
+        return DropList::Parse(text);
+    } catch (const std::invalid_argument& e) {
+        throw SimInputError(e.what());
     }
-    return drops;
 }
 
 std::pair<int, int> ParseScreen(const std::string& text) {

@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-struct SimDrop {
-    int tower = 0;  // the level's towers in child order; 0 is the hero's
-    int floor = 0;  // 0 is the bottom, in the tower's floor list at the moment of the drop
-};
+#include "game/match/DropList.h"
+
+using SimDrop = DropList::Drop;
 
 struct SimOptions {
     std::optional<std::string> levelFile;  // the only level in the list
@@ -56,6 +55,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// DropList::Parse, its refusal as bad input.
 std::vector<SimDrop> ParseDrops(const std::string& text);
 // "WxH" to a width and a height, each 1 to 8192; SimInputError otherwise.
 std::pair<int, int> ParseScreen(const std::string& text);

@@ -5,7 +5,6 @@
 // point, waiting each time until he may be carried again and his number has finished counting.
 
 #include <algorithm>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,29 +12,18 @@
 #include "game/battlefield/Battle.h"
 #include "game/battlefield/Player.h"
 #include "game/battlefield/Tower.h"
+#include "game/match/DropList.h"
 #include "game/match/PlayerController.h"
 #include "platform/Camera.h"
 #include "platform/World.h"
 
 namespace ScreenshotPlay {
 
-struct Drop {
-    int tower = 0, floor = 0;
-};
+using Drop = DropList::Drop;
 
 // "1:0,1:1"; throws std::invalid_argument naming the bad item.
 inline std::vector<Drop> Parse(const std::string& text) {
-    std::vector<Drop> drops;
-    std::stringstream list(text);
-    std::string item;
-    while (std::getline(list, item, ',')) {
-        Drop d;
-        char colon = 0;
-        std::stringstream one(item);
-        if (!(one >> d.tower >> colon >> d.floor) || colon != ':' || d.tower < 0 || d.floor < 0 || !one.eof())
-            throw std::invalid_argument("bad drop \"" + item + "\" (want TOWER:FLOOR)");
-        drops.push_back(d);
-    }
+    std::vector<Drop> drops = DropList::Parse(text);
     if (drops.size() > 200)
         throw std::invalid_argument("more than 200 drops");
     return drops;

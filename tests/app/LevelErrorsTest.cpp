@@ -6,10 +6,17 @@
 
 namespace {
 
-std::string Level(const std::string& floor, const std::string& boss = R"({"HP": 0})") {
-    return R"({"playerHP": 5, "boss": )" + boss +
+std::string Level(const std::string& floor, const std::string& boss = R"({"HP": 0})",
+                  const std::string& more = "") {
+    return R"({"playerHP": 5, )" + more + R"("boss": )" + boss +
            R"(, "towers": [{"player": true, "floorsList": [{}]}, {"floorsList": [{)" + floor +
            R"(}, {"princess": true}]}]})";
+}
+
+std::string Weapon(long long min, long long max) {
+    return Level(R"("ListEnemy": [{"HP": 3}])", R"({"HP": 0})",
+                 R"("weaponValueMin": )" + std::to_string(min) + R"(, "weaponValueMax": )" +
+                     std::to_string(max) + ", ");
 }
 
 TEST(LevelErrors, KindsThatNameNothingAreErrorsNamingTheField) {
@@ -25,6 +32,11 @@ TEST(LevelErrors, KindsThatNameNothingAreErrorsNamingTheField) {
          "towers[1].floorsList[0].sortType: 99 names no sort type (0 to 3)"},
         {Level(R"("ListEnemy": [{"HP": 3}])", R"({"HP": 20, "bossPrefab": 13})"),
          "boss.bossPrefab: 13 names no boss (0 to 12); the level has no boss"},
+        // The bonus weapon is drawn from min up to max: none is, the other way round.
+        {Weapon(9, 4), "weaponValueMin: 9 is above weaponValueMax 4"},
+        {Weapon(2147483647, -2147483648LL), "weaponValueMin: 2147483647 is above weaponValueMax -2147483648"},
+        {Weapon(4, 4), ""},
+        {Weapon(9, 0), ""},
         {Level(R"("ListEnemy": [{"HP": 3, "enemiesPrefab": "FourArm"}], "sortType": "OEO")",
                R"({"HP": 20, "bossPrefab": "SnackeGuy"})"),
          ""},

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <stdexcept>
+
 #include "app/towerhero-levels/SimSearch.h"
 #include "app/towerhero-sim/Simulator.h"
 #include "levelrules/LevelTools.h"
@@ -54,6 +57,30 @@ TEST(LevelTools, ValidateNamesKeyAndGateMistakesByTower) {
         } else {
             ASSERT_FALSE(problems.empty()) << c.json;
             EXPECT_EQ(problems.front().rfind(c.expected, 0), 0u) << problems.front();
+        }
+    }
+}
+
+TEST(LevelTools, ASolutionsFileIsOneObjectOfDropListsOrRefusedNamingTheEntry) {
+    EXPECT_EQ(LevelTools::ParseSolutions(R"({"Level 001.json": "1:0,1:1"})", "s.json"),
+              (std::map<std::string, std::string>{{"Level 001.json", "1:0,1:1"}}));
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    struct Case {
+        std::string text, says;
+    } cases[] = {
+        {R"({"Level 001.json": "1:x"})", "s.json: \"Level 001.json\": bad drop \"1:x\""},
+        {R"({"Level 001.json": 7})", "s.json: \"Level 001.json\": expected a drop list string"},
+        {R"(["1:0"])", "s.json: expected an object"},
+        {deep, "s.json: [0][0]: nested deeper than 2 levels"},
+        {"{\"Level 001.json\": \"1:0\"", "s.json: "},
+    };
+    for (const Case& c : cases) {
+        try {
+            LevelTools::ParseSolutions(c.text, "s.json");
+            ADD_FAILURE() << c.says << ": was read";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.says, 0), 0u) << e.what();
+            EXPECT_LT(std::string(e.what()).size(), 300u) << c.says;
         }
     }
 }

@@ -135,7 +135,7 @@ TEST_P(RuleModelRules, ModelAndSimulatorGiveTheExpectedNumbers) {
     const RuleModel::Level level = RuleModel::Model(definition, {}, false);  // the rules alone
     RuleModel::State s = RuleModel::Start(level, level.WeaponValues().front());
     std::vector<float> model;
-    for (auto& d : RuleModel::ParseDrops(c.drops)) {
+    for (auto& d : DropList::Parse(c.drops)) {
         if (s.status != RuleModel::Status::Playing)
             break;
         EXPECT_TRUE(RuleModel::Play(level, s, d).valid) << c.rule;
@@ -172,13 +172,6 @@ TEST(RuleModel, DropsNamingNothingAreInvalidAndEndedLevelsTakeNoDrop) {
     EXPECT_FALSE(RuleModel::Play(level, s, {0, 0}).valid);
 }
 
-TEST(RuleModel, DropListsReadAndWriteAsTheSimulatorsDo) {
-    auto drops = RuleModel::ParseDrops("1:0,0:0,12:3");
-    EXPECT_EQ(RuleModel::Format(drops), "1:0,0:0,12:3");
-    for (const char* bad : {"1", "1:x", "-1:0", "1:0:2", "a:1"})
-        EXPECT_THROW(RuleModel::ParseDrops(bad), std::invalid_argument) << bad;
-}
-
 TEST(CrossCheck, ADisagreementNamesTheLevelTheListAndTheFirstDrop) {
     // The file holds a 5 where the definition handed to the model says 7: the second drop parts.
     const std::string file = Write(Level(
@@ -186,14 +179,14 @@ TEST(CrossCheck, ADisagreementNamesTheLevelTheListAndTheFirstDrop) {
         R"({"floorsList": [{"ListObs": [{"HP": 2}]}, {"ListEnemy": [{"HP": 5}]}, {"ListEnemy": [{"HP": 90}]}]})"));
     LevelDefinition told = LevelFile::Load(file);
     told.towers[1].floorsList[1].ListEnemy[0].HP = 7;
-    auto v = CrossCheck::Compare(file, told, RuleModel::ParseDrops("1:0,1:1,0:0"));
+    auto v = CrossCheck::Compare(file, told, DropList::Parse("1:0,1:1,0:0"));
     EXPECT_FALSE(v.agree);
     EXPECT_EQ(v.firstDiff, 1);
     EXPECT_EQ(v.level, file);
     EXPECT_EQ(v.drops, "1:0,1:1,0:0");
     EXPECT_NE(v.Describe().find("drop 2: hero 19 in the model, 17 in the simulator"), std::string::npos)
         << v.Describe();
-    EXPECT_TRUE(CrossCheck::Compare(file, LevelFile::Load(file), RuleModel::ParseDrops("1:0,1:1,0:0")).agree);
+    EXPECT_TRUE(CrossCheck::Compare(file, LevelFile::Load(file), DropList::Parse("1:0,1:1,0:0")).agree);
 }
 
 // A small sample in every test run; scripts/crosscheck runs the full thousand.

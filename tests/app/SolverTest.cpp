@@ -39,9 +39,9 @@ TEST(Solver, FindsAShortestWinningListThatTheSimulatorWins) {
     Solver::Solution s = Solver::Solve(Model(file));
     ASSERT_TRUE(s.found);
     // 5, 14 and 3 are all needed to pass 31: four drops, the princess last.
-    EXPECT_EQ(s.drops.size(), 4u) << RuleModel::Format(s.drops);
+    EXPECT_EQ(s.drops.size(), 4u) << DropList::Format(s.drops);
     EXPECT_EQ(s.winning, s.values);
-    EXPECT_EQ(SimulatorSays(file, s.drops), "win") << RuleModel::Format(s.drops);
+    EXPECT_EQ(SimulatorSays(file, s.drops), "win") << DropList::Format(s.drops);
 }
 
 TEST(Solver, ProvesALevelUnwinnableAndSaysHowFarItGoes) {
@@ -81,7 +81,7 @@ TEST_P(ShippedLevelOnTheModel, IsSolvedAndTheSimulatorWinsTheList) {
     Solver::Solution s = Solver::Solve(Model(GetParam()));
     ASSERT_TRUE(s.found) << s.why;
     EXPECT_EQ(s.winning, s.values);
-    EXPECT_EQ(SimulatorSays(GetParam(), s.drops), "win") << RuleModel::Format(s.drops);
+    EXPECT_EQ(SimulatorSays(GetParam(), s.drops), "win") << DropList::Format(s.drops);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevelOnTheModel,

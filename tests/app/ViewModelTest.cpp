@@ -80,7 +80,7 @@ TEST_P(ViewModelCases, ModelAndSimulatorRefuseTheSameDrop) {
     RuleModel::State s = RuleModel::Start(level);
     int refused = -1;
     std::string why;
-    const auto drops = RuleModel::ParseDrops(c.drops);
+    const auto drops = DropList::Parse(c.drops);
     for (size_t i = 0; i < drops.size() && refused < 0; ++i) {
         const RuleModel::DropResult r = RuleModel::Play(level, s, drops[i]);
         if (r.reach != RuleModel::Reach::Yes)
