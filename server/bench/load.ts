@@ -258,8 +258,9 @@ async function startServer(engine: string, workers: number, shedMs: number, cpus
     session: { perSecond: 10, burst: 10 },
     write: { perSecond: 200, burst: 400 },
     query: { perSecond: 200, burst: 400 },
+    rankNotices: { perSecond: 1000000, burst: 1000000 },
   };
-  base.abuseLimits = { newPlayersPerAddressPerDay: 1000000 };
+  base.abuseLimits = { newPlayersPerAddress: { perSecond: 1000000, burst: 1000000 } };
   if (shedMs > 0) base.limits = { ...base.limits, shedAboveLagMs: shedMs };
   fs.writeFileSync(path.join(dir, 'server.json'), JSON.stringify(base));
   // BENCH_SERVER_NODE_ARGS: options for the server's node only, e.g. "--cpu-prof".

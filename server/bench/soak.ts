@@ -226,8 +226,12 @@ async function main(): Promise<boolean> {
     session: { perSecond: 10, burst: 10 },
     write: { perSecond: 200, burst: 400 },
     query: { perSecond: 200, burst: 400 },
+    rankNotices: { perSecond: 1000000, burst: 1000000 },
   };
-  config.abuseLimits = { newPlayersPerAddressPerDay: 1000000, logsPerAddressPerDay: 1000000 };
+  config.abuseLimits = {
+    newPlayersPerAddress: { perSecond: 1000000, burst: 1000000 },
+    logsPerAddress: { perSecond: 1000000, burst: 1000000 },
+  };
 
   let redis: RedisProcess | undefined;
   if (engine === 'redis') {

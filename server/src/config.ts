@@ -1,6 +1,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { z } from 'zod';
+import { proxyList } from './address';
 
 /** The server's root folder: dist/src/config.js sits two levels below it. */
 export const SERVER_ROOT = path.resolve(__dirname, '..', '..');
@@ -42,6 +43,34 @@ const rateSchema = z
   })
   .strict();
 
+const int32 = z.number().int().min(-2147483648).max(2147483647);
+
+/** Allowances once counted per UTC day, now refilling at the same average. */
+const LEGACY_DAILY: Record<string, string> = {
+  newPlayersPerAddressPerDay: 'newPlayersPerAddress',
+  logsPerPlayerPerDay: 'logsPerPlayer',
+  logBytesPerPlayerPerDay: 'logBytesPerPlayer',
+  logsPerAddressPerDay: 'logsPerAddress',
+  logBytesPerAddressPerDay: 'logBytesPerAddress',
+};
+
+/**
+ * Configurations written for daily counters keep working: N a day becomes a bucket of N
+ * refilled at N a day. A setting given both ways is refused rather than guessed at.
+ */
+function legacyAbuseLimits(raw: unknown): unknown {
+  if (raw === null || typeof raw !== 'object' || Array.isArray(raw)) return raw;
+  const out: Record<string, unknown> = { ...raw };
+  for (const [old, now] of Object.entries(LEGACY_DAILY)) {
+    if (!Object.hasOwn(out, old)) continue;
+    const n = out[old];
+    if (Object.hasOwn(out, now) || typeof n !== 'number' || !Number.isInteger(n) || n < 1) continue;
+    out[now] = { burst: n, perSecond: n / 86400 };
+    delete out[old];
+  }
+  return out;
+}
+
 const configSchema = z
   .object({
     leaderboards: z.array(boardSchema).max(256),
@@ -71,42 +100,66 @@ const configSchema = z
       })
       .strict()
       .prefault({}),
+    /** Per player, across all of a player's sockets on a node, except "init_session" per socket. */
     rateLimits: z
       .object({
         session: rateSchema.default({ perSecond: 0.5, burst: 5 }),
         write: rateSchema.default({ perSecond: 10, burst: 40 }),
         query: rateSchema.default({ perSecond: 10, burst: 40 }),
+        /**
+         * Notices to overtaken players ("rank_notify" and its "update_rank") a node sends, all
+         * players together; past it they are left out (the mover's own are always sent).
+         */
+        rankNotices: rateSchema.default({ perSecond: 2000, burst: 4000 }),
         /** Dropped events after which the socket is disconnected. */
         disconnectAfterDrops: z.number().int().min(1).default(200),
       })
       .strict()
       .prefault({}),
     /**
-     * Allowances per remote address and per player per UTC day, shared by every node on Redis.
-     * Addresses are generous because a mobile carrier puts many players behind one.
+     * Allowances per remote address and per player, token buckets that refill over minutes, shared
+     * by every node on Redis. Addresses are generous because a mobile carrier puts many players
+     * behind one; a player's own allowance is small beside its address's, and a player who spent
+     * much of theirs may only draw the address's down as far as they spent their own, so one
+     * heavy spender behind an address cannot take it all from the others.
      */
     abuseLimits: z
-      .object({
-        newPlayersPerAddressPerDay: z.number().int().min(1).default(200),
-        logsPerPlayerPerDay: z.number().int().min(1).default(5000),
-        logBytesPerPlayerPerDay: z
-          .number()
-          .int()
-          .min(1024)
-          .default(2 * 1048576),
-        logsPerAddressPerDay: z.number().int().min(1).default(100000),
-        logBytesPerAddressPerDay: z
-          .number()
-          .int()
-          .min(1024)
-          .default(64 * 1048576),
-        /** Take the address from X-Forwarded-For (first entry): only behind a proxy that sets it. */
-        trustForwardedFor: z.boolean().default(false),
-      })
-      .strict()
+      .preprocess(
+        legacyAbuseLimits,
+        z
+          .object({
+            newPlayersPerAddress: rateSchema.default({ perSecond: 0.1, burst: 200 }),
+            logsPerPlayer: rateSchema.default({ perSecond: 0.2, burst: 100 }),
+            logBytesPerPlayer: rateSchema.default({ perSecond: 200, burst: 32768 }),
+            logsPerAddress: rateSchema.default({ perSecond: 20, burst: 100000 }),
+            logBytesPerAddress: rateSchema.default({ perSecond: 8192, burst: 64 * 1048576 }),
+            /**
+             * Take the address from X-Forwarded-For: only behind a proxy that sets it. Without
+             * `trustedProxies`, from any peer (its first entry).
+             */
+            trustForwardedFor: z.boolean().default(false),
+            /**
+             * Proxies whose X-Forwarded-For is read (addresses or CIDR ranges); the player's
+             * address is then the last entry that is not one of them. Setting it turns
+             * X-Forwarded-For on, from these peers only.
+             */
+            trustedProxies: z
+              .array(z.string().min(1).max(64))
+              .max(256)
+              .default([])
+              .superRefine((entries, ctx) => {
+                try {
+                  proxyList(entries);
+                } catch (err) {
+                  ctx.addIssue({ code: 'custom', message: (err as Error).message });
+                }
+              }),
+          })
+          .strict(),
+      )
       .prefault({}),
-    /** App ids the server accepts in "init_session"; absent means any. */
-    appIds: z.array(z.number().int()).optional(),
+    /** App ids the server accepts in "init_session"; absent means 1 and above. */
+    appIds: z.array(int32).min(1).max(1024).optional(),
   })
   .strict()
   .superRefine((cfg, ctx) => {
@@ -145,6 +198,11 @@ export function effectiveLimits(cfg: GameConfig) {
     tokenTtlDays: cfg.tokenTtlDays,
     notifyLimit: cfg.notifyLimit,
   });
+}
+
+/** Whether "init_session" may name this app: a listed one, or without a list a positive id. */
+export function appServed(cfg: GameConfig, appId: number): boolean {
+  return cfg.appIds ? cfg.appIds.includes(appId) : appId >= 1 && appId <= 2147483647;
 }
 
 export function parseGameConfig(raw: unknown): GameConfig {

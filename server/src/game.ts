@@ -2,7 +2,8 @@ import crypto from 'node:crypto';
 import type { Server, Socket } from 'socket.io';
 import { guardAttachments, hasBinary } from './attachments';
 import { DropSummary } from './drops';
-import { BoardConfig, GameConfig, effectiveLimits } from './config';
+import { AddressRule, clientAddress, proxyList } from './address';
+import { BoardConfig, GameConfig, RateConfig, appServed, effectiveLimits } from './config';
 import type { Logger } from './log';
 import { LagGuard } from './metrics';
 import {
@@ -17,7 +18,7 @@ import {
   out,
   userInfo,
 } from './protocol';
-import { TokenBucket } from './ratelimit';
+import { BucketMap, TokenBucket } from './ratelimit';
 import { previousSeason, seasonAt } from './season';
 import {
   BoardEntry,
@@ -31,6 +32,7 @@ import {
 } from './storage/types';
 
 type Kind = 'session' | 'write' | 'query';
+type PlayerBuckets = Record<'write' | 'query', TokenBucket>;
 
 const EVENT_KIND: Record<ClientEvent, Kind> = {
   [Events.INIT_SESSION]: 'session',
@@ -89,6 +91,10 @@ interface SocketState {
   queue: Promise<void>;
   pending: number;
   drops: number;
+  /**
+   * This socket's own buckets: "init_session" always, the rest until a handshake names the
+   * player, whose buckets every socket of theirs then shares.
+   */
   buckets: Record<Kind, TokenBucket>;
 }
 
@@ -117,6 +123,9 @@ export class Game {
   private readonly publicProps: Set<string>;
   private io: Server | undefined;
   private lag: LagGuard | undefined;
+  private readonly addressRule: AddressRule;
+  private readonly playerBuckets: BucketMap<PlayerBuckets>;
+  private readonly notices: TokenBucket;
 
   private readonly dropped: DropSummary;
   private readonly acceptedAt: GameOptions['acceptedAt'];
@@ -131,6 +140,26 @@ export class Game {
     this.log = opts.log;
     this.now = opts.clock;
     this.schemas = makeSchemas(this.cfg);
+    const rl = this.cfg.rateLimits;
+    // Per player, not per socket: a player on fifty sockets gets what one socket would.
+    this.playerBuckets = new BucketMap((now) => ({
+      write: new TokenBucket(rl.write, now),
+      query: new TokenBucket(rl.query, now),
+    }));
+    this.notices = new TokenBucket(rl.rankNotices, Date.now());
+    const A = this.cfg.abuseLimits;
+    this.addressRule = {
+      trustForwardedFor: A.trustForwardedFor,
+      proxies: proxyList(A.trustedProxies),
+      anyProxies: A.trustedProxies.length > 0,
+    };
+    if (A.trustForwardedFor && A.trustedProxies.length === 0) {
+      this.log.warn(
+        'abuseLimits.trustForwardedFor is on without abuseLimits.trustedProxies: any client can ' +
+          'pick the address its allowances are counted under by sending X-Forwarded-For; list ' +
+          'the proxies in front of this server in trustedProxies',
+      );
+    }
     for (const b of this.cfg.leaderboards) {
       this.boards.set(b.id, b);
       const list = this.boardsByProperty.get(b.property) ?? [];
@@ -196,40 +225,47 @@ export class Game {
   }
 
   private addressOf(socket: Socket): string {
-    if (this.cfg.abuseLimits.trustForwardedFor) {
-      const fwd = socket.handshake.headers['x-forwarded-for'];
-      const first = (Array.isArray(fwd) ? fwd[0] : fwd)?.split(',')[0].trim();
-      if (first) return first.slice(0, 64);
-    }
-    return socket.handshake.address;
+    return clientAddress(
+      socket.handshake.address,
+      socket.handshake.headers['x-forwarded-for'],
+      this.addressRule,
+    );
   }
 
-  /** Takes a daily allowance or refuses the record. */
+  /** Takes an allowance or refuses the record. */
   private async allowance(
     subject: string,
     amounts: Record<string, number>,
-    limits: Record<string, number>,
+    allowances: Record<string, RateConfig>,
     what: string,
+    keep = 0,
   ) {
-    if (!(await this.storage.takeQuota(subject, amounts, limits, this.now()))) {
-      throw new Rejection('rate_limited', `daily limit reached: ${what}`);
-    }
+    const taken = await this.storage.takeQuota(subject, amounts, allowances, keep, this.now());
+    if (!taken.ok) throw new Rejection('rate_limited', `allowance spent: ${what}`);
+    return taken.fullness;
   }
 
+  /**
+   * A record counts against its player's allowance and then its address's. A player may draw the
+   * address's down only as far as they spent their own: one who spent nothing may take the last
+   * of it, one who spent all of theirs only while the address's is full. Whoever spends the most
+   * behind a shared address is refused first, and the others keep what is left.
+   */
   private async appendLog(state: SocketState, fields: Record<string, string>) {
     const A = this.cfg.abuseLimits;
-    const bytes = Buffer.byteLength(JSON.stringify(fields));
-    await this.allowance(
+    const amounts = { logs: 1, logBytes: Buffer.byteLength(JSON.stringify(fields)) };
+    const fullness = await this.allowance(
       `user:${state.userId}`,
-      { logs: 1, logBytes: bytes },
-      { logs: A.logsPerPlayerPerDay, logBytes: A.logBytesPerPlayerPerDay },
+      amounts,
+      { logs: A.logsPerPlayer, logBytes: A.logBytesPerPlayer },
       'log records of this player',
     );
     await this.allowance(
       `addr:${state.address}`,
-      { logs: 1, logBytes: bytes },
-      { logs: A.logsPerAddressPerDay, logBytes: A.logBytesPerAddressPerDay },
+      amounts,
+      { logs: A.logsPerAddress, logBytes: A.logBytesPerAddress },
       'log records from this address',
+      1 - fullness,
     );
     await this.storage.appendLog(state.userId!, state.appId, fields, this.now());
   }
@@ -240,7 +276,15 @@ export class Game {
       return;
     }
     const name = event as ClientEvent;
-    if (!state.buckets[EVENT_KIND[name]].take(Date.now())) {
+    const kind = EVENT_KIND[name];
+    const now = Date.now();
+    // Looked up each time rather than kept: a socket holding on to buckets the map has let go of
+    // would have a second allowance of its own.
+    const bucket =
+      kind === 'session' || state.userId === null
+        ? state.buckets[kind]
+        : this.playerBuckets.get(state.userId, now)[kind];
+    if (!bucket.take(now)) {
       this.drop(socket, state, name, 'rate_limited', 'rate limit exceeded');
       return;
     }
@@ -326,7 +370,7 @@ export class Game {
   }
 
   private async initSession(socket: Socket, state: SocketState, r: Incoming<'init_session'>) {
-    if (this.cfg.appIds && !this.cfg.appIds.includes(r.appId)) {
+    if (!appServed(this.cfg, r.appId)) {
       throw new Rejection('unknown_app', `app id ${r.appId} is not served here`);
     }
     const now = this.now();
@@ -360,7 +404,7 @@ export class Game {
       await this.allowance(
         `addr:${state.address}`,
         { players: 1 },
-        { players: this.cfg.abuseLimits.newPlayersPerAddressPerDay },
+        { players: this.cfg.abuseLimits.newPlayersPerAddress },
         'new players from this address',
       );
       token = newAccessToken();
@@ -469,14 +513,21 @@ export class Game {
     const limit = this.cfg.notifyLimit;
     const climbed = oldRank === 0 || newRank < oldRank;
     // Ranks of the players whose place changed by one because of this move.
-    const first = climbed ? newRank + 1 : Math.max(oldRank, newRank - limit);
-    const last = climbed ? Math.min(oldRank === 0 ? total : oldRank, newRank + limit) : newRank - 1;
+    let first = climbed ? newRank + 1 : Math.max(oldRank, newRank - limit);
+    let last = climbed ? Math.min(oldRank === 0 ? total : oldRank, newRank + limit) : newRank - 1;
     if (limit === 0 || last < first) return;
+    // The node's notices to others are bounded, all movers together: past that the farthest
+    // are left out, but the mover still hears about the nearest.
+    const told = this.notices.takeUpTo(Date.now(), last - first + 1);
+    const read = Math.max(told, 1);
+    if (climbed) last = first + read - 1;
+    else first = last - read + 1;
     const others = await this.storage.rangeByRank(move.board, first, last);
     const entries = [{ userId: moverId, key: move.newKey, rank: newRank }, ...others];
     const infos = await this.profiles(null, entries, requested, board);
     const mover = infos[0];
     others.forEach((o, i) => {
+      if (told === 0) return;
       const info = infos[i + 1];
       const notice = climbed
         ? out.rankNotify(o.rank - 1, o.rank, info, mover, oldRank, newRank, board.id)
@@ -490,6 +541,7 @@ export class Game {
     // The mover hears about the nearest player it passed or that passed it.
     const nearest = climbed ? 0 : others.length - 1;
     const o = others[nearest];
+    if (!o) return;
     const info = infos[nearest + 1];
     io.to(roomOf(moverId)).emit(
       Events.RANK_NOTIFY,

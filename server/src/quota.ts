@@ -1,31 +1,40 @@
+import type { RateConfig } from './config';
+import { BucketMap, TokenBucket } from './ratelimit';
+
 /**
- * Daily allowances per subject (a remote address, a player): several counters per subject, each
- * with its own limit, taken all together or not at all, and starting afresh at 00:00 UTC.
+ * Allowances per subject (a remote address, a player): several token buckets per subject, each
+ * with its own size and refill, taken from all together or not at all. They refill over minutes,
+ * so a subject that spent everything is served again soon rather than the next day.
  */
 export type Amounts = Record<string, number>;
+export type Allowances = Record<string, RateConfig>;
 
-export function utcDay(now: number): number {
-  return Math.floor(now / 86400000);
+export interface Taken {
+  /** Whether the amounts were taken. */
+  ok: boolean;
+  /** The lowest share of its size any named bucket held before the take, 0 to 1. */
+  fullness: number;
 }
 
-/** Counters in this process's memory: right for an engine that serves one process. */
+/** Buckets in this process's memory: right for an engine that serves one process. */
 export class MemoryQuota {
-  private day = -1;
-  private readonly used = new Map<string, Amounts>();
+  private readonly buckets = new BucketMap<Record<string, TokenBucket>>(() => ({}));
 
-  take(subject: string, amounts: Amounts, limits: Amounts, now: number): boolean {
-    const day = utcDay(now);
-    if (day !== this.day) {
-      // Yesterday's counters are of no more use; dropping them keeps the map to one day's subjects.
-      this.used.clear();
-      this.day = day;
-    }
-    const have = this.used.get(subject) ?? {};
+  /**
+   * Takes `amounts` if every bucket keeps at least `keep` (a share of its size) after it, so a
+   * caller can hold back part of a shared bucket from someone who already spent much.
+   */
+  take(subject: string, amounts: Amounts, allowances: Allowances, keep: number, now: number): Taken {
+    const own = this.buckets.get(subject, now);
+    let fullness = 1;
+    let ok = true;
     for (const [k, n] of Object.entries(amounts)) {
-      if ((have[k] ?? 0) + n > limits[k]) return false;
+      const cfg = allowances[k];
+      const level = (own[k] ??= new TokenBucket(cfg, now)).level(now);
+      fullness = Math.min(fullness, level / cfg.burst);
+      if (level - n < keep * cfg.burst) ok = false;
     }
-    for (const [k, n] of Object.entries(amounts)) have[k] = (have[k] ?? 0) + n;
-    this.used.set(subject, have);
-    return true;
+    if (ok) for (const [k, n] of Object.entries(amounts)) own[k].take(now, n);
+    return { ok, fullness };
   }
 }

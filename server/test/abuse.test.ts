@@ -5,92 +5,133 @@ import {
   Client,
   ENGINES,
   TestServer,
+  initRecord,
   player,
   startTestServer,
   storedLogs,
   testConfig,
 } from './helpers';
 
-const DAY = 86400000;
+const MINUTE = 60000;
+/** Long enough for every allowance below to be full again. */
+const REFILL = 86400000;
+
+/** Sends `n` log records on each client, one from each in turn, as a crowd would. */
+async function flood(clients: Client[], n: number, tag: string) {
+  for (let i = 0; i < n; i++) {
+    for (const c of clients) c.emit('log', { event: tag, i: String(i) });
+  }
+  await Promise.all(clients.map((c) => c.settle()));
+}
+
+function refusals(c: Client): number {
+  return c.take('server_error').filter((e) => e.event === 'log' && e.error === 'rate_limited')
+    .length;
+}
 
 for (const engine of ENGINES) {
-  describe(
-    `daily limits per address and per player (${engine.name})`,
-    { skip: engine.skip },
-    () => {
-      let server: TestServer;
-      before(async () => {
-        server = await startTestServer({
-          engine: engine.name,
-          config: testConfig({
-            abuseLimits: {
-              newPlayersPerAddressPerDay: 3,
-              logsPerPlayerPerDay: 3,
-              logBytesPerPlayerPerDay: 1024,
-              logsPerAddressPerDay: 5,
-            },
-          }),
-        });
+  describe(`allowances per address and per player (${engine.name})`, { skip: engine.skip }, () => {
+    let server: TestServer;
+    before(async () => {
+      server = await startTestServer({
+        engine: engine.name,
+        config: testConfig({
+          abuseLimits: {
+            newPlayersPerAddress: { burst: 3, perSecond: 1 / 60 },
+            logsPerPlayer: { burst: 40, perSecond: 1 },
+            logBytesPerPlayer: { burst: 2048, perSecond: 1 },
+            logsPerAddress: { burst: 100, perSecond: 2 },
+          },
+        }),
       });
-      after(() => server.close());
+    });
+    after(() => server.close());
 
-      it('limits new players per address, not returning ones, and forgives the next day', async () => {
-        const made: Client[] = [];
-        for (let i = 0; i < 3; i++) made.push(await player(server));
-        const extra = await Client.open(server.url);
-        const err = await extra.ask(
-          'init_session',
-          { accessToken: null, appId: 42, properties: null },
-          'server_error',
-        );
-        assert.deepEqual([err.event, err.error], ['init_session', 'rate_limited']);
-        // A player with a token is not new.
-        const back = await Client.open(server.url);
-        back.token = made[0].token;
-        assert.equal((await back.init()).userInfo.id, made[0].userId);
-        server.clock.advance(DAY);
-        assert.match((await extra.init()).userInfo.id, /^[0-9a-f]{16}$/);
-        for (const c of [...made, extra, back]) c.close();
-      });
+    it('refills new players per address within minutes, and never holds back returning ones', async () => {
+      const made: Client[] = [];
+      for (let i = 0; i < 3; i++) made.push(await player(server));
+      const extra = await Client.open(server.url);
+      const err = await extra.ask('init_session', initRecord(), 'server_error');
+      assert.deepEqual([err.event, err.error], ['init_session', 'rate_limited']);
+      // A player with a token is not new.
+      const back = await Client.open(server.url);
+      back.token = made[0].token;
+      assert.equal((await back.init()).userInfo.id, made[0].userId);
+      server.clock.advance(MINUTE);
+      assert.match((await extra.init()).userInfo.id, /^[0-9a-f]{16}$/);
+      const late = await extra.ask('init_session', initRecord(), 'server_error');
+      assert.equal(late.error, 'rate_limited');
+      for (const c of [...made, extra, back]) c.close();
+    });
 
-      it('limits log records and bytes per player, and records per address', async () => {
-        server.clock.advance(2 * DAY);
-        const a = await player(server);
-        const b = await player(server);
-        const cases: [Client, Record<string, string>, string | null][] = [
-          [a, { event: 'big', v: 'x'.repeat(500) }, null],
-          [a, { event: 'too_big', v: 'x'.repeat(510) }, 'rate_limited'],
-          [a, { event: 'a2' }, null],
-          [a, { event: 'a3' }, null],
-          [a, { event: 'a4' }, 'rate_limited'],
-          [b, { event: 'b1' }, null],
-          [b, { event: 'b2' }, null],
-          // Five from this address so far: a's three and b's two.
-          [b, { event: 'b3' }, 'rate_limited'],
-        ];
-        for (const [c, fields, code] of cases) {
-          if (code) {
-            const err = await c.ask('log', fields, 'server_error');
-            assert.deepEqual([err.event, err.error], ['log', code], fields.event);
-          } else {
-            c.emit('log', fields);
-            await c.settle();
-          }
+    it("limits a player's log records and bytes", async () => {
+      server.clock.advance(REFILL);
+      const a = await player(server);
+      const cases: [Record<string, string>, string | null][] = [
+        [{ event: 'big', v: 'x'.repeat(500), w: 'x'.repeat(500) }, null],
+        [
+          { event: 'too_big', v: 'x'.repeat(500), w: 'x'.repeat(500), z: 'x'.repeat(100) },
+          'rate_limited',
+        ],
+        [{ event: 'small' }, null],
+      ];
+      for (const [fields, code] of cases) {
+        if (code) {
+          const err = await a.ask('log', fields, 'server_error');
+          assert.deepEqual([err.event, err.error], ['log', code], fields.event);
+        } else {
+          a.emit('log', fields);
+          await a.settle();
         }
-        const logged = (await storedLogs(server)).map((f) => f.event);
-        assert.deepEqual(logged, ['big', 'a2', 'a3', 'b1', 'b2']);
-        a.close();
-        b.close();
-      });
+      }
+      // Bytes refill at one a second: the big record fits again a few minutes on.
+      server.clock.advance(10 * MINUTE);
+      a.emit('log', { event: 'later', v: 'x'.repeat(500), w: 'x'.repeat(500), z: 'x'.repeat(100) });
+      await a.settle();
+      assert.deepEqual(a.take('server_error'), []);
+      const logged = (await storedLogs(server)).map((f) => f.event);
+      assert.deepEqual(logged.slice(-3), ['big', 'small', 'later']);
+      a.close();
+    });
 
-      it('shows the limits in force with their defaults filled in', () => {
-        const shown = server.game.settings();
-        assert.equal(shown.abuseLimits.logsPerPlayerPerDay, 3);
-        assert.equal(shown.abuseLimits.logBytesPerAddressPerDay, 64 * 1048576);
-        assert.deepEqual(shown, effectiveLimits(testConfig({ abuseLimits: shown.abuseLimits })));
+    it('keeps serving honest players behind an address an attacker floods', async () => {
+      server.clock.advance(REFILL);
+      const before = (await storedLogs(server)).length;
+      const honest = await player(server);
+      const attackers: Client[] = [];
+      for (let i = 0; i < 2; i++) attackers.push(await player(server));
+      // Four attacker players could take 160 of the address's 100 on their own allowances; an
+      // honest one spends a little of theirs at a time.
+      server.clock.advance(2 * MINUTE);
+      for (let i = 0; i < 2; i++) attackers.push(await player(server));
+      await flood(attackers, 60, 'attack');
+      const attackRefused = attackers.reduce((n, c) => n + refusals(c), 0);
+      await flood([honest], 5, 'honest');
+      assert.equal(refusals(honest), 0);
+      // Ten seconds later the attackers have some of their own back, the honest player too.
+      server.clock.advance(10000);
+      await flood(attackers, 60, 'attack');
+      await flood([honest], 5, 'honest');
+      assert.equal(refusals(honest), 0);
+      assert.ok(honest.socket.connected);
+      const logged = (await storedLogs(server)).slice(before).map((f) => f.event);
+      assert.equal(logged.filter((e) => e === 'honest').length, 10);
+      // The attackers got part of the address's allowance, never all of it.
+      const attacks = logged.filter((e) => e === 'attack').length;
+      assert.ok(attackRefused > 0 && attacks < 100, `${attacks} attack records stored`);
+      for (const c of [honest, ...attackers]) c.close();
+    });
+
+    it('shows the limits in force with their defaults filled in', () => {
+      const shown = server.game.settings();
+      assert.deepEqual(shown.abuseLimits.logsPerPlayer, { burst: 40, perSecond: 1 });
+      assert.deepEqual(shown.abuseLimits.logBytesPerAddress, {
+        burst: 64 * 1048576,
+        perSecond: 8192,
       });
-    },
-  );
+      assert.deepEqual(shown, effectiveLimits(testConfig({ abuseLimits: shown.abuseLimits })));
+    });
+  });
 }
 
 describe('shedding load while the event loop runs late', () => {

@@ -161,7 +161,7 @@ for (const engine of ENGINES) {
       // The limits in force, defaults filled in, as the server applies them.
       const limits = await studio.get('limits');
       assert.equal(limits.limits.maxPayloadBytes, 65536);
-      assert.equal(limits.abuseLimits.newPlayersPerAddressPerDay, 200);
+      assert.deepEqual(limits.abuseLimits.newPlayersPerAddress, { perSecond: 0.1, burst: 200 });
       assert.deepEqual(limits.rateLimits.write, { perSecond: 1000, burst: 1000 });
       assert.deepEqual(limits.leaderboards[1], {
         id: 2,

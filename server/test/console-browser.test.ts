@@ -93,7 +93,7 @@ for (const engine of ENGINES) {
         await open(page, 'Server limits');
         assert.match(
           (await page.textContent('#limits-table')) ?? '',
-          /abuseLimits\.newPlayersPerAddressPerDay\s*200/,
+          /abuseLimits\.newPlayersPerAddress\.burst\s*200/,
         );
 
         await open(page, 'Remote configuration');

@@ -69,11 +69,11 @@ for (const engine of ENGINES) {
           query: { perSecond: 10000, burst: 10000 },
           disconnectAfterDrops: 100000,
         },
-        // Every run makes new players from one address; the daily allowances have their own tests.
+        // Every run makes new players from one address; the allowances have their own tests.
         abuseLimits: {
-          newPlayersPerAddressPerDay: 1000000,
-          logsPerPlayerPerDay: 1000000,
-          logsPerAddressPerDay: 1000000,
+          newPlayersPerAddress: { perSecond: 1000000, burst: 1000000 },
+          logsPerPlayer: { perSecond: 1000000, burst: 1000000 },
+          logsPerAddress: { perSecond: 1000000, burst: 1000000 },
         },
       });
       server = await startTestServer({ engine: engine.name, config });

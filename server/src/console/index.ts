@@ -1,7 +1,7 @@
 import type http from 'node:http';
 import path from 'node:path';
 import type { Cluster, Redis } from 'ioredis';
-import { GameConfig, SERVER_ROOT, effectiveLimits } from '../config';
+import { GameConfig, SERVER_ROOT, appServed, effectiveLimits } from '../config';
 import type { Logger } from '../log';
 import type { Storage } from '../storage/types';
 import { Access, consoleToken, sameText } from './access';
@@ -171,9 +171,10 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
   };
 
   const defaultApp = async (q: URLSearchParams) => {
-    const apps = await store.apps();
-    // App ids are the client's own 32-bit numbers, negative ones included.
-    const app = int(q, 'app', apps[0] ?? config.appIds?.[0] ?? 1, -2147483648, 2147483647);
+    // Only apps the game serves: a client could once name any id, and the lowest stood first.
+    const apps = (await store.apps()).filter((a) => appServed(config, a));
+    // The configured app first; the view of any other is asked for by id.
+    const app = int(q, 'app', config.appIds?.[0] ?? apps[0] ?? 1, -2147483648, 2147483647);
     return { app, apps };
   };
 

@@ -1,5 +1,5 @@
 import type { Cluster, Redis } from 'ioredis';
-import { utcDay } from '../quota';
+import type { Allowances, Amounts, Taken } from '../quota';
 import {
   BoardEntry,
   BoardKey,
@@ -143,17 +143,40 @@ return ARGV[8]
 `;
 
 /**
- * A subject's counters for one day, in one hash: ARGV holds the expiry and then name, amount and
- * limit of each counter. All are checked before any is added.
+ * A subject's allowances, in one hash: for each bucket its level and the time it was at that
+ * level (`<name>` and `<name>:t`), refilled as `refilled` in src/ratelimit.ts does. ARGV holds
+ * now, the share each bucket must keep, then name, amount, size and refill per millisecond of each
+ * bucket. All are checked before any is taken. The hash expires when every bucket would be full
+ * again, which is the same as having none. Answers whether it took and the lowest fullness before.
  */
 const QUOTA_SCRIPT = `
-for i = 2, #ARGV, 3 do
-  local have = tonumber(redis.call('HGET', KEYS[1], ARGV[i]) or '0')
-  if have + tonumber(ARGV[i + 1]) > tonumber(ARGV[i + 2]) then return 0 end
+local now = tonumber(ARGV[1])
+local keep = tonumber(ARGV[2])
+local ok = 1
+local fullness = 1
+local levels = {}
+for i = 3, #ARGV, 4 do
+  local n, size, rate = tonumber(ARGV[i + 1]), tonumber(ARGV[i + 2]), tonumber(ARGV[i + 3])
+  local v = redis.call('HMGET', KEYS[1], ARGV[i], ARGV[i] .. ':t')
+  local level = size
+  if v[1] and v[2] then
+    level = math.min(size, tonumber(v[1]) + math.max(0, now - tonumber(v[2])) * rate)
+  end
+  levels[i] = level
+  fullness = math.min(fullness, level / size)
+  if level - n < keep * size then ok = 0 end
 end
-for i = 2, #ARGV, 3 do redis.call('HINCRBY', KEYS[1], ARGV[i], ARGV[i + 1]) end
-if redis.call('PTTL', KEYS[1]) < 0 then redis.call('PEXPIRE', KEYS[1], ARGV[1]) end
-return 1
+if ok == 1 then
+  local ttl = redis.call('PTTL', KEYS[1])
+  for i = 3, #ARGV, 4 do
+    local n, size, rate = tonumber(ARGV[i + 1]), tonumber(ARGV[i + 2]), tonumber(ARGV[i + 3])
+    local left = levels[i] - n
+    redis.call('HSET', KEYS[1], ARGV[i], string.format('%.17g', left), ARGV[i] .. ':t', ARGV[1])
+    ttl = math.max(ttl, math.ceil((size - left) / rate) + 1)
+  end
+  redis.call('PEXPIRE', KEYS[1], ttl)
+end
+return {ok, string.format('%.17g', fullness)}
 `;
 
 interface Scripted {
@@ -164,7 +187,7 @@ interface Scripted {
     below: number,
   ): Promise<[number, string[]] | null>;
   thProps(numKeys: number, ...args: string[]): Promise<(string | null)[][]>;
-  thQuota(key: string, ...args: (string | number)[]): Promise<number>;
+  thQuota(key: string, ...args: (string | number)[]): Promise<[number, string]>;
   thUpdate(numKeys: number, ...args: (string | number)[]): Promise<(number | string)[]>;
   thRange(key: string, ...args: (string | number)[]): Promise<[number, string[]]>;
   thRank(key: string, userId: string): Promise<[number, string] | null>;
@@ -459,15 +482,17 @@ export class RedisStorage implements Storage {
   // Shared by every node, so that spreading a flood over the nodes gains nothing.
   async takeQuota(
     subject: string,
-    amounts: Record<string, number>,
-    limits: Record<string, number>,
+    amounts: Amounts,
+    allowances: Allowances,
+    keep: number,
     now: number,
-  ): Promise<boolean> {
-    const day = utcDay(now);
-    const args: (string | number)[] = [(day + 2) * 86400000 - now];
-    for (const [k, n] of Object.entries(amounts)) args.push(k, Math.ceil(n), limits[k]);
-    const key = `${this.prefix}quota:{${subject}}:${day}`;
-    return (await this.r.thQuota(key, ...args)) === 1;
+  ): Promise<Taken> {
+    const args: (string | number)[] = [now, keep];
+    for (const [k, n] of Object.entries(amounts)) {
+      args.push(k, n, allowances[k].burst, allowances[k].perSecond / 1000);
+    }
+    const [ok, fullness] = await this.r.thQuota(`${this.prefix}quota:{${subject}}`, ...args);
+    return { ok: ok === 1, fullness: Number(fullness) };
   }
 
   async purge(): Promise<void> {

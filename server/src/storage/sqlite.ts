@@ -16,7 +16,7 @@ import {
   UserRecord,
   combineProperty,
 } from './types';
-import { MemoryQuota } from '../quota';
+import { Allowances, Amounts, MemoryQuota, Taken } from '../quota';
 import { RankIndex } from './rank-index';
 
 const LOG_RETENTION_MS = 30 * 86400000;
@@ -457,16 +457,17 @@ export class SqliteStorage implements Storage {
     this.st.appendLog.run(userId, appId, now, JSON.stringify(fields));
   }
 
-  // One process per file, so the day's counters can live in its memory; a restart forgives them.
+  // One process per file, so the allowances can live in its memory; a restart forgives them.
   private readonly quota = new MemoryQuota();
 
   async takeQuota(
     subject: string,
-    amounts: Record<string, number>,
-    limits: Record<string, number>,
+    amounts: Amounts,
+    allowances: Allowances,
+    keep: number,
     now: number,
-  ): Promise<boolean> {
-    return this.quota.take(subject, amounts, limits, now);
+  ): Promise<Taken> {
+    return this.quota.take(subject, amounts, allowances, keep, now);
   }
 
   async purge(keep: Map<number, string[]>, now: number): Promise<void> {

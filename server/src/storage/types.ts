@@ -3,6 +3,7 @@
  * itself for "asc" boards and its negation for "desc" boards. Ties on the key are broken by user id
  * (byte order), which is what a Redis sorted set does natively, so both engines rank identically.
  */
+import type { Allowances, Amounts, Taken } from '../quota';
 
 export type Order = 'desc' | 'asc';
 export type Operator = 'best' | 'set' | 'incr';
@@ -156,15 +157,17 @@ export interface Storage {
   ): Promise<void>;
 
   /**
-   * Adds `amounts` to the subject's counters for the UTC day of `now` if every counter stays
-   * within its limit in `limits`; otherwise changes nothing. Returns whether it added them.
+   * Takes `amounts` from the subject's allowances (token buckets, see `src/quota.ts`) if every
+   * bucket keeps at least `keep` of its size after it; otherwise changes nothing. Tells whether it
+   * took them and how full the buckets were.
    */
   takeQuota(
     subject: string,
-    amounts: Record<string, number>,
-    limits: Record<string, number>,
+    amounts: Amounts,
+    allowances: Allowances,
+    keep: number,
     now: number,
-  ): Promise<boolean>;
+  ): Promise<Taken>;
 
   /** Drops data that no reader can reach any more: old seasons, expired tokens, old logs. */
   purge(keep: Map<number, string[]>, now: number): Promise<void>;
