@@ -24,13 +24,20 @@ export class MemoryQuota {
    * Takes `amounts` if every bucket keeps at least `keep` (a share of its size) after it, so a
    * caller can hold back part of a shared bucket from someone who already spent much.
    */
-  take(subject: string, amounts: Amounts, allowances: Allowances, keep: number, now: number): Taken {
+  take(
+    subject: string,
+    amounts: Amounts,
+    allowances: Allowances,
+    keep: number,
+    now: number,
+  ): Taken {
     const own = this.buckets.get(subject, now);
     let fullness = 1;
     let ok = true;
     for (const [k, n] of Object.entries(amounts)) {
       const cfg = allowances[k];
-      const level = (own[k] ??= new TokenBucket(cfg, now)).level(now);
+      // Only a take changes a bucket, as in the Redis engine's script, so both reckon alike.
+      const level = (own[k] ??= new TokenBucket(cfg, now)).peek(now);
       fullness = Math.min(fullness, level / cfg.burst);
       if (level - n < keep * cfg.burst) ok = false;
     }

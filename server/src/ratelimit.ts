@@ -21,6 +21,11 @@ export class TokenBucket {
     this.last = now;
   }
 
+  /** The tokens there would be at `now`, changing nothing. */
+  peek(now: number): number {
+    return refilled(this.tokens, this.last, now, this.cfg);
+  }
+
   /** The tokens there are at `now`. */
   level(now: number): number {
     this.tokens = refilled(this.tokens, this.last, now, this.cfg);

@@ -95,7 +95,7 @@ describe('HTTP on the game port', () => {
   });
 });
 
-describe('limits on one socket', () => {
+describe('rate limits', () => {
   let server: TestServer;
   before(async () => {
     server = await startTestServer({
@@ -105,6 +105,7 @@ describe('limits on one socket', () => {
           session: { perSecond: 0.001, burst: 2 },
           write: { perSecond: 0.001, burst: 3 },
           query: { perSecond: 0.001, burst: 3 },
+          rankNotices: { perSecond: 0.001, burst: 5 },
           disconnectAfterDrops: 6,
         },
         limits: { maxPayloadBytes: 4096 },
@@ -129,6 +130,56 @@ describe('limits on one socket', () => {
     assert.ok(server.log.lines.some((l) => l.includes(`socket ${id}: disconnected after`)));
   });
 
+  it('gives one player on many sockets what one socket would get', async () => {
+    const first = await player(server);
+    const sockets = [first];
+    for (let i = 0; i < 4; i++) {
+      const c = await Client.open(server.url);
+      c.token = first.token;
+      await c.init();
+      sockets.push(c);
+    }
+    for (const c of sockets) {
+      for (let i = 0; i < 3; i++) c.emit('update_property', { keyValues: { coins: String(i) } });
+    }
+    // Queries share the player's small budget too; a handshake, counted per socket, marks the end.
+    await Promise.all(sockets.map((c) => c.init()));
+    const refused = sockets.flatMap((c) => c.take('server_error')).map((e) => e.error);
+    assert.deepEqual(refused, Array(12).fill('rate_limited'));
+    for (const c of sockets) c.close();
+  });
+
+  it('tells overtaken players at most the node allows, nearest first, and always the mover', async () => {
+    // Entering below everyone overtakes nobody, so building the board costs no notices.
+    const board: Client[] = [];
+    for (let score = 12; score >= 1; score--) {
+      board.push(await player(server, { score: String(score * 10) }));
+    }
+    const mover = await player(server, { score: '1000' });
+    const late = await player(server, { score: '2000' });
+    await Promise.all(board.map((c) => c.settle()));
+    const told = board.map((c) => c.take('rank_notify').map((n) => n.leaderBoardId));
+    // Boards 1 and 2 both rank "score": the mover passed all twelve on each; the five nearest on
+    // the first board heard (ranks 2 to 6), and then the node's notices were spent.
+    assert.deepEqual(told, [[1], [1], [1], [1], [1], [], [], [], [], [], [], []]);
+    // Each mover still hears about the nearest player it passed on each board, and its own rank.
+    for (const c of [mover, late]) {
+      const own = c.take('rank_notify');
+      assert.deepEqual(
+        own.map((n) => [n.leaderBoardId, n.above.id, n.rankAboveFrom, n.rankBelowTo]),
+        [1, 2].map((b) => [b, c.userId, 0, 2]),
+      );
+    }
+    // Being passed by the late one told the mover nothing more.
+    assert.deepEqual(
+      mover.take('update_rank').map((u) => [u.leaderBoardId, u.rank]),
+      [
+        [1, 1],
+        [2, 1],
+      ],
+    );
+    for (const c of [...board, mover, late]) c.close();
+  });
   it('cuts a connection that sends an oversized packet and keeps serving the others', async () => {
     const big = await player(server);
     const other = await player(server);

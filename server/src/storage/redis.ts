@@ -145,7 +145,7 @@ return ARGV[8]
 /**
  * A subject's allowances, in one hash: for each bucket its level and the time it was at that
  * level (`<name>` and `<name>:t`), refilled as `refilled` in src/ratelimit.ts does. ARGV holds
- * now, the share each bucket must keep, then name, amount, size and refill per millisecond of each
+ * now, the share each bucket must keep, then name, amount, size and refill per second of each
  * bucket. All are checked before any is taken. The hash expires when every bucket would be full
  * again, which is the same as having none. Answers whether it took and the lowest fullness before.
  */
@@ -154,15 +154,17 @@ local now = tonumber(ARGV[1])
 local keep = tonumber(ARGV[2])
 local ok = 1
 local fullness = 1
-local levels = {}
+local levels, times = {}, {}
 for i = 3, #ARGV, 4 do
   local n, size, rate = tonumber(ARGV[i + 1]), tonumber(ARGV[i + 2]), tonumber(ARGV[i + 3])
   local v = redis.call('HMGET', KEYS[1], ARGV[i], ARGV[i] .. ':t')
-  local level = size
+  local level, at = size, now
   if v[1] and v[2] then
-    level = math.min(size, tonumber(v[1]) + math.max(0, now - tonumber(v[2])) * rate)
+    at = math.max(now, tonumber(v[2]))
+    level = math.min(size, tonumber(v[1]) + (math.max(0, now - tonumber(v[2])) / 1000) * rate)
   end
   levels[i] = level
+  times[i] = at
   fullness = math.min(fullness, level / size)
   if level - n < keep * size then ok = 0 end
 end
@@ -171,8 +173,9 @@ if ok == 1 then
   for i = 3, #ARGV, 4 do
     local n, size, rate = tonumber(ARGV[i + 1]), tonumber(ARGV[i + 2]), tonumber(ARGV[i + 3])
     local left = levels[i] - n
-    redis.call('HSET', KEYS[1], ARGV[i], string.format('%.17g', left), ARGV[i] .. ':t', ARGV[1])
-    ttl = math.max(ttl, math.ceil((size - left) / rate) + 1)
+    redis.call('HSET', KEYS[1], ARGV[i], string.format('%.17g', left), ARGV[i] .. ':t',
+      string.format('%.17g', times[i]))
+    ttl = math.max(ttl, math.ceil((size - left) * 1000 / rate) + 1)
   end
   redis.call('PEXPIRE', KEYS[1], ttl)
 end
@@ -489,7 +492,7 @@ export class RedisStorage implements Storage {
   ): Promise<Taken> {
     const args: (string | number)[] = [now, keep];
     for (const [k, n] of Object.entries(amounts)) {
-      args.push(k, n, allowances[k].burst, allowances[k].perSecond / 1000);
+      args.push(k, n, allowances[k].burst, allowances[k].perSecond);
     }
     const [ok, fullness] = await this.r.thQuota(`${this.prefix}quota:{${subject}}`, ...args);
     return { ok: ok === 1, fullness: Number(fullness) };
