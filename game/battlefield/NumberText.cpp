@@ -13,10 +13,10 @@ std::string Float(float value) {
     return std::string(buffer, result.ptr);
 }
 
+// A count passes through the same numbers the settled label shows, so it reads them the same
+// way: a whole number past the long range (2^63) is written as the float it is, never cast.
 std::string Truncated(float value) {
-    if (!std::isfinite(value))
-        return Float(value);
-    return std::to_string(static_cast<long long>(std::trunc(value)));
+    return Float(std::trunc(value));
 }
 
 float CountTowards(float shown, float target, float step) {

@@ -1,6 +1,6 @@
 #pragma once
 // How numbers read on screen: the hero's float in its default text form (15 shows as 15,
-// 2.5 as 2.5) and a running count truncated toward zero.
+// 2.5 as 2.5, 1e20 as 1e+20) and a running count truncated toward zero, then shown the same way.
 
 #include <string>
 

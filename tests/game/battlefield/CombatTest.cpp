@@ -77,6 +77,20 @@ TEST(Combat, FightsSettleByComparingNumbers) {
     }
 }
 
+TEST(Combat, ACountPastTheLongRangeReadsAsTheSettledLabelDoes) {
+    BattlefieldTest b(OneTower(10, Obs(5, true) + "," + Foe(500)));
+    b.hero().maxHp = 4e18f;
+    b.DropOn(1, 0);
+    b.w->RunFor(1.6);  // inside the count from 4e18 to 2e19, past 2^63 (about 9.2e18)
+    const std::string shown = Label(b.hero());
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(shown[0], '-') << shown;
+    EXPECT_GT(std::stod(shown), 9.3e18) << shown;
+    EXPECT_LT(std::stod(shown), 2e19) << shown;
+    b.w->RunFor(2.0);
+    EXPECT_EQ(Label(b.hero()), "2e+19");
+}
+
 TEST(Combat, AWeaponCountsUpAfterOneSecondForHalfASecond) {
     BattlefieldTest b(OneTower(10, Obs(5) + "," + Foe(500)));
     b.DropOn(1, 0);
