@@ -6,43 +6,26 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include "platform/Url.h"
+
 namespace beast = boost::beast;
 namespace http = boost::beast::http;
 namespace asio = boost::asio;
 
 bool HttpClient::ParseUrl(const std::string& url, HttpUrl& out, std::string& error) {
     out = HttpUrl{};
-    static const std::string scheme = "http://";
-    if (url.compare(0, scheme.size(), scheme) != 0) {
+    auto parsed = Url::Parse(url, &error);
+    if (!parsed)
+        return false;
+    if (parsed->scheme != "http") {
         error = "unsupported URL \"" + url + "\" (only http:// is supported)";
         return false;
     }
-    std::string rest = url.substr(scheme.size());
-    size_t slash = rest.find_first_of("/?");
-    std::string authority = rest.substr(0, slash);
-    out.target = slash == std::string::npos ? "/" : rest.substr(slash);
-    if (!out.target.empty() && out.target[0] == '?')
+    out.host = std::move(parsed->host);
+    out.port = std::move(parsed->port);
+    out.target = parsed->rest.empty() ? "/" : std::move(parsed->rest);
+    if (out.target[0] == '?')
         out.target = "/" + out.target;
-    if (authority.find('@') != std::string::npos) {
-        error = "URL \"" + url + "\" must not carry credentials";
-        return false;
-    }
-    size_t colon = authority.rfind(':');
-    if (colon != std::string::npos && authority.find(']') == std::string::npos) {
-        out.host = authority.substr(0, colon);
-        out.port = authority.substr(colon + 1);
-        if (out.port.empty() || out.port.find_first_not_of("0123456789") != std::string::npos ||
-            out.port.size() > 5 || std::stoi(out.port) > 65535) {
-            error = "URL \"" + url + "\" has a bad port";
-            return false;
-        }
-    } else {
-        out.host = authority;
-    }
-    if (out.host.empty()) {
-        error = "URL \"" + url + "\" has no host";
-        return false;
-    }
     return true;
 }
 

@@ -5,54 +5,20 @@
 
 #include "platform/Debug.h"
 #include "platform/MainThread.h"
+#include "platform/Url.h"
 
 using json = nlohmann::json;
 
 std::optional<SocketEndpoint> SocketEndpoint::Parse(const std::string& url, std::string* error) {
+    auto parsed = Url::Parse(url, error);
+    if (!parsed)
+        return std::nullopt;
     SocketEndpoint e;
-    std::string_view rest = url;
-    const auto scheme = rest.find("://");
-    if (scheme == std::string_view::npos) {
-        *error = "no scheme in \"" + url + "\"";
-        return std::nullopt;
-    }
-    const std::string_view s = rest.substr(0, scheme);
-    if (s == "wss" || s == "https") {
-        e.tls = true;
-    } else if (s != "ws" && s != "http") {
-        *error = "unsupported scheme \"" + std::string(s) + "\" in \"" + url + "\"";
-        return std::nullopt;
-    }
-    rest.remove_prefix(scheme + 3);
-    const auto slash = rest.find_first_of("/?");
-    std::string_view authority = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
-    if (authority.empty()) {
-        *error = "no host in \"" + url + "\"";
-        return std::nullopt;
-    }
-    std::string_view port;
-    if (authority.front() == '[') {
-        const auto close = authority.find(']');
-        if (close == std::string_view::npos) {
-            *error = "unterminated IPv6 address in \"" + url + "\"";
-            return std::nullopt;
-        }
-        e.host = std::string(authority.substr(1, close - 1));
-        if (close + 1 < authority.size() && authority[close + 1] == ':')
-            port = authority.substr(close + 2);
-    } else {
-        const auto colon = authority.rfind(':');
-        e.host = std::string(authority.substr(0, colon));
-        if (colon != std::string_view::npos)
-            port = authority.substr(colon + 1);
-    }
+    e.tls = parsed->tls();
+    e.host = std::move(parsed->host);
+    e.port = std::move(parsed->port);
     const std::string defaultPort = e.tls ? "443" : "80";
-    e.port = port.empty() ? defaultPort : std::string(port);
-    if (e.port.find_first_not_of("0123456789") != std::string::npos) {
-        *error = "bad port in \"" + url + "\"";
-        return std::nullopt;
-    }
+    std::string_view rest = parsed->rest;
     const auto q = rest.find('?');
     std::string_view path = rest.substr(0, q);
     if (q != std::string_view::npos)

@@ -76,7 +76,8 @@ TEST(SocketEndpoint, UrlsGiveHostPortPathAndHostHeader) {
         EXPECT_EQ(e->hostHeader, c.hostHeader);
     }
     for (const std::string bad :
-         {"127.0.0.1:8888", "ftp://h/", "ws://", "ws://[::1:80/", "ws://h:80x/", "ws:///x"}) {
+         {"127.0.0.1:8888", "ftp://h/", "ws://", "ws://[::1:80/", "ws://h:80x/", "ws:///x", "ws://h:99999/",
+          "ws://h:65536", "wss://[::1]:70000/", "ws://h:0/", "ws://h:/", "ws://u:p@h/"}) {
         std::string error;
         EXPECT_FALSE(SocketEndpoint::Parse(bad, &error)) << bad;
         EXPECT_FALSE(error.empty()) << bad;

@@ -133,7 +133,11 @@ TEST(HttpClient, ParsesOnlyPlainHttpUrls) {
     ASSERT_TRUE(HttpClient::ParseUrl("http://example.test", u, error));
     EXPECT_EQ(u.port, "80");
     EXPECT_EQ(u.target, "/");
-    for (const char* bad : {"https://h/x", "ftp://h", "http://:80/", "http://h:99999/", "http://u:p@h/"})
+    ASSERT_TRUE(HttpClient::ParseUrl("http://[::1]:65535", u, error)) << error;
+    EXPECT_EQ(u.host, "::1");
+    EXPECT_EQ(u.port, "65535");
+    for (const char* bad :
+         {"https://h/x", "ftp://h", "http://:80/", "http://h:99999/", "http://h:0/", "http://u:p@h/"})
         EXPECT_FALSE(HttpClient::ParseUrl(bad, u, error)) << bad;
 }
 
