@@ -16,7 +16,10 @@ int Random::Range(int minInclusive, int maxExclusive) {
     // between standard libraries: the same seed must give the same level everywhere.
     __extension__ using u128 = unsigned __int128;
     u128 r = W().random()();
-    return minInclusive + static_cast<int>((r * span) >> 64);
+    // The offset can pass INT_MAX when the range is wider than 2^31 (a level may ask for any
+    // int pair); the sum is formed in 64 bits and always lands back inside [min, max).
+    const auto offset = static_cast<int64_t>((r * span) >> 64);
+    return static_cast<int>(static_cast<int64_t>(minInclusive) + offset);
 }
 
 float Random::value() {

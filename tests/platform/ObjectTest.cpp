@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "platform/World.h"
 #include "tests/common/TestWorld.h"
 
@@ -175,6 +177,27 @@ TEST(Components, LookupsWalkSelfParentsAndChildren) {
     mid->SetActive(false);
     EXPECT_EQ(FindObjectsOfType<Probe>().size(), 1u);
     EXPECT_EQ(FindObjectsOfType<Probe>(true).size(), 2u);
+}
+
+TEST(Random, RangesWiderThanHalfTheIntsStayInsideTheirBounds) {
+    struct Case {
+        int min, max;
+    } cases[] = {{INT_MIN, INT_MAX}, {-1, INT_MAX}, {INT_MIN, 1}, {-2000000000, 2000000000}};
+    for (auto c : cases) {
+        SCOPED_TRACE(std::to_string(c.min) + ".." + std::to_string(c.max));
+        TestWorld w(WorldOptions{.seed = 7});
+        const int64_t quarter = (int64_t{c.max} - c.min) / 4;
+        bool low = false, high = false;
+        for (int i = 0; i < 200; ++i) {
+            int v = Random::Range(c.min, c.max);
+            ASSERT_GE(v, c.min);
+            ASSERT_LT(v, c.max);
+            low |= v < c.min + quarter;
+            high |= v > c.max - quarter;
+        }
+        // Both ends of the range are reached, not only the part an int offset can hold.
+        EXPECT_TRUE(low && high);
+    }
 }
 
 TEST(Random, SameSeedSameSequenceAndRangesExcludeTheUpperBound) {
