@@ -3,7 +3,8 @@
 //     tovren config FILE   print the TovrenConfig that start-up would build from FILE's text,
 //                          as one JSON object; the error that stopped the loading, if any, goes
 //                          to stderr (invalid UTF-8 in a value is printed replaced). Exit 0
-//                          either way, 2 when FILE cannot be read (or is a folder).
+//                          when every line loaded, 2 when a line stopped the loading or FILE
+//                          cannot be read (or is a folder).
 //     tovren encrypt TEXT  print TEXT encrypted the way preference records are stored
 //     tovren decrypt CIPHER
 //                          print the plain text of a stored value (exit 2 when it does not
@@ -37,6 +38,7 @@
 #include "TovrenSdk/Events.h"
 #include "TovrenSdk/ServerLogger.h"
 #include "TovrenSdk/TovrenConfig.h"
+#include "app/OptionValue.h"
 #include "app/tovren/Bench.h"
 #include "content/AppStart.h"
 #include "platform/FileUtil.h"
@@ -97,16 +99,10 @@ struct ClientOptions {
 
 // The whole value must be a number; names the option in the error.
 int ToInt(const std::string& option, const std::string& text) {
-    std::size_t used = 0;
-    int value = 0;
-    try {
-        value = std::stoi(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used == 0 || used != text.size())
+    auto value = OptionValue::Number<int>(text);
+    if (!value)
         throw std::invalid_argument(option + ": not a whole number: \"" + text + "\"");
-    return value;
+    return *value;
 }
 
 ClientOptions ParseClientOptions(int argc, char** argv) {
@@ -119,16 +115,10 @@ ClientOptions ParseClientOptions(int argc, char** argv) {
         if (option == "--url") {
             o.url = value;
         } else if (option == "--seconds") {
-            std::size_t used = 0;
-            double s = -1;
-            try {
-                s = std::stod(value, &used);
-            } catch (const std::exception&) {
-                used = 0;
-            }
-            if (used != value.size() || !(s > 0))
+            auto s = OptionValue::Number<double>(value);
+            if (!s || !(*s > 0))
                 throw std::invalid_argument("--seconds: not a positive number: \"" + value + "\"");
-            o.seconds = s;
+            o.seconds = *s;
         } else if (option == "--data-dir") {
             o.dataDir = value;
         } else if (option == "--app-version") {
@@ -270,8 +260,12 @@ int Config(const std::string& path) {
     auto loaded = Tovren::TovrenConfig::Load(TextEncoding::ToUtf8(std::move(*text)), path);
     std::cout << loaded.config.ToJson().dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
               << "\n";
-    if (loaded.error)
+    // The configuration up to the stopping line is still printed, but a script that checks the
+    // file must not take a half-loaded one for a good one.
+    if (loaded.error) {
         std::cerr << *loaded.error << "\n";
+        return 2;
+    }
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "TovrenSdk/TovrenConfig.h"
+#include "app/OptionValue.h"
 #include "content/LevelFile.h"
 #include "game/battlefield/Battle.h"
 #include "game/battlefield/Player.h"
@@ -116,16 +117,8 @@ std::vector<SimDrop> ParseDrops(const std::string& text) {
 }
 
 std::pair<int, int> ParseScreen(const std::string& text) {
-    auto x = text.find('x');
-    try {
-        size_t a = 0, b = 0;
-        if (x == std::string::npos)
-            throw std::invalid_argument("no x");
-        int w = std::stoi(text.substr(0, x), &a), h = std::stoi(text.substr(x + 1), &b);
-        if (a == x && b == text.size() - x - 1 && w >= 1 && h >= 1 && w <= 8192 && h <= 8192)
-            return {w, h};
-    } catch (const std::exception&) {
-    }
+    if (auto size = OptionValue::ScreenSize(text))
+        return *size;
     throw SimInputError("bad screen size \"" + text + "\": expected WIDTHxHEIGHT in pixels, e.g. 1080x1920");
 }
 

@@ -8,12 +8,15 @@
 // A drop is made only where the screen (1080x1920 unless --screen says otherwise) shows both the
 // hero and the floor, below the interface; otherwise the run ends as "unreachable", naming it.
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <tuple>
 
+#include "app/OptionValue.h"
 #include "app/towerhero-sim/Simulator.h"
 #include "content/AppStart.h"
 #include "platform/Debug.h"
@@ -53,18 +56,24 @@ int main(int argc, char** argv) {
                     throw SimInputError(arg + " needs a value");
                 return argv[++i];
             };
+            auto number = [&]<class T>(std::optional<T> parsed, const char* what) -> T {
+                if (!parsed)
+                    throw SimInputError(arg + " wants " + what + ", got \"" + argv[i] + "\"");
+                return *parsed;
+            };
             if (arg == "--level") {
                 options.levelFile = value();
             } else if (arg == "--index") {
-                options.index = std::stoi(value());
+                options.index = number(OptionValue::Number<int>(value()), "a whole number");
             } else if (arg == "--drops") {
                 options.drops = ParseDrops(value());
             } else if (arg == "--seed") {
-                options.seed = std::stoull(value());
+                options.seed = number(OptionValue::Number<uint64_t>(value()), "a whole number from 0");
             } else if (arg == "--data-dir") {
                 options.dataDir = value();
             } else if (arg == "--max-seconds") {
-                options.maxSeconds = std::stod(value());
+                options.maxSeconds =
+                    number(OptionValue::Number<double>(value()), "a finite number of seconds");
             } else if (arg == "--screen") {
                 std::tie(options.screenWidth, options.screenHeight) = ParseScreen(value());
             } else if (arg == "--profile") {
@@ -80,8 +89,6 @@ int main(int argc, char** argv) {
         }
     } catch (const SimInputError& e) {
         return Usage(e.what());
-    } catch (const std::exception&) {
-        return Usage("a number was expected");
     }
     if (options.levelFile.has_value() == options.index.has_value())
         return Usage("give exactly one of --level and --index");

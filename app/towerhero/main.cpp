@@ -20,9 +20,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "TovrenSdk/TovrenConfig.h"
+#include "app/OptionValue.h"
 #include "app/towerhero/LevelPreview.h"
 #include "app/towerhero/ScreenReport.h"
 #include "app/towerhero/ScreenshotPlay.h"
@@ -61,20 +63,6 @@ struct Args {
     std::exit(error.empty() ? 0 : 2);
 }
 
-bool ParseSize(const std::string& text, int& w, int& h) {
-    auto x = text.find('x');
-    if (x == std::string::npos)
-        return false;
-    try {
-        size_t a = 0, b = 0;
-        w = std::stoi(text.substr(0, x), &a);
-        h = std::stoi(text.substr(x + 1), &b);
-        return a == x && b == text.size() - x - 1 && w > 0 && h > 0 && w <= 8192 && h <= 8192;
-    } catch (...) {
-        return false;
-    }
-}
-
 Args Parse(int argc, char** argv) {
     Args a;
     std::vector<std::string> v(argv + 1, argv + argc);
@@ -92,8 +80,10 @@ Args Parse(int argc, char** argv) {
         } else if (k == "--assets-dir") {
             a.assetsDir = value;
         } else if (k == "--windowed" || k == "--size") {
-            if (!ParseSize(value, a.width, a.height))
+            auto size = OptionValue::ScreenSize(value);
+            if (!size)
                 Usage(k + " wants WIDTHxHEIGHT, got \"" + value + "\"");
+            std::tie(a.width, a.height) = *size;
             a.sizeGiven = true;
         } else if (k == "--screenshot") {
             a.screenshot = value;
@@ -102,14 +92,9 @@ Args Parse(int argc, char** argv) {
         } else if (k == "--report") {
             a.report = value;
         } else if (k == "--level") {
-            try {
-                size_t used = 0;
-                a.level = std::stoi(value, &used);
-                if (used != value.size() || *a.level < 1)
-                    throw std::invalid_argument(value);
-            } catch (...) {
+            a.level = OptionValue::Number<int>(value);
+            if (!a.level || *a.level < 1)
                 Usage("--level wants a level number from 1, got \"" + value + "\"");
-            }
         } else if (k == "--drops") {
             try {
                 a.drops = ScreenshotPlay::Parse(value);
@@ -117,14 +102,10 @@ Args Parse(int argc, char** argv) {
                 Usage(std::string("--drops: ") + e.what());
             }
         } else if (k == "--after") {
-            try {
-                size_t used = 0;
-                a.after = std::stod(value, &used);
-                if (used != value.size() || a.after < 0 || a.after > 3600)
-                    throw std::invalid_argument(value);
-            } catch (...) {
+            auto after = OptionValue::Number<double>(value);
+            if (!after || *after < 0 || *after > 3600)
                 Usage("--after wants seconds (0 to 3600), got \"" + value + "\"");
-            }
+            a.after = *after;
         } else if (k == "--tap") {
             size_t from = 0;
             while (from <= value.size()) {

@@ -129,6 +129,35 @@ TEST_F(HostileInput, TovrenConfigPrintsInvalidUtf8ReplacedAndRefusesAFolder) {
     EXPECT_EQ(folder.output, "tovren: cannot read " + dir() + "\n");
 }
 
+TEST_F(HostileInput, TovrenConfigExitsTwoWhenALineStopsTheLoading) {
+    for (const char* text : {"tovrenAppId=5\ntovrenAppId=6\n", "tovrenAppId=five\n"}) {
+        Ran run = Execute(Tool("tovren") + " config '" + File("stopped.txt", text) + "' 2>/dev/null");
+        EXPECT_EQ(run.exitCode, 2) << text;
+        // What loaded before the stopping line is still shown.
+        EXPECT_TRUE(nlohmann::json::parse(run.output, nullptr, false).is_object()) << run.output;
+    }
+}
+
+TEST_F(HostileInput, NumberOptionsThatAreNotFiniteNumbersAreUsageErrors) {
+    const std::string level = File("Level.json", Level(""));
+    struct Case {
+        std::string command;
+        int exitCode = 2;  // tovren answers every usage error with 1
+    } cases[] = {
+        {Tool("towerhero-sim") + " --level '" + level + "' --max-seconds nan"},
+        {Tool("towerhero-sim") + " --level '" + level + "' --max-seconds inf"},
+        {Tool("towerhero-sim") + " --level '" + level + "' --max-seconds 1e999"},
+        {Tool("towerhero-sim") + " --level '" + level + "' --seed -1"},
+        {Tool("towerhero-sim") + " --index 99999999999"},
+        {Tool("towerhero") + " --screenshot '" + dir() + "/s.png' --scene Splash --after nan"},
+        {Tool("tovren") + " client --url ws://127.0.0.1:9/ --seconds inf", 1},
+    };
+    for (auto& c : cases) {
+        Ran run = Execute(c.command + " 2>&1");
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.command << "\n" << run.output;
+    }
+}
+
 TEST_F(HostileInput, TheGameStartsWithTheSettingsOfItsOwnResource) {
     // The shipped assets, but for an edited "tovren-service".
     std::string assets = FileUtil::Join(dir(), "assets");
