@@ -159,7 +159,7 @@ const configSchema = z
       )
       .prefault({}),
     /** App ids the server accepts in "init_session"; absent means 1 and above. */
-    appIds: z.array(int32).min(1).max(1024).optional(),
+    appIds: z.array(int32).max(1024).optional(),
   })
   .strict()
   .superRefine((cfg, ctx) => {

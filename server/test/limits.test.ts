@@ -135,7 +135,6 @@ describe('reading the limits from the configuration', () => {
     const apps = (appIds: unknown) => () => parseGameConfig({ leaderboards: [], appIds });
     assert.deepEqual(apps([3, -2147483648])().appIds, [3, -2147483648]);
     assert.throws(apps([2 ** 31]));
-    assert.throws(apps([]));
   });
 });
 
