@@ -29,7 +29,7 @@ export function guardAttachments(conn: MessageConnection, timeoutMs: number, log
       awaited = Number(m[1]);
       if (timer) clearTimeout(timer);
       timer = setTimeout(() => {
-        log.warn(`connection ${conn.id}: closed, ${awaited} announced attachment(s) never came`);
+        log.warn('closed: announced attachments never came', { connection: conn.id, awaited });
         stop();
         conn.close();
       }, timeoutMs);

@@ -97,6 +97,16 @@ const configSchema = z
          * until the loop catches up; 0 (the default) never sheds.
          */
         shedAboveLagMs: z.number().int().min(0).max(10000).default(0),
+        /** A connection that has not started a game session by then is closed. */
+        sessionStartTimeoutMs: z.number().int().min(100).max(600000).default(10000),
+        /**
+         * Open connections from one remote address (0: no cap). Generous: a mobile carrier puts
+         * many players behind one address. Not applied with `trustForwardedFor`, where every
+         * connection comes from the proxy.
+         */
+        connectionsPerAddress: z.number().int().min(0).default(1000),
+        /** Descriptors kept free of connections, for files, store reconnects and requests. */
+        reservedDescriptors: z.number().int().min(16).max(100000).default(128),
       })
       .strict()
       .prefault({}),

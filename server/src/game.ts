@@ -107,6 +107,8 @@ export interface GameOptions {
   acceptedAt?: (socket: Socket) => number | undefined;
   /** Told how long each first handshake on a connection took from its accept. */
   onHandshake?: (ms: number) => void;
+  /** Told when a socket's first handshake succeeded. */
+  onSession?: (socket: Socket) => void;
   /** How often refusals of load are summed up in the log; 10 s unless told. */
   dropSummaryMs?: number;
 }
@@ -130,11 +132,13 @@ export class Game {
   private readonly dropped: DropSummary;
   private readonly acceptedAt: GameOptions['acceptedAt'];
   private readonly onHandshake: GameOptions['onHandshake'];
+  private readonly onSession: GameOptions['onSession'];
 
   constructor(opts: GameOptions) {
     this.dropped = new DropSummary(opts.log, opts.dropSummaryMs ?? 10000);
     this.acceptedAt = opts.acceptedAt;
     this.onHandshake = opts.onHandshake;
+    this.onSession = opts.onSession;
     this.cfg = opts.config;
     this.storage = opts.storage;
     this.log = opts.log;
@@ -305,7 +309,11 @@ export class Game {
         if (err instanceof Rejection) {
           this.drop(socket, state, name, err.code, err.detail);
         } else {
-          this.log.error(`socket ${socket.id}: "${name}" failed: ${(err as Error).stack ?? err}`);
+          this.log.error('record failed', {
+            socket: socket.id,
+            event: name,
+            error: (err as Error).stack ?? String(err),
+          });
           this.reply(
             socket,
             Events.SERVER_ERROR,
@@ -324,11 +332,14 @@ export class Game {
     if (code === 'rate_limited' || code === 'busy') {
       this.dropped.add(socket.id, event, code, detail);
     } else {
-      this.log.warn(`socket ${socket.id}: dropped "${event}" (${code}): ${detail}`);
+      this.log.warn('dropped a record', { socket: socket.id, event, code, detail });
     }
     this.reply(socket, Events.SERVER_ERROR, out.serverError(event, code, detail));
     if (state.drops >= this.cfg.rateLimits.disconnectAfterDrops) {
-      this.log.warn(`socket ${socket.id}: disconnected after ${state.drops} dropped records`);
+      this.log.warn('disconnected after too many dropped records', {
+        socket: socket.id,
+        drops: state.drops,
+      });
       socket.disconnect(true);
     }
   }
@@ -399,7 +410,7 @@ export class Game {
     }
     if (userId === null) {
       if (r.accessToken !== null) {
-        this.log.info(`socket ${socket.id}: token not accepted (unknown, expired or foreign)`);
+        this.log.info('token not accepted (unknown, expired or foreign)', { socket: socket.id });
       }
       await this.allowance(
         `addr:${state.address}`,
@@ -415,7 +426,7 @@ export class Game {
         { userId, appId: r.appId, expiresAt: now + ttl },
         now,
       );
-      this.log.info(`socket ${socket.id}: new player ${userId} (app ${r.appId})`);
+      this.log.info('new player', { socket: socket.id, user: userId, app: r.appId });
     }
     const first = state.userId === null;
     if (state.userId !== null && state.userId !== userId) socket.leave(roomOf(state.userId));
@@ -424,6 +435,7 @@ export class Game {
     socket.join(roomOf(userId));
     const [profile] = await this.profiles(userId, [{ userId, rank: 0 }], r.properties);
     this.reply(socket, Events.INIT_SESSION, out.initSession(token!, profile));
+    if (first) this.onSession?.(socket);
     const accepted = first ? this.acceptedAt?.(socket) : undefined;
     if (accepted !== undefined) this.onHandshake?.(performance.now() - accepted);
   }

@@ -1,8 +1,10 @@
 import cluster from 'node:cluster';
 import fs from 'node:fs';
 import { EnvSettings, loadGameConfig, readEnv } from './config';
-import { consoleLogger as log } from './log';
+import { QuietLogger, jsonLogger } from './log';
 import { startServer } from './server';
+
+const log = new QuietLogger(jsonLogger(), {}, true);
 
 function writePortFile(file: string, port: number): void {
   // Written whole and then renamed, so a reader never sees half a number.
@@ -43,7 +45,7 @@ async function primary(env: EnvSettings): Promise<void> {
       if (Object.keys(cluster.workers ?? {}).length === 0) process.exit(0);
       return;
     }
-    log.error(`worker ${w.process.pid} ended (${signal ?? code}); starting another`);
+    log.error('worker ended; starting another', { worker: w.process.pid, exit: signal ?? code });
     fork();
   });
   const stop = (signal: string) => {
@@ -96,6 +98,7 @@ async function main(): Promise<void> {
     server.close().then(
       () => {
         log.info('stopped');
+        log.flush();
         process.exit(0);
       },
       (err: Error) => {

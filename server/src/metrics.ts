@@ -1,3 +1,4 @@
+import v8 from 'node:v8';
 import {
   IntervalHistogram,
   RecordableHistogram,
@@ -27,6 +28,21 @@ function timings(h: RecordableHistogram): DelayFigures {
   return h.count === 0
     ? { p50Ms: 0, p99Ms: 0, maxMs: 0 }
     : { p50Ms: ms(h.percentile(50)), p99Ms: ms(h.percentile(99)), maxMs: ms(h.max) };
+}
+
+/**
+ * Memory in MB. The resident size is read from /proc, which takes a descriptor: with none free,
+ * Node throws, and the figure is then missing (null) rather than the answer. The heap's comes from
+ * V8 and always answers.
+ */
+export function memoryFigures(): { rss: number | null; heapUsed: number } {
+  let rss: number | null = null;
+  try {
+    rss = Math.round(process.memoryUsage.rss() / 1048576);
+  } catch {
+    // Out of descriptors, or no /proc.
+  }
+  return { rss, heapUsed: Math.round(v8.getHeapStatistics().used_heap_size / 1048576) };
 }
 
 /**
@@ -64,7 +80,6 @@ export class LoopMonitor {
   }
 
   snapshot() {
-    const mem = process.memoryUsage();
     return {
       eventLoopDelay: { sinceStart: figures(this.total), lastWindow: this.last },
       handshake: {
@@ -72,10 +87,7 @@ export class LoopMonitor {
         sinceStart: timings(this.shakes),
         lastWindow: this.lastShakes,
       },
-      memoryMB: {
-        rss: Math.round(mem.rss / 1048576),
-        heapUsed: Math.round(mem.heapUsed / 1048576),
-      },
+      memoryMB: memoryFigures(),
       uptimeS: Math.round(process.uptime()),
     };
   }

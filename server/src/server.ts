@@ -9,6 +9,7 @@ import { Server } from 'socket.io';
 import type { GameConfig } from './config';
 import { widenAccepts } from './accept';
 import { coalesceWrites } from './coalesce';
+import { ConnectionGuard, descriptorLimit, openDescriptors } from './connections';
 import { openConsole } from './console';
 import { DEFAULT_WEB_DIR, PlayFiles } from './play';
 import { Game } from './game';
@@ -52,6 +53,8 @@ export interface ServerOptions {
   dropSummaryMs?: number;
   /** The studio console's password; when unset, one is generated and kept in `dataDir`. */
   consoleToken?: string;
+  /** How often the load figures go to the log (tests shorten it). */
+  loadLogMs?: number;
 }
 
 export interface RunningServer {
@@ -120,10 +123,11 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
   }
 
   const loop = new LoopMonitor();
-  // io is created below, before the server listens.
+  // io and guard are made below, before the server listens.
   const stats = () => ({
     storage: storage.kind,
     connections: io.engine.clientsCount,
+    sockets: guard.figures(),
     ...loop.snapshot(),
   });
   const remote = new RemoteConfigSource(opts.remoteConfigFile, log);
@@ -162,7 +166,14 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
       return;
     }
     if (url.pathname === '/stats') {
-      return sendJson(res, 200, stats(), head);
+      let figures: ReturnType<typeof stats>;
+      try {
+        figures = stats();
+      } catch (err) {
+        log.error('figures not gathered', { error: (err as Error).message });
+        return sendJson(res, 503, { error: 'figures unavailable' }, head);
+      }
+      return sendJson(res, 200, figures, head);
     }
     if (url.pathname === '/healthz') {
       storage
@@ -173,12 +184,45 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
     }
     sendJson(res, 404, { error: 'not found' }, head);
   };
+  const limits = opts.config.limits;
   const httpServer = opts.tls
     ? https.createServer(
-        { cert: fs.readFileSync(opts.tls.cert), key: fs.readFileSync(opts.tls.key) },
+        {
+          cert: fs.readFileSync(opts.tls.cert),
+          key: fs.readFileSync(opts.tls.key),
+          handshakeTimeout: limits.sessionStartTimeoutMs,
+        },
         onRequest,
       )
     : http.createServer(onRequest);
+
+  // What the process holds now (store, console, logs) stays; the extra accept handles are yet to
+  // come, and a reserve is kept for files, reconnects and whatever a request needs.
+  const acceptHandles = opts.acceptHandles ?? DEFAULT_ACCEPT_HANDLES;
+  const fdLimit = descriptorLimit();
+  const maxOpen =
+    fdLimit === undefined
+      ? Infinity
+      : Math.max(
+          1,
+          fdLimit - (openDescriptors() ?? 0) - acceptHandles - limits.reservedDescriptors,
+        );
+  if (fdLimit !== undefined && maxOpen < 1000) {
+    log.warn('few descriptors: raise the limit (ulimit -n) to serve more players', {
+      descriptorLimit: fdLimit,
+      maxConnections: maxOpen,
+    });
+  }
+  const guard = new ConnectionGuard(
+    {
+      // Behind a proxy every connection comes from the proxy's address.
+      perAddress: opts.config.abuseLimits.trustForwardedFor ? 0 : limits.connectionsPerAddress,
+      sessionStartMs: limits.sessionStartTimeoutMs,
+      maxOpen,
+    },
+    log,
+  );
+  guard.attach(httpServer, opts.tls ? 'secureConnection' : 'connection');
 
   const io = new Server(httpServer, {
     path: '/socket.io/',
@@ -188,7 +232,10 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
     // Browsers are not clients of this server.
     cors: undefined,
   });
-  io.engine.on('connection', (conn) => coalesceWrites(conn));
+  io.engine.on('connection', (conn) => {
+    coalesceWrites(conn);
+    guard.awaitSession(conn);
+  });
   let subscriber: Redis | Cluster | undefined;
   if (opts.redisUrl) {
     const pub = redisClient();
@@ -213,6 +260,7 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
     clock,
     acceptedAt: (socket) => accepted.get(socket.request.socket),
     onHandshake: (ms) => loop.handshake(ms),
+    onSession: (socket) => guard.sessionStarted(socket.conn),
     dropSummaryMs: opts.dropSummaryMs,
   });
   game.attach(io);
@@ -225,13 +273,18 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
   const timer = setInterval(purge, PURGE_INTERVAL_MS);
   timer.unref();
   const report = setInterval(() => {
-    const s = stats();
-    const d = s.eventLoopDelay.lastWindow;
-    log.info(
-      `load: ${s.connections} connections, event loop delay p50 ${d.p50Ms} ms p99 ${d.p99Ms} ms ` +
-        `max ${d.maxMs} ms, rss ${s.memoryMB.rss} MB`,
-    );
-  }, STATS_LOG_INTERVAL_MS);
+    try {
+      const s = stats();
+      log.info('load', {
+        connections: s.connections,
+        eventLoopDelayMs: s.eventLoopDelay.lastWindow,
+        memoryMB: s.memoryMB,
+        sockets: s.sockets,
+      });
+    } catch (err) {
+      log.error('figures not gathered', { error: (err as Error).message });
+    }
+  }, opts.loadLogMs ?? STATS_LOG_INTERVAL_MS);
   report.unref();
 
   await new Promise<void>((resolve, reject) => {
@@ -244,12 +297,7 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
       resolve();
     });
   });
-  const accepts = widenAccepts(
-    httpServer,
-    opts.acceptHandles ?? DEFAULT_ACCEPT_HANDLES,
-    LISTEN_BACKLOG,
-    log,
-  );
+  const accepts = widenAccepts(httpServer, acceptHandles, LISTEN_BACKLOG, log);
   const port = (httpServer.address() as AddressInfo).port;
   const scheme = opts.tls ? 'https' : 'http';
   const host = opts.host.includes(':') ? `[${opts.host}]` : opts.host;

@@ -157,7 +157,9 @@ for (const engine of ENGINES) {
       assert.equal(await storeDump(server), dumpBefore);
       const me = await c.ask('user_info', { userId: null, properties: ['name'] });
       assert.deepEqual([me.userInfo.id, me.userInfo.properties], [c.userId, { name: 'before' }]);
-      const logged = server.log.lines.filter((l) => l.includes(`socket ${c.socket.id}: dropped`));
+      const logged = server.log.lines.filter(
+        (l) => l.startsWith('warn dropped a record') && l.includes(c.socket.id!),
+      );
       assert.equal(logged.length, BAD.length);
       c.close();
     });
@@ -199,7 +201,7 @@ for (const engine of ENGINES) {
       // A binary event packet announcing one attachment, and then nothing.
       c.socket.io.engine.send('51-["log",{"_placeholder":true,"num":0}]');
       assert.equal(await within(gone, 3000), 'transport close');
-      assert.ok(server.log.lines.some((l) => l.includes('announced attachment(s) never came')));
+      assert.ok(server.log.lines.some((l) => l.includes('announced attachments never came')));
       const me = await other.ask('user_info', { userId: null, properties: null });
       assert.equal(me.userInfo.id, other.userId);
       other.close();

@@ -1,3 +1,4 @@
+import { spawn } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -6,7 +7,7 @@ import Database from 'better-sqlite3';
 import { Cluster, Redis } from 'ioredis';
 import { io as connect, Socket } from 'socket.io-client';
 import { GameConfig, SERVER_ROOT, parseGameConfig } from '../src/config';
-import type { Logger } from '../src/log';
+import type { LogFields, Logger } from '../src/log';
 import { RunningServer, startServer } from '../src/server';
 
 /** Every wait in the tests ends by itself. */
@@ -46,6 +47,41 @@ export function redisOf(engine: EngineName): Redis | Cluster {
   return new Redis(REDIS_URL);
 }
 
+export function waitFor<T>(what: string, fn: (done: (v: T) => void) => void): Promise<T> {
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`${what}: timed out`)), WAIT_MS * 2);
+    fn((v) => {
+      clearTimeout(timer);
+      resolve(v);
+    });
+  });
+}
+
+/**
+ * Starts main.js with `env` and waits for its ready line (matched by `ready`, whose first group is
+ * the server's URL); `output()` is everything it has printed so far. With `shell`, the server is
+ * started by bash after those commands (e.g. a lowered `ulimit -n`).
+ */
+export async function startProcess(env: NodeJS.ProcessEnv, ready: RegExp, shell?: string) {
+  const main = path.join(SERVER_ROOT, 'dist', 'src', 'main.js');
+  const child = shell
+    ? spawn('bash', ['-c', `${shell}; exec "$0" "$1"`, process.execPath, main], {
+        env,
+        stdio: ['ignore', 'pipe', 'pipe'],
+      })
+    : spawn(process.execPath, [main], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let out = '';
+  child.stdout.on('data', (d) => (out += d));
+  child.stderr.on('data', (d) => (out += d));
+  const url = await waitFor<string>('ready line', (done) => {
+    child.stdout.on('data', () => {
+      const m = ready.exec(out);
+      if (m) done(m[1]);
+    });
+  });
+  return { child, url, output: () => out };
+}
+
 export function testConfig(overrides: Record<string, unknown> = {}): GameConfig {
   return parseGameConfig({
     leaderboards: [
@@ -66,16 +102,20 @@ export function testConfig(overrides: Record<string, unknown> = {}): GameConfig 
   });
 }
 
+/** Lines as "level message {fields}", for searching. */
 export class MemoryLog implements Logger {
   readonly lines: string[] = [];
-  info(msg: string) {
-    this.lines.push(`info ${msg}`);
+  private add(level: string, msg: string, fields?: LogFields) {
+    this.lines.push(`${level} ${msg}${fields ? ` ${JSON.stringify(fields)}` : ''}`);
   }
-  warn(msg: string) {
-    this.lines.push(`warn ${msg}`);
+  info(msg: string, fields?: LogFields) {
+    this.add('info', msg, fields);
   }
-  error(msg: string) {
-    this.lines.push(`error ${msg}`);
+  warn(msg: string, fields?: LogFields) {
+    this.add('warn', msg, fields);
+  }
+  error(msg: string, fields?: LogFields) {
+    this.add('error', msg, fields);
   }
 }
 
@@ -106,6 +146,7 @@ export interface ServerSetup {
   clock?: TestClock;
   tls?: { cert: string; key: string };
   dropSummaryMs?: number;
+  loadLogMs?: number;
 }
 
 const madeDirs: string[] = [];
@@ -140,6 +181,7 @@ export async function startTestServer(setup: ServerSetup): Promise<TestServer> {
     remoteConfigFile,
     tls: setup.tls,
     dropSummaryMs: setup.dropSummaryMs,
+    loadLogMs: setup.loadLogMs,
     log,
     clock: clock.now,
   });

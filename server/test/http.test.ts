@@ -127,7 +127,7 @@ describe('rate limits', () => {
     const gone = new Promise<void>((resolve) => c.socket.once('disconnect', () => resolve()));
     for (let i = 0; i < 6; i++) c.emit('user_info', { userId: null, properties: null });
     await gone;
-    assert.ok(server.log.lines.some((l) => l.includes(`socket ${id}: disconnected after`)));
+    assert.ok(server.log.lines.some((l) => l.includes('disconnected after') && l.includes(id!)));
   });
 
   it('gives one player on many sockets what one socket would get', async () => {

@@ -218,9 +218,9 @@ describe('the game in a phone browser', { skip: noBrowser || noBuild }, () => {
     await until('level 2 reported after the reload', async () =>
       (await storedLogs(server)).some((r) => r.level === '2' && r.state === 'PLAY'),
     );
-    const newPlayers = server.log.lines.filter((l) => /new player .* \(app /.test(l));
+    const newPlayers = server.log.lines.filter((l) => l.startsWith('info new player '));
     assert.equal(newPlayers.length, 1, newPlayers.join('\n'));
-    assert.match(newPlayers[0], new RegExp(`\\(app ${APP_ID}\\)`));
+    assert.match(newPlayers[0], new RegExp(`"app":${APP_ID}\\b`));
     assert.deepEqual(errors, []);
   });
 });

@@ -1,39 +1,10 @@
 import assert from 'node:assert/strict';
-import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { describe, it } from 'node:test';
 import { SERVER_ROOT } from '../src/config';
-import { Client, REDIS_URL, WAIT_MS, tempDir } from './helpers';
-
-function waitFor<T>(what: string, fn: (done: (v: T) => void) => void): Promise<T> {
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`${what}: timed out`)), WAIT_MS * 2);
-    fn((v) => {
-      clearTimeout(timer);
-      resolve(v);
-    });
-  });
-}
-
-// Starts main.js with `env` and waits for its ready line (matched by `ready`, whose first group is
-// the server's URL); `output()` is everything it has printed so far.
-async function startProcess(env: NodeJS.ProcessEnv, ready: RegExp) {
-  const child = spawn(process.execPath, [path.join(SERVER_ROOT, 'dist', 'src', 'main.js')], {
-    env,
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  let out = '';
-  child.stdout.on('data', (d) => (out += d));
-  child.stderr.on('data', (d) => (out += d));
-  const url = await waitFor<string>('ready line', (done) => {
-    child.stdout.on('data', () => {
-      const m = ready.exec(out);
-      if (m) done(m[1]);
-    });
-  });
-  return { child, url, output: () => out };
-}
+import { Client, REDIS_URL, startProcess, tempDir, waitFor } from './helpers';
 
 describe('the server process', () => {
   it('logs one ready line, serves, and stops cleanly on SIGTERM', async () => {
