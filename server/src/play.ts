@@ -2,6 +2,7 @@ import fs from 'node:fs';
 import type http from 'node:http';
 import path from 'node:path';
 import zlib from 'node:zlib';
+import { OpenFile, closeFile, openInside, sendFile } from './static-file';
 
 const TYPES: Record<string, string> = {
   '.html': 'text/html; charset=utf-8',
@@ -22,49 +23,75 @@ const HEADERS = {
   'Referrer-Policy': 'no-referrer',
 };
 
+function etagOf(size: number, mtimeMs: number): string {
+  return `"${size.toString(16)}-${Math.floor(mtimeMs).toString(16)}"`;
+}
+
 /** The project's own browser build, when `WEB_DIR` is not set. */
 export const DEFAULT_WEB_DIR = path.resolve(__dirname, '../../../build-web');
 
-interface File {
-  full: string;
-  body: Buffer;
-  gzip: Buffer | null;
+/** Files up to this size are compressed on the spot; larger ones on the side, while sent as they are. */
+const COMPRESS_AT_ONCE = 256 * 1024;
+/** Larger files are always sent as they are. */
+const COMPRESS_AT_MOST = 256 * 1048576;
+
+/** A compressed copy of one version of a file. */
+interface Packed {
   etag: string;
+  gzip: Buffer;
 }
 
+const COMPRESSED = new Set(Object.keys(TYPES).filter((t) => t !== '.png'));
+
 /**
- * The browser build of the game at /play/. Only files found in the build folder are served, by
- * exact name, so no request path ever reaches the file system. Files are read (and compressed)
- * once per build: a new build, seen by its changed modification time, is picked up.
+ * The browser build of the game at /play/. Only files of the build folder itself are served, by
+ * exact name, and never through a link that leads out of it (see `openInside`). Bytes are sent
+ * from the disk as they are read; a compressed copy is kept per version of a file (seen by its
+ * size and modification time), made at once for small files and in the thread pool for large ones,
+ * which go out uncompressed until it is ready.
  */
 export class PlayFiles {
   private readonly dir: string;
-  private cache = new Map<string, File>();
+  private readonly packed = new Map<string, Packed>();
+  private readonly packing = new Set<string>();
 
   constructor(dir: string) {
     // A build folder holds the page in site/; WEB_DIR may name either.
     this.dir = fs.existsSync(path.join(dir, 'site', 'index.html')) ? path.join(dir, 'site') : dir;
   }
 
-  private file(name: string): File | null {
-    if (!/^[A-Za-z0-9_.-]+$/.test(name) || name.startsWith('.') || !TYPES[path.extname(name)])
-      return null;
-    const full = path.join(this.dir, name);
-    let stat: fs.Stats;
-    try {
-      stat = fs.statSync(full);
-    } catch {
-      return null;
+  /** The compressed copy of this version, if there is one; starts making it if it should. */
+  private gzipOf(name: string, file: OpenFile, etag: string): Buffer | null {
+    if (!COMPRESSED.has(path.extname(name)) || file.size > COMPRESS_AT_MOST) return null;
+    const known = this.packed.get(name);
+    if (known?.etag === etag) return known.gzip;
+    if (file.size <= COMPRESS_AT_ONCE) {
+      const body = Buffer.alloc(file.size);
+      if (fs.readSync(file.fd, body, 0, file.size, 0) !== file.size) return null;
+      const gzip = zlib.gzipSync(body, { level: 9 });
+      this.packed.set(name, { etag, gzip });
+      return gzip;
     }
-    if (!stat.isFile()) return null;
-    const etag = `"${stat.size.toString(16)}-${Math.floor(stat.mtimeMs).toString(16)}"`;
-    const known = this.cache.get(name);
-    if (known && known.etag === etag) return known;
-    const body = fs.readFileSync(full);
-    const text = !['.png'].includes(path.extname(name));
-    const file = { full, body, gzip: text ? zlib.gzipSync(body, { level: 9 }) : null, etag };
-    this.cache.set(name, file);
-    return file;
+    const key = `${name} ${etag}`;
+    if (this.packing.has(key)) return null;
+    this.packing.add(key);
+    const parts: Buffer[] = [];
+    const source = fs.createReadStream(file.real, { start: 0, end: file.size - 1 });
+    const zip = zlib.createGzip({ level: 9 });
+    source.on('error', () => zip.destroy());
+    zip.on('data', (d: Buffer) => parts.push(d));
+    zip.on('error', () => this.packing.delete(key));
+    zip.on('end', () => {
+      this.packing.delete(key);
+      // Kept only if the file is still the version it was made from.
+      fs.stat(file.real, (err, stat) => {
+        if (!err && etagOf(stat.size, stat.mtimeMs) === etag) {
+          this.packed.set(name, { etag, gzip: Buffer.concat(parts) });
+        }
+      });
+    });
+    source.pipe(zip);
+    return null;
   }
 
   /** Answers requests below /play; false for every other path. */
@@ -82,7 +109,7 @@ export class PlayFiles {
       return true;
     }
     const name = url.pathname.slice('/play/'.length) || 'index.html';
-    const file = this.file(name);
+    const file = openInside(this.dir, name, TYPES, false);
     if (!file) {
       const built = fs.existsSync(path.join(this.dir, 'index.html'));
       res.writeHead(built ? 404 : 503, { 'Content-Type': 'text/plain; charset=utf-8', ...HEADERS });
@@ -95,24 +122,34 @@ export class PlayFiles {
       );
       return true;
     }
+    const etag = etagOf(file.size, file.mtimeMs);
     const headers: http.OutgoingHttpHeaders = {
       'Content-Type': TYPES[path.extname(name)],
       'Cache-Control': 'no-cache',
-      ETag: file.etag,
+      ETag: etag,
       Vary: 'Accept-Encoding',
       ...HEADERS,
     };
-    if (req.headers['if-none-match'] === file.etag) {
+    if (req.headers['if-none-match'] === etag) {
+      closeFile(file);
       res.writeHead(304, headers);
       res.end();
       return true;
     }
-    const gzip = file.gzip && /\bgzip\b/.test(String(req.headers['accept-encoding'] ?? ''));
-    const body = gzip ? file.gzip! : file.body;
-    if (gzip) headers['Content-Encoding'] = 'gzip';
-    headers['Content-Length'] = body.length;
+    const gzip = /\bgzip\b/.test(String(req.headers['accept-encoding'] ?? ''))
+      ? this.gzipOf(name, file, etag)
+      : null;
+    if (gzip) {
+      closeFile(file);
+      headers['Content-Encoding'] = 'gzip';
+      headers['Content-Length'] = gzip.length;
+      res.writeHead(200, headers);
+      res.end(head ? undefined : gzip);
+      return true;
+    }
+    headers['Content-Length'] = file.size;
     res.writeHead(200, headers);
-    res.end(head ? undefined : body);
+    sendFile(res, file, head);
     return true;
   }
 }
