@@ -38,6 +38,8 @@ export interface ConnectionLimits {
   sessionStartMs: number;
   /** Connections the process may hold in all; beyond, newcomers are closed at once. */
   maxOpen: number;
+  /** The process's descriptor limit, for the figures. */
+  descriptorLimit?: number;
 }
 
 /** An Engine.IO connection as far as this guard needs it. */
@@ -96,6 +98,7 @@ export class ConnectionGuard {
 
   figures() {
     return {
+      descriptorLimit: this.limits.descriptorLimit ?? null,
       open: this.open,
       maxOpen: Number.isFinite(this.limits.maxOpen) ? this.limits.maxOpen : null,
       perAddress: this.limits.perAddress || null,

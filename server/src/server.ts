@@ -219,6 +219,7 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
       perAddress: opts.config.abuseLimits.trustForwardedFor ? 0 : limits.connectionsPerAddress,
       sessionStartMs: limits.sessionStartTimeoutMs,
       maxOpen,
+      descriptorLimit: fdLimit,
     },
     log,
   );

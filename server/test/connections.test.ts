@@ -128,6 +128,24 @@ describe('connections that hold descriptors', () => {
 });
 
 describe('a server at a low descriptor limit', () => {
+  it('raises its soft descriptor limit to the hard one as it starts', async () => {
+    const hard = /^Max open files\s+\d+\s+(\d+)/m.exec(
+      fs.readFileSync('/proc/self/limits', 'utf8'),
+    );
+    assert.ok(hard, 'a hard limit on open files');
+    const { child, url } = await startProcess(
+      { ...process.env, PORT: '0', HOST: '127.0.0.1', DATA_DIR: tempDir('fds'), REDIS_URL: '' },
+      READY,
+      'ulimit -Sn 256',
+    );
+    try {
+      const r = await getJson(`${url}/stats`);
+      assert.equal(r.body.sockets.descriptorLimit, Number(hard[1]));
+    } finally {
+      child.kill('SIGTERM');
+    }
+  });
+
   it('refuses what it cannot hold and keeps serving /stats and players', async () => {
     const dir = tempDir('fds');
     const config = path.join(dir, 'server.json');
