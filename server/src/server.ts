@@ -223,7 +223,6 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
     },
     log,
   );
-  guard.attach(httpServer, opts.tls ? 'secureConnection' : 'connection');
 
   const io = new Server(httpServer, {
     path: '/socket.io/',
@@ -233,6 +232,9 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
     // Browsers are not clients of this server.
     cors: undefined,
   });
+  // After Socket.IO, which takes the server's request listeners for the paths it leaves alone:
+  // the guard must see its requests too.
+  guard.attach(httpServer, opts.tls ? 'secureConnection' : 'connection');
   io.engine.on('connection', (conn) => {
     coalesceWrites(conn);
     guard.awaitSession(conn);

@@ -83,20 +83,26 @@ describe('connections that hold descriptors', () => {
     assert.equal(after.refusedPerAddress - before.refusedPerAddress, 4);
     assert.equal(after.closedWithoutSession - before.closedWithoutSession, 5);
 
-    // Socket.IO: a connection that never shakes hands is closed; one that does stays.
-    const silent = await Client.open(server.url);
-    const playing = await Client.open(server.url);
-    await playing.init();
-    const gone = await waitFor<string>('silent client closed', (done) =>
-      silent.socket.once('disconnect', (why) => done(why)),
-    );
-    assert.equal(gone, 'transport close');
-    assert.ok(playing.socket.connected);
-    const me = await playing.ask('user_info', { userId: null, properties: null });
-    assert.equal(me.userInfo.id, playing.userId);
-    playing.close();
     idle.end();
   });
+
+  for (const transport of ['websocket', 'polling']) {
+    it(`closes a Socket.IO connection that does not shake hands in time, over ${transport}`, async () => {
+      const opts = { transports: [transport] };
+      const playing = await Client.open(server.url, opts);
+      await playing.init();
+      // Opened after the player: once it is closed, the player's time is up too.
+      const silent = await Client.open(server.url, opts);
+      const gone = await waitFor<string>('silent client closed', (done) =>
+        silent.socket.once('disconnect', (why) => done(why)),
+      );
+      assert.equal(gone, 'transport close');
+      assert.ok(playing.socket.connected);
+      const me = await playing.ask('user_info', { userId: null, properties: null });
+      assert.equal(me.userInfo.id, playing.userId);
+      playing.close();
+    });
+  }
 
   it('answers /stats and logs the load when the memory figure cannot be read', async () => {
     const local = await startTestServer({ engine: 'sqlite', loadLogMs: 50 });
