@@ -39,6 +39,23 @@ export interface AddressRule {
   anyProxies: boolean;
 }
 
+/** The rule as the configuration's `abuseLimits` sets it. */
+export function addressRule(limits: {
+  trustForwardedFor: boolean;
+  trustedProxies: string[];
+}): AddressRule {
+  return {
+    trustForwardedFor: limits.trustForwardedFor,
+    proxies: proxyList(limits.trustedProxies),
+    anyProxies: limits.trustedProxies.length > 0,
+  };
+}
+
+/** Whether `peer` is a proxy by the rule, whose connections carry many clients' traffic. */
+export function isProxyPeer(peer: string, rule: AddressRule): boolean {
+  return rule.anyProxies ? listed(rule.proxies, plain(peer)) : rule.trustForwardedFor;
+}
+
 /**
  * The address a connection is counted under. X-Forwarded-For is read only as configured: from
  * listed proxies, the last entry that is not itself a listed proxy (each proxy appends the peer it

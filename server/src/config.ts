@@ -101,8 +101,8 @@ const configSchema = z
         sessionStartTimeoutMs: z.number().int().min(100).max(600000).default(10000),
         /**
          * Open connections from one remote address (0: no cap). Generous: a mobile carrier puts
-         * many players behind one address. Not applied with `trustForwardedFor`, where every
-         * connection comes from the proxy.
+         * many players behind one address. Not applied to proxies (`trustedProxies`, or every
+         * peer with `trustForwardedFor` alone), whose connections are their clients'.
          */
         connectionsPerAddress: z.number().int().min(0).default(1000),
         /** Descriptors kept free of connections, for files, store reconnects and requests. */

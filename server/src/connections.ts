@@ -34,6 +34,8 @@ export function openDescriptors(): number | undefined {
 export interface ConnectionLimits {
   /** Open connections per remote address; 0: no cap. */
   perAddress: number;
+  /** Peers the cap does not apply to (proxies, whose connections are many clients'). */
+  uncapped?: (address: string) => boolean;
   /** A connection that has not started a game session (or sent an HTTP request) by then is closed. */
   sessionStartMs: number;
   /** Connections the process may hold in all; beyond, newcomers are closed at once. */
@@ -120,7 +122,7 @@ export class ConnectionGuard {
     const address = socket.remoteAddress ?? '';
     const cap = this.limits.perAddress;
     const held = this.byAddress.get(address) ?? 0;
-    if (cap > 0 && held >= cap) {
+    if (cap > 0 && held >= cap && !this.limits.uncapped?.(address)) {
       this.counts.perAddress++;
       socket.destroy();
       this.log.warn('connection refused: too many from one address', { address, open: held });

@@ -2,7 +2,7 @@ import crypto from 'node:crypto';
 import type { Server, Socket } from 'socket.io';
 import { guardAttachments, hasBinary } from './attachments';
 import { DropSummary } from './drops';
-import { AddressRule, clientAddress, proxyList } from './address';
+import { AddressRule, addressRule, clientAddress } from './address';
 import { BoardConfig, GameConfig, RateConfig, appServed, effectiveLimits } from './config';
 import type { Logger } from './log';
 import { LagGuard } from './metrics';
@@ -152,11 +152,7 @@ export class Game {
     }));
     this.notices = new TokenBucket(rl.rankNotices, Date.now());
     const A = this.cfg.abuseLimits;
-    this.addressRule = {
-      trustForwardedFor: A.trustForwardedFor,
-      proxies: proxyList(A.trustedProxies),
-      anyProxies: A.trustedProxies.length > 0,
-    };
+    this.addressRule = addressRule(A);
     if (A.trustForwardedFor && A.trustedProxies.length === 0) {
       this.log.warn(
         'abuseLimits.trustForwardedFor is on without abuseLimits.trustedProxies: any client can ' +

@@ -8,6 +8,7 @@ import { Cluster, Redis } from 'ioredis';
 import { Server } from 'socket.io';
 import type { GameConfig } from './config';
 import { widenAccepts } from './accept';
+import { addressRule, isProxyPeer } from './address';
 import { coalesceWrites } from './coalesce';
 import { ConnectionGuard, descriptorLimit, openDescriptors } from './connections';
 import { openConsole } from './console';
@@ -213,10 +214,12 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
       maxConnections: maxOpen,
     });
   }
+  const proxies = addressRule(opts.config.abuseLimits);
   const guard = new ConnectionGuard(
     {
-      // Behind a proxy every connection comes from the proxy's address.
-      perAddress: opts.config.abuseLimits.trustForwardedFor ? 0 : limits.connectionsPerAddress,
+      perAddress: limits.connectionsPerAddress,
+      // A proxy's connections are its clients'; they are capped where the proxy is.
+      uncapped: (address) => isProxyPeer(address, proxies),
       sessionStartMs: limits.sessionStartTimeoutMs,
       maxOpen,
       descriptorLimit: fdLimit,

@@ -86,6 +86,24 @@ describe('connections that hold descriptors', () => {
     idle.end();
   });
 
+  it('leaves connections from a listed proxy uncapped, and still times them', async () => {
+    const behind = await startTestServer({
+      engine: 'sqlite',
+      config: testConfig({
+        limits: { connectionsPerAddress: 2, sessionStartTimeoutMs: 300 },
+        abuseLimits: { trustedProxies: ['127.0.0.1'] },
+      }),
+    });
+    try {
+      const idle = idleSockets(behind.port, 5);
+      await idle.closedAtLeast(5);
+      const s = (await getJson(`${behind.url}/stats`)).body.sockets;
+      assert.deepEqual([s.refusedPerAddress, s.closedWithoutSession], [0, 5]);
+    } finally {
+      await behind.close();
+    }
+  });
+
   for (const transport of ['websocket', 'polling']) {
     it(`closes a Socket.IO connection that does not shake hands in time, over ${transport}`, async () => {
       const opts = { transports: [transport] };
