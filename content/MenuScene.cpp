@@ -33,6 +33,7 @@
 #include "platform/Camera.h"
 #include "platform/Registration.h"
 #include "platform/Render.h"
+#include "platform/World.h"
 #include "platform/ui/PickerWheel.h"
 #include "platform/ui/ScrollRect.h"
 
@@ -297,6 +298,49 @@ void BuildSettings(GameObject* panel, SoundManager* sound) {
     }
 }
 
+// ---------------------------------------------------------------- saved data
+
+// Tells the player, once a run, that stored progress could not be used as it was. Without it a
+// level or coins gone, or a game that is quietly not being saved, would look like the game's
+// own fault, and the player might play on (and lose more) instead of looking at the data folder.
+class SavedDataNotice : public Behaviour<SavedDataNotice> {
+public:
+    Ref<GameObject> panel;
+    Ref<UIText> detail;
+
+    void Start() override {
+        World* world = World::current();
+        if (!panel || !world || world->dataProblemsShown || world->dataProblems().empty())
+            return;
+        bool notSaved = false;
+        for (const auto& problem : world->dataProblems()) notSaved = notSaved || problem.notSaved;
+        if (detail)
+            detail->text =
+                notSaved ? "It is kept safe, but this game will not be saved." : "A copy of it was kept.";
+        world->dataProblemsShown = true;
+        panel->SetActive(true);
+        panel->transform.SetAsLastSibling();
+    }
+    const char* TypeName() const override { return "SavedDataNotice"; }
+};
+
+void BuildSavedDataNotice(GameObject* canvas) {
+    GameObject* panel = Ui::Panel(canvas, "SavedDataNotice", {540, 960}, {960, 460}, "panel");
+    Ui::Label(panel, "Message", {540, 1030}, "Saved progress could not be read.", 50);
+    UIText* detail = Ui::Label(panel, "Message2", {540, 950}, "", 40);
+    Ui::MakeButton(
+        panel, "OkButton", {540, 820}, {300, 120}, "OK",
+        [ref = Ref<GameObject>(panel)] {
+            if (ref)
+                ref->SetActive(false);
+        },
+        "button");
+    panel->SetActive(false);
+    auto* notice = canvas->AddComponent<SavedDataNotice>();
+    notice->panel = panel;
+    notice->detail = detail;
+}
+
 // ---------------------------------------------------------------- level list
 
 void BuildLevels(GameObject* panel, LvManager* manager) {
@@ -433,4 +477,5 @@ TH_REGISTER_SCENE("Menu") {
     noVideo->transform.SetAsLastSibling();
     noVideo->SetActive(false);
     manager->NoAdsRp = noVideo;
+    BuildSavedDataNotice(canvas);
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,13 @@ bool Allowed(const char* step) {
 
 std::string ErrorText(const char* step, const std::string& path) {
     return std::string(step) + " failed for " + path + ": " + std::strerror(errno ? errno : EIO);
+}
+
+// Every save of this process gets its own temporary name: two processes (or two threads) saving
+// the same file must never write through, truncate or rename each other's half-written copy.
+std::string TempNameFor(const std::string& path) {
+    static std::atomic<unsigned long> counter{0};
+    return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
 }
 
 }  // namespace
@@ -46,7 +54,7 @@ std::optional<std::string> ReadText(const std::string& path) {
 }
 
 std::string WriteAtomic(const std::string& path, std::string_view content) {
-    const std::string temp = path + ".tmp";
+    const std::string temp = TempNameFor(path);
     errno = 0;
     int fd = Allowed("open") ? ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
     if (fd < 0)
@@ -82,6 +90,29 @@ std::string WriteAtomic(const std::string& path, std::string_view content) {
         return error;
     }
     return {};
+}
+
+std::optional<std::string> KeepCopyAside(const std::string& path, long long stamp) {
+    auto content = ReadText(path);
+    if (!content)
+        return std::nullopt;
+    const fs::path file(path);
+    const std::string prefix = file.filename().string() + ".bad-";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(file.parent_path(), ec)) {
+        std::error_code sizeError;
+        if (!entry.path().filename().string().starts_with(prefix) || !entry.is_regular_file(sizeError) ||
+            entry.file_size(sizeError) != content->size() || sizeError)
+            continue;
+        if (ReadText(entry.path().string()) == content)
+            return entry.path().string();
+    }
+    std::string backup = path + ".bad-" + std::to_string(stamp);
+    for (int n = 1; Exists(backup); ++n)
+        backup = path + ".bad-" + std::to_string(stamp) + "-" + std::to_string(n);
+    if (!WriteAtomic(backup, *content).empty())
+        return std::nullopt;
+    return backup;
 }
 
 bool Exists(const std::string& path) {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "platform/Camera.h"
+#include "platform/DataFolderLock.h"
 #include "platform/Debug.h"
 #include "platform/FileUtil.h"
 #include "platform/MainThread.h"
@@ -58,6 +59,10 @@ World::World(WorldOptions options) : options_(std::move(options)) {
         options_.dataDir = tempDataDir_;
     }
     FileUtil::MakeDirs(options_.dataDir);
+    // Before anything reads the folder: a second game on it must not even load what the first
+    // one is about to overwrite. A fresh folder made for this world alone has no other user.
+    if (tempDataDir_.empty())
+        dataLock_ = std::make_unique<DataFolderLock>(options_.dataDir);
     if (options_.assetsDir.empty())
         options_.assetsDir = TH_DEFAULT_ASSETS_DIR;
     screenWidth_ = options_.screenWidth;
@@ -66,6 +71,8 @@ World::World(WorldOptions options) : options_(std::move(options)) {
     previous_ = g_current;
     g_current = this;
     prefs_ = std::make_unique<PlayerPrefs>(FileUtil::Join(options_.dataDir, "settings.json"));
+    if (prefs_->damaged())
+        ReportDataProblem(prefs_->path(), prefs_->savesBlocked());
     audioLog_ = std::make_unique<AudioPlayLog>();
     serial_ = ++g_worldsMade;
 }
@@ -92,6 +99,16 @@ World* World::current() {
 
 PlayerPrefs& World::prefs() {
     return *prefs_;
+}
+
+void World::ReportDataProblem(const std::string& file, bool notSaved) {
+    for (DataProblem& p : dataProblems_) {
+        if (p.file == file) {
+            p.notSaved = p.notSaved || notSaved;
+            return;
+        }
+    }
+    dataProblems_.push_back({file, notSaved});
 }
 
 // ---------------------------------------------------------------- frame

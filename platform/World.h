@@ -31,6 +31,7 @@
 #include "platform/Physics2D.h"
 
 class PlayerPrefs;
+class DataFolderLock;
 class CameraBrain;
 class AudioPlayLog;
 namespace detail {
@@ -38,7 +39,10 @@ struct TweenState;
 }
 
 struct WorldOptions {
-    std::string dataDir;    // persistent data path; a fresh temporary folder when empty
+    // Persistent data path; a fresh temporary folder when empty. A world given a folder holds
+    // its lock (DataFolderLock) for as long as it lives: a second world given the same folder,
+    // in this process or another, throws DataFolderInUse.
+    std::string dataDir;
     std::string assetsDir;  // packaged data; the build's assets folder when empty
     uint64_t seed = 1;
     int screenWidth = 1080;
@@ -132,6 +136,17 @@ public:
 
     // ---- services ----
     PlayerPrefs& prefs();
+    // Stored data that could not be used as it was (the settings store, the player record):
+    // the menu tells the player once a run. `notSaved`: that file is left as it was and not
+    // written this run, so what is played now is not kept.
+    struct DataProblem {
+        std::string file;
+        bool notSaved = false;
+    };
+    void ReportDataProblem(const std::string& file, bool notSaved);
+    const std::vector<DataProblem>& dataProblems() const { return dataProblems_; }
+    // Set once the player has been told.
+    bool dataProblemsShown = false;
     // What this world's audio sources played (AudioSource::Log reads the current world's).
     AudioPlayLog& audioLog() { return *audioLog_; }
     // Tells worlds apart for as long as the program runs (an address may be reused).
@@ -224,6 +239,8 @@ private:
     bool quitNotified_ = false;
     std::string tempDataDir_;
 
+    std::unique_ptr<DataFolderLock> dataLock_;
+    std::vector<DataProblem> dataProblems_;
     std::unique_ptr<PlayerPrefs> prefs_;
     std::unique_ptr<AudioPlayLog> audioLog_;
     std::uint64_t serial_;

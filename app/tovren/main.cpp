@@ -41,6 +41,7 @@
 #include "app/OptionValue.h"
 #include "app/tovren/Bench.h"
 #include "content/AppStart.h"
+#include "platform/DataFolderLock.h"
 #include "platform/FileUtil.h"
 #include "platform/MainThread.h"
 #include "platform/OrderedJson.h"
@@ -175,7 +176,14 @@ int Client(int argc, char** argv) {
     WorldOptions worldOptions;
     worldOptions.dataDir = options.dataDir;
     worldOptions.version = options.appVersion;
-    World world(worldOptions);
+    std::optional<World> made;
+    try {
+        made.emplace(worldOptions);
+    } catch (const DataFolderInUse& e) {
+        std::cerr << "tovren client: " << e.what() << "\n";
+        return 1;
+    }
+    World& world = *made;
     MainThread::BindToCurrentThread();
     AppStart::Run();
     if (options.appId) {

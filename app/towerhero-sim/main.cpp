@@ -19,6 +19,7 @@
 #include "app/OptionValue.h"
 #include "app/towerhero-sim/Simulator.h"
 #include "content/AppStart.h"
+#include "platform/DataFolderLock.h"
 #include "platform/Debug.h"
 
 namespace {
@@ -102,5 +103,8 @@ int main(int argc, char** argv) {
     } catch (const SimInputError& e) {
         std::cerr << "towerhero-sim: " << e.what() << "\n";
         return 2;
+    } catch (const DataFolderInUse& e) {
+        std::cerr << "towerhero-sim: " << e.what() << "\n";
+        return 1;
     }
 }

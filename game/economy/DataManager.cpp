@@ -17,22 +17,6 @@ namespace {
 // The record takes a few hundred bytes; a file far larger is not one of ours.
 constexpr std::uintmax_t kMaxFileBytes = 1 << 20;
 
-// The backup beside `path` that holds exactly `content`, if there is one.
-std::string BackupHolding(const std::string& path, const std::string& content) {
-    const fs::path file(path);
-    const std::string prefix = file.filename().string() + ".bad-";
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(file.parent_path(), ec)) {
-        std::error_code sizeError;
-        if (!entry.path().filename().string().starts_with(prefix) ||
-            entry.file_size(sizeError) != content.size() || sizeError)
-            continue;
-        if (FileUtil::ReadText(entry.path().string()) == content)
-            return entry.path().string();
-    }
-    return {};
-}
-
 }  // namespace
 
 std::string DataManager::GetFilePath(const std::string& fileName) const {
@@ -93,6 +77,8 @@ void DataManager::Load() {
 
     std::string backup;
     bool kept = KeepAside(path, backup);
+    if (World* world = World::current())
+        world->ReportDataProblem(path, !kept);
     std::string where = kept ? "kept as " + backup : "left in place and not written over this session";
     if (!problem.empty()) {
         Debug::LogError("Player data file " + path + " is damaged (" + problem + "); " + where +
@@ -106,25 +92,15 @@ void DataManager::Load() {
 
 bool DataManager::KeepAside(const std::string& path, std::string& backup) {
     // The same damaged file is loaded by every load until the next save replaces it (the wallet
-    // and the level manager both load): one copy of each damaged content is enough.
-    if (auto content = FileUtil::ReadText(path)) {
-        backup = BackupHolding(path, *content);
-        if (!backup.empty())
-            return true;
-    }
+    // and the level manager both load): one copy of each damaged content is enough. The file is
+    // never moved: while the copy cannot be made it is the only one of the player's record.
     auto stamp =
         std::chrono::duration_cast<std::chrono::seconds>(WallClock::UtcNow().time_since_epoch()).count();
-    backup = path + ".bad-" + std::to_string(stamp);
-    for (int n = 1; FileUtil::Exists(backup); ++n)
-        backup = path + ".bad-" + std::to_string(stamp) + "-" + std::to_string(n);
-    std::error_code ec;
-    if (fs::copy_file(path, backup, ec))
+    auto kept = FileUtil::KeepCopyAside(path, stamp);
+    if (kept) {
+        backup = *kept;
         return true;
-    // A file we cannot read cannot be copied either; moving it keeps it all the same.
-    ec.clear();
-    fs::rename(path, backup, ec);
-    if (!ec)
-        return true;
+    }
     doNotOverwrite_ = path;
     return false;
 }

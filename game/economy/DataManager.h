@@ -6,9 +6,10 @@
 // A save never destroys what was there: the new text goes to a temporary file that is flushed
 // and renamed over the old one, so a crash leaves the old record or the new one. A save that
 // fails is logged with the path and the game goes on; the next save writes the whole record
-// again. A file that cannot be understood is kept beside it ("player.txt.bad-<time>", once for
-// each damaged content however often it is loaded) before the game goes on with a fresh
-// record, so nothing the player had is overwritten unseen.
+// again. A file that cannot be understood is copied beside it ("player.txt.bad-<time>", once for
+// each damaged content however often it is loaded) before the game goes on with the members
+// that were good, so nothing the player had is overwritten unseen. When no copy can be made (a
+// full disk, a file that cannot be read) the file stays where it is and is not saved over.
 
 #include <memory>
 #include <string>
@@ -39,8 +40,9 @@ public:
     const char* TypeName() const override { return "DataManager"; }
 
 private:
-    // Keeps a copy of a file we could not load beside it; true when a copy (or the file itself,
-    // moved) is safe there. Returns the backup path through `backup`.
+    // Keeps a copy of a file we could not load beside it; true when the copy is safe there,
+    // with its path in `backup`. The file itself is never moved: when no copy can be made it
+    // stays in place and is not written over by this component.
     bool KeepAside(const std::string& path, std::string& backup);
 
     // A damaged file that could not be kept aside is not written over for the rest of the run.

@@ -1,9 +1,9 @@
 #include "game/economy/UserData.h"
 
-#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "platform/JsonInput.h"
+#include "platform/JsonNumbers.h"
 
 namespace {
 
@@ -17,21 +17,10 @@ std::string Shown(const json& value) {
 }
 
 bool ReadInt(const json& value, int32_t& out) {
-    if (value.is_number_unsigned()) {
-        auto v = value.get<uint64_t>();
-        if (v > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
-            return false;
-        out = static_cast<int32_t>(v);
-        return true;
-    }
-    if (value.is_number_integer()) {
-        auto v = value.get<int64_t>();
-        if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-            return false;
-        out = static_cast<int32_t>(v);
-        return true;
-    }
-    return false;
+    auto v = JsonNumbers::WholeInt32(value);
+    if (v)
+        out = *v;
+    return v.has_value();
 }
 
 bool ReadList(const json& value, std::vector<int32_t>& out) {

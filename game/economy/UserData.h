@@ -28,10 +28,10 @@ struct UserData {
     std::string ToJson() const;
 
     // Overlays the members of `json` onto this record. A text that is not one JSON object
-    // throws UserDataFormatError and leaves the record as it was. A member of the wrong type
-    // (a string where a number belongs, a number outside 32 bits) is skipped, so the field keeps
-    // its value, and is reported in the returned list, one line per member naming it and its
-    // value.
+    // throws UserDataFormatError and leaves the record as it was. A whole number written as a
+    // float (250.0) is that number. A member of the wrong type (a string where a number belongs,
+    // a fraction, a number outside 32 bits) is skipped, so the field keeps its value, and is
+    // reported in the returned list, one line per member naming it and its value.
     std::vector<std::string> FromJsonOverwrite(std::string_view json);
 };
 

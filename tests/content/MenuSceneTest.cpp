@@ -14,6 +14,7 @@
 #include "platform/PlayerPrefs.h"
 #include "platform/Render.h"
 #include "platform/ui/ButtonLookup.h"
+#include "platform/ui/UI.h"
 #include "tests/common/TestWorld.h"
 
 namespace {
@@ -97,6 +98,51 @@ TEST_F(MenuScene, ASkinBoughtAndEquippedInTheShopIsWornInTheNextLevelAndTheMusic
     EXPECT_EQ(hero->GetComponent<SkeletonAnimation>()->skin, "Skin_Pistol");
     EXPECT_EQ(BackgroundMusic::backgroundMusic->BGM.get(), music) << "the same song goes on";
     EXPECT_TRUE(music->isPlaying());
+}
+
+}  // namespace
+
+namespace {
+
+// Stored progress the game could not use as it was is not passed over in silence: the menu says
+// so once a run, and whether this game is being saved at all.
+TEST(MenuSavedDataNotice, StoredProgressThatCouldNotBeReadIsToldOnceARun) {
+    struct Case {
+        const char* what;
+        std::string settings;  // empty: a folder in the file's place
+        const char* detail;    // null: no notice
+    };
+    const std::vector<Case> cases = {
+        {"a whole store", R"({"ints":{"Level":2},"floats":{},"strings":{}})", nullptr},
+        {"a damaged entry", R"({"ints":{"Level":"two"}})", "A copy of it was kept."},
+        {"an unreadable store", "", "It is kept safe, but this game will not be saved."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = FileUtil::MakeTempDir("menu-notice");
+        const std::string path = FileUtil::Join(dir, "settings.json");
+        if (c.settings.empty())
+            ASSERT_TRUE(FileUtil::MakeDirs(FileUtil::Join(path, "inside")));
+        else
+            ASSERT_TRUE(FileUtil::WriteAtomic(path, c.settings).empty());
+        {
+            TestWorld w(WorldOptions{.dataDir = dir});
+            w->LoadSceneNow("Menu");
+            w->RunFor(0.6);
+            GameObject* notice = GameObject::Find("SavedDataNotice");
+            ASSERT_EQ(notice != nullptr, c.detail != nullptr);
+            if (notice) {
+                Transform* detail = notice->transform.Find("Message2");
+                ASSERT_NE(detail, nullptr);
+                EXPECT_EQ(detail->gameObject()->GetComponent<UIText>()->text, c.detail);
+                w->LoadSceneNow("Menu");
+                w->RunFor(0.6);
+                EXPECT_EQ(GameObject::Find("SavedDataNotice"), nullptr)
+                    << "told once a run, not at every visit";
+            }
+        }
+        FileUtil::RemoveAll(dir);
+    }
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/DataFolderLock.h"
 #include "platform/FileUtil.h"
 
 namespace {
@@ -183,6 +185,37 @@ TEST_F(HostileInput, TheGameStartsWithTheSettingsOfItsOwnResource) {
     EXPECT_NE(shot.output.find("tesst2  77\n"), std::string::npos)
         << "the server client takes the edited id:\n"
         << shot.output;
+}
+
+// Every program that writes a data folder refuses one another program has: it names the folder,
+// exits 1 and writes nothing there.
+TEST_F(HostileInput, ASecondProgramOnADataFolderInUseSaysSoAndExits) {
+    const std::string data = FileUtil::Join(dir(), "data");
+    ASSERT_TRUE(FileUtil::MakeDirs(data));
+    DataFolderLock running(data);
+    ASSERT_TRUE(running.held());
+    struct Case {
+        const char* name;
+        std::string command;
+    };
+    const std::vector<Case> cases = {
+        {"towerhero-sim", Tool("towerhero-sim") + " --index 0 --drops 1:0 --data-dir '" + data + "'"},
+        {"towerhero",
+         Tool("towerhero") + " --screenshot '" + dir() + "/menu.png' --scene Menu --data-dir '" + data + "'"},
+        {"tovren client",
+         Tool("tovren") + " client --url ws://127.0.0.1:9/socket.io/ --seconds 1 --data-dir '" + data + "'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ran run = Execute(c.command + " 2>&1 >/dev/null");
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(
+            run.output.find(std::string(c.name) + ": the game is already running with that folder: " + data),
+            std::string::npos)
+            << run.output;
+    }
+    EXPECT_FALSE(FileUtil::Exists(FileUtil::Join(data, "settings.json"))) << "nothing written";
+    EXPECT_FALSE(FileUtil::Exists(dir() + "/menu.png"));
 }
 
 }  // namespace

@@ -33,8 +33,10 @@ public:
 };
 
 bool TempFileLeft() {
-    std::error_code ec;
-    return std::filesystem::exists(PlayerPath() + ".tmp", ec);
+    for (auto& e : std::filesystem::directory_iterator(Application::persistentDataPath()))
+        if (e.path().filename().string().starts_with("player.txt.tmp"))
+            return true;
+    return false;
 }
 
 }  // namespace

@@ -78,6 +78,10 @@ TEST(PlayerData, LoadOverlaysTheFileOntoAFreshRecord) {
         {"a list replaces the whole list", R"({"unlockedWeaponItemsID":[3,1,3],"unlockChallengeID":[-1]})",
          With({{"\"unlockedWeaponItemsID\":[]", "\"unlockedWeaponItemsID\":[3,1,3]"},
                {"\"unlockChallengeID\":[]", "\"unlockChallengeID\":[-1]"}})},
+        {"whole numbers written as floats", R"({"coin":250.0,"gem":-3e2,"unlockedWeaponItemsID":[2.0]})",
+         With({{"\"coin\":0", "\"coin\":250"},
+               {"\"gem\":0", "\"gem\":-300"},
+               {"\"unlockedWeaponItemsID\":[]", "\"unlockedWeaponItemsID\":[2]"}})},
         {"32-bit limits", R"({"coin":2147483647,"gem":-2147483648})",
          With({{"\"coin\":0", "\"coin\":2147483647"}, {"\"gem\":0", "\"gem\":-2147483648"}})},
         {"a record of our own reads back whole",
@@ -210,6 +214,9 @@ TEST(PlayerData, MembersOfTheWrongTypeAreNamedAndSkippedAndTheFileKept) {
     const std::vector<Case> cases = {
         {R"({"coin":"lots","gem":7})", "coin", R"("lots")", With({{"\"gem\":0", "\"gem\":7"}})},
         {R"({"coin":4294967296,"gem":1})", "coin", "4294967296", With({{"\"gem\":0", "\"gem\":1"}})},
+        {R"({"coin":3000000000,"gem":1})", "coin", "3000000000", With({{"\"gem\":0", "\"gem\":1"}})},
+        {R"({"coin":2147483648.0,"gem":1})", "coin", "2147483648.0", With({{"\"gem\":0", "\"gem\":1"}})},
+        {R"({"coin":1e300,"gem":1})", "coin", "1e+300", With({{"\"gem\":0", "\"gem\":1"}})},
         {R"({"gem":2.5})", "gem", "2.5", kFreshRecord},
         {R"({"unlockedHeadItemsID":[1,"2"],"coin":3})", "unlockedHeadItemsID", R"([1,"2"])",
          With({{"\"coin\":0", "\"coin\":3"}})},
@@ -319,4 +326,57 @@ TEST(PlayerData, ADamagedFileIsKeptAsideOncePerContent) {
     levels->Load();
     levels->Load();
     EXPECT_EQ(Backups().size(), 2u) << "a new damaged content is kept too";
+}
+
+namespace {
+bool FailWrites(const char* step) {
+    return std::string(step) != "write";
+}
+}  // namespace
+
+// The only copy of a player's record is never moved away. When no copy of a damaged record can
+// be kept (a full disk) or it cannot be read at all, it stays where it is and is not saved over
+// this run: the good members are played with, and the next start finds the record as it was.
+TEST(PlayerData, ARecordThatCannotBeKeptAsideStaysInPlaceAndIsNotSavedOver) {
+    struct Case {
+        const char* what;
+        bool folderInPlace;  // else a record with one bad member, on a disk where writes fail
+        int coinInPlay;
+    };
+    const std::string record = R"({"coin":250,"gem":"lots","unlockedWeaponItemsID":[2]})";
+    for (const Case& c : {Case{"one bad member on a full disk", false, 250},
+                          Case{"unreadable (a folder in its place)", true, 0}}) {
+        SCOPED_TRACE(c.what);
+        TestWorld w;
+        if (c.folderInPlace)
+            ASSERT_TRUE(FileUtil::MakeDirs(PlayerPath() + "/inside"));
+        else
+            WritePlayerFile(record);
+        DataManager* data = MakeDataManager();
+        if (!c.folderInPlace)
+            FileUtil::SetFaultHook(&FailWrites);
+        data->Load();
+        FileUtil::SetFaultHook(nullptr);
+
+        EXPECT_TRUE(Backups().empty());
+        EXPECT_TRUE(w.log().Contains(LogType::Error, "left in place and not written over this session"));
+        EXPECT_EQ(data->Data()->coin, c.coinInPlay) << "the good members are played with";
+        ASSERT_EQ(w->dataProblems().size(), 1u) << "the player is told";
+        EXPECT_TRUE(w->dataProblems()[0].notSaved);
+
+        data->Data()->coin += 10;
+        data->Save();
+        w->SetApplicationPaused(true);
+        if (c.folderInPlace) {
+            EXPECT_TRUE(FileUtil::Exists(PlayerPath() + "/inside")) << "never moved away";
+            continue;
+        }
+        EXPECT_EQ(PlayerFile(), record) << "never moved away nor saved over";
+        DataManager* later = MakeDataManager();
+        later->Load();  // the disk has room again: now a copy is kept and play goes on
+        EXPECT_EQ(later->Data()->coin, 250);
+        EXPECT_EQ(later->Data()->unlockedWeaponItemsID, std::vector<int32_t>{2});
+        ASSERT_EQ(Backups().size(), 1u);
+        EXPECT_EQ(FileUtil::ReadText(Backups()[0]), record);
+    }
 }
