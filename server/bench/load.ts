@@ -261,7 +261,8 @@ async function startServer(engine: string, workers: number, shedMs: number, cpus
     rankNotices: { perSecond: 1000000, burst: 1000000 },
   };
   base.abuseLimits = { newPlayersPerAddress: { perSecond: 1000000, burst: 1000000 } };
-  if (shedMs > 0) base.limits = { ...base.limits, shedAboveLagMs: shedMs };
+  base.limits = { ...base.limits, connectionsPerAddress: 0 };
+  if (shedMs > 0) base.limits.shedAboveLagMs = shedMs;
   fs.writeFileSync(path.join(dir, 'server.json'), JSON.stringify(base));
   // BENCH_SERVER_NODE_ARGS: options for the server's node only, e.g. "--cpu-prof".
   const nodeArgs = (process.env.BENCH_SERVER_NODE_ARGS ?? '').split(' ').filter(Boolean);

@@ -232,6 +232,7 @@ async function main(): Promise<boolean> {
     newPlayersPerAddress: { perSecond: 1000000, burst: 1000000 },
     logsPerAddress: { perSecond: 1000000, burst: 1000000 },
   };
+  config.limits = { ...config.limits, connectionsPerAddress: 0 };
 
   let redis: RedisProcess | undefined;
   if (engine === 'redis') {
