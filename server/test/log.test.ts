@@ -85,13 +85,14 @@ describe('the log', () => {
     const records = lines.map((l) => JSON.parse(l));
     assert.ok(!records.some((r) => r.msg === 'forged'), 'a client wrote a line of its own');
     const drops = records.filter((r) => r.msg === 'dropped a record');
-    assert.ok(drops.length > 0 && drops.length <= 20, `${drops.length} drop lines`);
     assert.equal(drops[0].event, forged.slice(0, 40));
-    const told = records.find((r) => /^repeated \d+ times in .*: dropped a record$/.test(r.msg));
-    assert.ok(told, 'the held lines are counted');
+    // Held lines are told once per window that held any (one, unless this machine is very slow).
+    const told = records.filter((r) => /^repeated \d+ times in .*: dropped a record$/.test(r.msg));
+    assert.ok(told.length > 0, 'the held lines are counted');
+    assert.ok(drops.length <= 20 * told.length, `${drops.length} drop lines`);
     // Each socket is cut after 200 refusals: two thousand records or a few more were refused, and
     // the log holds a few dozen lines.
-    const refused = drops.length + told.repeated;
+    const refused = drops.length + told.reduce((n, r) => n + r.repeated, 0);
     assert.ok(refused >= 2000 && refused <= 2500, `${refused} refused`);
     assert.ok(output().length < 64 * 1024, `${output().length} bytes of log`);
   });
