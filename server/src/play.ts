@@ -2,7 +2,14 @@ import fs from 'node:fs';
 import type http from 'node:http';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { OpenFile, closeFile, openInside, sendFile } from './static-file';
+import {
+  OpenFile,
+  UNAVAILABLE,
+  closeFile,
+  openInside,
+  sendFile,
+  sendUnavailable,
+} from './static-file';
 
 const TYPES: Record<string, string> = {
   '.html': 'text/html; charset=utf-8',
@@ -110,6 +117,10 @@ export class PlayFiles {
     }
     const name = url.pathname.slice('/play/'.length) || 'index.html';
     const file = openInside(this.dir, name, TYPES, false);
+    if (file === UNAVAILABLE) {
+      sendUnavailable(res, HEADERS, head);
+      return true;
+    }
     if (!file) {
       const built = fs.existsSync(path.join(this.dir, 'index.html'));
       res.writeHead(built ? 404 : 503, { 'Content-Type': 'text/plain; charset=utf-8', ...HEADERS });

@@ -14,9 +14,13 @@ export interface OpenFile {
   real: string;
 }
 
+/** Out of descriptors: the file may well be there, but cannot be opened now. */
+export const UNAVAILABLE = 'unavailable';
+
 /**
  * The file `name` (segments joined by "/", `nested` allowing more than one) below `root`, of one
- * of the `types`, opened; null for anything else. A build folder is rewritten while the server
+ * of the `types`, opened; null for anything else, `UNAVAILABLE` when the process has no
+ * descriptor free to open it. A build folder is rewritten while the server
  * runs, so nothing is assumed to stay: a missing, replaced or half-written entry is null, never an
  * exception. A link is followed only as far as the root's own real folder: a name whose real path
  * leads out of it is null. The size and time are those of the opened file, so what is announced
@@ -27,7 +31,7 @@ export function openInside(
   name: string,
   types: Record<string, string>,
   nested: boolean,
-): OpenFile | null {
+): OpenFile | null | typeof UNAVAILABLE {
   if (!NAME.test(name) || (!nested && name.includes('/'))) return null;
   if (!Object.hasOwn(types, path.extname(name))) return null;
   let fd: number | undefined;
@@ -42,9 +46,10 @@ export function openInside(
       return null;
     }
     return { fd, size: stat.size, mtimeMs: stat.mtimeMs, real };
-  } catch {
+  } catch (err) {
     if (fd !== undefined) fs.closeSync(fd);
-    return null;
+    const code = (err as NodeJS.ErrnoException).code;
+    return code === 'EMFILE' || code === 'ENFILE' ? UNAVAILABLE : null;
   }
 }
 
@@ -77,4 +82,18 @@ export function sendFile(res: http.ServerResponse, file: OpenFile, head: boolean
   });
   res.on('close', () => stream.destroy());
   stream.pipe(res);
+}
+
+/** The answer when a file cannot be opened for want of descriptors: try again in a moment. */
+export function sendUnavailable(
+  res: http.ServerResponse,
+  headers: http.OutgoingHttpHeaders,
+  head: boolean,
+): void {
+  res.writeHead(503, {
+    'Content-Type': 'text/plain; charset=utf-8',
+    'Retry-After': '1',
+    ...headers,
+  });
+  res.end(head ? undefined : 'busy, try again\n');
 }

@@ -145,6 +145,21 @@ for (const h of HANDLERS) {
       assert.ok(!nested.body.toString().includes('secret'));
     });
 
+    it('answers 503 while no descriptor is free to open a file, and serves it after', async () => {
+      const open = fs.openSync;
+      fs.openSync = (() => {
+        throw Object.assign(new Error('EMFILE: too many open files'), { code: 'EMFILE' });
+      }) as typeof fs.openSync;
+      try {
+        const a = await request(port, `${h.prefix}index.html`);
+        assert.equal(a.status, 503);
+        assert.equal(a.headers['retry-after'], '1');
+      } finally {
+        fs.openSync = open;
+      }
+      assert.equal((await request(port, `${h.prefix}index.html`)).status, 200);
+    });
+
     it('streams a large file while answering others promptly', async () => {
       const size = 64 * 1048576;
       const big = crypto.randomBytes(size);

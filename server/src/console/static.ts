@@ -1,7 +1,7 @@
 import fs from 'node:fs';
 import type http from 'node:http';
 import path from 'node:path';
-import { openInside, sendFile } from '../static-file';
+import { UNAVAILABLE, openInside, sendFile, sendUnavailable } from '../static-file';
 
 const TYPES: Record<string, string> = {
   '.html': 'text/html; charset=utf-8',
@@ -34,6 +34,7 @@ export class StaticFiles {
   serve(name: string, res: http.ServerResponse, head: boolean): void {
     const wanted = name === '' ? 'index.html' : name;
     const file = openInside(this.dir, wanted, TYPES, true);
+    if (file === UNAVAILABLE) return sendUnavailable(res, PAGE_HEADERS, head);
     if (!file) {
       const built = fs.existsSync(path.join(this.dir, 'index.html'));
       res.writeHead(built ? 404 : 503, {
