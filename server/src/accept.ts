@@ -60,11 +60,11 @@ export function widenAccepts(
       execArgv: [],
     });
   } catch (err) {
-    log.warn(`accepting through one handle: ${(err as Error).message}`);
+    log.warn('accepting through one handle', { error: (err as Error).message });
     settle(0);
     return { ready, stop };
   }
-  helper.on('error', (err) => log.warn(`accepting through one handle: ${err.message}`));
+  helper.on('error', (err) => log.warn('accepting through one handle', { error: err.message }));
   helper.on('exit', () => settle(listeners.length));
   helper.on('message', (_msg, copy) => {
     if (!copy) return;
@@ -81,7 +81,7 @@ export function widenAccepts(
     );
     listeners.push(l);
     if (stopped) return l.close();
-    l.on('error', (err) => log.warn(`extra accept handle: ${err.message}`));
+    l.on('error', (err) => log.warn('extra accept handle failed', { error: err.message }));
     // Listening again sets the queue's length: keep the server's.
     l.listen(copy as net.Server, backlog, () => {
       if (++listening === extra) settle(extra);

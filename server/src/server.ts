@@ -106,7 +106,7 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
           enableAutoPipelining: true,
         });
     // The URL may carry a password: report the failure, never the address.
-    client.on('error', (err) => log.error(`redis: ${err.message}`));
+    client.on('error', (err) => log.error('redis error', { error: err.message }));
     redisClients.push(client);
     return client;
   };
@@ -247,7 +247,7 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
     const pub = redisClient();
     const sub = pub.duplicate();
     subscriber = sub;
-    sub.on('error', (err) => log.error(`redis: ${err.message}`));
+    sub.on('error', (err) => log.error('redis error', { error: err.message }));
     redisClients.push(sub);
     await Promise.all([pub.status === 'wait' ? pub.connect() : null, sub.connect()]);
     // Nodes sharing a prefix form one cluster; other prefixes on the same Redis stay apart.
@@ -273,7 +273,7 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
 
   const purge = () =>
     storage.purge(game.liveSeasons(), clock()).catch((err: Error) => {
-      log.error(`purge failed: ${err.message}`);
+      log.error('purge failed', { error: err.message });
     });
   await purge();
   const timer = setInterval(purge, PURGE_INTERVAL_MS);
