@@ -4,7 +4,7 @@ import https from 'node:https';
 import type { AddressInfo } from 'node:net';
 import path from 'node:path';
 import { createAdapter } from '@socket.io/redis-adapter';
-import { Cluster, Redis } from 'ioredis';
+import type { Cluster, Redis } from 'ioredis';
 import { Server } from 'socket.io';
 import type { GameConfig } from './config';
 import { widenAccepts } from './accept';
@@ -18,6 +18,7 @@ import type { Logger } from './log';
 import { LoopMonitor } from './metrics';
 import { RemoteConfigSource } from './remote-config';
 import { RedisStorage } from './storage/redis';
+import { createRedisClient } from './storage/redis-client';
 import { SqliteStorage } from './storage/sqlite';
 import type { Storage } from './storage/types';
 
@@ -39,6 +40,8 @@ export interface ServerOptions {
   redisUrl?: string;
   redisCluster?: boolean;
   redisPrefix?: string;
+  /** How long a Redis command may go unanswered; see `createRedisClient`. */
+  redisCommandTimeoutMs?: number;
   remoteConfigFile: string;
   tls?: { cert: string; key: string };
   /** Refuse HTTP long-polling: a worker behind a shared port cannot see another's polling session. */
@@ -66,23 +69,6 @@ export interface RunningServer {
   close(): Promise<void>;
 }
 
-/** A cluster client from seed URLs; credentials, if any, are those of the first. */
-function clusterClient(urls: string): Cluster {
-  const seeds = urls.split(',').map((u) => new URL(u.trim()));
-  const auth = seeds[0];
-  return new Cluster(
-    seeds.map((u) => ({ host: u.hostname, port: Number(u.port || 6379) })),
-    {
-      lazyConnect: true,
-      redisOptions: {
-        maxRetriesPerRequest: 3,
-        username: decodeURIComponent(auth.username) || undefined,
-        password: decodeURIComponent(auth.password) || undefined,
-      },
-    },
-  );
-}
-
 function sendJson(res: http.ServerResponse, status: number, body: unknown, head: boolean) {
   const text = JSON.stringify(body);
   res.writeHead(status, {
@@ -97,14 +83,13 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
   const clock = opts.clock ?? Date.now;
   const log = opts.log;
   const redisClients: (Redis | Cluster)[] = [];
-  const redisClient = () => {
-    const client = opts.redisCluster
-      ? clusterClient(opts.redisUrl!)
-      : new Redis(opts.redisUrl!, {
-          lazyConnect: true,
-          maxRetriesPerRequest: 3,
-          enableAutoPipelining: true,
-        });
+  const redisClient = (role: 'store' | 'pubsub' = 'store') => {
+    const client = createRedisClient({
+      url: opts.redisUrl!,
+      cluster: opts.redisCluster,
+      role,
+      commandTimeoutMs: opts.redisCommandTimeoutMs,
+    });
     // The URL may carry a password: report the failure, never the address.
     client.on('error', (err) => log.error('redis error', { error: err.message }));
     redisClients.push(client);
@@ -244,7 +229,7 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
   });
   let subscriber: Redis | Cluster | undefined;
   if (opts.redisUrl) {
-    const pub = redisClient();
+    const pub = redisClient('pubsub');
     const sub = pub.duplicate();
     subscriber = sub;
     sub.on('error', (err) => log.error('redis error', { error: err.message }));

@@ -1,4 +1,5 @@
 import type { Cluster, Redis } from 'ioredis';
+import { WRITE_MARK_TTL_MS, markKey, once, retryOnLoss, writeId } from '../storage/redis-client';
 import { Fact, dayOf } from './events';
 import { applyMetric, emptyDay } from './sqlite-store';
 import {
@@ -99,6 +100,13 @@ end
 return 1
 `;
 
+/** Counters added to: ARGV holds the prefix, then key, field and amount of each. */
+const COUNT_SCRIPT = `
+local pre = ARGV[1]
+for i = 2, #ARGV, 3 do redis.call('HINCRBY', pre .. ARGV[i], ARGV[i + 1], ARGV[i + 2]) end
+return 1
+`;
+
 const REMOTE_SCRIPT = `
 local pre, at, who, rollbackOf, after, keep = ARGV[1], ARGV[2], ARGV[3], ARGV[4], ARGV[5], tonumber(ARGV[6])
 local ids = pre .. 'rc:ids'
@@ -120,6 +128,7 @@ interface Scripted {
   consoleSeen(...args: (string | number)[]): Promise<number>;
   consoleSession(...args: (string | number)[]): Promise<number>;
   consolePlay(...args: (string | number)[]): Promise<number>;
+  consoleCount(...args: (string | number)[]): Promise<number>;
   consoleRemote(...args: (string | number)[]): Promise<[number, string]>;
 }
 
@@ -134,23 +143,44 @@ export class RedisConsoleStore implements ConsoleStore {
   /** The key the scripts name, which routes them to the console's slot. */
   private readonly slot: string;
 
-  /** The client is the console's own connection, ended by the server with its others. */
-  constructor(client: Redis | Cluster, prefix: string) {
+  /**
+   * The client is the console's own connection, ended by the server with its others. Writes go
+   * through `retryOnLoss`: the visit and session scripts come out the same when run twice, the
+   * counting ones are guarded by `once`.
+   */
+  constructor(
+    private readonly client: Redis | Cluster,
+    prefix: string,
+  ) {
     this.pre = `${prefix}{console}:`;
     this.slot = `${this.pre}apps`;
     client.defineCommand('consoleSeen', { lua: SEEN_SCRIPT, numberOfKeys: 1 });
     client.defineCommand('consoleSession', { lua: SESSION_SCRIPT, numberOfKeys: 1 });
-    client.defineCommand('consolePlay', { lua: PLAY_SCRIPT, numberOfKeys: 1 });
-    client.defineCommand('consoleRemote', { lua: REMOTE_SCRIPT, numberOfKeys: 1 });
+    client.defineCommand('consolePlay', { lua: once(PLAY_SCRIPT), numberOfKeys: 2 });
+    client.defineCommand('consoleCount', { lua: once(COUNT_SCRIPT), numberOfKeys: 2 });
+    client.defineCommand('consoleRemote', { lua: once(REMOTE_SCRIPT), numberOfKeys: 2 });
     this.r = client as (Redis | Cluster) & Scripted;
   }
 
+  private run<T>(command: () => Promise<T>): Promise<T> {
+    return retryOnLoss(this.client, command);
+  }
+
+  /** The keys and the first argument of a script made by `once`, for one write. */
+  private onceHead(): [string, string, number] {
+    return [markKey(this.slot, writeId()), this.slot, WRITE_MARK_TTL_MS];
+  }
+
   async playerCreated(userId: string, appId: number, now: number): Promise<void> {
-    await this.r.consoleSeen(this.slot, this.pre, userId, appId, dayOf(now), now, '1');
+    await this.run(() =>
+      this.r.consoleSeen(this.slot, this.pre, userId, appId, dayOf(now), now, '1'),
+    );
   }
 
   async playerSeen(userId: string, appId: number, now: number): Promise<void> {
-    await this.r.consoleSeen(this.slot, this.pre, userId, appId, dayOf(now), now, '0');
+    await this.run(() =>
+      this.r.consoleSeen(this.slot, this.pre, userId, appId, dayOf(now), now, '0'),
+    );
   }
 
   async sessionSaved(
@@ -161,43 +191,42 @@ export class RedisConsoleStore implements ConsoleStore {
     launchCount: number,
     now: number,
   ): Promise<void> {
-    await this.r.consoleSession(
-      this.slot,
-      this.pre,
-      userId,
-      sessionId,
-      dayOf(now),
-      now,
-      seconds,
-      String(sessionTime),
-      launchCount,
-      SESSION_RETENTION_MS,
-      SESSIONS_KEPT,
+    await this.run(() =>
+      this.r.consoleSession(
+        this.slot,
+        this.pre,
+        userId,
+        sessionId,
+        dayOf(now),
+        now,
+        seconds,
+        String(sessionTime),
+        launchCount,
+        SESSION_RETENTION_MS,
+        SESSIONS_KEPT,
+      ),
     );
   }
 
   async recordFact(userId: string, fact: Fact, now: number): Promise<void> {
     const day = dayOf(now);
-    if (fact.kind === 'play') {
-      if (fact.state === 'PLAY') {
-        await this.r.consolePlay(this.slot, this.pre, userId, day, fact.level);
-      } else {
-        const field = `${fact.state === 'WIN' ? 'w' : 'l'}:${fact.level}`;
-        await this.r.hincrby(`${this.pre}lv:${day}`, field, 1);
-      }
-    } else if (fact.kind === 'ad') {
-      await this.r.hincrby(
-        `${this.pre}ad:${day}`,
-        `${fact.type}|${fact.state}|${fact.placement}`,
-        1,
-      );
-    } else {
-      await this.r
-        .multi()
-        .hincrby(`${this.pre}rev:${day}`, `m|${fact.currency}`, fact.micros)
-        .hincrby(`${this.pre}rev:${day}`, `n|${fact.currency}`, 1)
-        .exec();
+    const head = this.onceHead();
+    if (fact.kind === 'play' && fact.state === 'PLAY') {
+      await this.run(() => this.r.consolePlay(...head, this.pre, userId, day, fact.level));
+      return;
     }
+    let counts: (string | number)[];
+    if (fact.kind === 'play') {
+      counts = [`lv:${day}`, `${fact.state === 'WIN' ? 'w' : 'l'}:${fact.level}`, 1];
+    } else if (fact.kind === 'ad') {
+      counts = [`ad:${day}`, `${fact.type}|${fact.state}|${fact.placement}`, 1];
+    } else {
+      counts = [
+        ...[`rev:${day}`, `m|${fact.currency}`, fact.micros],
+        ...[`rev:${day}`, `n|${fact.currency}`, 1],
+      ];
+    }
+    await this.run(() => this.r.consoleCount(...head, this.pre, ...counts));
   }
 
   /** Every day's hash of one kind in the range, in one round trip. */
@@ -372,15 +401,18 @@ export class RedisConsoleStore implements ConsoleStore {
     now: number,
     basedOn?: number,
   ): Promise<RemoteChange | null> {
-    const [id, before] = await this.r.consoleRemote(
-      this.slot,
-      this.pre,
-      now,
-      who,
-      rollbackOf ?? '',
-      JSON.stringify(after),
-      HISTORY_KEPT,
-      basedOn === undefined ? '' : String(basedOn),
+    const head = this.onceHead();
+    const [id, before] = await this.run(() =>
+      this.r.consoleRemote(
+        ...head,
+        this.pre,
+        now,
+        who,
+        rollbackOf ?? '',
+        JSON.stringify(after),
+        HISTORY_KEPT,
+        basedOn === undefined ? '' : String(basedOn),
+      ),
     );
     if (Number(id) === 0) return null;
     return { id: Number(id), at: now, who, rollbackOf, before: JSON.parse(before), after };
@@ -388,11 +420,13 @@ export class RedisConsoleStore implements ConsoleStore {
 
   async saveLogin(hash: string, login: Login): Promise<void> {
     const key = `${this.pre}login:${hash}`;
-    await this.r
-      .multi()
-      .hset(key, { who: login.who, csrf: login.csrf, exp: login.expiresAt })
-      .pexpireat(key, login.expiresAt)
-      .exec();
+    await this.run(() =>
+      this.r
+        .multi()
+        .hset(key, { who: login.who, csrf: login.csrf, exp: login.expiresAt })
+        .pexpireat(key, login.expiresAt)
+        .exec(),
+    );
   }
 
   async getLogin(hash: string, now: number): Promise<Login | null> {
@@ -402,7 +436,7 @@ export class RedisConsoleStore implements ConsoleStore {
   }
 
   async dropLogin(hash: string): Promise<void> {
-    await this.r.del(`${this.pre}login:${hash}`);
+    await this.run(() => this.r.del(`${this.pre}login:${hash}`));
   }
 
   async close(): Promise<void> {}

@@ -1,5 +1,6 @@
 import type { Cluster, Redis } from 'ioredis';
 import type { Allowances, Amounts, Taken } from '../quota';
+import { WRITE_MARK_TTL_MS, markKey, once, retryOnLoss, writeId } from './redis-client';
 import {
   BoardEntry,
   BoardKey,
@@ -142,6 +143,18 @@ redis.call('PEXPIRE', KEYS[2], ARGV[7])
 return ARGV[8]
 `;
 
+/** A new player's record, unless the id is taken (answers 0 then). */
+const CREATE_USER_SCRIPT = `
+if redis.call('HSETNX', KEYS[1], 'app', ARGV[1]) == 0 then return 0 end
+redis.call('HSET', KEYS[1], unpack(ARGV, 2))
+return 1
+`;
+
+const LOG_SCRIPT = `
+redis.call('XADD', KEYS[1], 'MAXLEN', '~', ARGV[1], '*', unpack(ARGV, 2))
+return 1
+`;
+
 /**
  * A subject's allowances, in one hash: for each bucket its level and the time it was at that
  * level (`<name>` and `<name>:t`), refilled as `refilled` in src/ratelimit.ts does. ARGV holds
@@ -190,7 +203,9 @@ interface Scripted {
     below: number,
   ): Promise<[number, string[]] | null>;
   thProps(numKeys: number, ...args: string[]): Promise<(string | null)[][]>;
-  thQuota(key: string, ...args: (string | number)[]): Promise<[number, string]>;
+  thQuota(mark: string, key: string, ...args: (string | number)[]): Promise<[number, string]>;
+  thCreateUser(mark: string, key: string, ...args: (string | number)[]): Promise<number>;
+  thLog(mark: string, key: string, ...args: (string | number)[]): Promise<number>;
   thUpdate(numKeys: number, ...args: (string | number)[]): Promise<(number | string)[]>;
   thRange(key: string, ...args: (string | number)[]): Promise<[number, string[]]>;
   thRank(key: string, userId: string): Promise<[number, string] | null>;
@@ -222,19 +237,29 @@ export class RedisStorage implements Storage {
   private readonly r: (Redis | Cluster) & Scripted;
   private readonly clustered: boolean;
 
+  /**
+   * Every call goes through `retryOnLoss`: reads and writes that come out the same when run twice
+   * (a field set to a value, a script guarded by `once`) are tried again after a lost connection.
+   */
   constructor(
-    client: Redis | Cluster,
+    private readonly client: Redis | Cluster,
     private readonly prefix: string,
   ) {
     this.clustered = client.isCluster;
-    client.defineCommand('thUpdate', { lua: UPDATE_SCRIPT });
+    client.defineCommand('thUpdate', { lua: once(UPDATE_SCRIPT) });
+    client.defineCommand('thCreateUser', { lua: once(CREATE_USER_SCRIPT), numberOfKeys: 2 });
+    client.defineCommand('thLog', { lua: once(LOG_SCRIPT), numberOfKeys: 2 });
     client.defineCommand('thRange', { lua: RANGE_SCRIPT, numberOfKeys: 1 });
     client.defineCommand('thRank', { lua: RANK_SCRIPT, numberOfKeys: 1 });
     client.defineCommand('thSession', { lua: SESSION_SCRIPT, numberOfKeys: 2 });
-    client.defineCommand('thQuota', { lua: QUOTA_SCRIPT, numberOfKeys: 1 });
+    client.defineCommand('thQuota', { lua: once(QUOTA_SCRIPT), numberOfKeys: 2 });
     client.defineCommand('thAround', { lua: AROUND_SCRIPT, numberOfKeys: 1 });
     client.defineCommand('thProps', { lua: PROPS_SCRIPT });
     this.r = client as (Redis | Cluster) & Scripted;
+  }
+
+  private run<T>(command: () => Promise<T>): Promise<T> {
+    return retryOnLoss(this.client, command);
   }
 
   private userKey(id: string) {
@@ -266,23 +291,33 @@ export class RedisStorage implements Storage {
   }
 
   async createUser(user: NewUser, device: DeviceInfo): Promise<void> {
-    const created = await this.r.hsetnx(this.userKey(user.id), 'app', user.appId);
+    const key = this.userKey(user.id);
+    const fields = { created: user.createdAt, seen: user.createdAt, ...this.deviceFields(device) };
+    const id = writeId();
+    const created = await this.run(() =>
+      this.r.thCreateUser(
+        markKey(key, id),
+        key,
+        WRITE_MARK_TTL_MS,
+        user.appId,
+        ...Object.entries(fields).flat(),
+      ),
+    );
     if (created !== 1) throw new Error('user id collision');
-    await this.r.hset(this.userKey(user.id), {
-      created: user.createdAt,
-      seen: user.createdAt,
-      ...this.deviceFields(device),
-    });
   }
 
   async touchUser(userId: string, device: DeviceInfo, now: number): Promise<void> {
-    await this.r.hset(this.userKey(userId), { seen: now, ...this.deviceFields(device) });
+    await this.run(() =>
+      this.r.hset(this.userKey(userId), { seen: now, ...this.deviceFields(device) }),
+    );
   }
 
   // Players spread over a cluster's slots, so reads of several go out as separate commands (the
   // client pipelines them per node) rather than as one pipeline, which a cluster refuses.
   async getUsers(ids: string[]): Promise<Map<string, UserRecord>> {
-    const apps = await Promise.all(ids.map((id) => this.r.hget(this.userKey(id), 'app')));
+    const apps = await this.run(() =>
+      Promise.all(ids.map((id) => this.r.hget(this.userKey(id), 'app'))),
+    );
     const out = new Map<string, UserRecord>();
     ids.forEach((id, i) => {
       if (apps[i] !== null) out.set(id, { id, appId: Number(apps[i]) });
@@ -292,15 +327,17 @@ export class RedisStorage implements Storage {
 
   async saveToken(hash: string, rec: TokenRecord, now: number): Promise<void> {
     const key = this.tokenKey(hash);
-    await this.r
-      .multi()
-      .hset(key, { user: rec.userId, app: rec.appId, exp: rec.expiresAt })
-      .pexpire(key, Math.max(1, rec.expiresAt - now))
-      .exec();
+    await this.run(() =>
+      this.r
+        .multi()
+        .hset(key, { user: rec.userId, app: rec.appId, exp: rec.expiresAt })
+        .pexpire(key, Math.max(1, rec.expiresAt - now))
+        .exec(),
+    );
   }
 
   async lookupToken(hash: string, now: number): Promise<TokenRecord | null> {
-    const h = await this.r.hgetall(this.tokenKey(hash));
+    const h = await this.run(() => this.r.hgetall(this.tokenKey(hash)));
     if (!h.user) return null;
     const expiresAt = Number(h.exp);
     if (!(expiresAt > now)) return null;
@@ -316,16 +353,17 @@ export class RedisStorage implements Storage {
       for (const id of ids) out.set(id, {});
       return out;
     }
-    const res =
+    const res = await this.run(() =>
       keys !== null && ids.length > 0 && !this.clustered
-        ? await this.r.thProps(ids.length, ...ids.map((id) => this.propsKey(id)), ...keys)
-        : await Promise.all(
+        ? this.r.thProps(ids.length, ...ids.map((id) => this.propsKey(id)), ...keys)
+        : Promise.all(
             ids.map((id) =>
               keys === null
                 ? this.r.hgetall(this.propsKey(id))
                 : this.r.hmget(this.propsKey(id), ...keys),
             ),
-          );
+          ),
+    );
     ids.forEach((id, i) => {
       const val = res[i];
       if (keys === null) {
@@ -357,12 +395,16 @@ export class RedisStorage implements Storage {
       ]);
     const boardKeys = scores.map((s) => this.boardKey(s.board));
     const pk = this.propsKey(userId);
+    // One id for the whole write; on a cluster each script marks it in its own slot.
+    const id = writeId();
+    const update = (keys: string[], ...args: (string | number)[]) =>
+      this.run(() =>
+        this.r.thUpdate(keys.length + 1, markKey(keys[0], id), ...keys, WRITE_MARK_TTL_MS, ...args),
+      );
     let res: (number | string)[];
     if (!this.clustered) {
-      const keys = [pk, ...boardKeys];
-      res = await this.r.thUpdate(
-        keys.length,
-        ...keys,
+      res = await update(
+        [pk, ...boardKeys],
         userId,
         maxProperties,
         props.length,
@@ -371,11 +413,11 @@ export class RedisStorage implements Storage {
         ...boardArgs(scores),
       );
     } else {
-      res = await this.r.thUpdate(1, pk, userId, maxProperties, props.length, 1, ...propArgs);
+      res = await update([pk], userId, maxProperties, props.length, 1, ...propArgs);
       if (Number(res[0]) === 1) {
         const parts = await Promise.all(
           scores.map((s, i) =>
-            this.r.thUpdate(1, boardKeys[i], userId, maxProperties, 0, 0, ...boardArgs([s])),
+            update([boardKeys[i]], userId, maxProperties, 0, 0, ...boardArgs([s])),
           ),
         );
         res = [1, ...parts.flatMap((p) => p.slice(1))];
@@ -397,7 +439,7 @@ export class RedisStorage implements Storage {
   }
 
   async rankOf(board: BoardKey, userId: string): Promise<BoardEntry | null> {
-    const res = await this.r.thRank(this.boardKey(board), userId);
+    const res = await this.run(() => this.r.thRank(this.boardKey(board), userId));
     if (res === null) return null;
     return { userId, key: Number(res[1]), rank: Number(res[0]) };
   }
@@ -408,17 +450,19 @@ export class RedisStorage implements Storage {
     above: number,
     below: number,
   ): Promise<BoardEntry[] | null> {
-    const res = await this.r.thAround(this.boardKey(board), userId, above, below);
+    const res = await this.run(() => this.r.thAround(this.boardKey(board), userId, above, below));
     return res === null ? null : entries(res[1], Number(res[0]));
   }
 
   async count(board: BoardKey): Promise<number> {
-    return this.r.zcard(this.boardKey(board));
+    return this.run(() => this.r.zcard(this.boardKey(board)));
   }
 
   async rangeByRank(board: BoardKey, from: number, to: number): Promise<BoardEntry[]> {
     if (to < from) return [];
-    const flat = await this.r.zrange(this.boardKey(board), from - 1, to - 1, 'WITHSCORES');
+    const flat = await this.run(() =>
+      this.r.zrange(this.boardKey(board), from - 1, to - 1, 'WITHSCORES'),
+    );
     return entries(flat, from);
   }
 
@@ -433,7 +477,9 @@ export class RedisStorage implements Storage {
   ): Promise<BoardEntry[]> {
     const lo = `${minInclusive ? '' : '('}${min}`;
     const hi = `${maxInclusive ? '' : '('}${max}`;
-    const [first, flat] = await this.r.thRange(this.boardKey(board), lo, hi, offset, count);
+    const [first, flat] = await this.run(() =>
+      this.r.thRange(this.boardKey(board), lo, hi, offset, count),
+    );
     return entries(flat, Number(first));
   }
 
@@ -445,17 +491,20 @@ export class RedisStorage implements Storage {
     now: number,
   ): Promise<string> {
     const gs = (id: string) => this.sessionKey(userId, id);
-    return this.r.thSession(
-      gs(sessionId ?? newId),
-      gs(newId),
-      sessionId ?? '',
-      userId,
-      data.sessionTime,
-      data.launchCount,
-      JSON.stringify(data.actions),
-      now,
-      SESSION_TTL_MS,
-      newId,
+    // The same fields set again, under the same new id: safe to run twice.
+    return this.run(() =>
+      this.r.thSession(
+        gs(sessionId ?? newId),
+        gs(newId),
+        sessionId ?? '',
+        userId,
+        data.sessionTime,
+        data.launchCount,
+        JSON.stringify(data.actions),
+        now,
+        SESSION_TTL_MS,
+        newId,
+      ),
     );
   }
 
@@ -465,20 +514,23 @@ export class RedisStorage implements Storage {
     fields: Record<string, string>,
     now: number,
   ): Promise<void> {
-    await this.r.xadd(
-      `${this.prefix}log`,
-      'MAXLEN',
-      '~',
-      LOG_MAX_ENTRIES,
-      '*',
-      'user',
-      userId,
-      'app',
-      appId,
-      'at',
-      now,
-      'fields',
-      JSON.stringify(fields),
+    const key = `${this.prefix}log`;
+    const id = writeId();
+    await this.run(() =>
+      this.r.thLog(
+        markKey(key, id),
+        key,
+        WRITE_MARK_TTL_MS,
+        LOG_MAX_ENTRIES,
+        'user',
+        userId,
+        'app',
+        appId,
+        'at',
+        now,
+        'fields',
+        JSON.stringify(fields),
+      ),
     );
   }
 
@@ -494,7 +546,11 @@ export class RedisStorage implements Storage {
     for (const [k, n] of Object.entries(amounts)) {
       args.push(k, n, allowances[k].burst, allowances[k].perSecond);
     }
-    const [ok, fullness] = await this.r.thQuota(`${this.prefix}quota:{${subject}}`, ...args);
+    const key = `${this.prefix}quota:{${subject}}`;
+    const id = writeId();
+    const [ok, fullness] = await this.run(() =>
+      this.r.thQuota(markKey(key, id), key, WRITE_MARK_TTL_MS, ...args),
+    );
     return { ok: ok === 1, fullness: Number(fullness) };
   }
 
