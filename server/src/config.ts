@@ -235,6 +235,8 @@ export interface EnvSettings {
   redisUrl?: string;
   redisCluster: boolean;
   redisPrefix: string;
+  /** How long a Redis command may go unanswered; unset: the client's default. */
+  redisCommandTimeoutMs?: number;
   tlsCert?: string;
   tlsKey?: string;
   configFile: string;
@@ -267,6 +269,15 @@ function parseAcceptHandles(text: string | undefined): number | undefined {
   return n;
 }
 
+function parseCommandTimeout(text: string | undefined): number | undefined {
+  if (text === undefined || text === '') return undefined;
+  const n = Number(text);
+  if (!Number.isInteger(n) || n < 50 || n > 600000) {
+    throw new Error(`invalid REDIS_COMMAND_TIMEOUT_MS "${text}" (50 to 600000)`);
+  }
+  return n;
+}
+
 export function readEnv(env: NodeJS.ProcessEnv = process.env): EnvSettings {
   const tlsCert = env.TLS_CERT || undefined;
   const tlsKey = env.TLS_KEY || undefined;
@@ -280,6 +291,7 @@ export function readEnv(env: NodeJS.ProcessEnv = process.env): EnvSettings {
     redisUrl: env.REDIS_URL || undefined,
     redisCluster: ['1', 'true', 'yes'].includes((env.REDIS_CLUSTER ?? '').toLowerCase()),
     redisPrefix: env.REDIS_PREFIX || 'th:',
+    redisCommandTimeoutMs: parseCommandTimeout(env.REDIS_COMMAND_TIMEOUT_MS),
     tlsCert,
     tlsKey,
     configFile: path.resolve(env.SERVER_CONFIG || path.join(SERVER_ROOT, 'config', 'server.json')),

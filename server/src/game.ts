@@ -51,11 +51,16 @@ const SCORE_PATTERN = /^-?(0|[1-9]\d{0,14})(\.\d{1,6})?$/;
 const INCREMENT_PATTERN = /^-?(0|[1-9]\d{0,8})$/;
 const COUNTRY_PATTERN = /^([A-Z]{2})?$/;
 
-/** A record the server refuses; its code goes back to the client, its detail only to our log. */
+/**
+ * A record the server refuses; its code goes back to the client, its detail only to our log.
+ * `clientsFault` is false when the refusal is for the server's own reasons, which must never count
+ * towards disconnecting the player.
+ */
 class Rejection extends Error {
   constructor(
     readonly code: string,
     readonly detail: string = code,
+    readonly clientsFault = true,
   ) {
     super(detail);
   }
@@ -241,7 +246,8 @@ export class Game {
     keep = 0,
   ) {
     const taken = await this.storage.takeQuota(subject, amounts, allowances, keep, this.now());
-    if (!taken.ok) throw new Rejection('rate_limited', `allowance spent: ${what}`);
+    // Shared allowances (an address behind a carrier's NAT) run out through no fault of this one.
+    if (!taken.ok) throw new Rejection('rate_limited', `allowance spent: ${what}`, false);
     return taken.fullness;
   }
 
@@ -289,11 +295,12 @@ export class Game {
       return;
     }
     if (name !== Events.INIT_SESSION && this.lag?.overloaded) {
-      this.drop(socket, state, name, 'busy', 'server overloaded');
+      this.drop(socket, state, name, 'busy', 'server overloaded', false);
       return;
     }
+    // Records wait when the store is slow to answer as much as when a client floods.
     if (state.pending >= this.cfg.limits.maxQueuedEvents) {
-      this.drop(socket, state, name, 'busy', 'too many records waiting');
+      this.drop(socket, state, name, 'busy', 'too many records waiting', false);
       return;
     }
     // One record at a time per socket, in arrival order: a query sent right after
@@ -303,7 +310,7 @@ export class Game {
       .then(() => this.handle(socket, state, name, args[0]))
       .catch((err: unknown) => {
         if (err instanceof Rejection) {
-          this.drop(socket, state, name, err.code, err.detail);
+          this.drop(socket, state, name, err.code, err.detail, err.clientsFault);
         } else {
           this.log.error('record failed', {
             socket: socket.id,
@@ -322,8 +329,16 @@ export class Game {
       });
   }
 
-  private drop(socket: Socket, state: SocketState, event: string, code: string, detail: string) {
-    state.drops++;
+  /** Refuses a record; `clientsFault` false: one that does not count towards a disconnect. */
+  private drop(
+    socket: Socket,
+    state: SocketState,
+    event: string,
+    code: string,
+    detail: string,
+    clientsFault = true,
+  ) {
+    if (clientsFault) state.drops++;
     // Refusals of load come in floods: they are summed up. A malformed record is told on its own.
     if (code === 'rate_limited' || code === 'busy') {
       this.dropped.add(socket.id, event, code, detail);
@@ -331,7 +346,7 @@ export class Game {
       this.log.warn('dropped a record', { socket: socket.id, event, code, detail });
     }
     this.reply(socket, Events.SERVER_ERROR, out.serverError(event, code, detail));
-    if (state.drops >= this.cfg.rateLimits.disconnectAfterDrops) {
+    if (clientsFault && state.drops >= this.cfg.rateLimits.disconnectAfterDrops) {
       this.log.warn('disconnected after too many dropped records', {
         socket: socket.id,
         drops: state.drops,

@@ -71,6 +71,7 @@ async function main(): Promise<void> {
     redisUrl: env.redisUrl,
     redisCluster: env.redisCluster,
     redisPrefix: env.redisPrefix,
+    redisCommandTimeoutMs: env.redisCommandTimeoutMs,
     remoteConfigFile: env.remoteConfigFile,
     tls: env.tlsCert && env.tlsKey ? { cert: env.tlsCert, key: env.tlsKey } : undefined,
     websocketOnly: cluster.isWorker,

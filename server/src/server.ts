@@ -20,9 +20,11 @@ import { RemoteConfigSource } from './remote-config';
 import { RedisStorage } from './storage/redis';
 import { createRedisClient } from './storage/redis-client';
 import { SqliteStorage } from './storage/sqlite';
-import type { Storage } from './storage/types';
+import { Storage, withDeadline } from './storage/types';
 
 const PURGE_INTERVAL_MS = 3600000;
+/** A health check is answered within a second, whatever the store does meanwhile. */
+const HEALTH_DEADLINE_MS = 800;
 const STATS_LOG_INTERVAL_MS = 60000;
 const LISTEN_BACKLOG = 8192;
 /** A loaded turn of the loop lasts up to ~50 ms; 32 handles then still take 600 newcomers a second. */
@@ -162,8 +164,7 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
       return sendJson(res, 200, figures, head);
     }
     if (url.pathname === '/healthz') {
-      storage
-        .ping()
+      withDeadline(storage.ping(), HEALTH_DEADLINE_MS)
         .then(() => sendJson(res, 200, { status: 'ok', storage: storage.kind }, head))
         .catch(() => sendJson(res, 503, { status: 'unavailable', storage: storage.kind }, head));
       return;

@@ -147,6 +147,9 @@ export interface ServerSetup {
   tls?: { cert: string; key: string };
   dropSummaryMs?: number;
   loadLogMs?: number;
+  /** A Redis of the test's own instead of the engine's shared one. */
+  redisUrl?: string;
+  redisCommandTimeoutMs?: number;
 }
 
 const madeDirs: string[] = [];
@@ -175,7 +178,11 @@ export async function startTestServer(setup: ServerSetup): Promise<TestServer> {
     host: '127.0.0.1',
     port: 0,
     dataDir,
-    redisUrl: { sqlite: undefined, redis: REDIS_URL, cluster: REDIS_CLUSTER_URL }[setup.engine],
+    redisUrl:
+      setup.engine === 'sqlite'
+        ? undefined
+        : (setup.redisUrl ?? { redis: REDIS_URL, cluster: REDIS_CLUSTER_URL }[setup.engine]),
+    redisCommandTimeoutMs: setup.redisCommandTimeoutMs,
     redisCluster: setup.engine === 'cluster',
     redisPrefix: prefix,
     remoteConfigFile,

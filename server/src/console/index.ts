@@ -3,7 +3,7 @@ import path from 'node:path';
 import type { Cluster, Redis } from 'ioredis';
 import { GameConfig, SERVER_ROOT, appServed, effectiveLimits } from '../config';
 import type { Logger } from '../log';
-import type { Storage } from '../storage/types';
+import { Storage, isStoreUnavailable, withDeadline } from '../storage/types';
 import { Access, consoleToken, sameText } from './access';
 import { counting } from './counting';
 import { dayOf, dayText, parseDay } from './events';
@@ -43,6 +43,8 @@ export interface StudioConsole {
 }
 
 const MAX_BODY = 16384;
+/** How long a game's `GET /remote-config` waits for the store before it gets the last values. */
+const REMOTE_VALUES_DEADLINE_MS = 500;
 const MAX_SPAN_DAYS = 366;
 const MAX_TOP = 100;
 
@@ -123,12 +125,12 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
   const boards = new Boards(config, opts.storage);
 
   // The game must get its tuning even while the store does not answer: the console's values as
-  // last read stay in service meanwhile.
+  // last read stay in service meanwhile, and a game waits for the store no longer than a moment.
   let lastEdits: Record<string, string> = await store.remoteValues();
   let storeDown = false;
   const remoteConfig = async () => {
     try {
-      lastEdits = await store.remoteValues();
+      lastEdits = await withDeadline(store.remoteValues(), REMOTE_VALUES_DEADLINE_MS);
       storeDown = false;
     } catch (err) {
       if (!storeDown)
@@ -448,6 +450,10 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
         if (res.headersSent) return;
         if (err instanceof HttpError)
           return send(res, err.status, { error: err.message, ...err.extra });
+        if (isStoreUnavailable(err)) {
+          log.error(`console: ${req.method} ${p}: store unavailable: ${(err as Error).message}`);
+          return send(res, 503, { error: 'storage unavailable' });
+        }
         log.error(`console: ${req.method} ${p} failed: ${(err as Error).stack ?? err}`);
         send(res, 500, { error: 'server error' });
       });

@@ -1,6 +1,7 @@
 import crypto from 'node:crypto';
 import { Cluster, Redis } from 'ioredis';
 import type { ClusterOptions, RedisOptions } from 'ioredis';
+import { isConnectionLoss } from './types';
 
 /** How long a command may go unanswered before it fails (a stopped Redis answers nothing). */
 export const DEFAULT_COMMAND_TIMEOUT_MS = 2000;
@@ -66,24 +67,6 @@ export function createRedisClient(opts: RedisClientOptions): Redis | Cluster {
     seeds.map((u) => ({ host: u.hostname, port: Number(u.port || 6379) })),
     options,
   );
-}
-
-/** The failures that say the connection went away, not that Redis refused the command. */
-export function isConnectionLoss(err: unknown): boolean {
-  const e = err as { name?: string; message?: string };
-  return e?.name === 'MaxRetriesPerRequestError' || e?.message === 'Connection is closed.';
-}
-
-/**
- * Failures of the store rather than of the request: the caller answers "unavailable" (503), not
- * "server error".
- */
-export function isStoreUnavailable(err: unknown): boolean {
-  const e = err as { name?: string; message?: string; code?: string };
-  if (isConnectionLoss(err)) return true;
-  if (e?.message === 'Command timed out') return true;
-  if (e?.name === 'ClusterAllFailedError' || e?.message === 'Cluster is ended.') return true;
-  return ['ECONNREFUSED', 'ECONNRESET', 'EPIPE', 'ETIMEDOUT'].includes(e?.code ?? '');
 }
 
 const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));

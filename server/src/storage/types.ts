@@ -205,3 +205,48 @@ export function scoreOf(order: Order, key: number): number {
   const s = order === 'desc' ? -key : key;
   return s === 0 ? 0 : s;
 }
+
+export class StoreTimeout extends Error {
+  constructor(ms: number) {
+    super(`the store did not answer within ${ms} ms`);
+  }
+}
+
+/** `work`, or a `StoreTimeout` when it takes longer than `ms`: for answers that cannot wait. */
+export function withDeadline<T>(work: Promise<T>, ms: number): Promise<T> {
+  let timer: NodeJS.Timeout | undefined;
+  const late = new Promise<never>((_, reject) => {
+    timer = setTimeout(() => reject(new StoreTimeout(ms)), ms);
+  });
+  return Promise.race([work, late]).finally(() => clearTimeout(timer));
+}
+
+/**
+ * SQLite's codes for a file it cannot write (full disk, read-only or failing storage) as opposed
+ * to a refused statement.
+ */
+export function isSqliteWriteFault(err: unknown): boolean {
+  const code = (err as { code?: unknown })?.code;
+  return (
+    typeof code === 'string' &&
+    /^SQLITE_(FULL|IOERR|READONLY|CANTOPEN|CORRUPT|NOTADB|PERM|NOMEM)/.test(code)
+  );
+}
+
+/** The failures that say Redis's connection went away, not that Redis refused the command. */
+export function isConnectionLoss(err: unknown): boolean {
+  const e = err as { name?: string; message?: string };
+  return e?.name === 'MaxRetriesPerRequestError' || e?.message === 'Connection is closed.';
+}
+
+/**
+ * Failures of the store rather than of the request, on either engine: the caller answers
+ * "unavailable" (503), not "server error".
+ */
+export function isStoreUnavailable(err: unknown): boolean {
+  if (err instanceof StoreTimeout || isSqliteWriteFault(err) || isConnectionLoss(err)) return true;
+  const e = err as { name?: string; message?: string; code?: string };
+  if (e?.name === 'ClusterAllFailedError') return true;
+  if (['Command timed out', 'Cluster is ended.'].includes(e?.message ?? '')) return true;
+  return ['ECONNREFUSED', 'ECONNRESET', 'EPIPE', 'ETIMEDOUT'].includes(e?.code ?? '');
+}

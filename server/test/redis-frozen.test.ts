@@ -1,0 +1,146 @@
+import assert from 'node:assert/strict';
+import { ChildProcess, spawn } from 'node:child_process';
+import net from 'node:net';
+import { after, before, describe, it } from 'node:test';
+import { Redis } from 'ioredis';
+import { Studio, served } from './console-api.helpers';
+import {
+  Client,
+  ENGINES,
+  TestServer,
+  WAIT_MS,
+  initRecord,
+  startTestServer,
+  tempDir,
+  testConfig,
+} from './helpers';
+
+async function freePort(): Promise<number> {
+  const s = net.createServer();
+  await new Promise<void>((resolve) => s.listen(0, '127.0.0.1', resolve));
+  const port = (s.address() as net.AddressInfo).port;
+  await new Promise((resolve) => s.close(resolve));
+  return port;
+}
+
+/**
+ * A Redis of this test's own on loopback, since it is stopped with SIGSTOP (the shared one serves
+ * the other test files meanwhile). `cluster`: a one-node cluster holding every slot, enough for
+ * the cluster client's ways.
+ */
+async function ownRedis(cluster: boolean): Promise<{ url: string; proc: ChildProcess }> {
+  const port = await freePort();
+  const dir = tempDir('redis');
+  const args = ['--port', String(port), '--bind', '127.0.0.1', '--save', '', '--appendonly', 'no'];
+  if (cluster) {
+    args.push('--cluster-enabled', 'yes', '--cluster-config-file', 'nodes.conf');
+    // A node that has met no other names no address of its own in CLUSTER SLOTS.
+    args.push('--cluster-announce-ip', '127.0.0.1');
+  }
+  const proc = spawn('redis-server', [...args, '--dir', dir], { stdio: 'ignore' });
+  const admin = new Redis(port, '127.0.0.1', {
+    retryStrategy: () => 20,
+    maxRetriesPerRequest: null,
+  });
+  admin.on('error', () => {});
+  try {
+    await admin.ping();
+    if (cluster) {
+      await admin.call('CLUSTER', 'ADDSLOTSRANGE', '0', '16383');
+      // A new master serves its slots about two seconds after it starts.
+      while (!String(await admin.call('CLUSTER', 'INFO')).includes('cluster_state:ok')) {
+        await new Promise((resolve) => setTimeout(resolve, 20));
+      }
+    }
+  } finally {
+    admin.disconnect();
+  }
+  return { url: `redis://127.0.0.1:${port}`, proc };
+}
+
+/** Milliseconds `work` took, and what it gave. */
+async function timed<T>(work: () => Promise<T>): Promise<[number, T]> {
+  const t = performance.now();
+  const out = await work();
+  return [performance.now() - t, out];
+}
+
+const COMMAND_TIMEOUT_MS = 300;
+
+for (const engine of ENGINES.filter((e) => e.name !== 'sqlite')) {
+  describe(`a Redis that stops answering (${engine.name})`, { skip: engine.skip }, () => {
+    let redis: { url: string; proc: ChildProcess };
+    let server: TestServer;
+    before(async () => {
+      redis = await ownRedis(engine.name === 'cluster');
+      server = await startTestServer({
+        engine: engine.name,
+        redisUrl: redis.url,
+        redisCommandTimeoutMs: COMMAND_TIMEOUT_MS,
+        config: testConfig({
+          limits: { maxQueuedEvents: 2 },
+          rateLimits: {
+            session: { perSecond: 100, burst: 100 },
+            write: { perSecond: 1000, burst: 1000 },
+            query: { perSecond: 1000, burst: 1000 },
+            disconnectAfterDrops: 3,
+          },
+        }),
+      });
+    });
+    after(async () => {
+      redis.proc.kill('SIGCONT');
+      await server?.close();
+      redis.proc.kill('SIGKILL');
+    });
+
+    it('answers health, tuning, console and players in time, and keeps the players', async () => {
+      const a = await Client.open(server.url);
+      await a.init();
+      const studio = await Studio.login(server);
+      const tuning = await served(server);
+      const healthy = await fetch(`${server.url}/healthz`);
+      assert.equal(healthy.status, 200);
+
+      redis.proc.kill('SIGSTOP');
+      try {
+        const [healthMs, health] = await timed(() =>
+          fetch(`${server.url}/healthz`, { signal: AbortSignal.timeout(WAIT_MS) }),
+        );
+        assert.equal(health.status, 503);
+        assert.ok(healthMs < 1000, `/healthz took ${healthMs} ms`);
+
+        const [tuningMs, stillServed] = await timed(() => served(server));
+        assert.deepEqual(stillServed, tuning, 'the last values stay in service');
+        assert.ok(tuningMs < 1000, `/remote-config took ${tuningMs} ms`);
+
+        const page = await studio.call('GET', 'overview');
+        assert.equal(page.status, 503);
+
+        // More records than may wait: the store's slowness refuses them as busy, and the player,
+        // who did nothing wrong, stays connected however many are refused.
+        for (let i = 0; i < 8; i++) {
+          a.emit('update_property', { keyValues: { score: String(i) }, properties: null });
+        }
+        const errors: any[] = [];
+        while (errors.length < 8) errors.push(await a.next('server_error'));
+        assert.ok(errors.filter((e) => e.error === 'busy').length >= 3, JSON.stringify(errors));
+        assert.ok(a.socket.connected, 'the player is still connected');
+
+        // A newcomer hears that the server cannot serve it, rather than waiting for ever.
+        const b = await Client.open(server.url);
+        const refused = await b.ask('init_session', initRecord(), 'server_error');
+        assert.equal(refused.error, 'internal');
+        b.close();
+      } finally {
+        redis.proc.kill('SIGCONT');
+      }
+      a.emit('update_property', { keyValues: { score: '500' }, properties: null });
+      await a.settle();
+      const me = await a.ask('my_rank', { leaderBoardId: 1, above: 0, below: 0, properties: null });
+      assert.equal(me.userInfos[0].properties.score, '500');
+      assert.equal((await fetch(`${server.url}/healthz`)).status, 200);
+      a.close();
+    });
+  });
+}
