@@ -102,6 +102,9 @@ const device = {
   remoteConfigId: 0,
 };
 
+/** Two log records, refilled too slowly to matter within the test (the clock stands still). */
+const TWO_LOGS = { logs: { perSecond: 0.001, burst: 2 } };
+
 interface Ctx {
   storage: RedisStorage;
   store: RedisConsoleStore;
@@ -179,15 +182,18 @@ const WRITES: {
   {
     kind: 'an allowance',
     pattern: (c) => `quota:{cut:${c.userId}}`,
-    write: (c) => c.storage.takeQuota(`cut:${c.userId}`, { logs: 1 }, { logs: 2 }, c.now),
+    write: (c) => c.storage.takeQuota(`cut:${c.userId}`, { logs: 1 }, TWO_LOGS, 0, c.now),
     check: async (c, answer) => {
-      assert.equal(answer, true);
+      assert.equal(answer.ok, true);
       // Taken once: one more fits under the limit of two, and then no more.
       const more = [];
       for (let i = 0; i < 2; i++) {
-        more.push(await c.storage.takeQuota(`cut:${c.userId}`, { logs: 1 }, { logs: 2 }, c.now));
+        more.push(await c.storage.takeQuota(`cut:${c.userId}`, { logs: 1 }, TWO_LOGS, 0, c.now));
       }
-      assert.deepEqual(more, [true, false]);
+      assert.deepEqual(
+        more.map((t) => t.ok),
+        [true, false],
+      );
     },
   },
   {
