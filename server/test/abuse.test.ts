@@ -134,6 +134,31 @@ for (const engine of ENGINES) {
   });
 }
 
+describe("refusals for the server's own reasons", () => {
+  let server: TestServer;
+  before(async () => {
+    const base = testConfig();
+    server = await startTestServer({
+      engine: 'sqlite',
+      config: testConfig({
+        abuseLimits: { logsPerPlayer: { burst: 2, perSecond: 0.001 } },
+        rateLimits: { ...base.rateLimits, disconnectAfterDrops: 3 },
+      }),
+    });
+  });
+  after(() => server.close());
+
+  it('never count towards disconnecting the player, as its own faults do', async () => {
+    const a = await player(server);
+    await flood([a], 8, 'spent');
+    assert.equal(refusals(a), 6);
+    assert.ok(a.socket.connected, 'a spent allowance is no reason to disconnect');
+    // The same number of records the server cannot read is.
+    for (let i = 0; i < 3; i++) a.emit('no_such_event', {});
+    await new Promise((resolve) => a.socket.once('disconnect', resolve));
+  });
+});
+
 describe('shedding load while the event loop runs late', () => {
   let server: TestServer;
   before(async () => {
