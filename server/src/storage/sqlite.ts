@@ -15,6 +15,7 @@ import {
   UpdateResult,
   UserRecord,
   combineProperty,
+  isSqliteWriteFault,
 } from './types';
 import { Allowances, Amounts, MemoryQuota, Taken } from '../quota';
 import { RankIndex } from './rank-index';
@@ -78,6 +79,7 @@ CREATE TABLE IF NOT EXISTS logs (
   fields TEXT NOT NULL
 );
 CREATE INDEX IF NOT EXISTS logs_age ON logs(at);
+CREATE TABLE IF NOT EXISTS health (id INTEGER PRIMARY KEY, at INTEGER NOT NULL);
 `;
 
 function prepare(db: Database.Database) {
@@ -129,6 +131,10 @@ function prepare(db: Database.Database) {
            updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)`,
     ),
     appendLog: db.prepare('INSERT INTO logs (user_id, app_id, at, fields) VALUES (?, ?, ?, ?)'),
+    // One row rewritten in place: it finds a file that takes no write at all.
+    probe: db.prepare(
+      'INSERT INTO health (id, at) VALUES (1, ?) ON CONFLICT(id) DO UPDATE SET at = excluded.at',
+    ),
     // Purges go in small batches, so that a season of a million players does not stop the server.
     dropSeason: db.prepare(
       `DELETE FROM scores WHERE (app_id, board_id, season, user_id) IN (
@@ -161,6 +167,13 @@ const PROFILE_CACHE_SIZE = 100000;
 const yieldToEventLoop = () => new Promise<void>((resolve) => setImmediate(resolve));
 
 /**
+ * How long a write that failed for the file's sake (a full disk) keeps the health check failing
+ * when no write succeeds meanwhile: a node a balancer took out of service gets no writes to show
+ * it recovered, so after this it is let back in to try.
+ */
+const WRITE_FAULT_HOLD_MS = 60000;
+
+/**
  * The embedded engine: one file, one process. Every statement is prepared and parameterised.
  *
  * The scores table is the record; each board and season also has an in-memory rank index, built
@@ -181,6 +194,12 @@ export class SqliteStorage implements Storage {
    * about as much as the rest of the query. Only this process writes the file.
    */
   private readonly profiles = new Map<string, Map<string, string>>();
+  /**
+   * The last write that failed for the file's sake, until a write succeeds. A full disk refuses
+   * the rows that need new pages while a row rewritten in place still goes in, so the probe alone
+   * would miss it.
+   */
+  private writeFault: { message: string; at: number } | null = null;
 
   constructor(file: string) {
     if (file !== ':memory:') fs.mkdirSync(path.dirname(file), { recursive: true });
@@ -222,6 +241,19 @@ export class SqliteStorage implements Storage {
     flush();
   }
 
+  /** Runs a write and keeps track of whether the file takes writes. */
+  private written<T>(write: () => T): T {
+    try {
+      const out = write();
+      this.writeFault = null;
+      return out;
+    } catch (err) {
+      if (isSqliteWriteFault(err))
+        this.writeFault = { message: (err as Error).message, at: Date.now() };
+      throw err;
+    }
+  }
+
   private index(b: BoardKey): RankIndex | undefined {
     return this.boards.get(boardName(b))?.index;
   }
@@ -237,11 +269,11 @@ export class SqliteStorage implements Storage {
   }
 
   async createUser(user: NewUser, device: DeviceInfo): Promise<void> {
-    this.st.insertUser.run({ ...user, ...device });
+    this.written(() => this.st.insertUser.run({ ...user, ...device }));
   }
 
   async touchUser(userId: string, device: DeviceInfo, now: number): Promise<void> {
-    this.st.touchUser.run({ id: userId, now, ...device });
+    this.written(() => this.st.touchUser.run({ id: userId, now, ...device }));
   }
 
   async getUsers(ids: string[]): Promise<Map<string, UserRecord>> {
@@ -254,7 +286,7 @@ export class SqliteStorage implements Storage {
   }
 
   async saveToken(hash: string, r: TokenRecord): Promise<void> {
-    this.st.saveToken.run(hash, r.userId, r.appId, r.expiresAt);
+    this.written(() => this.st.saveToken.run(hash, r.userId, r.appId, r.expiresAt));
   }
 
   async lookupToken(hash: string, now: number): Promise<TokenRecord | null> {
@@ -365,7 +397,7 @@ export class SqliteStorage implements Storage {
   ): Promise<UpdateResult> {
     this.undo = [];
     try {
-      return this.updateTx(userId, props, scores, maxProperties);
+      return this.written(() => this.updateTx(userId, props, scores, maxProperties));
     } catch (err) {
       // The table rolled back; the indexes follow it.
       for (const step of this.undo.reverse()) step();
@@ -440,11 +472,23 @@ export class SqliteStorage implements Storage {
     if (sessionId !== null) {
       const row = this.st.getSession.get(sessionId) as { user_id: string } | undefined;
       if (row && row.user_id === userId) {
-        this.st.updateSession.run(data.sessionTime, data.launchCount, actions, now, sessionId);
+        this.written(() =>
+          this.st.updateSession.run(data.sessionTime, data.launchCount, actions, now, sessionId),
+        );
         return sessionId;
       }
     }
-    this.st.insertSession.run(newId, userId, data.sessionTime, data.launchCount, actions, now, now);
+    this.written(() =>
+      this.st.insertSession.run(
+        newId,
+        userId,
+        data.sessionTime,
+        data.launchCount,
+        actions,
+        now,
+        now,
+      ),
+    );
     return newId;
   }
 
@@ -454,7 +498,7 @@ export class SqliteStorage implements Storage {
     fields: Record<string, string>,
     now: number,
   ): Promise<void> {
-    this.st.appendLog.run(userId, appId, now, JSON.stringify(fields));
+    this.written(() => this.st.appendLog.run(userId, appId, now, JSON.stringify(fields)));
   }
 
   // One process per file, so the allowances can live in its memory; a restart forgives them.
@@ -472,7 +516,7 @@ export class SqliteStorage implements Storage {
 
   async purge(keep: Map<number, string[]>, now: number): Promise<void> {
     const drain = async (run: () => number) => {
-      while (this.db.open && run() >= PURGE_BATCH) await yieldToEventLoop();
+      while (this.db.open && this.written(run) >= PURGE_BATCH) await yieldToEventLoop();
     };
     for (const [name, { key }] of [...this.boards]) {
       const live = keep.get(key.boardId);
@@ -486,8 +530,14 @@ export class SqliteStorage implements Storage {
     await drain(() => this.st.dropSessions.run(now - SESSION_RETENTION_MS).changes);
   }
 
+  /** Fails while the file takes no writes, or while the last write failed for its sake. */
   async ping(): Promise<void> {
-    this.db.prepare('SELECT 1').get();
+    this.st.probe.run(Date.now());
+    // The probe's success says nothing about writes that need room.
+    const fault = this.writeFault;
+    if (fault && Date.now() - fault.at < WRITE_FAULT_HOLD_MS) {
+      throw new Error(`writes are failing: ${fault.message}`);
+    }
   }
 
   async close(): Promise<void> {
