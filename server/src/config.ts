@@ -272,8 +272,9 @@ function parseAcceptHandles(text: string | undefined): number | undefined {
 function parseCommandTimeout(text: string | undefined): number | undefined {
   if (text === undefined || text === '') return undefined;
   const n = Number(text);
-  if (!Number.isInteger(n) || n < 50 || n > 600000) {
-    throw new Error(`invalid REDIS_COMMAND_TIMEOUT_MS "${text}" (50 to 600000)`);
+  // Capped so that a write tried again always finds the mark of its first run (30 s).
+  if (!Number.isInteger(n) || n < 50 || n > 10000) {
+    throw new Error(`invalid REDIS_COMMAND_TIMEOUT_MS "${text}" (50 to 10000)`);
   }
   return n;
 }

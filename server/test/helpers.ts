@@ -9,6 +9,7 @@ import { io as connect, Socket } from 'socket.io-client';
 import { GameConfig, SERVER_ROOT, parseGameConfig } from '../src/config';
 import type { LogFields, Logger } from '../src/log';
 import { RunningServer, startServer } from '../src/server';
+import type { DeviceInfo } from '../src/storage/types';
 
 /** Every wait in the tests ends by itself. */
 export const WAIT_MS = 3000;
@@ -306,6 +307,17 @@ export class Client {
     this.socket.disconnect();
   }
 }
+
+/** What a client tells about itself, for tests that call the storage engines directly. */
+export const DEVICE: DeviceInfo = {
+  platform: 4,
+  version: 3,
+  timeZone: null,
+  advertId: null,
+  packageName: null,
+  launchCount: 1,
+  remoteConfigId: 0,
+};
 
 export function initRecord(overrides: Record<string, unknown> = {}) {
   return {

@@ -5,7 +5,7 @@ import Database from 'better-sqlite3';
 import { RankIndex, RankedEntry } from '../src/storage/rank-index';
 import { SqliteStorage } from '../src/storage/sqlite';
 import { BoardKey, ScoreWrite } from '../src/storage/types';
-import { tempDir } from './helpers';
+import { DEVICE, tempDir } from './helpers';
 
 const order = (a: RankedEntry, b: RankedEntry) =>
   a.key - b.key || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0);
@@ -59,15 +59,6 @@ describe('rank index', () => {
   });
 });
 
-const device = {
-  platform: 4,
-  version: 1,
-  timeZone: null,
-  advertId: null,
-  packageName: null,
-  launchCount: 1,
-  remoteConfigId: 0,
-};
 const all: BoardKey = { appId: 1, boardId: 1, season: 'all' };
 const weekly: BoardKey = { appId: 1, boardId: 2, season: 'w1' };
 const best = (board: BoardKey, key: number): ScoreWrite => ({ board, operator: 'best', key });
@@ -84,7 +75,7 @@ describe('sqlite rank index and its table', () => {
     let db = new SqliteStorage(file);
     const ids = ['c', 'a', 'd', 'b', 'e'];
     for (const [i, id] of ids.entries()) {
-      await db.createUser({ id, appId: 1, createdAt: 0 }, device);
+      await db.createUser({ id, appId: 1, createdAt: 0 }, DEVICE);
       // a, b and c tie on -10; d and e follow.
       const key = i < 2 || id === 'b' ? -10 : -i;
       await db.updateProperties(id, [score(-key)], [best(all, key)], 64);

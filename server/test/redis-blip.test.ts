@@ -7,7 +7,7 @@ import { dayOf } from '../src/console/events';
 import { RedisConsoleStore } from '../src/console/redis-store';
 import { RedisStorage } from '../src/storage/redis';
 import { createRedisClient } from '../src/storage/redis-client';
-import { ENGINES, REDIS_CLUSTER_URL, REDIS_URL, TestClock, redisOf } from './helpers';
+import { DEVICE, ENGINES, REDIS_CLUSTER_URL, REDIS_URL, TestClock, redisOf } from './helpers';
 
 /** What the proxies of one client cut: the next command carrying `pattern`, once. */
 class Trigger {
@@ -92,16 +92,6 @@ async function throughProxies(engine: 'redis' | 'cluster') {
   return { proxies, trigger, client };
 }
 
-const device = {
-  platform: 4,
-  version: 3,
-  timeZone: null,
-  advertId: null,
-  packageName: null,
-  launchCount: 1,
-  remoteConfigId: 0,
-};
-
 /** Two log records, refilled too slowly to matter within the test (the clock stands still). */
 const TWO_LOGS = { logs: { perSecond: 0.001, burst: 2 } };
 
@@ -172,7 +162,7 @@ const WRITES: {
     write: (c) =>
       c.storage.createUser(
         { id: 'cut-new-player', appId: 42, createdAt: c.now },
-        { ...device, packageName: 'cut-new-player' },
+        { ...DEVICE, packageName: 'cut-new-player' },
       ),
     check: async (c) => {
       const users = await c.storage.getUsers(['cut-new-player']);

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import type Database from 'better-sqlite3';
-import { TestServer, startTestServer } from './helpers';
+import { DEVICE, TestServer, startTestServer } from './helpers';
 
 /** The engine's own connection: page limits and query-only mode hold for one connection only. */
 function connectionOf(server: TestServer): Database.Database {
@@ -11,16 +11,6 @@ function connectionOf(server: TestServer): Database.Database {
 async function health(server: TestServer): Promise<number> {
   return (await fetch(`${server.url}/healthz`)).status;
 }
-
-const device = {
-  platform: 4,
-  version: 3,
-  timeZone: null,
-  advertId: null,
-  packageName: null,
-  launchCount: 1,
-  remoteConfigId: 0,
-};
 
 /** Ways the file stops taking writes, and how it takes them again. */
 const FAULTS: {
@@ -61,7 +51,7 @@ describe('the health check and the SQLite file', () => {
   let server: TestServer;
   before(async () => {
     server = await startTestServer({ engine: 'sqlite' });
-    await server.storage.createUser({ id: 'u1', appId: 42, createdAt: server.clock.now() }, device);
+    await server.storage.createUser({ id: 'u1', appId: 42, createdAt: server.clock.now() }, DEVICE);
   });
   after(() => server.close());
 
