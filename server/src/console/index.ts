@@ -451,7 +451,11 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
         if (err instanceof HttpError)
           return send(res, err.status, { error: err.message, ...err.extra });
         if (isStoreUnavailable(err)) {
-          log.error(`console: ${req.method} ${p}: store unavailable: ${(err as Error).message}`);
+          log.error('console: store unavailable', {
+            method: req.method,
+            path: p,
+            error: (err as Error).message,
+          });
           return send(res, 503, { error: 'storage unavailable' });
         }
         log.error(`console: ${req.method} ${p} failed: ${(err as Error).stack ?? err}`);
