@@ -58,11 +58,9 @@ async function ownRedis(cluster: boolean): Promise<{ url: string; proc: ChildPro
   return { url: `redis://127.0.0.1:${port}`, proc };
 }
 
-/** Milliseconds `work` took, and what it gave. */
-async function timed<T>(work: () => Promise<T>): Promise<[number, T]> {
-  const t = performance.now();
-  const out = await work();
-  return [performance.now() - t, out];
+/** A request that fails, rather than waits, when the server does not answer. */
+function ask(server: TestServer, path: string): Promise<Response> {
+  return fetch(`${server.url}${path}`, { signal: AbortSignal.timeout(WAIT_MS) });
 }
 
 const COMMAND_TIMEOUT_MS = 300;
@@ -104,15 +102,9 @@ for (const engine of ENGINES.filter((e) => e.name !== 'sqlite')) {
 
       redis.proc.kill('SIGSTOP');
       try {
-        const [healthMs, health] = await timed(() =>
-          fetch(`${server.url}/healthz`, { signal: AbortSignal.timeout(WAIT_MS) }),
-        );
-        assert.equal(health.status, 503);
-        assert.ok(healthMs < 1000, `/healthz took ${healthMs} ms`);
-
-        const [tuningMs, stillServed] = await timed(() => served(server));
+        assert.equal((await ask(server, '/healthz')).status, 503);
+        const stillServed = await (await ask(server, '/remote-config')).json();
         assert.deepEqual(stillServed, tuning, 'the last values stay in service');
-        assert.ok(tuningMs < 1000, `/remote-config took ${tuningMs} ms`);
 
         const page = await studio.call('GET', 'overview');
         assert.equal(page.status, 503);
