@@ -92,6 +92,27 @@ std::string WriteAtomic(const std::string& path, std::string_view content) {
     return {};
 }
 
+void RemoveTempLeftovers(const std::string& folder) {
+    // The names TempNameFor makes: <file>.tmp-<pid>-<n>.
+    auto isTemp = [](const std::string& name) {
+        auto at = name.rfind(".tmp-");
+        if (at == std::string::npos || at == 0)
+            return false;
+        std::string rest = name.substr(at + 5);
+        auto dash = rest.find('-');
+        auto digits = [](const std::string& t) {
+            return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
+        };
+        return dash != std::string::npos && digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));
+    };
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        std::error_code typeError;
+        if (entry.is_regular_file(typeError) && isTemp(entry.path().filename().string()))
+            fs::remove(entry.path(), typeError);
+    }
+}
+
 std::optional<std::string> KeepCopyAside(const std::string& path, long long stamp) {
     auto content = ReadText(path);
     if (!content)

@@ -14,6 +14,9 @@ std::optional<std::string> ReadText(const std::string& path);
 // old content or the new one, and two writers never share a half-written copy. Returns an error
 // text on failure (the old file is left as it was), empty on success.
 std::string WriteAtomic(const std::string& path, std::string_view content);
+// Removes the temporary copies WriteAtomic left in `folder` (directly in it) when a process died
+// mid-save. Only for a folder no one else is writing: the caller holds its lock.
+void RemoveTempLeftovers(const std::string& folder);
 // Keeps a copy of `path` beside it, as `path`.bad-<stamp> (with -<n> added when that name is
 // taken), for a file that could not be used as it was. A backup already holding exactly the
 // same bytes is reused, so a damaged file loaded again and again is kept once. The file itself

@@ -61,8 +61,12 @@ World::World(WorldOptions options) : options_(std::move(options)) {
     FileUtil::MakeDirs(options_.dataDir);
     // Before anything reads the folder: a second game on it must not even load what the first
     // one is about to overwrite. A fresh folder made for this world alone has no other user.
-    if (tempDataDir_.empty())
+    if (tempDataDir_.empty()) {
         dataLock_ = std::make_unique<DataFolderLock>(options_.dataDir);
+        // Saves cut short by a crash left their temporary copies; with the folder ours, none is live.
+        if (dataLock_->held())
+            FileUtil::RemoveTempLeftovers(options_.dataDir);
+    }
     if (options_.assetsDir.empty())
         options_.assetsDir = TH_DEFAULT_ASSETS_DIR;
     screenWidth_ = options_.screenWidth;

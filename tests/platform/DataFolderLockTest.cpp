@@ -76,4 +76,21 @@ TEST(DataFolderLock, AnotherProcessHoldsTheFolderUntilItIsKilled) {
     FileUtil::RemoveAll(dir);
 }
 
+// A save cut short by a crash leaves its temporary copy; the next holder of the folder clears
+// those, and only those.
+TEST(DataFolderLock, TheHolderClearsTheTemporaryCopiesOfSavesCutShort) {
+    const std::string dir = FileUtil::MakeTempDir("lock-test");
+    struct File {
+        const char* name;
+        bool stays;
+    };
+    const File files[] = {
+        {"player.txt.tmp-4242-7", false},    {"settings.json.tmp-1-1", false}, {"player.txt", true},
+        {"player.txt.bad-1700000000", true}, {"notes.tmp-draft", true},        {"player.txt.tmp-12-", true}};
+    for (const File& f : files) ASSERT_TRUE(FileUtil::WriteAtomic(FileUtil::Join(dir, f.name), "x").empty());
+    EXPECT_TRUE(Starts(dir));
+    for (const File& f : files) EXPECT_EQ(FileUtil::Exists(FileUtil::Join(dir, f.name)), f.stays) << f.name;
+    FileUtil::RemoveAll(dir);
+}
+
 }  // namespace
