@@ -32,7 +32,11 @@ import {
 } from './storage/types';
 
 type Kind = 'session' | 'write' | 'query';
-type PlayerBuckets = Record<'write' | 'query', TokenBucket>;
+type PlayerKind = 'write' | 'query';
+type PlayerBuckets = Record<PlayerKind, TokenBucket>;
+
+/** How often a node settles its players' spending with the other nodes through the store. */
+const RATE_SHARE_MS = 1000;
 
 const EVENT_KIND: Record<ClientEvent, Kind> = {
   [Events.INIT_SESSION]: 'session',
@@ -133,6 +137,10 @@ export class Game {
   private readonly addressRule: AddressRule;
   private readonly playerBuckets: BucketMap<PlayerBuckets>;
   private readonly notices: TokenBucket;
+  /** Tokens players spent on this node since it last told the store, by player and kind. */
+  private readonly unshared = new Map<string, Record<PlayerKind, number>>();
+  private shareTimer: NodeJS.Timeout | undefined;
+  private sharing: Promise<void> = Promise.resolve();
 
   private readonly dropped: DropSummary;
   private readonly acceptedAt: GameOptions['acceptedAt'];
@@ -185,6 +193,47 @@ export class Game {
       guardAttachments(conn, this.cfg.limits.attachmentTimeoutMs, this.log),
     );
     io.on('connection', (socket) => this.onConnection(socket));
+    // One process per SQLite file: its buckets are already the only ones.
+    if (this.storage.kind !== 'sqlite') {
+      this.shareTimer = setInterval(() => void this.shareRates(), RATE_SHARE_MS);
+      this.shareTimer.unref();
+    }
+  }
+
+  /**
+   * Tells the store what players spent here since the last time, and lowers the buckets here of
+   * every player who spent here lately to what is left in all. With several workers or nodes a
+   * player on sockets everywhere then gets one player's rate over time; a node that had not served
+   * the player yet lets through at most one burst before it hears. The store's bucket may go into
+   * debt (down to minus its size), which every node then waits out.
+   */
+  shareRates(): Promise<void> {
+    this.sharing = this.sharing.then(async () => {
+      const spent = new Map(this.unshared);
+      this.unshared.clear();
+      const now = Date.now();
+      const rl = this.cfg.rateLimits;
+      const players = new Set([...spent.keys(), ...this.playerBuckets.names()]);
+      await Promise.all(
+        [...players].flatMap((userId) =>
+          (['write', 'query'] as const).map(async (kind) => {
+            const n = spent.get(userId)?.[kind] ?? 0;
+            const taken = await this.storage.takeQuota(
+              `rate:${kind}:${userId}`,
+              { n },
+              { n: rl[kind] },
+              -1,
+              now,
+            );
+            const left = taken.fullness * rl[kind].burst - (taken.ok ? n : 0);
+            // What was spent here meanwhile is already off this node's bucket.
+            const since = this.unshared.get(userId)?.[kind] ?? 0;
+            this.playerBuckets.get(userId, Date.now())[kind].lower(Date.now(), left - since);
+          }),
+        ),
+      ).catch((err: Error) => this.log.warn(`sharing rate limits: ${err.message}`));
+    });
+    return this.sharing;
   }
 
   /** Seasons every reset board still needs; the rest can be dropped. */
@@ -220,6 +269,7 @@ export class Game {
 
   /** Stops what `attach` started. */
   close(): void {
+    clearInterval(this.shareTimer);
     this.lag?.stop();
     this.dropped.stop();
   }
@@ -286,13 +336,21 @@ export class Game {
     const now = Date.now();
     // Looked up each time rather than kept: a socket holding on to buckets the map has let go of
     // would have a second allowance of its own.
-    const bucket =
-      kind === 'session' || state.userId === null
-        ? state.buckets[kind]
-        : this.playerBuckets.get(state.userId, now)[kind];
-    if (!bucket.take(now)) {
-      this.drop(socket, state, name, 'rate_limited', 'rate limit exceeded');
-      return;
+    if (kind === 'session' || state.userId === null) {
+      if (!state.buckets[kind].take(now)) {
+        this.drop(socket, state, name, 'rate_limited', 'rate limit exceeded');
+        return;
+      }
+    } else {
+      if (!this.playerBuckets.get(state.userId, now)[kind].take(now)) {
+        this.drop(socket, state, name, 'rate_limited', 'rate limit exceeded');
+        return;
+      }
+      if (this.shareTimer) {
+        let spent = this.unshared.get(state.userId);
+        if (!spent) this.unshared.set(state.userId, (spent = { write: 0, query: 0 }));
+        spent[kind]++;
+      }
     }
     if (name !== Events.INIT_SESSION && this.lag?.overloaded) {
       this.drop(socket, state, name, 'busy', 'server overloaded', false);

@@ -38,6 +38,11 @@ export class TokenBucket {
     return refilled(this.tokens, this.last, now, this.cfg) >= this.cfg.burst;
   }
 
+  /** Lowers the level at `now` to `most` if it is above. */
+  lower(now: number, most: number): void {
+    this.tokens = Math.min(this.level(now), most);
+  }
+
   /** Takes as many whole tokens as there are, up to `n`; tells how many. */
   takeUpTo(now: number, n: number): number {
     const got = Math.max(0, Math.min(n, Math.floor(this.level(now))));
@@ -75,6 +80,11 @@ export class BucketMap<T extends Record<string, TokenBucket>> {
 
   get size(): number {
     return this.map.size;
+  }
+
+  /** The names that hold buckets now. */
+  names(): string[] {
+    return [...this.map.keys()];
   }
 
   private sweep(now: number): void {

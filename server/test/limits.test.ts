@@ -257,3 +257,52 @@ describe('app ids', () => {
     }
   });
 });
+
+for (const engine of ENGINES.filter((e) => e.name !== 'sqlite')) {
+  describe(`rate limits of one player on two nodes (${engine.name})`, { skip: engine.skip }, () => {
+    const config = testConfig({
+      rateLimits: {
+        session: { perSecond: 100, burst: 100 },
+        write: { perSecond: 0.001, burst: 10 },
+        query: { perSecond: 1000, burst: 1000 },
+      },
+    });
+    let one: TestServer;
+    let two: TestServer;
+    before(async () => {
+      one = await startTestServer({ engine: engine.name, config });
+      two = await startTestServer({ engine: engine.name, config, prefix: one.prefix });
+    });
+    after(async () => {
+      await one.close();
+      await two.close();
+    });
+
+    it('shares what the player spent through the store', async () => {
+      const a = await player(one);
+      const b = await Client.open(two.url);
+      b.token = a.token;
+      await b.init();
+      const writes = async (c: Client, n: number) => {
+        for (let i = 0; i < n; i++) c.emit('update_property', { keyValues: { coins: String(i) } });
+        await c.settle();
+        return c.take('server_error').filter((e) => e.error === 'rate_limited').length;
+      };
+      // The timer settles every second, in any order; here the node that spent goes first.
+      const share = async (first: TestServer, second: TestServer) => {
+        await first.game.shareRates();
+        await second.game.shareRates();
+      };
+      assert.equal(await writes(a, 8), 0);
+      await share(one, two);
+      // A node that has not served the player yet lets one burst through before it hears...
+      assert.equal(await writes(b, 5), 0);
+      await share(two, one);
+      // ...and then both know that the player is three in debt of its ten.
+      assert.equal(await writes(a, 2), 2);
+      assert.equal(await writes(b, 2), 2);
+      a.close();
+      b.close();
+    });
+  });
+}
