@@ -72,6 +72,16 @@ private:
     std::unordered_map<std::string, std::vector<float>> best_;
 };
 
+// What a state holds, roughly in bytes: it and its lists.
+long long Bytes(const State& s) {
+    long long n =
+        static_cast<long long>(sizeof s) +
+        static_cast<long long>(s.taken.size() + s.chestsOpen.size() + s.gateGone.size() + s.at.size() +
+                               s.sinking.size() + s.camOff.size() + s.chestsSeen.size());
+    for (const auto& t : s.towers) n += static_cast<long long>(sizeof t + t.size() * sizeof(int));
+    return n;
+}
+
 std::vector<Drop> Path(const std::vector<Node>& nodes, int i) {
     std::vector<Drop> drops;
     for (; nodes[static_cast<size_t>(i)].parent >= 0; i = nodes[static_cast<size_t>(i)].parent)
@@ -118,10 +128,19 @@ Solution Search(const RuleModel::Level& level, const std::vector<int>& values, c
             out.proven = false;
             continue;
         }
+        // Past these nothing more is looked at: every branch left open is unexplored.
+        if (out.bytes >= bounds.maxBytes || out.work >= bounds.maxWork) {
+            out.proven = false;
+            out.outOfBounds = out.bytes >= bounds.maxBytes
+                                  ? "the positions kept reached " + std::to_string(out.bytes >> 20) + " MB"
+                                  : "the drops played reached the work bound";
+            break;
+        }
         for (const Drop& d : RuleModel::Drops(nodes[head].states.front())) {
             // Most branches are lost or seen before: they are tried on a scratch copy whose
             // storage is reused, and only new positions get a node of their own.
             trial = nodes[head].states;
+            out.work += static_cast<long long>(trial.size() * std::max<size_t>(1, level.floors.size()));
             bool lost = false, valid = true;
             for (auto& s : trial) {
                 valid = valid && RuleModel::Play(level, s, d).valid;
@@ -138,6 +157,9 @@ Solution Search(const RuleModel::Level& level, const std::vector<int>& values, c
             next.states = trial;
             deepestAlive = std::max(deepestAlive, next.depth);
             for (auto& st : next.states) strongest = std::max(strongest, st.hero);
+            // The node, its states and the frontier's key for them (about one more state).
+            out.bytes += static_cast<long long>(sizeof next) +
+                         2 * Bytes(next.states.front()) * static_cast<long long>(next.states.size());
             nodes.push_back(std::move(next));
         }
     }
@@ -147,6 +169,9 @@ Solution Search(const RuleModel::Level& level, const std::vector<int>& values, c
     out.why = "every branch is lost or leads nowhere new by drop " + std::to_string(deepestAlive + 1) +
               "; the hero gets no higher than " + hero + " (" + std::to_string(out.states) +
               " positions tried)";
+    if (!out.outOfBounds.empty())
+        out.why = "no answer within the bound: " + out.outOfBounds + " at drop " +
+                  std::to_string(deepestAlive + 1) + " (" + std::to_string(out.states) + " positions kept)";
     if (out.rejected > 0)
         out.why = std::to_string(out.rejected) + " winning lists were turned down (" +
                   (out.proven ? "no other wins" : "the search stopped there") + "); " + out.why;
@@ -158,7 +183,8 @@ Solution Search(const RuleModel::Level& level, const std::vector<int>& values, c
 Solution Solve(const RuleModel::Level& level, const Bounds& bounds) {
     const std::vector<int> values = level.WeaponValues();
     Solution worst = Search(level, values, bounds);
-    if (worst.found || values.size() == 1)
+    // A search stopped at its bounds says nothing; one per value would only take as long again.
+    if (worst.found || values.size() == 1 || !worst.outOfBounds.empty())
         return worst;
     // No list wins whatever the weapon is worth: the list that wins with the most values.
     Solution best = worst;

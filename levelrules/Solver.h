@@ -20,6 +20,9 @@ struct Solution {
     int winning = 0, values = 1;
     bool proven = true;  // false: the search stopped at its bounds before trying everything
     long long states = 0;
+    long long bytes = 0, work = 0;  // what the search held and did, as Bounds counts them
+    // Set when the search gave up at its memory or work bound: nothing can be said of the level.
+    std::string outOfBounds;
     std::string why;   // when none is found: how far any branch lasts
     int rejected = 0;  // winning lists `accept` turned down
 };
@@ -27,6 +30,13 @@ struct Solution {
 struct Bounds {
     int maxDrops = 40;
     long long maxStates = 2'000'000;
+    // A position of a big level weighs kilobytes and each of its drops plays every floor, so a
+    // count of positions bounds neither memory nor time. The search also stops once the positions
+    // it keeps weigh `maxBytes` (their states and keys, roughly in bytes), or once it has done
+    // `maxWork` (drops played times the level's floors: a measure of time the same on every
+    // machine, so an answer never depends on how fast the search ran).
+    long long maxBytes = 1LL << 30;
+    long long maxWork = 2'000'000'000;
     // When set, a winning list counts only if this accepts it (the simulator on the checked
     // screens, say); the search goes on to the next shortest one, up to `maxCandidates`.
     std::function<bool(const std::vector<RuleModel::Drop>&)> accept;

@@ -157,6 +157,7 @@ int Solve(const Args& a) {
     Solver::Bounds bounds;
     bounds.maxDrops = static_cast<int>(a.Number("--max-drops", bounds.maxDrops));
     bounds.maxStates = a.Number("--max-states", bounds.maxStates);
+    bounds.maxBytes = a.Number("--max-mb", bounds.maxBytes >> 20) << 20;
     const LevelDefinition definition = LevelFile::Load(a.files[0]);
     // The search plays on the first screen; a list counts once the model wins it on the others
     // too and the simulator on every one.
@@ -170,9 +171,17 @@ int Solve(const Args& a) {
     auto started = std::chrono::steady_clock::now();
     Solver::Solution s = Solver::Solve(level, bounds);
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    if (!s.found && !s.outOfBounds.empty()) {
+        std::cout << s.why << "\n";
+        return kNoAnswerWithinBound;
+    }
+    if (!s.found && !s.proven) {
+        std::cout << "no answer within the bound: " << s.why
+                  << "; the search stopped at its bounds, so this is not a proof\n";
+        return kNoAnswerWithinBound;
+    }
     if (!s.found) {
-        std::cout << "no winning drop list: " << s.why
-                  << (s.proven ? "" : "; the search stopped at its bounds, so this is not a proof") << "\n";
+        std::cout << "no winning drop list: " << s.why << "\n";
         return 1;
     }
     std::cout << DropList::Format(s.drops) << "\n";

@@ -32,6 +32,10 @@ std::vector<CheckRow> CheckLevels(const std::vector<std::string>& files,
                                   const std::map<std::string, std::string>& solutions,
                                   const std::vector<LevelTools::ScreenSize>& screens, int jobs);
 
+// solve's exit code when its search stopped at a bound (drops, positions, memory or work) before
+// it found a list or proved there is none; 1 is a proof that no list wins, 2 bad input.
+inline constexpr int kNoAnswerWithinBound = 3;
+
 // Runs `command` when it is one of these; returns the exit code, or -1 for another command.
 // `args` are the command's own arguments, after the command name.
 int Run(const std::string& command, const std::vector<std::string>& args);

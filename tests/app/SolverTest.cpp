@@ -53,6 +53,45 @@ TEST(Solver, ProvesALevelUnwinnableAndSaysHowFarItGoes) {
     EXPECT_NE(s.why.find("no higher than 14"), std::string::npos) << s.why;
 }
 
+// A level at the file's limits: 15 enemy towers of 64 floors, enemies and weapons taking turns.
+std::string LevelAtTheLimits() {
+    std::string towers = R"({"player": true, "floorsList": [{}]})";
+    for (int t = 0; t < 15; ++t) {
+        towers += R"(, {"floorsList": [)";
+        for (int f = 0; f < 64; ++f)
+            towers += std::string(f ? "," : "") +
+                      (f % 2 ? R"({"ListObs": [{"HP": )" + std::to_string(1 + f % 3) + "}]}"
+                             : R"({"ListEnemy": [{"HP": )" + std::to_string(1 + f) + "}]}");
+        towers += "]}";
+    }
+    return R"({"playerHP": 5, "towers": [)" + towers + "]}";
+}
+
+TEST(Solver, ALevelAtTheLimitsStopsAtTheMemoryOrWorkBoundWithNoAnswer) {
+    const std::string file = Write(LevelAtTheLimits());
+    const RuleModel::Level level = Model(file);
+    struct Case {
+        Solver::Bounds bounds;
+        const char* says;
+    } cases[] = {
+        {{.maxBytes = 4 << 20}, "the positions kept reached 4 MB"},
+        {{.maxWork = 20'000'000}, "the drops played reached the work bound"},
+    };
+    for (const Case& c : cases) {
+        const Solver::Solution s = Solver::Solve(level, c.bounds);
+        EXPECT_FALSE(s.found);
+        EXPECT_FALSE(s.proven);
+        EXPECT_NE(s.why.find(std::string("no answer within the bound: ") + c.says), std::string::npos)
+            << s.why;
+        // Stopped near the bound, not long past it.
+        EXPECT_LT(s.bytes, c.bounds.maxBytes + (1 << 20));
+        EXPECT_LT(s.work, c.bounds.maxWork + 20'000'000);
+    }
+    // The tool answers it with an exit code of its own.
+    EXPECT_EQ(ModelTools::Run("solve", {file, "--max-mb", "4", "--screen", "1080x1920"}),
+              ModelTools::kNoAnswerWithinBound);
+}
+
 TEST(Solver, TheBonusWeaponIsSolvedForItsWorstValueWithTheOddsGiven) {
     // The weapon lands on the first floor to move; only a weapon of 5 lets 14 pass 18, and the
     // princess stands behind the 18.
