@@ -1,4 +1,5 @@
 import assert from 'node:assert/strict';
+import http from 'node:http';
 import { Client, TestServer, player } from './helpers';
 
 export const CONSOLE_TOKEN = 'test-console-token-4711';
@@ -12,12 +13,16 @@ export class Studio {
 
   constructor(readonly server: { url: string }) {}
 
-  static async login(server: { url: string }, user = 'Mia'): Promise<Studio> {
+  static async login(
+    server: { url: string },
+    user = 'Mia',
+    token = CONSOLE_TOKEN,
+  ): Promise<Studio> {
     const s = new Studio(server);
     const res = await fetch(`${server.url}/console/api/login`, {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ token: CONSOLE_TOKEN, user }),
+      body: JSON.stringify({ token, user }),
     });
     if (res.status !== 200) throw new Error(`login answered ${res.status}`);
     s.cookie = (res.headers.get('set-cookie') ?? '').split(';')[0];
@@ -52,6 +57,31 @@ export class Studio {
       throw new Error(`GET ${path} answered ${r.status}: ${JSON.stringify(r.body)}`);
     return r.body;
   }
+}
+
+/**
+ * One login attempt sent from `from`, a loopback address of the test's choosing (all of
+ * 127.0.0.0/8 reaches the server), so that a test can be many clients at once.
+ */
+export function loginFrom(server: { url: string }, token: string, from: string): Promise<number> {
+  const body = JSON.stringify({ token });
+  return new Promise((resolve, reject) => {
+    const req = http.request(
+      `${server.url}/console/api/login`,
+      {
+        method: 'POST',
+        localAddress: from,
+        agent: false,
+        headers: { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(body) },
+      },
+      (res) => {
+        res.resume();
+        res.on('end', () => resolve(res.statusCode ?? 0));
+      },
+    );
+    req.on('error', reject);
+    req.end(body);
+  });
 }
 
 export async function served(server: TestServer): Promise<Record<string, string>> {

@@ -5,7 +5,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { ENGINES, TestServer, startTestServer } from './helpers';
-import { CONSOLE_TOKEN, DAY, Studio, served, story } from './console-api.helpers';
+import { CONSOLE_TOKEN, DAY, Studio, loginFrom, served, story } from './console-api.helpers';
 
 function date(server: TestServer, dayOffset: number): string {
   return new Date(server.clock.t - 7 * DAY + dayOffset * DAY).toISOString().slice(0, 10);
@@ -390,23 +390,83 @@ describe('console access settings', () => {
       fs.rmSync(dir, { recursive: true, force: true });
     }
   });
-
-  it('slows login attempts down per address', async () => {
-    const server = await startTestServer({ engine: 'sqlite' });
-    try {
-      const attempt = (token: string) =>
-        fetch(`${server.url}/console/api/login`, {
-          method: 'POST',
-          headers: { 'Content-Type': 'application/json' },
-          body: JSON.stringify({ token }),
-        }).then((r) => r.status);
-      const statuses = [];
-      for (let i = 0; i < 6; i++) statuses.push(await attempt('guess'));
-      assert.deepEqual(statuses, [401, 401, 401, 401, 401, 429]);
-      // Even the right token waits its turn.
-      assert.equal(await attempt(CONSOLE_TOKEN), 429);
-    } finally {
-      await server.close();
-    }
-  });
 });
+
+for (const engine of ENGINES) {
+  describe(`console logins (${engine.name})`, { skip: engine.skip }, () => {
+    it('lets the right token in whatever guesses come from one address or many', async () => {
+      const server = await startTestServer({ engine: engine.name });
+      try {
+        const statuses = [];
+        for (let i = 0; i < 6; i++) statuses.push(await loginFrom(server, 'guess', '127.0.0.1'));
+        assert.deepEqual(statuses, [401, 401, 401, 401, 401, 429]);
+        assert.equal(await loginFrom(server, CONSOLE_TOKEN, '127.0.0.1'), 200);
+
+        // Guessers on 200 addresses keep the allowance of all logins spent; the operator, on an
+        // address of their own, gets in every time.
+        const operator: number[] = [];
+        const refused: number[] = [];
+        for (let round = 0; round < 12; round++) {
+          const guesses = Array.from({ length: 20 }, (_, i) =>
+            loginFrom(server, `guess-${round}-${i}`, `127.0.${1 + round}.${1 + i * 10}`),
+          );
+          const [mine, ...theirs] = await Promise.all([
+            loginFrom(server, CONSOLE_TOKEN, '127.0.0.2'),
+            ...guesses,
+          ]);
+          operator.push(mine);
+          refused.push(theirs.filter((s) => s === 429).length);
+        }
+        assert.deepEqual(
+          operator,
+          operator.map(() => 200),
+        );
+        // The allowance of all (30, one more a second) is spent in the first rounds.
+        assert.ok(
+          refused.slice(2).every((n) => n >= 15),
+          refused.join(' '),
+        );
+        assert.ok(!server.log.lines.some((l) => l.includes(CONSOLE_TOKEN)));
+      } finally {
+        await server.close();
+      }
+    });
+
+    it('ends the logins opened under a token once the token changes', async () => {
+      const before = 'first-console-token-0123456789';
+      const first = await startTestServer({ engine: engine.name, consoleToken: before });
+      const mia = await Studio.login(first, 'Mia', before);
+      await first.close();
+      const again = (token: string) =>
+        startTestServer({
+          engine: engine.name,
+          dataDir: first.dataDir,
+          prefix: first.prefix,
+          consoleToken: token,
+        });
+      // A restart with the same token keeps the login.
+      const same = await again(before);
+      try {
+        assert.equal(
+          (await new Studio(same).call('GET', 'session', undefined, { Cookie: mia.cookie })).status,
+          200,
+        );
+      } finally {
+        await same.close();
+      }
+      const changed = await again('second-console-token-0123456789');
+      try {
+        const old = new Studio(changed);
+        old.cookie = mia.cookie;
+        old.csrf = mia.csrf;
+        assert.equal((await old.call('GET', 'session')).status, 401);
+        assert.equal((await old.call('GET', 'remote-config')).status, 401);
+        assert.equal((await old.call('POST', 'remote-config/rollback', {})).status, 401);
+        assert.equal(await loginFrom(changed, before, '127.0.0.1'), 401);
+        await Studio.login(changed, 'Mia', 'second-console-token-0123456789');
+      } finally {
+        await changed.close();
+      }
+    });
+  });
+}

@@ -151,6 +151,8 @@ export interface ServerSetup {
   /** A Redis of the test's own instead of the engine's shared one. */
   redisUrl?: string;
   redisCommandTimeoutMs?: number;
+  /** The console's password; the CONSOLE_TOKEN setting when not given. */
+  consoleToken?: string;
 }
 
 const madeDirs: string[] = [];
@@ -190,6 +192,7 @@ export async function startTestServer(setup: ServerSetup): Promise<TestServer> {
     tls: setup.tls,
     dropSummaryMs: setup.dropSummaryMs,
     loadLogMs: setup.loadLogMs,
+    consoleToken: setup.consoleToken,
     log,
     clock: clock.now,
   });

@@ -91,12 +91,17 @@ export function cookieOf(req: http.IncomingMessage, name: string): string | null
   return null;
 }
 
-/** Login attempts per address and in all, so that guessing stays slow even from many places. */
+/**
+ * Failed logins per address and in all. The token is long and random, so a guess never gets in;
+ * what these bound is the noise of guessing (work, log lines). They are never asked about a right
+ * token: guesses from many addresses would otherwise keep the operator out.
+ */
 export class LoginLimiter {
   private readonly perAddress = new Map<string, TokenBucket>();
   private readonly overall = new TokenBucket({ perSecond: 1, burst: 30 }, Date.now());
 
-  allow(address: string, now = Date.now()): boolean {
+  /** Counts one failure; false when the address, or everyone together, is past its allowance. */
+  failure(address: string, now = Date.now()): boolean {
     if (this.perAddress.size > 10000) this.perAddress.clear();
     let b = this.perAddress.get(address);
     if (!b) this.perAddress.set(address, (b = new TokenBucket({ perSecond: 0.1, burst: 5 }, now)));
@@ -117,6 +122,14 @@ export class Access {
     return sameText(given, this.token);
   }
 
+  /**
+   * The store's key of a login: keyed with the token it was opened with, so that a new
+   * CONSOLE_TOKEN finds none of the logins opened under the old one.
+   */
+  private loginKey(id: string): string {
+    return crypto.createHmac('sha256', this.token).update(id, 'utf8').digest('hex');
+  }
+
   /** A new login: the cookie to set and the anti-forgery token for the page. */
   async open(who: string): Promise<{ cookie: string; login: Login }> {
     const id = crypto.randomBytes(32).toString('base64url');
@@ -125,7 +138,7 @@ export class Access {
       csrf: crypto.randomBytes(32).toString('base64url'),
       expiresAt: Date.now() + LOGIN_TTL_MS,
     };
-    await this.store.saveLogin(sha256(id), login);
+    await this.store.saveLogin(this.loginKey(id), login);
     return { cookie: this.cookie(id, LOGIN_TTL_MS / 1000), login };
   }
 
@@ -140,15 +153,15 @@ export class Access {
     ].join('; ');
   }
 
-  /** The login behind the request's cookie, if it is live; the store keeps only its hash. */
+  /** The login behind the request's cookie, if it is live; the store keeps only a keyed hash. */
   async current(req: http.IncomingMessage): Promise<{ login: Login; id: string } | null> {
     const id = cookieOf(req, COOKIE);
     if (!id || !/^[A-Za-z0-9_-]{43}$/.test(id)) return null;
-    const login = await this.store.getLogin(sha256(id), Date.now());
+    const login = await this.store.getLogin(this.loginKey(id), Date.now());
     return login ? { login, id } : null;
   }
 
   async close(id: string): Promise<void> {
-    await this.store.dropLogin(sha256(id));
+    await this.store.dropLogin(this.loginKey(id));
   }
 }

@@ -391,18 +391,19 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
 
   const login = async (req: http.IncomingMessage, res: http.ServerResponse) => {
     const address = req.socket.remoteAddress ?? '?';
-    if (!access.limiter.allow(address)) {
-      log.warn(`console: login attempts from ${address} are being refused for a while`);
-      return send(
-        res,
-        429,
-        { error: 'too many login attempts; wait a minute' },
-        { 'Retry-After': '60' },
-      );
-    }
     const body = (await readJson(req)) as { token?: unknown; user?: unknown } | null;
     const token = typeof body?.token === 'string' ? body.token : '';
+    // The token is checked before any allowance: a right one always gets in, however many
+    // guesses come from elsewhere. Only failures spend the allowance.
     if (!token || token.length > 512 || !access.checkToken(token)) {
+      if (!access.limiter.failure(address)) {
+        return send(
+          res,
+          429,
+          { error: 'too many failed logins; wait a minute' },
+          { 'Retry-After': '60' },
+        );
+      }
       log.warn(`console: failed login from ${address}`);
       return send(res, 401, { error: 'wrong token' });
     }
