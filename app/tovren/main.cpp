@@ -5,6 +5,12 @@
 //                          to stderr (invalid UTF-8 in a value is printed replaced). Exit 0
 //                          when every line loaded, 2 when a line stopped the loading or FILE
 //                          cannot be read (or is a folder).
+//     tovren remote-config FILE...
+//                          read each FILE as an answer of the game server's GET /remote-config
+//                          and print, one JSON line per file, {"read": the record the game builds
+//                          from the values it accepts, "refused": {key: reason}}, or {"error"}
+//                          when the answer is no JSON object. Each key is read on its own, so one
+//                          refusal hides no other key's reading. Exit 2 when a FILE cannot be read.
 //     tovren encrypt TEXT  print TEXT encrypted the way preference records are stored
 //     tovren decrypt CIPHER
 //                          print the plain text of a stored value (exit 2 when it does not
@@ -36,6 +42,7 @@
 #include "TovrenSdk/Core/Pref/EncryptUtils.h"
 #include "TovrenSdk/Core/Pref/RemotePref.h"
 #include "TovrenSdk/Events.h"
+#include "TovrenSdk/RemoteConfig.h"
 #include "TovrenSdk/ServerLogger.h"
 #include "TovrenSdk/TovrenConfig.h"
 #include "app/OptionValue.h"
@@ -48,6 +55,7 @@
 #include "platform/TextEncoding.h"
 #include "platform/World.h"
 #include "platform/crypto/Crypto.h"
+#include "platform/services/DesktopRemoteConfigService.h"
 
 namespace {
 
@@ -60,6 +68,7 @@ int Usage() {
            "                     [--property KEY=VALUE]... [--top BOARD[:ROWS]]... [--my-rank BOARD]...\n"
            "       tovren bench --url URL [--n N] [--burst M]\n"
            "  config FILE    print the SDK configuration built from a tovren-service file as JSON\n"
+           "  remote-config  print what the game reads from remote-configuration answers\n"
            "  encrypt TEXT   encrypt a text the way preference values are stored\n"
            "  decrypt CIPHER decrypt a stored preference value\n"
            "  client         run the game-server client headless, printing its events as JSON lines\n"
@@ -277,6 +286,37 @@ int Config(const std::string& path) {
     return 0;
 }
 
+int RemoteConfigAnswers(int argc, char** argv) {
+    for (int i = 2; i < argc; ++i) {
+        auto text = FileUtil::ReadText(argv[i]);
+        if (!text) {
+            std::cerr << "tovren: cannot read " << argv[i] << "\n";
+            return 2;
+        }
+        std::string error;
+        auto values = DesktopRemoteConfigService::ValuesFromJson(*text, error);
+        nlohmann::ordered_json line;
+        if (!error.empty()) {
+            line["error"] = error;
+        } else {
+            std::map<std::string, std::string> accepted;
+            nlohmann::ordered_json refused = nlohmann::ordered_json::object();
+            for (const auto& [key, value] : values) {
+                try {
+                    Tovren::RemoteConfig::FromValues({{key, value}});
+                    accepted[key] = value;
+                } catch (const std::invalid_argument& e) {
+                    refused[key] = e.what();
+                }
+            }
+            line["read"] = Tovren::RemoteConfig::FromValues(accepted).ToJson();
+            line["refused"] = refused;
+        }
+        std::cout << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -287,6 +327,11 @@ int main(int argc, char** argv) {
         if (argc != 3)
             return Usage();
         return Config(argv[2]);
+    }
+    if (command == "remote-config") {
+        if (argc < 3)
+            return Usage();
+        return RemoteConfigAnswers(argc, argv);
     }
     if (command == "encrypt" || command == "decrypt") {
         if (argc != 3)

@@ -4,7 +4,9 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { ENGINES, TestServer, startTestServer } from './helpers';
+import { RedisConsoleStore } from '../src/console/redis-store';
+import { SqliteConsoleStore } from '../src/console/sqlite-store';
+import { ENGINES, TestServer, redisOf, startTestServer } from './helpers';
 import { CONSOLE_TOKEN, DAY, Studio, loginFrom, served, story } from './console-api.helpers';
 
 function date(server: TestServer, dayOffset: number): string {
@@ -174,25 +176,38 @@ for (const engine of ENGINES) {
 
     it('edits remote values with the file check, serves them at once, and rolls back', async () => {
       const file = await served(server);
+      const revision = async () => (await studio.get('remote-config')).revision as number;
+      const put = async (edit: Record<string, unknown>) =>
+        studio.call('PUT', 'remote-config', { ...edit, revision: await revision() });
       const bad: [unknown, string][] = [
         [{ timeStartToShowBanner: 'soon' }, 'timeStartToShowBanner'],
         [{ enableCheatInter: 'yes' }, 'enableCheatInter'],
         [{ appVersion: 1.5 }, 'appVersion'],
         [{ freeCoins: 1000 }, 'freeCoins'],
         [{ timeBetweenShowInterstitial: { v: 1 } }, 'timeBetweenShowInterstitial'],
+        // The game reads 32-bit floats: these would make it throw its whole record away.
+        [{ timeBetweenShowInterstitial: 1e39 }, 'timeBetweenShowInterstitial'],
+        [{ timeBetweenShowInterstitial: '3.5e38' }, 'timeBetweenShowInterstitial'],
+        [{ timeStartToShowAppOpen: 1e308 }, 'timeStartToShowAppOpen'],
+        [{ timeStartToShowAppOpen: '1e-50' }, 'timeStartToShowAppOpen'],
+        [{ appVersion: 9, revision: 'latest' }, 'revision'],
       ];
       for (const [edit, field] of bad) {
-        const r = await studio.call('PUT', 'remote-config', edit);
+        const r = await studio.call('PUT', 'remote-config', { revision: 0, ...(edit as object) });
         assert.equal(r.status, 400, JSON.stringify(edit));
         assert.equal(r.body.field, field);
       }
+      const bare = await studio.call('PUT', 'remote-config', { appVersion: 9 });
+      assert.deepEqual([bare.status, bare.body.field], [400, 'revision']);
       assert.deepEqual(await served(server), file);
+      assert.equal((await put({ appVersion: -2147483648 })).status, 200);
+      assert.equal((await put({ appVersion: null })).status, 200);
 
-      const put = await studio.call('PUT', 'remote-config', { timeBetweenShowInterstitial: 45 });
-      assert.equal(put.status, 200);
-      assert.equal(put.body.values.timeBetweenShowInterstitial, '45');
+      const set = await put({ timeBetweenShowInterstitial: 45 });
+      assert.equal(set.status, 200);
+      assert.equal(set.body.values.timeBetweenShowInterstitial, '45');
       assert.deepEqual(await served(server), { ...file, timeBetweenShowInterstitial: '45' });
-      await studio.call('PUT', 'remote-config', { enableCheatInter: true });
+      await put({ enableCheatInter: true });
       // The file still rules every field the console has not set.
       fs.writeFileSync(server.remoteConfigFile, '{"timeStartToShowBanner": 5}');
       const t = new Date(Date.now() + 5000);
@@ -216,43 +231,132 @@ for (const engine of ENGINES) {
 
       const history = await studio.get('remote-config/history');
       assert.deepEqual(
-        history.map((h: any) => [h.who, h.changes]),
+        history.slice(0, 2).map((h: any) => [h.who, h.changes]),
         [
           ['Mia', [{ key: 'enableCheatInter', before: null, after: 'true' }]],
           ['Mia', [{ key: 'timeBetweenShowInterstitial', before: null, after: '45' }]],
         ],
       );
-      const undo = await studio.call('POST', 'remote-config/rollback', { id: history[0].id });
+      const rollBack = async (id: number) =>
+        studio.call('POST', 'remote-config/rollback', { id, revision: await revision() });
+      const undo = await rollBack(history[0].id);
       assert.equal(undo.status, 200);
       assert.equal(undo.body.change.rollbackOf, history[0].id);
       assert.deepEqual(await served(server), {
         timeStartToShowBanner: '5',
         timeBetweenShowInterstitial: '45',
       });
-      await studio.call('POST', 'remote-config/rollback', { id: history[1].id });
+      await rollBack(history[1].id);
       assert.deepEqual(await served(server), { timeStartToShowBanner: '5' });
-      assert.equal((await studio.call('POST', 'remote-config/rollback', { id: 999 })).status, 404);
-      assert.equal((await studio.get('remote-config/history')).length, 4);
+      assert.equal((await rollBack(999)).status, 404);
+      assert.equal((await studio.get('remote-config/history')).length, 6);
+      // A roll back chosen from an older history waits for no one: it is refused.
+      const late = await studio.call('POST', 'remote-config/rollback', {
+        id: history[0].id,
+        revision: history[0].id,
+      });
+      assert.equal(late.status, 409);
+      assert.equal(late.body.current.revision, await revision());
+      assert.deepEqual(await served(server), { timeStartToShowBanner: '5' });
+    });
 
-      // Edits saved at the same moment all stay.
-      const edits = [
-        { timeStartToShowInterstitial: 10 },
-        { timeStartToShowAppOpen: 11 },
-        { appVersion: 12 },
-        { enableCheatInter: false },
-      ];
-      const answers = await Promise.all(edits.map((e) => studio.call('PUT', 'remote-config', e)));
+    it('refuses an edit from a stale form with the current values, and lets every other save in', async () => {
+      const seen = (await studio.get('remote-config')).revision;
+      const noor = await Studio.login(server, 'Noor');
+      const first = await noor.call('PUT', 'remote-config', {
+        timeBetweenShowInterstitial: 20,
+        revision: seen,
+      });
+      assert.equal(first.status, 200);
+      // Mia's form still shows the revision from before Noor's save.
+      const stale = await studio.call('PUT', 'remote-config', {
+        timeBetweenShowInterstitial: 90,
+        revision: seen,
+      });
+      assert.equal(stale.status, 409);
+      assert.equal(stale.body.field, 'timeBetweenShowInterstitial');
+      assert.equal(stale.body.current.revision, first.body.revision);
+      assert.equal(stale.body.current.values.timeBetweenShowInterstitial, '20');
+      assert.equal((await served(server)).timeBetweenShowInterstitial, '20');
+      // A field nobody changed since goes in on top of Noor's.
+      const other = await studio.call('PUT', 'remote-config', { appVersion: 3, revision: seen });
+      assert.equal(other.status, 200);
+      assert.equal(other.body.values.timeBetweenShowInterstitial, '20');
+
+      // Six operators saving six fields from one form at once all get their turn.
+      const base = other.body.revision;
+      const six = {
+        appVersion: 7,
+        enableCheatInter: true,
+        timeStartToShowInterstitial: 1,
+        timeBetweenShowInterstitial: 2,
+        timeStartToShowBanner: 3,
+        timeStartToShowAppOpen: 4,
+      };
+      const operators = await Promise.all(
+        Object.keys(six).map((_, i) => Studio.login(server, `Op${i}`)),
+      );
+      const answers = await Promise.all(
+        Object.entries(six).map(([k, v], i) =>
+          operators[i].call('PUT', 'remote-config', { [k]: v, revision: base }),
+        ),
+      );
       assert.deepEqual(
         answers.map((a) => a.status),
-        [200, 200, 200, 200],
+        answers.map(() => 200),
       );
-      assert.deepEqual(await served(server), {
-        timeStartToShowBanner: '5',
-        timeStartToShowInterstitial: '10',
-        timeStartToShowAppOpen: '11',
-        appVersion: '12',
-        enableCheatInter: 'false',
-      });
+      assert.deepEqual(
+        await served(server),
+        Object.fromEntries(Object.entries(six).map(([k, v]) => [k, String(v)])),
+      );
+      const history = await studio.get('remote-config/history?limit=6');
+      assert.deepEqual(
+        history.map((h: any) => h.who).sort(),
+        operators.map((_, i) => `Op${i}`),
+      );
+      // The same field from one form by two: one of them is told.
+      const both = await Promise.all(
+        [operators[0], operators[1]].map((o, i) =>
+          o.call('PUT', 'remote-config', { appVersion: 100 + i, revision: history[0].id }),
+        ),
+      );
+      assert.deepEqual(both.map((a) => a.status).sort(), [200, 409]);
+    });
+
+    it('refuses to roll back to values the game cannot read', async () => {
+      // Rows as an older release wrote them, straight into the console's store.
+      const redis = engine.name === 'sqlite' ? null : redisOf(engine.name);
+      const direct = redis
+        ? new RedisConsoleStore(redis, server.prefix)
+        : new SqliteConsoleStore(path.join(server.dataDir, 'console.sqlite'));
+      const rows: [Record<string, string>, string][] = [
+        [{ timeStartToShowBanner: 'abc' }, 'timeStartToShowBanner'],
+        [{ timeStartToShowBanner: 'NaN' }, 'timeStartToShowBanner'],
+        [{ timeStartToShowAppOpen: '1e39' }, 'timeStartToShowAppOpen'],
+        [{ freeCoins: '1000' }, 'freeCoins'],
+      ];
+      try {
+        for (const [values, field] of rows) {
+          const head = await direct.remoteHead();
+          await direct.remoteSet({ ...head.values, ...values }, 'old', null, Date.now());
+          // The change after it hands the field back, so rolling that one back would restore it.
+          const bad = await direct.remoteHead();
+          const after = { ...bad.values };
+          for (const k of Object.keys(values)) delete after[k];
+          const undo = (await direct.remoteSet(after, 'old', null, Date.now()))!;
+          const before = await served(server);
+          const r = await studio.call('POST', 'remote-config/rollback', {
+            id: undo.id,
+            revision: undo.id,
+          });
+          assert.equal(r.status, 409, JSON.stringify(values));
+          assert.equal(r.body.field, field);
+          assert.deepEqual(await served(server), before);
+        }
+      } finally {
+        await direct.close();
+        redis?.disconnect();
+      }
     });
 
     it('refuses requests without the cookie, with a forged token or a wrong password', async () => {

@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import type { Browser, Page } from 'playwright-core';
 import { ENGINES, TestServer, startTestServer } from './helpers';
-import { CONSOLE_TOKEN, served, story } from './console-api.helpers';
+import { CONSOLE_TOKEN, Studio, served, story } from './console-api.helpers';
 import { launch, noBrowser } from './console-browser.helpers';
 
 async function rows(page: Page, selector: string): Promise<string[][]> {
@@ -112,6 +112,20 @@ for (const engine of ENGINES) {
         await page.click('#remote-history tbody tr:first-child button:text-is("Roll back")');
         await page.waitForSelector('#remote-history tbody tr:has-text("roll back of")');
         assert.deepEqual(await served(server), original);
+
+        // Someone else saves the field while this form is open: the save is refused and shows
+        // what is in service now; nothing of theirs is overwritten.
+        const other = await Studio.login(server, 'Lea');
+        const { revision } = await other.get('remote-config');
+        await other.call('PUT', 'remote-config', { timeBetweenShowInterstitial: 77, revision });
+        await page.fill('input[name=timeBetweenShowInterstitial]', '50');
+        await page.click('button:text-is("Save changes")');
+        await page.waitForSelector('#remote-current-table');
+        assert.match((await page.textContent('#remote-status')) ?? '', /changed after revision/);
+        assert.match((await page.textContent('#remote-current-table')) ?? '', /77/);
+        assert.equal((await served(server)).timeBetweenShowInterstitial, '77');
+        await page.click('button:text-is("Edit the current values")');
+        await page.waitForSelector('input[name=timeBetweenShowInterstitial][value="77"]');
 
         await page.click('#logout');
         await page.waitForSelector('#login-token');

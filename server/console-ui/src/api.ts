@@ -5,6 +5,8 @@ export class ApiError extends Error {
     readonly status: number,
     message: string,
     readonly field?: string,
+    /** The whole answer, for refusals that carry more (the current values of a stale edit). */
+    readonly body: Record<string, any> = {},
   ) {
     super(message);
   }
@@ -29,7 +31,7 @@ async function call<T>(method: string, path: string, body?: unknown): Promise<T>
   });
   const data = await res.json().catch(() => ({}));
   if (res.status === 401 && path !== 'login') onLoggedOut();
-  if (!res.ok) throw new ApiError(res.status, data.error ?? res.statusText, data.field);
+  if (!res.ok) throw new ApiError(res.status, data.error ?? res.statusText, data.field, data);
   return data as T;
 }
 

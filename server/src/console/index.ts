@@ -9,7 +9,7 @@ import { counting } from './counting';
 import { dayOf, dayText, parseDay } from './events';
 import { Boards, ads, funnel, overview, resetText } from './figures';
 import { RedisConsoleStore } from './redis-store';
-import { FieldError, REMOTE_FIELDS, applyEdit } from './remote';
+import { FieldError, REMOTE_FIELDS, applyEdit, checkEdit, checkStored } from './remote';
 import { SqliteConsoleStore } from './sqlite-store';
 import { StaticFiles } from './static';
 import type { ConsoleStore, RemoteChange } from './store';
@@ -182,8 +182,7 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
 
   const remoteView = async () => {
     const file = opts.fileValues();
-    const edits = await store.remoteValues();
-    const [last] = await store.remoteHistory(1);
+    const { revision, values: edits } = await store.remoteHead();
     return {
       values: { ...file, ...edits },
       fields: REMOTE_FIELDS.map((f) => ({
@@ -193,9 +192,23 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
         file: file[f.key] ?? null,
         console: edits[f.key] ?? null,
       })),
-      revision: last?.id ?? 0,
+      revision,
     };
   };
+
+  /** The revision a write was based on: every write names the one its form showed. */
+  const basedOn = (body: Record<string, unknown>): number => {
+    const r = body.revision;
+    if (!Number.isSafeInteger(r) || (r as number) < 0) {
+      throw new HttpError(400, '"revision" must be the revision the change was based on', {
+        field: 'revision',
+      });
+    }
+    return r as number;
+  };
+
+  const stale = async (message: string, field?: string) =>
+    new HttpError(409, message, { ...(field ? { field } : {}), current: await remoteView() });
 
   type Handler = (ctx: {
     req: http.IncomingMessage;
@@ -335,26 +348,51 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
       path: /^remote-config$/,
       write: true,
       run: async ({ req, who }) => {
-        const edit = await readJson(req);
-        // Two people saving at once: the later edit is applied on top of the earlier one, never
-        // on the values from before it.
-        for (let attempt = 0; attempt < 5; attempt++) {
+        const body = await readJson(req);
+        if (body === null || typeof body !== 'object' || Array.isArray(body)) {
+          throw new HttpError(400, 'the body must be an object of field names to values');
+        }
+        const { revision: _, ...fields } = body as Record<string, unknown>;
+        const revision = basedOn(body as Record<string, unknown>);
+        let edit: Record<string, string | null>;
+        try {
+          edit = checkEdit(fields);
+        } catch (err) {
+          if (!(err instanceof FieldError)) throw err;
+          throw new HttpError(400, err.message, { field: err.field });
+        }
+        // An edit from a form older than the latest change still goes in on top of it, unless
+        // a field it sets was changed meanwhile: then it would silently undo that change. Saves
+        // that touch other fields take their turn: each round lost is another one's win.
+        let base: Record<string, string> | undefined;
+        for (let attempt = 0; attempt < 100; attempt++) {
           const head = await store.remoteHead();
-          let next: Record<string, string>;
-          try {
-            next = applyEdit(head.values, edit);
-          } catch (err) {
-            if (err instanceof FieldError) {
-              throw new HttpError(400, err.message, err.field ? { field: err.field } : {});
+          if (head.revision !== revision) {
+            base ??= revision === 0 ? {} : (await store.remoteChange(revision))?.after;
+            const changed = Object.keys(edit).find(
+              (k) =>
+                base === undefined ||
+                (head.values[k] !== base[k] && head.values[k] !== (edit[k] ?? undefined)),
+            );
+            if (changed !== undefined) {
+              throw await stale(
+                `"${changed}" was changed after revision ${revision}; see the current values`,
+                changed,
+              );
             }
-            throw err;
           }
-          const c = await store.remoteSet(next, who, null, clock(), head.revision);
+          const c = await store.remoteSet(
+            applyEdit(head.values, edit),
+            who,
+            null,
+            clock(),
+            head.revision,
+          );
           if (!c) continue;
           log.info(`console: remote configuration change #${c.id} by "${who}"`);
           return remoteView();
         }
-        throw new HttpError(409, 'the configuration keeps changing; try again');
+        throw await stale('the configuration keeps changing; try again');
       },
     },
     {
@@ -370,19 +408,42 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
       path: /^remote-config\/rollback$/,
       write: true,
       run: async ({ req, who }) => {
-        const body = (await readJson(req)) as { id?: unknown } | null;
+        const body = await readJson(req);
+        if (body === null || typeof body !== 'object' || Array.isArray(body)) {
+          throw new HttpError(400, 'the body must be an object with "revision"');
+        }
+        const { id } = body as { id?: unknown };
+        const revision = basedOn(body as Record<string, unknown>);
+        // A roll back puts back every value of its time, so it waits for no one: it is refused
+        // whenever anything changed since the history it was chosen from.
+        const head = await store.remoteHead();
+        if (head.revision !== revision) {
+          throw await stale(
+            `the configuration changed after revision ${revision}; see the current values`,
+          );
+        }
         let target: RemoteChange | null;
-        if (body === null || body.id === undefined) {
+        if (id === undefined) {
           [target] = await store.remoteHistory(1);
           if (!target) throw new HttpError(409, 'there is no change to roll back');
         } else {
-          if (!Number.isSafeInteger(body.id) || (body.id as number) < 1) {
+          if (!Number.isSafeInteger(id) || (id as number) < 1) {
             throw new HttpError(400, '"id" must be the number of a change', { field: 'id' });
           }
-          target = await store.remoteChange(body.id as number);
-          if (!target) throw new HttpError(404, `no change #${body.id}`);
+          target = await store.remoteChange(id as number);
+          if (!target) throw new HttpError(404, `no change #${id}`);
         }
-        const c = (await store.remoteSet(target.before, who, target.id, clock()))!;
+        // Rows written by an older release may hold what the game cannot read.
+        try {
+          checkStored(target.before);
+        } catch (err) {
+          if (!(err instanceof FieldError)) throw err;
+          throw new HttpError(409, `change #${target.id} cannot be rolled back: ${err.message}`, {
+            field: err.field,
+          });
+        }
+        const c = await store.remoteSet(target.before, who, target.id, clock(), head.revision);
+        if (!c) throw await stale('the configuration changed meanwhile; see the current values');
         log.info(`console: remote configuration change #${target.id} rolled back by "${who}"`);
         return { change: changeView(c), ...(await remoteView()) };
       },

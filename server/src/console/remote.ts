@@ -1,23 +1,9 @@
-import { REMOTE_CONFIG_DEFAULTS, parseRemoteConfig } from '../remote-config';
+import { checkRemoteValue, remoteFieldTypes } from '../remote-config';
 
 export type FieldType = 'int' | 'bool' | 'float';
 
-function accepts(key: string, value: string): boolean {
-  try {
-    parseRemoteConfig(JSON.stringify({ [key]: value }));
-    return true;
-  } catch {
-    return false;
-  }
-}
-
-/** Each field's type, learnt from the file's own check so that the two can never disagree. */
-export const REMOTE_FIELDS: { key: string; type: FieldType }[] = Object.keys(
-  REMOTE_CONFIG_DEFAULTS,
-).map((key) => ({
-  key,
-  type: accepts(key, '1.5') ? 'float' : accepts(key, 'true') ? 'bool' : 'int',
-}));
+/** Each field's type, as the game reads it. */
+export const REMOTE_FIELDS: { key: string; type: FieldType }[] = remoteFieldTypes();
 
 export class FieldError extends Error {
   constructor(
@@ -28,35 +14,49 @@ export class FieldError extends Error {
   }
 }
 
+/** One value through the file's own check, as the text the game will get. */
+function checked(key: string, value: unknown): string {
+  if (!REMOTE_FIELDS.some((f) => f.key === key)) {
+    throw new FieldError(key, `unknown field "${key.slice(0, 60)}"`);
+  }
+  if (!['string', 'number', 'boolean'].includes(typeof value)) {
+    throw new FieldError(key, `"${key}" must be a number, a bool or a text`);
+  }
+  if (typeof value === 'string' && value.length > 64) {
+    throw new FieldError(key, `"${key}" is too long`);
+  }
+  try {
+    return checkRemoteValue(key, value as string | number | boolean);
+  } catch (err) {
+    throw new FieldError(key, (err as Error).message);
+  }
+}
+
 /**
  * An edit as the console takes it: field name to value (number, bool or text), or null to hand the
- * field back to the file. Each value goes through the same check as the file's, one by one, so a
- * refusal names its field.
+ * field back to the file. Each value goes through the file's check, one by one, so a refusal names
+ * its field. The answer holds the texts to store.
  */
-export function applyEdit(current: Record<string, string>, edit: unknown): Record<string, string> {
-  if (edit === null || typeof edit !== 'object' || Array.isArray(edit)) {
-    throw new FieldError('', 'the body must be an object of field names to values');
-  }
+export function checkEdit(edit: Record<string, unknown>): Record<string, string | null> {
+  const out: Record<string, string | null> = {};
+  for (const [key, value] of Object.entries(edit))
+    out[key] = value === null ? null : checked(key, value);
+  return out;
+}
+
+/** Console values kept from before (a history row of an older release), checked as an edit is. */
+export function checkStored(values: Record<string, string>): void {
+  for (const [key, value] of Object.entries(values)) checked(key, value);
+}
+
+export function applyEdit(
+  current: Record<string, string>,
+  edit: Record<string, string | null>,
+): Record<string, string> {
   const next = { ...current };
-  for (const [key, value] of Object.entries(edit as Record<string, unknown>)) {
-    if (!REMOTE_FIELDS.some((f) => f.key === key)) {
-      throw new FieldError(key, `unknown field "${key.slice(0, 60)}"`);
-    }
-    if (value === null) {
-      delete next[key];
-      continue;
-    }
-    if (!['string', 'number', 'boolean'].includes(typeof value)) {
-      throw new FieldError(key, `"${key}" must be a number, a bool or a text`);
-    }
-    if (typeof value === 'string' && value.length > 64) {
-      throw new FieldError(key, `"${key}" is too long`);
-    }
-    try {
-      Object.assign(next, parseRemoteConfig(JSON.stringify({ [key]: value })));
-    } catch (err) {
-      throw new FieldError(key, (err as Error).message);
-    }
+  for (const [key, value] of Object.entries(edit)) {
+    if (value === null) delete next[key];
+    else next[key] = value;
   }
   return next;
 }

@@ -56,6 +56,24 @@ export async function remotePage(rerender: () => void): Promise<HTMLElement> {
     ];
   });
 
+  // Someone saved first: what is in service now, next to the form the operator filled in.
+  const current = h('div', { id: 'remote-current' });
+  function refused(e: ApiError, what: string) {
+    status.textContent = `${what}: ${e.message}`;
+    status.className = 'status error';
+    const now = e.body.current as RemoteView | undefined;
+    if (e.status !== 409 || !now) return;
+    current.replaceChildren(
+      h('p', {}, `Current values (revision ${now.revision}):`),
+      table(
+        ['Field', 'Served', 'Console'],
+        now.fields.map((f) => [h('code', {}, f.key), f.value ?? '', f.console ?? '']),
+        { class: 'data', id: 'remote-current-table' },
+      ),
+      h('button', { type: 'button', onclick: () => rerender() }, 'Edit the current values'),
+    );
+  }
+
   async function save(edit: Record<string, unknown>) {
     for (const e of errors.values()) e.textContent = '';
     if (Object.keys(edit).length === 0) {
@@ -63,13 +81,13 @@ export async function remotePage(rerender: () => void): Promise<HTMLElement> {
       return;
     }
     try {
-      await put('remote-config', edit);
+      // The revision this form shows: a field changed since then is not overwritten unseen.
+      await put('remote-config', { ...edit, revision: view.revision });
       rerender();
     } catch (err) {
       const e = err as ApiError;
       if (e.field && errors.has(e.field)) errors.get(e.field)!.textContent = e.message;
-      status.textContent = `Refused: ${e.message}`;
-      status.className = 'status error';
+      refused(e, 'Refused');
     }
   }
 
@@ -93,14 +111,15 @@ export async function remotePage(rerender: () => void): Promise<HTMLElement> {
     }),
     h('button', { type: 'submit', class: 'primary' }, 'Save changes'),
     status,
+    current,
   );
 
   const rollBack = async (id: number) => {
     try {
-      await post('remote-config/rollback', { id });
+      await post('remote-config/rollback', { id, revision: view.revision });
       rerender();
     } catch (err) {
-      status.textContent = `Roll back refused: ${(err as ApiError).message}`;
+      refused(err as ApiError, 'Roll back refused');
     }
   };
 
