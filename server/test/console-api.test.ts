@@ -323,7 +323,7 @@ for (const engine of ENGINES) {
       assert.deepEqual(both.map((a) => a.status).sort(), [200, 409]);
     });
 
-    it('refuses to roll back to values the game cannot read', async () => {
+    it('never serves, nor rolls back to, stored values the game cannot read', async () => {
       // Rows as an older release wrote them, straight into the console's store.
       const redis = engine.name === 'sqlite' ? null : redisOf(engine.name);
       const direct = redis
@@ -339,6 +339,9 @@ for (const engine of ENGINES) {
         for (const [values, field] of rows) {
           const head = await direct.remoteHead();
           await direct.remoteSet({ ...head.values, ...values }, 'old', null, Date.now());
+          // Kept in the store, it is still never served: the game would drop its whole record.
+          const now = await served(server);
+          for (const [k, v] of Object.entries(values)) assert.notEqual(now[k], v, k);
           // The change after it hands the field back, so rolling that one back would restore it.
           const bad = await direct.remoteHead();
           const after = { ...bad.values };

@@ -9,7 +9,7 @@ import { counting } from './counting';
 import { dayOf, dayText, parseDay } from './events';
 import { Boards, ads, funnel, overview, resetText } from './figures';
 import { RedisConsoleStore } from './redis-store';
-import { FieldError, REMOTE_FIELDS, applyEdit, checkEdit, checkStored } from './remote';
+import { FieldError, REMOTE_FIELDS, applyEdit, checkEdit, checkStored, servable } from './remote';
 import { SqliteConsoleStore } from './sqlite-store';
 import { StaticFiles } from './static';
 import type { ConsoleStore, RemoteChange } from './store';
@@ -126,11 +126,21 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
 
   // The game must get its tuning even while the store does not answer: the console's values as
   // last read stay in service meanwhile, and a game waits for the store no longer than a moment.
-  let lastEdits: Record<string, string> = await store.remoteValues();
+  let refusedNote = '';
+  const inService = (stored: Record<string, string>) => {
+    const { values, refused } = servable(stored);
+    const note = refused.join(', ');
+    if (note && note !== refusedNote) {
+      log.error(`console: stored remote values the game cannot read are not served: ${note}`);
+    }
+    refusedNote = note;
+    return values;
+  };
+  let lastEdits: Record<string, string> = inService(await store.remoteValues());
   let storeDown = false;
   const remoteConfig = async () => {
     try {
-      lastEdits = await withDeadline(store.remoteValues(), REMOTE_VALUES_DEADLINE_MS);
+      lastEdits = inService(await withDeadline(store.remoteValues(), REMOTE_VALUES_DEADLINE_MS));
       storeDown = false;
     } catch (err) {
       if (!storeDown)
@@ -182,7 +192,9 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
 
   const remoteView = async () => {
     const file = opts.fileValues();
-    const { revision, values: edits } = await store.remoteHead();
+    const head = await store.remoteHead();
+    const { revision } = head;
+    const edits = inService(head.values);
     return {
       values: { ...file, ...edits },
       fields: REMOTE_FIELDS.map((f) => ({
@@ -381,8 +393,9 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
               );
             }
           }
+          // What an older release let in goes with the next save.
           const c = await store.remoteSet(
-            applyEdit(head.values, edit),
+            applyEdit(servable(head.values).values, edit),
             who,
             null,
             clock(),

@@ -49,6 +49,27 @@ export function checkStored(values: Record<string, string>): void {
   for (const [key, value] of Object.entries(values)) checked(key, value);
 }
 
+/**
+ * The stored values the game can read. A value an older release let in is left out of service
+ * (the file's value, or the game's default, applies), so one bad field never costs the game its
+ * whole record; `refused` names what was left out.
+ */
+export function servable(values: Record<string, string>): {
+  values: Record<string, string>;
+  refused: string[];
+} {
+  const out: Record<string, string> = {};
+  const refused: string[] = [];
+  for (const [key, value] of Object.entries(values)) {
+    try {
+      out[key] = checked(key, value);
+    } catch {
+      refused.push(key);
+    }
+  }
+  return { values: out, refused };
+}
+
 export function applyEdit(
   current: Record<string, string>,
   edit: Record<string, string | null>,
