@@ -131,7 +131,9 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
     const { values, refused } = servable(stored);
     const note = refused.join(', ');
     if (note && note !== refusedNote) {
-      log.error(`console: stored remote values the game cannot read are not served: ${note}`);
+      log.error('console: stored remote values the game cannot read are not served', {
+        keys: refused,
+      });
     }
     refusedNote = note;
     return values;
