@@ -255,16 +255,10 @@ LevelDefinition Parse(const std::string& text, const std::string& file) {
 }
 
 LevelDefinition Load(const std::string& path) {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(path, ec);
-    if (!ec && size > kMaxFileBytes)
-        throw LevelFileError(path, "",
-                             std::to_string(size) + " bytes, more than the " + std::to_string(kMaxFileBytes) +
-                                 " a level file may have");
-    auto text = FileUtil::ReadText(path);
-    if (!text)
-        throw LevelFileError(path, "", "cannot be read");
-    return Parse(TextEncoding::ToUtf8(std::move(*text)), path);
+    auto read = FileUtil::Read(path, kMaxFileBytes);
+    if (!read.text)
+        throw LevelFileError(path, "", read.reason);
+    return Parse(TextEncoding::ToUtf8(std::move(*read.text)), path);
 }
 
 std::string Write(const LevelDefinition& level) {

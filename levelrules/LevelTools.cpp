@@ -100,10 +100,10 @@ std::map<std::string, std::string> ParseSolutions(std::string_view text, const s
 }
 
 std::map<std::string, std::string> LoadSolutions(const std::string& path) {
-    auto text = FileUtil::ReadText(path);
-    if (!text)
-        throw std::runtime_error(path + ": cannot be read");
-    return ParseSolutions(*text, path);
+    auto read = FileUtil::Read(path);
+    if (!read.text)
+        throw std::runtime_error(read.Message());
+    return ParseSolutions(*read.text, path);
 }
 
 const std::vector<ScreenSize>& CheckedScreens() {

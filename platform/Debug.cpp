@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
+
+#include "platform/FileUtil.h"
 
 namespace {
 
@@ -77,8 +78,8 @@ FileLogSink::FileLogSink(std::string path) : path_(std::move(path)) {}
 
 void FileLogSink::Write(const LogEntry& entry) {
     std::lock_guard lock(mutex_);
-    std::ofstream out(path_, std::ios::app);
-    out << Prefix(entry.type) << entry.message << '\n';
+    // A log line that cannot be written has nowhere to be reported.
+    FileUtil::Append(path_, std::string(Prefix(entry.type)) + entry.message + '\n');
 }
 
 void CaptureLogSink::Write(const LogEntry& entry) {

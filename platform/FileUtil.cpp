@@ -1,14 +1,15 @@
 #include "platform/FileUtil.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -38,19 +39,92 @@ void SetFaultHook(FaultHook hook) {
     g_faultHook = hook;
 }
 
-std::optional<std::string> ReadText(const std::string& path) {
-    // A folder opens like a file and reads as empty: it must count as unreadable instead.
-    std::error_code ec;
-    if (fs::is_directory(path, ec))
-        return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return buffer.str();
+int OpenRegular(const std::string& path, std::string& reason, bool* missing) {
+    // Opened before it is looked at, so what is checked is what is read. O_NONBLOCK: opening a
+    // FIFO for reading would otherwise wait for a writer forever.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (missing)
+            *missing = errno == ENOENT;
+        reason = std::string("cannot be opened: ") + std::strerror(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        reason = S_ISDIR(st.st_mode) ? "is a folder, not a file" : "is not a regular file";
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+ReadResult Read(const std::string& path, std::size_t maxBytes) {
+    ReadResult result{path};
+    int fd = OpenRegular(path, result.reason, &result.missing);
+    if (fd < 0)
+        return result;
+    auto tooLarge = [&] { result.reason = "is larger than " + std::to_string(maxBytes) + " bytes"; };
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+        tooLarge();
+        ::close(fd);
+        return result;
+    }
+    // The file may grow while it is read: never more than one byte past the bound.
+    std::string text(std::min<std::uintmax_t>(st.st_size, maxBytes) + 1, '\0');
+    std::size_t got = 0;
+    for (;;) {
+        if (got == text.size()) {
+            if (got > maxBytes)
+                break;
+            text.resize(std::min(text.size() * 2, maxBytes + 1));
+        }
+        ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            result.reason = std::string("cannot be read: ") + std::strerror(errno);
+            ::close(fd);
+            return result;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (got > maxBytes) {
+        tooLarge();
+        return result;
+    }
+    text.resize(got);
+    result.text = std::move(text);
+    return result;
+}
+
+std::string Append(const std::string& path, std::string_view text) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return path + ": cannot be opened: " + std::strerror(errno);
+    std::string error;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        error = path + ": is not a regular file";
+    for (std::size_t written = 0; error.empty() && written < text.size();) {
+        ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            error = path + ": cannot be written: " + std::strerror(n < 0 ? errno : EIO);
+        else
+            written += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return error;
+}
+
+std::optional<std::string> ReadText(const std::string& path, std::size_t maxBytes) {
+    return Read(path, maxBytes).text;
 }
 
 std::string WriteAtomic(const std::string& path, std::string_view content) {

@@ -77,30 +77,36 @@ void Append(const json& value, std::string& out, std::size_t budget) {
     }
 }
 
-// Builds the document through the library's own DOM builder, keeping the path of the value
-// being read and refusing containers past the depth bound.
+// Builds the document, keeping the path of the value being read and refusing containers past
+// the depth bound and a key an object already has (a person editing a file meant one of them,
+// and silently playing the other is wrong either way).
+template <class Json>
 class LimitedSax {
 public:
-    LimitedSax(json& root, std::size_t maxDepth) : dom_(root, true), maxDepth_(maxDepth) {}
+    LimitedSax(Json& root, std::size_t maxDepth) : root_(root), maxDepth_(maxDepth) {}
 
-    bool null() { return Done(dom_.null()); }
-    bool boolean(bool v) { return Done(dom_.boolean(v)); }
-    bool number_integer(json::number_integer_t v) { return Done(dom_.number_integer(v)); }
-    bool number_unsigned(json::number_unsigned_t v) { return Done(dom_.number_unsigned(v)); }
-    bool number_float(json::number_float_t v, const std::string& text) {
-        return Done(dom_.number_float(v, text));
-    }
-    bool string(std::string& v) { return Done(dom_.string(v)); }
-    bool binary(json::binary_t& v) { return Done(dom_.binary(v)); }
+    bool null() { return Value(nullptr); }
+    bool boolean(bool v) { return Value(v); }
+    bool number_integer(typename Json::number_integer_t v) { return Value(v); }
+    bool number_unsigned(typename Json::number_unsigned_t v) { return Value(v); }
+    bool number_float(typename Json::number_float_t v, const std::string&) { return Value(v); }
+    bool string(std::string& v) { return Value(std::move(v)); }
+    bool binary(typename Json::binary_t& v) { return Value(Json::binary(std::move(v))); }
 
-    bool start_object(std::size_t n) { return Open(false) && dom_.start_object(n); }
+    bool start_object(std::size_t) { return Open(false, Json::object()); }
     bool key(std::string& k) {
-        frames_.back().key = k;
-        return dom_.key(k);
+        Frame& f = frames_.back();
+        f.key = k;
+        if (f.value->contains(k)) {
+            message_ = "the key " + Quoted(k, 40) + " appears more than once";
+            return false;
+        }
+        f.slot = &(*f.value)[k];
+        return true;
     }
-    bool end_object() { return Close(dom_.end_object()); }
-    bool start_array(std::size_t n) { return Open(true) && dom_.start_array(n); }
-    bool end_array() { return Close(dom_.end_array()); }
+    bool end_object() { return Close(); }
+    bool start_array(std::size_t) { return Open(true, Json::array()); }
+    bool end_array() { return Close(); }
 
     template <class Exception>
     bool parse_error(std::size_t position, const std::string& token, const Exception& e) {
@@ -133,34 +139,76 @@ public:
 private:
     struct Frame {
         bool array = false;
+        Json* value = nullptr;
         std::size_t index = 0;           // arrays: the element being read
         std::optional<std::string> key;  // objects: the member being read
+        Json* slot = nullptr;            // objects: where that member's value goes
     };
 
-    bool Open(bool array) {
+    // Where the value just read goes: the root, the next element, or the member its key made.
+    Json* Place(Json&& v) {
+        if (frames_.empty()) {
+            root_ = std::move(v);
+            return &root_;
+        }
+        Frame& f = frames_.back();
+        if (f.array) {
+            f.value->push_back(std::move(v));
+            ++f.index;
+            return &f.value->back();
+        }
+        *f.slot = std::move(v);
+        return f.slot;
+    }
+    bool Value(Json v) {
+        Place(std::move(v));
+        return true;
+    }
+    bool Open(bool array, Json empty) {
         if (frames_.size() >= maxDepth_) {
             message_ = "nested deeper than " + std::to_string(maxDepth_) + " levels";
             return false;
         }
-        frames_.push_back({array, 0, std::nullopt});
+        Json* value = Place(std::move(empty));
+        // The element was counted when placed; while it is read, the path names it.
+        if (!frames_.empty() && frames_.back().array)
+            --frames_.back().index;
+        frames_.push_back({array, value, 0, std::nullopt, nullptr});
         return true;
     }
-    bool Close(bool ok) {
+    bool Close() {
         frames_.pop_back();
-        return Done(ok);
-    }
-    // A value is complete: the next one of an array has the next index.
-    bool Done(bool ok) {
         if (!frames_.empty() && frames_.back().array)
             ++frames_.back().index;
-        return ok;
+        return true;
     }
 
-    nlohmann::detail::json_sax_dom_parser<json> dom_;
+    Json& root_;
     std::size_t maxDepth_;
     std::vector<Frame> frames_;
     std::string message_;
 };
+
+template <class Json>
+Json ParseAs(std::string_view text, std::size_t maxDepth) {
+    // The library's reader takes a NUL byte for the end of the text and would accept whatever
+    // follows it; no JSON text holds one (a string must escape it).
+    if (auto nul = text.find('\0'); nul != std::string_view::npos)
+        throw Error("", "a NUL byte at byte " + std::to_string(nul) + "; not valid JSON");
+    Json root;
+    LimitedSax<Json> sax(root, maxDepth);
+    bool ok = false;
+    try {
+        ok = Json::sax_parse(text.begin(), text.end(), &sax);
+    } catch (const typename Json::exception& e) {
+        // Refusals from building the value (none are expected for text input).
+        bool cut = false;
+        throw Error(sax.Path(), std::string(Cut(WithoutPrefix(e.what()), kMessageChars, cut)));
+    }
+    if (!ok)
+        throw Error(sax.Path(), sax.message().empty() ? "not valid JSON" : sax.message());
+    return root;
+}
 
 }  // namespace
 
@@ -168,19 +216,11 @@ Error::Error(std::string path, std::string reason)
     : std::invalid_argument(reason), path_(std::move(path)), reason_(std::move(reason)) {}
 
 json Parse(std::string_view text, std::size_t maxDepth) {
-    json root;
-    LimitedSax sax(root, maxDepth);
-    bool ok = false;
-    try {
-        ok = json::sax_parse(text.begin(), text.end(), &sax);
-    } catch (const json::exception& e) {
-        // The DOM builder's own refusals (none are expected for text input).
-        bool cut = false;
-        throw Error(sax.Path(), std::string(Cut(WithoutPrefix(e.what()), kMessageChars, cut)));
-    }
-    if (!ok)
-        throw Error(sax.Path(), sax.message().empty() ? "not valid JSON" : sax.message());
-    return root;
+    return ParseAs<json>(text, maxDepth);
+}
+
+nlohmann::ordered_json ParseOrdered(std::string_view text, std::size_t maxDepth) {
+    return ParseAs<nlohmann::ordered_json>(text, maxDepth);
 }
 
 std::string Brief(const json& value, std::size_t maxChars) {

@@ -30,9 +30,11 @@ private:
     std::string path_, reason_;
 };
 
-// Throws Error for text that is not JSON, nests deeper than `maxDepth`, or holds a number out
-// of range of a double (1e999).
+// Throws Error for text that is not JSON, nests deeper than `maxDepth`, holds a number out of
+// range of a double (1e999), gives one object the same key twice, or holds a NUL byte.
 nlohmann::json Parse(std::string_view text, std::size_t maxDepth = kDefaultMaxDepth);
+// The same rules, members kept in the order the text has them.
+nlohmann::ordered_json ParseOrdered(std::string_view text, std::size_t maxDepth = kDefaultMaxDepth);
 
 // A value as a message may show it: scalars as JSON cut to about `maxChars`, containers by
 // their kind and size ("an array of 3 items"). Never recurses into the value.

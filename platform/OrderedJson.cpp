@@ -7,16 +7,7 @@
 namespace OrderedJson {
 
 nlohmann::ordered_json Parse(std::string_view text, std::size_t maxDepth) {
-    auto limit = [maxDepth](int depth, nlohmann::ordered_json::parse_event_t, nlohmann::ordered_json&) {
-        if (static_cast<std::size_t>(depth) > maxDepth)
-            throw JsonInput::Error("nested deeper than " + std::to_string(maxDepth) + " levels");
-        return true;
-    };
-    try {
-        return nlohmann::ordered_json::parse(text.begin(), text.end(), limit);
-    } catch (const nlohmann::ordered_json::exception& e) {
-        throw JsonInput::Error(e.what());
-    }
+    return JsonInput::ParseOrdered(text, maxDepth);
 }
 
 nlohmann::ordered_json From(const nlohmann::json& value) {

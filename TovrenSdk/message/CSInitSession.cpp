@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "TovrenSdk/TextValues.h"
+#include "platform/FileUtil.h"
 #include "platform/World.h"
 
 namespace com::tovren::sdk::message {
@@ -29,10 +29,8 @@ std::string LocalTimeZoneName() {
         if (auto at = text.find(marker); at != std::string::npos && at + marker.size() < text.size())
             return text.substr(at + marker.size());
     }
-    std::ifstream file("/etc/timezone");
-    std::string line;
-    if (file && std::getline(file, line)) {
-        auto name = Tovren::TextValues::Trim(line);
+    if (auto text = FileUtil::ReadText("/etc/timezone", 4096)) {
+        auto name = Tovren::TextValues::Trim(std::string_view(*text).substr(0, text->find('\n')));
         if (!name.empty())
             return std::string(name);
     }

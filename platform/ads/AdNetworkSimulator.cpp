@@ -132,10 +132,10 @@ AdSimulatorConfig AdSimulatorConfig::Parse(const std::string& jsonText, const st
 }
 
 AdSimulatorConfig AdSimulatorConfig::Load(const std::string& path) {
-    auto text = FileUtil::ReadText(path);
-    if (!text)
-        throw std::invalid_argument(path + ": cannot be read");
-    return Parse(*text, path);
+    auto read = FileUtil::Read(path);
+    if (!read.text)
+        throw std::invalid_argument(read.Message());
+    return Parse(*read.text, path);
 }
 
 std::string AdSimulatorConfig::DefaultPath() {

@@ -1,7 +1,6 @@
 #include "platform/services/DesktopAnalyticsService.h"
 
 #include <cctype>
-#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -79,8 +78,8 @@ void DesktopAnalyticsService::LogEvent(const std::string& name,
         std::chrono::duration_cast<std::chrono::milliseconds>(WallClock::UtcNow().time_since_epoch()).count();
     nlohmann::ordered_json line = {{"time", ms}, {"event", name}, {"params", params}};
     std::lock_guard lock(mutex_);
-    std::ofstream out(path(), std::ios::app | std::ios::binary);
-    out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-    if (!out)
-        Debug::LogError("Analytics: cannot write " + path());
+    if (std::string error = FileUtil::Append(
+            path(), line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n');
+        !error.empty())
+        Debug::LogError("Analytics: " + error);
 }

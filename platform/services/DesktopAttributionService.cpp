@@ -1,6 +1,5 @@
 #include "platform/services/DesktopAttributionService.h"
 
-#include <fstream>
 #include <random>
 
 #include <nlohmann/json.hpp>
@@ -54,10 +53,8 @@ std::string DesktopAttributionService::path() const {
 
 void DesktopAttributionService::Append(const std::string& line) {
     std::lock_guard lock(mutex_);
-    std::ofstream out(path(), std::ios::app | std::ios::binary);
-    out << line << '\n';
-    if (!out)
-        Debug::LogError("Attribution: cannot write " + path());
+    if (std::string error = FileUtil::Append(path(), line + '\n'); !error.empty())
+        Debug::LogError("Attribution: " + error);
 }
 
 void DesktopAttributionService::Start(const AttributionConfig& config) {

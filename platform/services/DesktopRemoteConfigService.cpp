@@ -1,5 +1,6 @@
 #include "platform/services/DesktopRemoteConfigService.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include <nlohmann/json.hpp>
@@ -75,18 +76,40 @@ void DesktopRemoteConfigService::LoadCacheLocked() const {
     cacheLoaded_ = true;
     if (cachePath_.empty())
         cachePath_ = FileUtil::Join(Application::persistentDataPath(), "remote-config.json");
-    auto text = FileUtil::ReadText(cachePath_);
-    if (!text)
+    auto read = FileUtil::Read(cachePath_);
+    if (read.missing)
         return;
-    auto json = nlohmann::json::parse(*text, nullptr, false);
-    if (json.is_discarded() || !json.is_object() || !json.contains("values") || !json["values"].is_object()) {
-        Debug::LogWarning("RemoteConfig: ignoring unreadable cache " + cachePath_);
+    std::string damage = read.reason;
+    nlohmann::json json;
+    if (read.text) {
+        try {
+            json = JsonInput::Parse(*read.text);
+            if (!json.is_object() || !json.contains("values") || !json["values"].is_object())
+                damage = "not an object with \"values\"";
+        } catch (const JsonInput::Error& e) {
+            damage = e.path().empty() ? e.what() : e.path() + ": " + e.what();
+        }
+    }
+    if (!damage.empty()) {
+        SetCacheAsideLocked(damage);
         return;
     }
     for (const auto& [key, value] : json["values"].items())
         active_[key] = value.is_string() ? value.get<std::string>() : value.dump();
     if (json.contains("fetchedAt") && json["fetchedAt"].is_number_integer())
         lastFetchMs_ = json["fetchedAt"].get<int64_t>();
+}
+
+void DesktopRemoteConfigService::SetCacheAsideLocked(const std::string& damage) const {
+    // Moved out of the way rather than left: every later start would meet it again. The values
+    // are only a copy of the server's answer, so the next fetch brings them back; the defaults
+    // hold until then.
+    std::string aside = cachePath_ + ".bad-" + std::to_string(NowMs());
+    if (std::rename(cachePath_.c_str(), aside.c_str()) == 0)
+        Debug::LogWarning("RemoteConfig: damaged cache " + cachePath_ + " (" + damage + ") kept as " + aside +
+                          "; the defaults apply until the next fetch");
+    else
+        Debug::LogWarning("RemoteConfig: ignoring damaged cache " + cachePath_ + " (" + damage + ")");
 }
 
 void DesktopRemoteConfigService::ActivateLocked(std::map<std::string, std::string> values,

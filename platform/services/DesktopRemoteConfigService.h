@@ -50,6 +50,8 @@ public:
 private:
     void Finish(const AsyncTask& task, const HttpResponse& response);
     void LoadCacheLocked() const;
+    // A cache that cannot be used is moved aside beside itself and logged with the reason.
+    void SetCacheAsideLocked(const std::string& damage) const;
     void ActivateLocked(std::map<std::string, std::string> values, int64_t fetchedAtMs);
 
     std::string url_;

@@ -234,9 +234,7 @@ TEST(LevelFile, AFileTooLargeIsRejectedBeforeItIsRead) {
         LevelFile::Load(path);
         ADD_FAILURE() << "accepted";
     } catch (const LevelFileError& e) {
-        EXPECT_NE(std::string(e.what()).find("more than the 1048576 a level file may have"),
-                  std::string::npos)
-            << e.what();
+        EXPECT_NE(std::string(e.what()).find("is larger than 1048576 bytes"), std::string::npos) << e.what();
         EXPECT_LT(std::string(e.what()).size(), 300u);
     }
     FileUtil::RemoveAll(folder);

@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,30 +11,13 @@
 
 #include "platform/DataFolderLock.h"
 #include "platform/FileUtil.h"
+#include "tests/tools/ToolRun.h"
 
 namespace {
 
-struct Ran {
-    int exitCode = -1;
-    std::string output;  // stdout, then stderr when asked for
-};
-
-Ran Execute(const std::string& command) {
-    Ran run;
-    FILE* out = popen(("timeout 60 " + command).c_str(), "r");
-    if (!out)
-        return run;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0) run.output.append(buffer, n);
-    int status = pclose(out);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-std::string Tool(const std::string& name) {
-    return "'" + std::string(TH_TOOLS_DIR) + "/" + name + "'";
-}
+using toolrun::Execute;
+using toolrun::Ran;
+using toolrun::Tool;
 
 class HostileInput : public ::testing::Test {
 protected:
@@ -128,7 +108,7 @@ TEST_F(HostileInput, TovrenConfigPrintsInvalidUtf8ReplacedAndRefusesAFolder) {
 
     Ran folder = Execute(Tool("tovren") + " config '" + dir() + "' 2>&1");
     EXPECT_EQ(folder.exitCode, 2) << folder.output;
-    EXPECT_EQ(folder.output, "tovren: cannot read " + dir() + "\n");
+    EXPECT_EQ(folder.output, "tovren: " + dir() + ": is a folder, not a file\n");
 }
 
 TEST_F(HostileInput, TovrenConfigExitsTwoWhenALineStopsTheLoading) {

@@ -309,4 +309,18 @@ TEST_F(ServerLoggerTest, AQueueFileThatCannotBeWrittenIsReportedOnceAndTheRecord
     EXPECT_EQ(queue.PopFront().payload.dump(), R"({"n":0})");
 }
 
+TEST_F(ServerLoggerTest, DamagedOrOverlongLinesOfTheQueueFileAreReportedAsDamageNotAsTheBound) {
+    const std::string path = FileUtil::Join(Application::persistentDataPath(), "queue.jsonl");
+    FileUtil::WriteAtomic(path, R"(["log",{"n":1}])"
+                                "\nnot json\n[\"log\",\"" +
+                                    std::string(5000, 'x') + "\"]\n" + R"(["log",{"n":2}])" + "\n");
+    WaitingRecords queue(path);
+    queue.Load({10, 200});
+    ASSERT_EQ(queue.size(), 2u);
+    EXPECT_EQ(queue.PopFront().payload.dump(), R"({"n":1})");
+    EXPECT_EQ(queue.PopFront().payload.dump(), R"({"n":2})");
+    EXPECT_EQ(queue.TakeDropped(), 0u) << "nothing was over the bound";
+    EXPECT_TRUE(world.log().Contains(LogType::Warning, "ServerLogger: 2 damaged line(s) of " + path));
+}
+
 }  // namespace

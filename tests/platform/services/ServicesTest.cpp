@@ -2,7 +2,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -246,6 +249,46 @@ TEST(DesktopRemoteConfig, AnErrorStatusOrABodyThatIsNotAnObjectFailsTheFetch) {
         EXPECT_TRUE(task.IsFaulted()) << response.substr(0, 80);
         EXPECT_TRUE(service.Keys()->empty());
         EXPECT_FALSE(FileUtil::Exists(FileUtil::Join(w->options().dataDir, "rc.json")));
+    }
+}
+
+TEST(DesktopRemoteConfig, ADamagedCacheIsSetAsideAndTheDefaultsApply) {
+    TestWorld w;
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    struct Case {
+        const char* name;
+        std::string cache;  // empty: a FIFO in its place
+        const char* logged;
+    } cases[] = {
+        {"deep", R"({"fetchedAt":1,"values":)" + deep + "}", "nested deeper than"},
+        {"deep value", R"({"fetchedAt":1,"values":{"a":)" + deep + "}}", "values.a"},
+        {"not json", "{\"values\": {", "not valid JSON"},
+        {"no values", R"({"fetchedAt":1})", "not an object with \"values\""},
+        {"a key twice", R"({"values":{"a":"1","a":"2"}})", "appears more than once"},
+        {"fifo", "", "is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string dir = FileUtil::MakeTempDir("rc-cache");
+        std::string cache = FileUtil::Join(dir, "remote-config.json");
+        if (c.cache.empty())
+            ASSERT_EQ(::mkfifo(cache.c_str(), 0600), 0);
+        else
+            FileUtil::WriteAtomic(cache, c.cache);
+        {
+            DesktopRemoteConfigService service("http://127.0.0.1:1/remote-config", cache);
+            service.SetDefaultsAsync({{"a", "default"}});
+            EXPECT_EQ(service.GetValue("a").StringValue(), "default");
+            EXPECT_EQ(service.GetValue("a").Source(), RemoteValueSource::Default);
+        }
+        EXPECT_TRUE(w.log().Contains(LogType::Warning, "RemoteConfig: damaged cache " + cache));
+        EXPECT_TRUE(w.log().Contains(LogType::Warning, c.logged));
+        EXPECT_FALSE(FileUtil::Exists(cache)) << "the next start does not meet it again";
+        std::vector<std::string> aside;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) aside.push_back(e.path().string());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(aside[0].starts_with(cache + ".bad-")) << aside[0];
+        FileUtil::RemoveAll(dir);
     }
 }
 
