@@ -61,20 +61,34 @@ void SpinController::Start() {
         freeCaption_ = uiSpinBtnText->text;
     NormalSpin();
     WatchAdsSpin();
+    started_ = true;
+    ResumeCountdown();
+}
 
-    // A countdown begun earlier (on another visit, or before the game was closed) goes on.
-    if (PlayerPrefs::HasKey(kReadyAt)) {
-        int64_t readyAt = 0;
-        try {
-            readyAt = std::stoll(PlayerPrefs::GetString(kReadyAt));
-        } catch (...) {
-            Debug::LogWarning("SpinController: unreadable \"SpinReadyAt\"; the free spin is ready");
-        }
-        const int64_t left = std::clamp<int64_t>(readyAt - Now(), 0, std::max<int32_t>(duration, 0));
-        if (left > 0) {
-            SetInteractable(uiSpinBtn, false);
-            Being(static_cast<int>(left));
-        }
+// Closing the panel stops its routines, the countdown among them; every showing picks the
+// countdown up again from the stored time, so the label moves and the free spin comes back.
+void SpinController::OnEnable() {
+    if (started_)
+        ResumeCountdown();
+}
+
+// A countdown begun earlier (on another visit, or before the game was closed) goes on.
+void SpinController::ResumeCountdown() {
+    if (!PlayerPrefs::HasKey(kReadyAt))
+        return;
+    int64_t readyAt = 0;
+    try {
+        readyAt = std::stoll(PlayerPrefs::GetString(kReadyAt));
+    } catch (...) {
+        Debug::LogWarning("SpinController: unreadable \"SpinReadyAt\"; the free spin is ready");
+    }
+    const int64_t left = std::clamp<int64_t>(readyAt - Now(), 0, std::max<int32_t>(duration, 0));
+    if (left > 0) {
+        SetInteractable(uiSpinBtn, false);
+        Being(static_cast<int>(left));
+    } else if (counting_) {
+        // The wait ran out while the panel was closed.
+        FreeSpinBack();
     }
 }
 
@@ -104,7 +118,9 @@ void SpinController::GetDate() {
 
 void SpinController::Being(int Second) {
     remainingDuration = Second;
-    StartCoroutine(UpdateTimer());
+    // One countdown at a time: a component switched off and on again keeps its routine.
+    StopCoroutine(countdown_);
+    countdown_ = StartCoroutine(UpdateTimer());
 }
 
 IEnumerator SpinController::UpdateTimer() {

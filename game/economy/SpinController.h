@@ -50,6 +50,7 @@ public:
     bool freeSpinReady() const;
 
     void Start() override;
+    void OnEnable() override;
     const char* TypeName() const override { return "SpinController"; }
 
 private:
@@ -58,10 +59,13 @@ private:
     void OnAdSpinClick();
     void Pay(const WheelPiece& piece);
     void FreeSpinBack();
+    void ResumeCountdown();
     static int64_t Now();
     static std::tm LocalNow();
 
     std::string freeCaption_;
+    Coroutine countdown_;
+    bool started_ = false;
     bool counting_ = false;
     bool waitingForVideo_ = false;
 };

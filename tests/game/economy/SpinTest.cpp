@@ -162,6 +162,34 @@ TEST_F(SpinTest, AVideoSpinPaysGemsWithoutEndAndOnlyForAWatchedVideo) {
     EXPECT_FALSE(PlayerPrefs::HasKey("SpinReadyAt"));
 }
 
+TEST_F(SpinTest, ClosingAndReopeningThePanelPicksTheCountdownUpFromTheStoredTime) {
+    TestWorld w;
+    SpinScreen s = MakeScreen({"coin", 5, 1.0f}, 120);
+    GameObject* panel = s.spin->gameObject();
+    w->Step();
+    s.free->Click();
+    w->RunFor(2.05);
+    ASSERT_EQ(s.label->text, "02 :  00 ");
+    auto closedFor = [&](int seconds) {
+        panel->SetActive(false);
+        w->Step();
+        clock.Advance(std::chrono::seconds(seconds));
+        w->RunFor(seconds);
+        panel->SetActive(true);
+        w->Step();
+    };
+    closedFor(5);
+    EXPECT_EQ(s.label->text, "01 :  55 ");
+    clock.Advance(std::chrono::seconds(3));
+    w->RunFor(3.0);
+    EXPECT_EQ(s.label->text, "01 :  52 ") << "the countdown moves again";
+    EXPECT_FALSE(s.free->interactable);
+    closedFor(200);
+    EXPECT_EQ(s.label->text, "FREE SPIN") << "the wait ran out while the panel was closed";
+    EXPECT_TRUE(s.free->interactable);
+    EXPECT_TRUE(s.spin->freeSpinReady());
+}
+
 TEST_F(SpinTest, TheCountdownGoesOnAfterLeavingTheScreenAndAfterARestart) {
     TestWorld w;
     {
