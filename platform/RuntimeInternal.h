@@ -62,6 +62,7 @@ struct TweenState {
     bool unscaled = false;
     bool started = false;
     bool killed = false;
+    bool paused = false;
     bool isDelayedCall = false;
     std::function<void()> onStart, onComplete, onUpdate;
 

@@ -84,6 +84,8 @@ void TweenState::Finish() {
 bool TweenState::Advance(float dt) {
     if (killed)
         return false;
+    if (paused)
+        return true;
     if (delayElapsed < delay) {
         delayElapsed += dt;
         if (delayElapsed < delay)
@@ -196,6 +198,16 @@ void Tween::Kill(bool complete) {
         state_->Finish();
     }
     state_->killed = true;
+}
+
+void Tween::Pause() {
+    if (state_)
+        state_->paused = true;
+}
+
+void Tween::Play() {
+    if (state_)
+        state_->paused = false;
 }
 
 bool Tween::IsActive() const {

@@ -61,6 +61,9 @@ public:
 
     // Stops the tween; with complete, jumps to the end and calls OnComplete.
     void Kill(bool complete = false);
+    // Holds the tween where it stands until Play; a killed tween stays killed.
+    void Pause();
+    void Play();
     bool IsActive() const;
     float Elapsed() const;
 

@@ -22,7 +22,14 @@ void BonusWheel::Start() {
 
 void BonusWheel::Stop() {
     stopped_ = true;
-    sweep.Kill();
+    sweep.Pause();
+}
+
+// Held, not killed, by Stop: a video that did not pay leaves the player to choose again, and a
+// bar left frozen would make every retry pay the multiplier it froze on.
+void BonusWheel::Resume() {
+    stopped_ = false;
+    sweep.Play();
 }
 
 void BonusWheel::OnTriggerEnter2D(Collider2D* other) {

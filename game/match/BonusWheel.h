@@ -39,6 +39,8 @@ public:
     // caption said is what the reward pays, whatever touches the marker meanwhile.
     void Stop();
     bool stopped() const { return stopped_; }
+    // The marker sweeps on from where it stopped: the video for the collect button did not pay.
+    void Resume();
 
     // Pays value x 100 coins into the wallet and saves. Each call pays again.
     void AddCoinBonus();

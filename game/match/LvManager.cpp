@@ -151,6 +151,9 @@ void LvManager::ShowNoVideo() {
     leaving_ = false;
     if (NoAdsRp)
         NoAdsRp->SetActive(true);
+    // The collect button stopped the bonus bar for a reward that did not come.
+    if (BonusWheel::Instance && InScene("Win"))
+        BonusWheel::Instance->Resume();
 }
 
 void LvManager::RestartLevel() {
@@ -212,6 +215,11 @@ void LvManager::LoadNext() {
 void LvManager::LoadNextAds() {
     if (!BeginLeaving("LoadNextAds"))
         return;
+    // The reward pays what the collect button said when it was pressed, so the marker holds
+    // while the video plays; a video that does not pay lets it go again (ShowNoVideo), also
+    // when the answer comes before this call returns.
+    if (InScene("Win") && BonusWheel::Instance)
+        BonusWheel::Instance->Stop();
     AfterRewarded([] {
         // The load completes at the start of the next frame, so the scene asked about below is
         // still the one the button was pressed in.

@@ -1,7 +1,7 @@
 #pragma once
 // Button timing on the "Win" screen: the free next-level button is held back for a moment so
-// that the rewarded collect button is seen first, and pressing the collect button stops the
-// bonus bar's marker, so the reward pays what the button said when it was pressed.
+// that the rewarded collect button is seen first. (The collect button's operation, the level
+// manager's rewarded next level, holds the bonus bar's marker while its video plays.)
 
 #include "platform/Coroutine.h"
 #include "platform/Object.h"

@@ -321,3 +321,37 @@ TEST_F(LevelFlowTest, CollectPaysWhatItsButtonSaidWhateverTheMarkerDoesDuringThe
     ads->FinishRewarded(true);
     EXPECT_EQ(GameManager::Instance->Coins, before + 300);
 }
+
+TEST_F(LevelFlowTest, AVideoThatDoesNotPayLetsTheBonusBarSweepAgain) {
+    struct Case {
+        const char* what;
+        bool videoReady;  // false: no video to show, the answer comes at once
+    } cases[] = {{"a declined video", true}, {"no video", false}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        w->LoadSceneNow("Win");
+        ASSERT_TRUE(
+            w->RunUntil([] { return BonusWheel::Instance && BonusWheel::Instance->value == 3; }, 3.0));
+        Button* collect = GameObject::Find("CollectButton")->GetComponent<Button>();
+        UIText* caption = collect->transform().Find("Text")->gameObject()->GetComponent<UIText>();
+        ads->rewardedReady = c.videoReady;
+        collect->Click();
+        if (c.videoReady)
+            ads->FinishRewarded(false);
+        EXPECT_FALSE(BonusWheel::Instance->stopped());
+        EXPECT_TRUE(w->RunUntil([] { return BonusWheel::Instance->value != 3; }, 2.0))
+            << "the marker moves on to another segment";
+        EXPECT_EQ(caption->text, "COLLECT " + std::to_string(BonusWheel::Instance->value * 100));
+
+        // The retry pays what the button says now, not what it said at the first press.
+        ads->rewardedReady = true;
+        const int before = GameManager::Instance->Coins;
+        const int offered = BonusWheel::Instance->value * 100;
+        collect->Click();
+        w->RunFor(0.5);
+        ads->FinishRewarded(true);
+        EXPECT_EQ(GameManager::Instance->Coins, before + offered);
+        w->Step();
+        EXPECT_EQ(w->activeSceneName(), "Playing Scene");
+    }
+}
