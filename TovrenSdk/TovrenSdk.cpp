@@ -7,6 +7,7 @@
 #include "TovrenSdk/ads/AdjustManager.h"
 #include "TovrenSdk/ads/TovrenAdsSdk.h"
 #include "platform/Debug.h"
+#include "platform/LevelIndex.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/World.h"
 
@@ -20,7 +21,7 @@ float TovrenSdk::lastTimeLogPlay = 0;
 namespace {
 
 int NextLevelNumber() {
-    return PlayerPrefs::GetInt("Level", 0) + 1;
+    return LevelIndex::Number(LevelIndex::Stored());
 }
 
 void Send(const char* eventName, const KeyValues& parameters) {

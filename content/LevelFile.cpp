@@ -461,9 +461,11 @@ std::vector<Prefab> LoadLevelTemplates() {
                 cache[path] = {written, prefab};
             prefabs.push_back(std::move(prefab));
         } catch (const std::exception& e) {
-            // One bad file costs its own level only, whatever went wrong with it.
+            // One bad file costs its own level only, whatever went wrong with it: its place stays
+            // (empty), so the levels after it keep their numbers and a stored index its level.
             cache.erase(path);
             Debug::LogError(std::string("Level rejected: ") + e.what());
+            prefabs.emplace_back();
         }
     }
     return prefabs;

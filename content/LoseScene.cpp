@@ -8,7 +8,7 @@
 #include "content/UiBuilder.h"
 #include "game/economy/DataManager.h"
 #include "game/match/LvManager.h"
-#include "platform/PlayerPrefs.h"
+#include "platform/LevelIndex.h"
 #include "platform/Registration.h"
 
 TH_REGISTER_SCENE("Lose") {
@@ -17,7 +17,7 @@ TH_REGISTER_SCENE("Lose") {
     GameObject* canvas = screen.canvas;
     Ui::Label(canvas, "Title", {540, 1480}, "Level failed", 110);
     Ui::Label(canvas, "LevelText", {540, 1330},
-              "Level " + std::to_string(PlayerPrefs::GetInt("Level", 0) + 1), 64);
+              "Level " + std::to_string(LevelIndex::Number(LevelIndex::Stored())), 64);
 
     Ui::MakeButton(
         canvas, "RetryButton", {540, 900}, {560, 170}, "TRY AGAIN",

@@ -13,8 +13,8 @@
 #include "game/match/BonusWheel.h"
 #include "game/match/LvManager.h"
 #include "game/match/WinController.h"
+#include "platform/LevelIndex.h"
 #include "platform/Physics2D.h"
-#include "platform/PlayerPrefs.h"
 #include "platform/Registration.h"
 #include "platform/Tween.h"
 
@@ -38,7 +38,7 @@ TH_REGISTER_SCENE("Win") {
     Ui::Label(canvas, "Title", {540, 1560}, "Level complete!", 110);
     // The level just won: the index moves on only when a button leaves this scene.
     Ui::Label(canvas, "LevelText", {540, 1410},
-              "Level " + std::to_string(PlayerPrefs::GetInt("Level", 0) + 1), 64);
+              "Level " + std::to_string(LevelIndex::Number(LevelIndex::Stored())), 64);
     Ui::Decoration(canvas, "Star", {540, 1250}, {200, 200}, "star");
 
     // The bonus bar: segments edge to edge, so the marker is always inside one of them or

@@ -152,10 +152,18 @@ SimResult Simulate(const SimOptions& options) {
         LevelFile::UseOnly({*options.levelFile});
     } else {
         LevelFile::UseDefaultFolder();
-        int count = static_cast<int>(LevelFile::ListFolder(LevelFile::DefaultFolder()).size());
+        const auto files = LevelFile::ListFolder(LevelFile::DefaultFolder());
+        int count = static_cast<int>(files.size());
         if (!options.index || *options.index < 0 || *options.index >= count)
             throw SimInputError("level index out of range: there are " + std::to_string(count) +
                                 " levels (0 to " + std::to_string(count - 1) + ")");
+        // A rejected file keeps its index (the game passes over it); asked for by its index, it
+        // is named rather than another level played in its stead.
+        try {
+            LevelFile::Load(files[static_cast<size_t>(*options.index)]);
+        } catch (const LevelFileError& e) {
+            throw SimInputError("level index " + std::to_string(*options.index) + ": " + e.what());
+        }
     }
 
     // Ads answer at once in free mode, so no simulated ad holds up the run.

@@ -10,6 +10,7 @@
 
 #include "content/LevelFile.h"
 #include "platform/Camera.h"
+#include "platform/Debug.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/World.h"
 
@@ -32,12 +33,21 @@ inline Camera* AddCamera(GameObject* level) {
     return camera;
 }
 
+// The level at `index` (clamped to the list), or the next one that loads: a rejected file keeps
+// its place, as in the game, so the levels after it keep their numbers.
 inline GameObject* SpawnLevel(int index) {
-    auto levels = LevelFile::LoadFolder(LevelFile::DefaultFolder());
-    if (levels.empty())
+    const auto files = LevelFile::ListFolder(LevelFile::DefaultFolder());
+    if (files.empty())
         return nullptr;
-    index = std::clamp(index, 0, static_cast<int>(levels.size()) - 1);
-    return Instantiate(LevelFile::BuildLevel(levels[static_cast<size_t>(index)]));
+    for (size_t i = static_cast<size_t>(std::clamp(index, 0, static_cast<int>(files.size()) - 1));
+         i < files.size(); ++i) {
+        try {
+            return Instantiate(LevelFile::BuildLevel(LevelFile::Load(files[i])));
+        } catch (const LevelFileError& e) {
+            Debug::LogError(std::string("Level rejected: ") + e.what());
+        }
+    }
+    return nullptr;
 }
 
 inline void Register() {

@@ -11,6 +11,7 @@
 #include "game/match/BonusWheel.h"
 #include "game/match/PlayerController.h"
 #include "platform/Debug.h"
+#include "platform/LevelIndex.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Resources.h"
 #include "platform/World.h"
@@ -19,18 +20,17 @@ Ref<LvManager> LvManager::Instance;
 
 namespace {
 
-const char* const kLevelKey = "Level";
 const char* const kPlayingScene = "Playing Scene";
 const char* const kPlacement = "mainscene";
 
 int StoredLevel() {
-    return PlayerPrefs::GetInt(kLevelKey, 0);
+    return LevelIndex::Stored();
 }
 
 // Progress is written through at once: a player who quits from the ad that follows a win
 // must find the next level waiting.
 void StoreLevel(int index) {
-    PlayerPrefs::SetInt(kLevelKey, index);
+    PlayerPrefs::SetInt(LevelIndex::kKey, index);
     PlayerPrefs::Save();
 }
 
@@ -84,10 +84,28 @@ void LvManager::InstantiateLevel() {
         index = 0;
         StoreLevel(index);
     }
-    if (index < static_cast<int>(levelList.size()) && levelList[static_cast<size_t>(index)])
-        Instantiate(levelList[static_cast<size_t>(index)]);
-    else
+    const int playable = PlayableFrom(index);
+    if (playable >= static_cast<int>(levelList.size())) {
         SceneManager::LoadScene("Update Scene");
+        return;
+    }
+    if (playable != index) {
+        // The stored place is empty (its file was rejected): play goes on with the next level,
+        // under that level's own number, so winning it leads on rather than back here.
+        Debug::LogWarning("LvManager: level " + std::to_string(LevelIndex::Number(index)) +
+                          " has no level (its file was rejected); playing level " +
+                          std::to_string(LevelIndex::Number(playable)));
+        StoreLevel(playable);
+    }
+    Instantiate(levelList[static_cast<size_t>(playable)]);
+}
+
+int LvManager::PlayableFrom(int index) const {
+    const int count = static_cast<int>(levelList.size());
+    if (index < 0 || index >= count)
+        return index;
+    while (index < count && !levelList[static_cast<size_t>(index)]) ++index;
+    return index;
 }
 
 void LvManager::Start() {
@@ -95,7 +113,7 @@ void LvManager::Start() {
     if (watchAdsToTakeWeapon) {
         // From the 11th level on every level offers a weapon for an ad, except the bonus levels
         // (every 5th), which are a reward of their own.
-        const bool offer = level > 9 && (level + 1) % 5 != 0;
+        const bool offer = level > 9 && level % 5 != 4;
         if (!offer) {
             watchAdsToTakeWeapon->SetActive(false);
             if (playerController)
@@ -118,7 +136,11 @@ void LvManager::SetLabel() {
                           "'");
         return;
     }
-    lv->text = "Level " + std::to_string(StoredLevel() + 1);
+    // The level play would start: past an empty place, the next level's own number.
+    const int stored = StoredLevel();
+    const int playable = PlayableFrom(stored);
+    const bool inList = playable >= 0 && playable < static_cast<int>(levelList.size());
+    lv->text = "Level " + std::to_string(LevelIndex::Number(inList ? playable : stored));
 }
 
 void LvManager::Update() {
@@ -190,7 +212,7 @@ void LvManager::AfterRewarded(std::function<void()> then) {
 namespace {
 void PlayNextLevel() {
     SceneManager::LoadScene(kPlayingScene);
-    StoreLevel(StoredLevel() + 1);
+    StoreLevel(LevelIndex::Next(StoredLevel()));
 }
 }  // namespace
 

@@ -3,7 +3,8 @@
 // "Playing Scene" loads, holds the start of play back while the weapon offer is open, and owns
 // every move between scenes (restart, next level with or without an ad, skip by an ad, menu, and
 // "Update Scene" once the player has passed the last level). The current level is the settings
-// key "Level", a zero-based index into the level list.
+// key "Level", a zero-based index into the level list. A level file that was rejected leaves its
+// place in the list empty, so every other level keeps its number; play passes over the place.
 //
 // One sits in each game scene; its operations are what the scenes' buttons call.
 
@@ -54,6 +55,9 @@ public:
 
 private:
     void InstantiateLevel();
+    // The first place from `index` on that holds a level: a rejected level file leaves its place
+    // empty, and play passes over it. An index outside the list is returned as it is.
+    int PlayableFrom(int index) const;
     void SetLabel();
     // False (and logged) when a scene move has already been asked for.
     bool BeginLeaving(const char* operation);

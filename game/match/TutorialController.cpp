@@ -3,10 +3,10 @@
 #include "game/match/BattleController.h"
 #include "game/match/PlayerController.h"
 #include "platform/Debug.h"
-#include "platform/PlayerPrefs.h"
+#include "platform/LevelIndex.h"
 
 void TutorialController::Awake() {
-    lv = PlayerPrefs::GetInt("Level", 0) + 1;
+    lv = LevelIndex::Number(LevelIndex::Stored());
     if (lv > kLastTutorialLevel)
         gameObject()->SetActive(false);
 }

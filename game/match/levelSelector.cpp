@@ -16,6 +16,9 @@ void levelSelector::Start() {
     }
     itemTemplate = content.GetChild(0)->gameObject();
     for (size_t i = 0; i < list->levelList.size(); ++i) {
+        // A rejected level file leaves an empty place: no button, and the others keep their numbers.
+        if (!list->levelList[i])
+            continue;
         const int index = static_cast<int>(i);
         g = Instantiate(itemTemplate.get(), &content);
         Transform* first = g->transform.childCount() > 0 ? g->transform.GetChild(0) : nullptr;

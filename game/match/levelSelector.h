@@ -1,5 +1,6 @@
 #pragma once
-// The level list: one button per level template, labelled from 1, each loading its level. The
+// The level list: one button per level template, labelled from 1, each loading its level (a
+// place left empty by a rejected level file has none). The
 // item template is the first child of the scroll view's content (the scroll view's first child).
 
 #include <vector>

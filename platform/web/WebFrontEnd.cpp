@@ -15,8 +15,8 @@
 #include "game/match/PlayerController.h"
 #include "platform/Camera.h"
 #include "platform/Debug.h"
+#include "platform/LevelIndex.h"
 #include "platform/MainThread.h"
-#include "platform/PlayerPrefs.h"
 #include "platform/World.h"
 #include "platform/sdl/SdlOverlay.h"
 #include "platform/sdl/Viewport.h"
@@ -168,7 +168,7 @@ EMSCRIPTEN_KEEPALIVE const char* th_web_state() {
     nlohmann::json j;
     Page& p = P();
     j["scene"] = p.world ? p.world->activeSceneName() : "";
-    j["level"] = PlayerPrefs::GetInt("Level", 0) + 1;
+    j["level"] = LevelIndex::Number(LevelIndex::Stored());
     Player* hero = Hero();
     j["heroStrength"] = hero ? nlohmann::json(hero->maxHp) : nlohmann::json(nullptr);
     bool ready = false;

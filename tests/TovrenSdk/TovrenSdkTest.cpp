@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "TovrenSdk/AppUtils.h"
 #include "TovrenSdk/FirebaseLogger.h"
 #include "TovrenSdk/TovrenLogger.h"
@@ -100,6 +102,16 @@ TEST_F(TovrenSdkTest, PlayEventsAreThrottledOnUnscaledTime) {
     EXPECT_EQ(Param(events[1], "state"), "LOSE");
     EXPECT_TRUE(world.log().Contains(
         "TovrenLogger: eventName=log_play, params=[\"mode\",\"story\",\"level\",5,\"state\",\"PLAY\"]"));
+}
+
+TEST_F(TovrenSdkTest, TheLevelOfAStoredLastIntIsLoggedWithoutWrapping) {
+    StartSdk();
+    PlayerPrefs::SetInt("Level", INT_MAX);
+    PastLaunch();
+    TovrenSdk::LogPlay(GameLoggerLevelPlayState::PLAY);
+    auto events = Events("log_play");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(Param(events[0], "level"), "2147483647");
 }
 
 struct AdsCase {

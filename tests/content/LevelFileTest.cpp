@@ -79,7 +79,7 @@ TEST(LevelFile, MalformedFilesAreRejectedNamingTheFileAndTheField) {
     }
 }
 
-TEST(LevelFile, TheFolderLoadsInNameOrderAndLeavesBadFilesOut) {
+TEST(LevelFile, TheFolderLoadsInNameOrderAndABadFileLeavesItsPlaceEmpty) {
     std::string assets = FileUtil::MakeTempDir("levels-test");
     std::string folder = FileUtil::Join(assets, "Resources/Prefab/Level");
     FileUtil::MakeDirs(folder);
@@ -90,9 +90,10 @@ TEST(LevelFile, TheFolderLoadsInNameOrderAndLeavesBadFilesOut) {
     TestWorld w(WorldOptions{.assetsDir = assets});
 
     auto levels = Resources::LoadAll("Prefab/Level");
-    ASSERT_EQ(levels.size(), 2u);
+    ASSERT_EQ(levels.size(), 3u);
     EXPECT_EQ(levels[0]->name, "Level 002");
-    EXPECT_EQ(levels[1]->name, "Level 010");
+    EXPECT_EQ(levels[1], nullptr) << "Level 005 keeps its place, so Level 010 keeps its number";
+    EXPECT_EQ(levels[2]->name, "Level 010");
     EXPECT_EQ(levels[0]->tag, "LevelPrefab");
     EXPECT_TRUE(w.log().Contains(LogType::Error, "Level 005.json: playerHP: expected a whole number"));
 
@@ -240,7 +241,7 @@ TEST(LevelFile, AFileTooLargeIsRejectedBeforeItIsRead) {
     FileUtil::RemoveAll(folder);
 }
 
-TEST(LevelFile, TheGameSkipsEachBadFileAndPlaysTheOthers) {
+TEST(LevelFile, EachBadFileCostsOnlyItsOwnPlace) {
     std::string assets = FileUtil::MakeTempDir("levels-test");
     std::string folder = FileUtil::Join(assets, "Resources/Prefab/Level");
     FileUtil::MakeDirs(folder);
@@ -255,9 +256,12 @@ TEST(LevelFile, TheGameSkipsEachBadFileAndPlaysTheOthers) {
     TestWorld w(WorldOptions{.assetsDir = assets});
 
     auto levels = Resources::LoadAll("Prefab/Level");
-    ASSERT_EQ(levels.size(), 2u);
-    EXPECT_EQ(levels[0]->name, "Level 002");
-    EXPECT_EQ(levels[1]->name, "Level 005");
+    ASSERT_EQ(levels.size(), 5u);
+    for (size_t empty : {0u, 2u, 3u}) EXPECT_EQ(levels[empty], nullptr) << empty;
+    ASSERT_NE(levels[1], nullptr);
+    EXPECT_EQ(levels[1]->name, "Level 002");
+    ASSERT_NE(levels[4], nullptr);
+    EXPECT_EQ(levels[4]->name, "Level 005");
     EXPECT_TRUE(
         w.log().Contains(LogType::Error, "Level 001.json: towers[1].DisBt2Floor: number out of range"));
     EXPECT_TRUE(w.log().Contains(LogType::Error, "Level 003.json: towers"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -128,6 +129,27 @@ TEST_F(LevelFlowTest, MenuLabelShowsTheNextLevelNumber) {
     Load("Menu", 11);
     w->Step();
     EXPECT_EQ(GameObject::FindWithTag("LV")->GetComponent<UIText>()->text, "Level 12");
+}
+
+// A "Level" edited or damaged to the last int is far past every level: it never wraps round.
+TEST_F(LevelFlowTest, TheLastIntAsLevelIsPastTheLastLevelAndStaysThere) {
+    UseLevels(3);
+    Load("Menu", INT_MAX);
+    w->Step();
+    EXPECT_EQ(GameObject::FindWithTag("LV")->GetComponent<UIText>()->text, "Level 2147483647");
+    Load("Playing Scene", INT_MAX);
+    w->Step();
+    EXPECT_EQ(w->activeSceneName(), "Update Scene");
+    // A next-level operation from a level-end scene keeps it past the end.
+    Load("Lose", INT_MAX);
+    w->Step();
+    Manager()->LoadNext();
+    ads->CloseInterstitials();
+    EXPECT_EQ(Level(), INT_MAX);
+    w->Step();
+    EXPECT_EQ(w->activeSceneName(), "Playing Scene");
+    w->Step();
+    EXPECT_EQ(w->activeSceneName(), "Update Scene");
 }
 
 // Each operation from the level-end scenes: which scene follows, and where the level index goes.
@@ -280,7 +302,7 @@ TEST_F(LevelFlowTest, LevelIndexIsSavedAndBadIndicesAreRefused) {
 
 }  // namespace
 
-TEST_F(LevelFlowTest, ABadLevelFileIsLeftOutAndTheOtherLevelsPlay) {
+TEST_F(LevelFlowTest, ARejectedLevelFileLeavesItsPlaceEmptyAndPlayPassesOverIt) {
     const std::string dir = FileUtil::MakeTempDir("lv-manager");
     const std::string good =
         FileUtil::ReadText(FileUtil::Join(LevelFile::DefaultFolder(), "Level 001.json")).value();
@@ -289,20 +311,54 @@ TEST_F(LevelFlowTest, ABadLevelFileIsLeftOutAndTheOtherLevelsPlay) {
         FileUtil::WriteAtomic(path, text);
         return path;
     };
-    levels.emplace(std::vector<std::string>{
-        write("Level 001.json", R"({"playerHP": 1e999})"), write("Level 002.json", good),
-        write("Level 003.json", std::string(100000, '[')), write("Level 004.json", good)});
+    levels.emplace(std::vector<std::string>{write("Level 001.json", R"({"playerHP": 1e999})"),
+                                            write("Level 002.json", good),
+                                            write("Level 003.json", std::string(100000, '[')),
+                                            write("Level 004.json", good), write("Level 005.json", "{")});
 
-    Load("Playing Scene", 0);
-    GameObject* level = GameObject::FindWithTag("LevelPrefab");
-    ASSERT_NE(level, nullptr);
-    EXPECT_EQ(level->name, "Level 002(Clone)");
+    struct Case {
+        int stored;
+        const char* plays;  // none: "Update Scene"
+        int storedAfter;
+        const char* menuLabel;
+    } cases[] = {
+        {0, "Level 002(Clone)", 1, "Level 2"},
+        {1, "Level 002(Clone)", 1, "Level 2"},
+        {2, "Level 004(Clone)", 3, "Level 4"},
+        {3, "Level 004(Clone)", 3, "Level 4"},
+        {4, nullptr, 4, "Level 5"},
+        {5, nullptr, 5, "Level 6"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Load("Menu", c.stored);
+        w->Step();
+        EXPECT_EQ(GameObject::FindWithTag("LV")->GetComponent<UIText>()->text, c.menuLabel);
+        Load("Playing Scene", c.stored);
+        GameObject* level = GameObject::FindWithTag("LevelPrefab");
+        EXPECT_EQ(level ? level->name : "none", c.plays ? c.plays : "none");
+        EXPECT_EQ(Level(), c.storedAfter);
+        if (c.plays) {
+            w->Step();
+            EXPECT_EQ(GameObject::FindWithTag("LV")->GetComponent<UIText>()->text,
+                      "Level " + std::to_string(c.storedAfter + 1));
+        } else {
+            w->Step();
+            EXPECT_EQ(w->activeSceneName(), "Update Scene");
+        }
+    }
     EXPECT_TRUE(w.log().Contains(LogType::Error, "Level 001.json: playerHP: number out of range: 1e999"));
     EXPECT_TRUE(w.log().Contains(LogType::Error, "Level 003.json"));
 
-    Load("Playing Scene", 1);
+    // Winning the level before an empty place leads on to the level after it.
+    Load("Win", 1);
+    w->Step();
+    Manager()->LoadNext();
+    ads->CloseInterstitials();
+    w->Step();
     ASSERT_NE(GameObject::FindWithTag("LevelPrefab"), nullptr);
     EXPECT_EQ(GameObject::FindWithTag("LevelPrefab")->name, "Level 004(Clone)");
+    EXPECT_EQ(Level(), 3);
     FileUtil::RemoveAll(dir);
 }
 

@@ -27,17 +27,8 @@ GameObject* Child(GameObject* parent, const std::string& name) {
     return o;
 }
 
-}  // namespace
-
-TEST(LevelList, OneButtonPerLevelLabelledFromOneAndButtonKLoadsIndexKMinusOne) {
-    TestWorld w;
-    const std::string file = FileUtil::Join(LevelFile::DefaultFolder(), "Level 001.json");
-    LevelFile::ScopedLevelList levels(std::vector<std::string>(30, file));
-    w->LoadSceneNow("Win");  // any scene with a level manager and no level
-    LvManager* manager = FindObjectOfType<LvManager>();
-    ASSERT_NE(manager, nullptr);
-    ASSERT_EQ(manager->levelList.size(), 30u);
-
+// The level list over `manager`'s levels, as the menu builds it; returns the list's content.
+GameObject* MakeLevelList(LvManager* manager) {
     GameObject* root = GameObject::Create("LevelList");
     root->SetActive(false);
     GameObject* view = Child(root, "ScrollView");
@@ -50,6 +41,45 @@ TEST(LevelList, OneButtonPerLevelLabelledFromOneAndButtonKLoadsIndexKMinusOne) {
     selector->list = manager;
     selector->itemScrollView = view;
     root->SetActive(true);
+    return content;
+}
+
+}  // namespace
+
+TEST(LevelList, AnEmptyPlaceHasNoButtonAndTheOthersKeepTheirNumbers) {
+    TestWorld w;
+    const std::string dir = FileUtil::MakeTempDir("level-list");
+    const std::string good = FileUtil::Join(LevelFile::DefaultFolder(), "Level 001.json");
+    const std::string bad = FileUtil::Join(dir, "Level 002.json");
+    FileUtil::WriteAtomic(bad, "{");
+    LevelFile::ScopedLevelList levels({good, bad, good});
+    w->LoadSceneNow("Win");
+    LvManager* manager = FindObjectOfType<LvManager>();
+    ASSERT_NE(manager, nullptr);
+    GameObject* content = MakeLevelList(manager);
+    w->Step();
+
+    ASSERT_EQ(content->transform.childCount(), 2);
+    EXPECT_NE(content->transform.GetChild(0)->Find("Level1"), nullptr);
+    Transform* third = content->transform.GetChild(1)->Find("Level3");
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->GetChild(0)->gameObject()->GetComponent<UIText>()->text, "3");
+    third->gameObject()->GetComponent<Button>()->Click();
+    w->Step();
+    EXPECT_EQ(PlayerPrefs::GetInt("Level", -1), 2);
+    FileUtil::RemoveAll(dir);
+}
+
+TEST(LevelList, OneButtonPerLevelLabelledFromOneAndButtonKLoadsIndexKMinusOne) {
+    TestWorld w;
+    const std::string file = FileUtil::Join(LevelFile::DefaultFolder(), "Level 001.json");
+    LevelFile::ScopedLevelList levels(std::vector<std::string>(30, file));
+    w->LoadSceneNow("Win");  // any scene with a level manager and no level
+    LvManager* manager = FindObjectOfType<LvManager>();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(manager->levelList.size(), 30u);
+
+    GameObject* content = MakeLevelList(manager);
     w->Step();
 
     ASSERT_EQ(content->transform.childCount(), 30) << "the template is gone";
