@@ -64,12 +64,13 @@ void TovrenSdk::RuntimeInit() {
     isInitialized = true;
 }
 
-void TovrenSdk::LogPlay(GameLoggerLevelPlayState state, const KeyValues& keyValues) {
+bool TovrenSdk::LogPlay(GameLoggerLevelPlayState state, const KeyValues& keyValues) {
     if (!isInitialized || !Accepted(lastTimeLogPlay))
-        return;
+        return false;
     KeyValues parameters = keyValues;
     parameters.insert(parameters.end(), {"level", NextLevelNumber(), "state", ToString(state)});
     Send("log_play", parameters);
+    return true;
 }
 
 void TovrenSdk::LogAds(GameLoggerAdsType adsType, GameLoggerAdsState state, const std::string& placement,

@@ -35,7 +35,8 @@ public:
     // SDK uninitialised.
     static void RuntimeInit();
 
-    static void LogPlay(GameLoggerLevelPlayState state, const KeyValues& keyValues = {});
+    // True when the event was sent; false when it was dropped (not started, or throttled).
+    static bool LogPlay(GameLoggerLevelPlayState state, const KeyValues& keyValues = {});
     static void LogAds(GameLoggerAdsType adsType, GameLoggerAdsState state, const std::string& placement,
                        const KeyValues& keyValues = {});
     static void LogIAP(double localizedPrice, const std::string& isoCurrencyCode);

@@ -12,6 +12,7 @@
 #include "game/battlefield/Tower.h"
 #include "game/economy/SFXController.h"
 #include "game/match/CameraController.h"
+#include "game/match/LevelEndLog.h"
 #include "game/match/MainMenuButtonEffect.h"
 #include "game/match/PlayerController.h"
 #include "platform/Camera.h"
@@ -43,10 +44,6 @@ void ShowInterface(const Ref<GameObject>& canvas) {
         MainMenuButtonEffect::Instance->Enable();
 }
 
-void LogPlay(Tovren::GameLoggerLevelPlayState state) {
-    Tovren::TovrenSdk::LogPlay(state, {});
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- start-up and frame
@@ -60,7 +57,7 @@ void BattleController::Start() {
     candestroy = lvController && lvController->canDestroy;
     CameraSetup();
     Sort();
-    LogPlay(Tovren::GameLoggerLevelPlayState::PLAY);
+    Tovren::TovrenSdk::LogPlay(Tovren::GameLoggerLevelPlayState::PLAY, {});
 }
 
 void BattleController::CheckParameters() {
@@ -145,7 +142,7 @@ void BattleController::Win(float delay) {
     isPlaying = false;
     StartCoroutine(Delay(delay, "Win"));
     if (!winLogged_)
-        LogPlay(Tovren::GameLoggerLevelPlayState::WIN);
+        LevelEndLog::Offer(Tovren::GameLoggerLevelPlayState::WIN);
     winLogged_ = true;
 }
 
@@ -252,7 +249,7 @@ void BattleController::TestLoss() {
     player->canDrag = false;
     isPlaying = false;
     StartCoroutine(Delay(3.0f, "Lose"));
-    LogPlay(Tovren::GameLoggerLevelPlayState::LOSE);
+    LevelEndLog::Offer(Tovren::GameLoggerLevelPlayState::LOSE);
 }
 
 IEnumerator BattleController::Delay(float time, std::string a) {

@@ -82,16 +82,17 @@ TEST_F(TovrenSdkTest, StartsEveryServiceInOrder) {
 TEST_F(TovrenSdkTest, PlayEventsAreThrottledOnUnscaledTime) {
     StartSdk();
     PlayerPrefs::SetInt("Level", 4);
-    TovrenSdk::LogPlay(GameLoggerLevelPlayState::PLAY);  // within 3 s of launch: dropped
+    // The answer says whether the event went: a caller that must log it offers it again.
+    EXPECT_FALSE(TovrenSdk::LogPlay(GameLoggerLevelPlayState::PLAY));  // within 3 s of launch
     EXPECT_TRUE(Events("log_play").empty());
 
     world->SetTimeScale(0.0f);  // paused game time must not hold the throttle back
     PastLaunch();
-    TovrenSdk::LogPlay(GameLoggerLevelPlayState::PLAY, {"mode", "story"});
+    EXPECT_TRUE(TovrenSdk::LogPlay(GameLoggerLevelPlayState::PLAY, {"mode", "story"}));
     world->RunFor(2.0);
-    TovrenSdk::LogPlay(GameLoggerLevelPlayState::WIN);
+    EXPECT_FALSE(TovrenSdk::LogPlay(GameLoggerLevelPlayState::WIN));
     world->RunFor(1.0);
-    TovrenSdk::LogPlay(GameLoggerLevelPlayState::LOSE);
+    EXPECT_TRUE(TovrenSdk::LogPlay(GameLoggerLevelPlayState::LOSE));
 
     auto events = Events("log_play");
     ASSERT_EQ(events.size(), 2u);

@@ -192,15 +192,23 @@ TEST_F(Judging, NoCountStillRunningBringsADeadHeroBackFromZero) {
 TEST_F(Judging, EachLevelEndIsLoggedOnce) {
     struct Case {
         const char* state;
-        int enemy;  // against a hero of 10
-    } cases[] = {{"LOSE", 10}, {"WIN", 3}};
+        int enemy;     // against a hero of 10
+        bool quickly;  // the level ends within the 3 s after its PLAY log was taken
+    } cases[] = {{"LOSE", 10, false}, {"WIN", 3, false}, {"LOSE", 10, true}, {"WIN", 3, true}};
     for (auto& c : cases) {
+        SCOPED_TRACE(std::string(c.state) + (c.quickly ? " quickly" : ""));
         BattlefieldTest b(Level(10, R"({"floorsList": [ {"ListEnemy":[{"HP":)" + std::to_string(c.enemy) +
                                         R"(,"enemiesPrefab":"Baby"}]} ]})"));
-        GameObject::Create("TovrenSDK")->AddComponent<Tovren::TovrenLogger>();
+        GameObject* sdk = GameObject::Create("TovrenSDK");
+        sdk->AddComponent<Tovren::TovrenLogger>();
         Tovren::SdkState::StartWithoutServices(0.0f);
+        if (c.quickly) {
+            ASSERT_TRUE(Tovren::TovrenSdk::LogPlay(Tovren::GameLoggerLevelPlayState::PLAY));
+        }
         b.DropOn(1, 0);
         RunToEnd(b);
+        // The end scene is up; an end not yet taken is still offered there.
+        b.w->RunFor(4.0);
         Tovren::SdkState::Reset();
         const std::string state = std::string("\"state\",\"") + c.state + "\"";
         int logged = 0;
