@@ -1,5 +1,6 @@
-// The settings store's file. Any content loads (a damaged one is moved aside and the store
-// starts empty), and a value set afterwards survives a save and a reload.
+// The settings store's file. Any content loads (a damaged one is copied aside and its good
+// entries kept), a value set afterwards survives a save and a reload, and what the store writes
+// reads back whole.
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     PlayerPrefs again(path);
     fuzz::Require(again.Int("fuzz.check", 0) == 7, "a saved value reads back");
+    fuzz::Require(!again.damaged(), "a store we wrote reads back without damage");
     fs::remove_all(dir);
     return 0;
 }

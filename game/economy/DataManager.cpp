@@ -57,6 +57,8 @@ bool DataManager::WriteToFile(const std::string& fileName, const std::string& js
 
 void DataManager::Load() {
     userData = std::make_shared<UserData>();
+    // Each load decides again: a file that now reads whole, or now has its copy, may be saved.
+    doNotOverwrite_.clear();
     const std::string path = GetFilePath(file);
     std::string problem;
     std::vector<std::string> badMembers;

@@ -45,6 +45,6 @@ private:
     // stays in place and is not written over by this component.
     bool KeepAside(const std::string& path, std::string& backup);
 
-    // A damaged file that could not be kept aside is not written over for the rest of the run.
+    // A damaged file that could not be kept aside is not written over until a load finds it safe.
     std::string doNotOverwrite_;
 };

@@ -372,11 +372,13 @@ TEST(PlayerData, ARecordThatCannotBeKeptAsideStaysInPlaceAndIsNotSavedOver) {
             continue;
         }
         EXPECT_EQ(PlayerFile(), record) << "never moved away nor saved over";
-        DataManager* later = MakeDataManager();
-        later->Load();  // the disk has room again: now a copy is kept and play goes on
-        EXPECT_EQ(later->Data()->coin, 250);
-        EXPECT_EQ(later->Data()->unlockedWeaponItemsID, std::vector<int32_t>{2});
+        data->Load();  // the disk has room again: now a copy is kept and play goes on
+        EXPECT_EQ(data->Data()->coin, 250);
+        EXPECT_EQ(data->Data()->unlockedWeaponItemsID, std::vector<int32_t>{2});
         ASSERT_EQ(Backups().size(), 1u);
         EXPECT_EQ(FileUtil::ReadText(Backups()[0]), record);
+        data->Data()->coin += 10;
+        data->Save();
+        EXPECT_EQ(PlayerFile().rfind("{\"coin\":260,", 0), 0u) << "saved again once the copy is safe";
     }
 }
