@@ -31,18 +31,18 @@ PlayerPrefs::PlayerPrefs(std::string path) : path_(std::move(path)) {
 }
 
 void PlayerPrefs::Load() {
-    if (!FileUtil::Exists(path_))
+    FileUtil::ReadResult read = FileUtil::Read(path_);
+    if (read.missing)
         return;
-    auto bytes = FileUtil::ReadText(path_);
-    if (!bytes) {
+    if (!read.text) {
         // Whatever keeps us from reading it (another user's file, a folder in its place) may be
         // gone next time: the file stays where it is, untouched, and nothing is saved over it.
         damaged_ = savesBlocked_ = true;
-        Debug::LogError("Settings file " + path_ +
-                        " could not be read; it is left as it was and settings are not saved this run");
+        Debug::LogError("Settings file could not be read (" + read.Message() +
+                        "); it is left as it was and settings are not saved this run");
         return;
     }
-    const std::string text = TextEncoding::ToUtf8(std::move(*bytes));
+    const std::string text = TextEncoding::ToUtf8(std::move(*read.text));
     if (text.empty())
         return;
 

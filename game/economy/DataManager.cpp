@@ -1,7 +1,6 @@
 #include "game/economy/DataManager.h"
 
 #include <chrono>
-#include <filesystem>
 #include <stdexcept>
 
 #include "platform/Debug.h"
@@ -10,12 +9,10 @@
 #include "platform/World.h"
 #include "platform/services/WallClock.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
 // The record takes a few hundred bytes; a file far larger is not one of ours.
-constexpr std::uintmax_t kMaxFileBytes = 1 << 20;
+constexpr std::size_t kMaxFileBytes = 1 << 20;
 
 }  // namespace
 
@@ -25,14 +22,11 @@ std::string DataManager::GetFilePath(const std::string& fileName) const {
 
 std::string DataManager::ReadFromFIle(const std::string& fileName) {
     const std::string path = GetFilePath(fileName);
-    if (FileUtil::Exists(path)) {
-        std::error_code ec;
-        if (auto size = fs::file_size(path, ec); !ec && size > kMaxFileBytes)
-            throw std::runtime_error(std::to_string(size) + " bytes, more than a player record can hold");
-        auto text = FileUtil::ReadText(path);
-        if (!text)
-            throw std::runtime_error("could not read " + path);
-        return TextEncoding::ToUtf8(std::move(*text));
+    FileUtil::ReadResult read = FileUtil::Read(path, kMaxFileBytes);
+    if (!read.missing) {
+        if (!read.text)
+            throw std::runtime_error(read.Message());
+        return TextEncoding::ToUtf8(std::move(*read.text));
     }
     Debug::LogWarning("File not found");
     FileUtil::MakeDirs(Application::persistentDataPath());
