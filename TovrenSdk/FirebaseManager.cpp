@@ -1,5 +1,7 @@
 #include "TovrenSdk/FirebaseManager.h"
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -94,12 +96,9 @@ void FirebaseManager::LoadRemoteConfig() {
         return;
     std::map<std::string, std::string> values;
     for (const auto& key : *keys) values[key] = service->GetValue(key).StringValue();
-    RemoteConfig next;
-    try {
-        next = RemoteConfig::FromValues(values);
-    } catch (const std::invalid_argument& e) {
-        throw std::invalid_argument(std::string("LoadRemoteConfig: ") + e.what());
-    }
+    std::vector<std::string> refused;
+    RemoteConfig next = RemoteConfig::FromValues(values, &refused);
+    for (const auto& why : refused) Debug::LogError("LoadRemoteConfig: " + why + "; its default applies");
     RemoteConfig::CONFIG = next;
     Debug::Log("LoadRemoteConfig Complete: " + next.ToJson().dump());
 }
@@ -167,7 +166,13 @@ bool FirebaseManager::GetBoolValueConfig(const std::string& key, bool def) {
 }
 
 float FirebaseManager::GetFloatValueConfig(const std::string& key, float def) {
-    return ValueOr(key, def, [](const auto& v) { return v.DoubleValue(); });
+    return ValueOr(key, def, [](const auto& v) {
+        // A double past the float's range has no float to narrow to: it reads as the default.
+        const double d = v.DoubleValue();
+        if (std::fabs(d) > std::numeric_limits<float>::max())
+            throw std::out_of_range("past the range of a float");
+        return d;
+    });
 }
 
 }  // namespace Tovren

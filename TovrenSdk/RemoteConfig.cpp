@@ -37,12 +37,23 @@ const std::vector<Field<RemoteConfig>>& Fields() {
 
 }  // namespace
 
-RemoteConfig RemoteConfig::FromValues(const std::map<std::string, std::string>& values) {
+RemoteConfig RemoteConfig::FromValues(const std::map<std::string, std::string>& values,
+                                      std::vector<std::string>* refused) {
     RemoteConfig config;
     // Keys this build does not know are skipped: the service may carry settings for others.
-    for (const auto& [key, value] : values)
-        if (const auto* field = TextValues::FindField(Fields(), key))
+    for (const auto& [key, value] : values) {
+        const auto* field = TextValues::FindField(Fields(), key);
+        if (!field)
+            continue;
+        // One value that does not fit its field keeps that field's default; the others still
+        // apply, so one bad setting on the server does not undo every good one.
+        try {
             field->set(config, value);
+        } catch (const std::invalid_argument& e) {
+            if (refused)
+                refused->push_back(e.what());
+        }
+    }
     return config;
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -25,9 +26,11 @@ public:
 
     // A record built from text values: constructor defaults, then each key matched to the field
     // of the same name (exactly, else ignoring case), unknown keys ignored. Keys are applied in
-    // the map's order. Throws std::invalid_argument naming the field and value when a value does
-    // not convert to its field's type.
-    static RemoteConfig FromValues(const std::map<std::string, std::string>& values);
+    // the map's order. A value that does not convert to its field's type (text for a number, a
+    // number out of the field's range) leaves that field at its default; why, naming the field
+    // and the value, is added to `refused`.
+    static RemoteConfig FromValues(const std::map<std::string, std::string>& values,
+                                   std::vector<std::string>* refused = nullptr);
 
     nlohmann::ordered_json ToJson() const;
 

@@ -1,7 +1,11 @@
 #include "platform/SpriteInfo.h"
 
 #include <cctype>
+#include <charconv>
+#include <cmath>
+#include <optional>
 #include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -24,12 +28,27 @@ std::string Attribute(const std::string& root, const std::string& name) {
     return {};
 }
 
-float Number(const std::string& text, float fallback) {
-    try {
-        return text.empty() ? fallback : std::stof(text);
-    } catch (...) {
-        return fallback;
-    }
+// Any number in a sprite file is a size or place in pixels, or a fraction of one: past this it
+// is damage, and would overflow what is computed from it.
+constexpr float kMaxMagnitude = 100000.0f;
+
+// The number the text starts with (after white space; "120px" is 120), when it is finite and
+// within the bound.
+std::optional<float> Number(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    float value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || !std::isfinite(value) || std::fabs(value) > kMaxMagnitude)
+        return std::nullopt;
+    return value;
+}
+
+// A size: as Number, and more than zero.
+std::optional<float> Size(std::string_view text) {
+    auto value = Number(text);
+    return value && *value > 0 ? value : std::nullopt;
 }
 
 }  // namespace
@@ -42,20 +61,24 @@ SpriteInfo SpriteInfo::Parse(const std::string& svg) {
     auto end = svg.find('>', start);
     std::string root = svg.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
     info.found = true;
-    info.pixels = {Number(Attribute(root, "width"), 100.0f), Number(Attribute(root, "height"), 100.0f)};
+    info.pixels = {Size(Attribute(root, "width")).value_or(100.0f),
+                   Size(Attribute(root, "height")).value_or(100.0f)};
     std::string pivot = Attribute(root, "data-pivot");
     if (!pivot.empty()) {
         auto space = pivot.find(' ');
-        info.pivot = {Number(pivot.substr(0, space), 0.5f),
-                      space == std::string::npos ? 0.5f : Number(pivot.substr(space + 1), 0.5f)};
+        info.pivot = {Number(pivot.substr(0, space)).value_or(0.5f),
+                      space == std::string::npos ? 0.5f : Number(pivot.substr(space + 1)).value_or(0.5f)};
     }
     if (Attribute(root, "data-facing") == "left")
         info.facing = -1.0f;
     std::istringstream box(Attribute(root, "data-box"));
-    float bx = 0, by = 0, bw = 0, bh = 0;
-    if (box >> bx >> by >> bw >> bh && bw > 0 && bh > 0) {
-        info.boxAt = {bx, by};
-        info.boxSize = {bw, bh};
+    std::string bx, by, bw, bh;
+    if (box >> bx >> by >> bw >> bh) {
+        auto x = Number(bx), y = Number(by), w = Size(bw), h = Size(bh);
+        if (x && y && w && h) {
+            info.boxAt = {*x, *y};
+            info.boxSize = {*w, *h};
+        }
     }
     return info;
 }

@@ -17,7 +17,7 @@ struct SpriteInfo {
     // the rest reaches past it, a roof above its room. Zero size: the whole picture.
     Vector2 boxAt{0.0f}, boxSize{0.0f};
 
-    // Reads the root element; not found when there is none. A value that is not a number
-    // leaves its default.
+    // Reads the root element; not found when there is none. A value that is not a finite number
+    // within 100000 (or, for a size, not above zero) leaves its default.
     static SpriteInfo Parse(const std::string& svg);
 };

@@ -7,6 +7,7 @@
 
 #include "game/match/PlayerController.h"
 #include "platform/Debug.h"
+#include "platform/JsonInput.h"
 #include "platform/Resources.h"
 
 namespace ShopCatalogue {
@@ -18,6 +19,7 @@ using nlohmann::json;
 constexpr size_t kMaxBytes = 256 * 1024;
 constexpr size_t kMaxEntries = 500;
 constexpr int kMaxDepth = 4;
+constexpr const char* kDefaultSkin = "default";
 
 [[noreturn]] void Fail(const std::string& file, const std::string& where, const std::string& what) {
     throw std::runtime_error(file + ": " + where + ": " + what);
@@ -70,14 +72,9 @@ std::vector<ShopController::ShopItem> Parse(const std::string& text, const std::
         Fail(file, "file", "larger than " + std::to_string(kMaxBytes) + " bytes");
     json root;
     try {
-        root = json::parse(text, [](int depth, json::parse_event_t event, json&) {
-            if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
-                depth >= kMaxDepth)
-                throw std::runtime_error("nested deeper than " + std::to_string(kMaxDepth) + " levels");
-            return true;
-        });
-    } catch (const std::exception& e) {
-        Fail(file, "file", std::string("not readable JSON (") + e.what() + ")");
+        root = JsonInput::Parse(text, kMaxDepth);
+    } catch (const JsonInput::Error& e) {
+        Fail(file, e.path().empty() ? "file" : e.path(), std::string("not readable JSON (") + e.what() + ")");
     }
     if (!root.is_object() || !root.contains("weaponItem") || !root["weaponItem"].is_array())
         Fail(file, "weaponItem", "missing or not a list");
@@ -90,6 +87,12 @@ std::vector<ShopController::ShopItem> Parse(const std::string& text, const std::
     std::vector<ShopController::ShopItem> items;
     std::set<std::string> seen;
     for (size_t i = 0; i < list.size(); ++i) items.push_back(ParseEntry(list[i], EntryName(i), file, seen));
+    // A new player has item 0 chosen and wears the bare-handed hero: the two must be one skin, or
+    // the shop shows him holding a weapon he neither owns nor wears.
+    if (items.front().img != kDefaultSkin)
+        Fail(file, EntryName(0) + ".img",
+             "\"" + items.front().img + "\" comes first; the first entry must be the default skin, \"" +
+                 kDefaultSkin + "\"");
     return items;
 }
 

@@ -4,9 +4,9 @@
 //     { "weaponItem": [ { "img": "default", "price": 0, "gem": false, "isPurchased": true }, ... ] }
 //
 // one entry per weapon skin, in shop order (the position is the item's index in the player
-// data). "img" names a hero skin; "gem" prices it in gems instead of coins; "isPurchased" marks
-// an item every player owns. A bad file is refused whole, naming the file, the entry and the
-// field, so that no player ever buys from a half-read list.
+// data), the first being "default", the bare-handed hero every player starts with. "img" names a hero skin;
+// "gem" prices it in gems instead of coins; "isPurchased" marks an item every player owns. A bad file is
+// refused whole, naming the file, the entry and the field, so that no player ever buys from a half-read list.
 
 #include <string>
 #include <vector>

@@ -74,18 +74,6 @@ TEST_F(FirebaseManagerTest, AFailedFetchStillLoadsWhatWasActivatedBefore) {
     EXPECT_EQ(RemoteConfig::CONFIG, RemoteConfig{});  // no active values: a default record
 }
 
-TEST_F(FirebaseManagerTest, AValueThatDoesNotConvertKeepsThePreviousRecord) {
-    RemoteConfig before;
-    before.timeStartToShowBanner = 7;
-    RemoteConfig::CONFIG = before;
-    remote->remote = {{"timeBetweenShowInterstitial", "45"}, {"timeStartToShowBanner", "soon"}};
-    FirebaseManager::Init();
-    world->Step();
-    EXPECT_EQ(RemoteConfig::CONFIG, before);
-    EXPECT_TRUE(world.log().Contains(LogType::Error, "timeStartToShowBanner: \"soon\""));
-    EXPECT_FALSE(world.log().Contains("LoadRemoteConfig Complete"));
-}
-
 TEST_F(FirebaseManagerTest, UnavailableDependenciesStopTheChainAndSilenceLog) {
     analytics->status = DependencyStatus::UnavailableMissing;
     remote->remote = {{"timeBetweenShowInterstitial", "45"}};
@@ -133,6 +121,8 @@ TEST_F(FirebaseManagerTest, TypedGettersFallBackToTheDefault) {
     EXPECT_TRUE(FirebaseManager::GetBoolValueConfig("word", true));
     EXPECT_EQ(FirebaseManager::GetFloatValueConfig("f", 0), 1.5f);
     EXPECT_EQ(FirebaseManager::GetFloatValueConfig("word", 2), 2.0f);
+    remote->active["huge"] = "1e300";  // a double, but no float
+    EXPECT_EQ(FirebaseManager::GetFloatValueConfig("huge", 2), 2.0f);
     EXPECT_EQ(FirebaseManager::GetStringValueConfig("word", "d"), "abc");
     EXPECT_EQ(FirebaseManager::GetStringValueConfig("empty", "d"), "d");
 
@@ -143,6 +133,24 @@ TEST_F(FirebaseManagerTest, TypedGettersFallBackToTheDefault) {
     FirebaseManager::defaultConfig["odd"] = std::vector<int>{};
     EXPECT_EQ(FirebaseManager::GetStringValueConfig("odd", "d"), "d");
     EXPECT_TRUE(world.log().Contains(LogType::Error, "defaultConfig[\"odd\"]"));
+}
+
+TEST_F(FirebaseManagerTest, AValueThatDoesNotFitItsFieldKeepsItsDefaultAndTheOthersApply) {
+    remote->active = {{"appVersion", "7"},
+                      {"timeStartToShowBanner", "1e39"},
+                      {"timeBetweenShowInterstitial", "abc"},
+                      {"timeStartToShowAppOpen", "2147483648"},
+                      {"enableCheatInter", "true"}};
+    FirebaseManager::LoadRemoteConfig();
+    RemoteConfig expected;
+    expected.appVersion = 7;
+    expected.enableCheatInter = true;
+    expected.timeStartToShowAppOpen = 2147483648.0f;
+    EXPECT_EQ(RemoteConfig::CONFIG, expected);
+    EXPECT_TRUE(world.log().Contains(LogType::Error, "LoadRemoteConfig: timeStartToShowBanner: \"1e39\""));
+    EXPECT_TRUE(
+        world.log().Contains(LogType::Error, "LoadRemoteConfig: timeBetweenShowInterstitial: \"abc\""));
+    EXPECT_TRUE(world.log().Contains("LoadRemoteConfig Complete: "));
 }
 
 }  // namespace

@@ -22,12 +22,8 @@ TEST(RemoteConfigValues, TheGameReadsExactlyTheValuesTheTableMarks) {
         std::string error;
         auto values = DesktopRemoteConfigService::ValuesFromJson(answer.dump(), error);
         ASSERT_EQ(error, "") << c.dump();
-        bool reads = true;
-        try {
-            RemoteConfig::FromValues(values);
-        } catch (const std::invalid_argument&) {
-            reads = false;
-        }
-        EXPECT_EQ(reads, c.at("reads").get<bool>()) << c.dump();
+        std::vector<std::string> refused;
+        RemoteConfig::FromValues(values, &refused);
+        EXPECT_EQ(refused.empty(), c.at("reads").get<bool>()) << c.dump();
     }
 }

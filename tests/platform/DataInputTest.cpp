@@ -11,6 +11,7 @@
 
 #include "platform/FileUtil.h"
 #include "platform/JsonInput.h"
+#include "platform/SpriteInfo.h"
 
 namespace {
 
@@ -105,6 +106,31 @@ TEST(JsonInputRules, ThePathOfAnErrorCountsTheElementsBeforeIt) {
         ADD_FAILURE() << "accepted";
     } catch (const JsonInput::Error& e) {
         EXPECT_EQ(e.path(), "t[2][1].b[0]");
+    }
+}
+
+TEST(SpriteMetadata, ANumberThatIsNotAFiniteSizeLeavesTheDefault) {
+    struct Case {
+        const char* attributes;
+        Vector2 pixels, pivot, boxSize;
+    } cases[] = {
+        {R"(width="120px" height=" 80")", {120, 80}, {0.5f, 0.5f}, {0, 0}},
+        {R"(width="nan" height="inf")", {100, 100}, {0.5f, 0.5f}, {0, 0}},
+        {R"(width="1e30" height="-5")", {100, 100}, {0.5f, 0.5f}, {0, 0}},
+        {R"(width="0" height="1e39" data-pivot="nan 0.25")", {100, 100}, {0.5f, 0.25f}, {0, 0}},
+        {R"(data-box="0 0 nan 10")", {100, 100}, {0.5f, 0.5f}, {0, 0}},
+        {R"(data-box="-4 2 50 10")", {100, 100}, {0.5f, 0.5f}, {50, 10}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        SpriteInfo info = SpriteInfo::Parse(std::string("<svg ") + c.attributes + ">");
+        EXPECT_TRUE(info.found);
+        EXPECT_EQ(info.pixels.x, c.pixels.x);
+        EXPECT_EQ(info.pixels.y, c.pixels.y);
+        EXPECT_EQ(info.pivot.x, c.pivot.x);
+        EXPECT_EQ(info.pivot.y, c.pivot.y);
+        EXPECT_EQ(info.boxSize.x, c.boxSize.x);
+        EXPECT_EQ(info.boxSize.y, c.boxSize.y);
     }
 }
 

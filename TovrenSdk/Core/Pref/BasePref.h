@@ -21,6 +21,7 @@
 
 #include "TovrenSdk/Core/Pref/EncryptUtils.h"
 #include "TovrenSdk/Core/Pref/Pref.h"
+#include "platform/JsonInput.h"
 
 namespace Tovren::Core::Pref {
 
@@ -58,7 +59,7 @@ public:
         bool isNew = true;
         if (auto text = detail::LoadStoredText(*key, Label())) {
             try {
-                auto parsed = nlohmann::json::parse(*text);
+                auto parsed = JsonInput::Parse(*text);
                 if (!parsed.is_object())
                     throw std::invalid_argument("not a JSON object");
                 record->FromJson(parsed);

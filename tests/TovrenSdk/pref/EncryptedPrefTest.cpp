@@ -206,6 +206,9 @@ TEST_F(PrefTest, AnUnreadableValueIsKeptAsideAndAFreshRecordIsUsed) {
         {"another key", EncryptUtils::Encrypt(R"({"LaunchCount":4})", OtherKey)},
         {"not an object", EncryptUtils::Encrypt("[1,2]")},
         {"a field of the wrong type", EncryptUtils::Encrypt(R"({"LaunchCount":"four"})")},
+        {"a field twice", EncryptUtils::Encrypt(R"({"LaunchCount":4,"LaunchCount":5})")},
+        {"nested 100000 deep", EncryptUtils::Encrypt(R"({"UserInfo":)" + std::string(100000, '[') +
+                                                     std::string(100000, ']') + "}")},
     };
     int n = 0;
     for (const auto& c : cases) {

@@ -245,6 +245,12 @@ TEST(ShopCatalogue, ABadFileIsRefusedNamingFileEntryAndField) {
         {R"({"weaponItem":[{"img":"Skin_Ax","price":1},{"img":"Skin_Ax","price":2}]})",
          "weaponItem[1].img: \"Skin_Ax\" is already sold"},
         {R"({"weaponItem":[{"img":"default","price":1,"x":[[[[[1]]]]]}]})", "nested deeper than"},
+        {R"({"weaponItem":[{"img":"Skin_Ax","price":7}]})",
+         "weaponItem[0].img: \"Skin_Ax\" comes first; the first entry must be the default skin"},
+        {R"({"weaponItem":[{"img":"Skin_Ax","price":7},{"img":"default","price":0}]})",
+         "the first entry must be the default skin"},
+        {R"({"weaponItem":[{"img":"default","price":0,"price":5}]})",
+         "weaponItem[0].price: not readable JSON (the key \"price\" appears more than once)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -255,10 +261,11 @@ TEST(ShopCatalogue, ABadFileIsRefusedNamingFileEntryAndField) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
     }
-    auto ok =
-        ShopCatalogue::Parse(R"({"weaponItem":[{"img":"Skin_Ax","price":7,"gem":true,"note":1}]})", "f");
-    ASSERT_EQ(ok.size(), 1u);
-    EXPECT_TRUE(ok[0].gem);
-    EXPECT_FALSE(ok[0].isPurchased);
-    EXPECT_EQ(ok[0].price, 7);
+    auto ok = ShopCatalogue::Parse(
+        R"({"weaponItem":[{"img":"default","price":0},{"img":"Skin_Ax","price":7,"gem":true,"note":1}]})",
+        "f");
+    ASSERT_EQ(ok.size(), 2u);
+    EXPECT_TRUE(ok[1].gem);
+    EXPECT_FALSE(ok[1].isPurchased);
+    EXPECT_EQ(ok[1].price, 7);
 }
