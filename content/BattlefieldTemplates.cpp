@@ -4,6 +4,7 @@
 #include "game/battlefield/Enemy.h"
 #include "game/battlefield/Floor.h"
 #include "game/battlefield/Gate.h"
+#include "game/battlefield/OccupantKind.h"
 #include "game/battlefield/Princess.h"
 #include "game/battlefield/RoomLabels.h"
 #include "game/battlefield/Tower.h"
@@ -31,14 +32,16 @@ Prefab Make(const std::string& name, const std::string& tag, const std::string& 
     return p;
 }
 
-// An occupant with its number label above it and a contact shape the hero's weapon can touch.
-Prefab Occupant(const std::string& name, const std::string& tag, const std::string& sprite, bool skeleton) {
-    Prefab p = Make(name, tag, sprite, {1.0f, 1.2f});
+// An occupant of a kind with its number label above it and a contact shape the hero's weapon can
+// touch; a character has its idle, attack and fall states.
+Prefab Occupant(const OccupantKind& kind, const OccupantKind::Art& art) {
+    Prefab p = Make(std::string(art.name), std::string(kind.tag), std::string(art.sprite), {1.0f, 1.2f});
     auto* box = p->AddComponent<BoxCollider2D>();
     box->size = {0.8f, 1.2f};
     box->offset = {0.0f, 0.6f};
     auto* enemy = p->AddComponent<Enemy>();
-    if (skeleton) {
+    enemy->kind = OccupantKinds::IndexOf(kind);
+    if (kind.animated) {
         auto* anim = p->AddComponent<SkeletonAnimation>();
         enemy->skeletonAnimation = anim;
         enemy->idle = {"idle"};
@@ -81,17 +84,16 @@ BattlefieldTemplates Build() {
     point->transform.SetParent(&t.floor->transform);
     point->transform.localPosition = Vector3(-1.0f, kFloorLine, 0.0f) / kFloorScale;
 
-    for (const auto& name : EnemyTemplateNames()) {
-        bool character = name.rfind("Enemy", 0) != 0;
-        t.enemies.push_back(InFloor(Occupant(name, "Enemy", character ? "Char_" + name : name, true)));
-    }
-    for (const char* skin :
-         {"Skin_Sword2", "Skin_Ax1", "Skin_Hammer2", "Skin_Knife2", "Skin_Pistol", "Skin_Sword5"})
-        t.weapons.push_back(InFloor(Occupant(std::string("Weapon ") + skin, "Obstacle", skin, false)));
-    t.items.push_back(InFloor(Occupant("Multiplier", "Obstacle", "Item_Multiplier", false)));
-    t.items.push_back(InFloor(Occupant("Multiplier Gem", "Obstacle", "Item_MultiplierGem", false)));
-    t.traps.push_back(InFloor(Occupant("Spikes", "Obstacle", "Trap_Spikes", false)));
-    t.traps.push_back(InFloor(Occupant("Saw", "Obstacle", "Trap_Saw", false)));
+    const auto& enemies = OccupantKinds::EnemyTemplates();
+    for (size_t i = 0; i < enemies.size(); ++i)
+        t.enemies.push_back(InFloor(Occupant(*OccupantKinds::EnemyTemplateKind(i), enemies[i])));
+    auto each = [](OccupantKind::Source source, std::vector<Prefab>& into) {
+        const OccupantKind& kind = OccupantKinds::Of(source);
+        for (const auto& art : kind.art) into.push_back(InFloor(Occupant(kind, art)));
+    };
+    each(OccupantKind::Weapon, t.weapons);
+    each(OccupantKind::Multiplier, t.items);
+    each(OccupantKind::Trap, t.traps);
 
     t.chest = InFloor(Make("Chest", "NormalLV", "Chest", {1.0f, 0.85f}));
     t.chest->AddComponent<Animator>();
@@ -110,9 +112,11 @@ BattlefieldTemplates Build() {
     t.gate->AddComponent<Animator>();
     t.gate->AddComponent<Gate>();
 
-    t.key = InFloor(Make("Key", "Key", "Key", {0.7f, 0.7f}));
+    const OccupantKind& key = OccupantKinds::Of(OccupantKind::KeyFlag);
+    t.key = InFloor(Make(std::string(key.art[0].name), std::string(key.tag), std::string(key.art[0].sprite),
+                         {0.7f, 0.7f}));
     StandingBox(*t.key, {0.7f, 0.7f});
-    t.key->AddComponent<Enemy>();
+    t.key->AddComponent<Enemy>()->kind = OccupantKinds::IndexOf(key);
 
     t.chestBonus = InFloor(Make("Chest LV bonus", "Untagged", "ChestBonus", {1.0f, 0.9f}));
     t.chestBonus->AddComponent<Animator>();
@@ -128,14 +132,6 @@ BattlefieldTemplates Build() {
 }
 
 }  // namespace
-
-const std::vector<std::string>& EnemyTemplateNames() {
-    static const std::vector<std::string> names = {
-        "Baby",  "Bunny",  "Daddy",     "Flower",  "Freddy", "King",   "Lizard", "LongArm", "Mommy",
-        "Poppy", "Retile", "SnackeGuy", "FourArm", "Enemy1", "Enemy2", "Enemy3", "Enemy4",
-    };
-    return names;
-}
 
 const BattlefieldTemplates& BattlefieldTemplates::Get() {
     static const BattlefieldTemplates templates = Build();

@@ -1,7 +1,8 @@
 #pragma once
-// The standard templates a tower builds from: the floor, the seventeen enemies (the thirteen
-// characters in kind order, then four plain ones), weapons whose sprites are named after the
-// hero skins they give, two multipliers, traps, chests, princesses, the gate and the key.
+// The standard templates a tower builds from: the floor, the occupants of every kind as
+// OccupantKinds lists them (the enemies in its template order; weapons whose sprites are named
+// after the hero skins they give, the multipliers, the traps), chests, princesses, the gate and
+// the key.
 // Built once per process; a template is never live in a scene.
 
 #include <string>
@@ -25,6 +26,3 @@ struct BattlefieldTemplates {
     // Gives a tower the standard template lists.
     void Equip(Tower& tower) const;
 };
-
-// Names of the enemy templates in list order, for tools and tests.
-const std::vector<std::string>& EnemyTemplateNames();

@@ -5,6 +5,7 @@
 #include "game/battlefield/DragCheck.h"
 #include "game/battlefield/Enemy.h"
 #include "game/battlefield/LevelController.h"
+#include "game/battlefield/OccupantKind.h"
 #include "game/battlefield/Player.h"
 #include "game/match/FallenLabel.h"
 #include "game/match/PlayerController.h"
@@ -94,6 +95,7 @@ Prefab BuildBoss(const std::string& kind) {
     box->size = {2.0f, 3.0f};
     box->offset = {0.0f, 1.5f};
     auto* enemy = boss->AddComponent<Enemy>();
+    enemy->kind = OccupantKinds::IndexOf(OccupantKinds::Of(OccupantKind::BossOfLevel));
     enemy->skeletonAnimation = boss->AddComponent<SkeletonAnimation>();
     enemy->idle = {"idle"};
     enemy->attack = {"attack"};

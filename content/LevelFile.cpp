@@ -12,6 +12,7 @@
 #include "content/CharacterTemplates.h"
 #include "content/ResourcePaths.h"
 #include "game/battlefield/Battle.h"
+#include "game/battlefield/OccupantKind.h"
 #include "platform/Camera.h"
 #include "platform/Debug.h"
 #include "platform/FileUtil.h"
@@ -32,7 +33,7 @@ namespace {
 using JsonInput::Excerpt;
 
 const std::vector<std::string> kSortTypes = EnumNames::Names(Tower::Floor::kSortTypeNames);
-const std::vector<std::string> kEnemyKinds = EnumNames::Names(Tower::Floor::EnemyInFl::kEnemiesPrefabNames);
+const std::vector<std::string> kEnemyKinds = OccupantKinds::EnemyKindNames();
 const std::vector<std::string> kBossKinds = EnumNames::Names(LevelController::Boss::kBossPrefabNames);
 
 // Walks a JSON document keeping the path of the field being read, so that every error can

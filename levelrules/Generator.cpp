@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "game/battlefield/OccupantKind.h"
+
 namespace Generator {
 
 using RuleModel::Drop;
@@ -13,6 +15,11 @@ int Pick(std::mt19937_64& rng, int lo, int hi) {
 }
 bool Chance(std::mt19937_64& rng, int percent) {
     return Pick(rng, 0, 99) < percent;
+}
+
+// Any kind a level file may name in ListEnemy, so a new kind is played the day it is added.
+int AnyEnemyKind(std::mt19937_64& rng) {
+    return Pick(rng, 0, static_cast<int>(OccupantKinds::EnemyKindCount()) - 1);
 }
 
 }  // namespace
@@ -79,7 +86,7 @@ LevelDefinition RandomLevel(std::mt19937_64& rng, bool stacked) {
     auto enemy = [&](bool weak) {
         int hp = weak ? Pick(rng, 1, std::max(1, strength - 1))
                       : Pick(rng, std::max(1, strength / 2), strength + 4);
-        return Floor::EnemyInFl{hp, static_cast<Floor::EnemyInFl::EnemiesPrefab>(Pick(rng, 0, 13))};
+        return Floor::EnemyInFl{hp, static_cast<Floor::EnemyInFl::EnemiesPrefab>(AnyEnemyKind(rng))};
     };
     auto obstacle = [&]() -> Floor::ObsInFL {
         int roll = Pick(rng, 0, 9);
@@ -164,7 +171,7 @@ LevelDefinition ShapedLevel(std::mt19937_64& rng, const Shape& shape) {
         const int margin = std::max(1, room * (11 - shape.difficulty) / 12);
         return std::max(1, static_cast<int>(strength) - Pick(rng, 1, margin));
     };
-    auto kind = [&] { return static_cast<Floor::EnemyInFl::EnemiesPrefab>(Pick(rng, 0, 13)); };
+    auto kind = [&] { return static_cast<Floor::EnemyInFl::EnemiesPrefab>(AnyEnemyKind(rng)); };
     std::vector<std::string> sorts;
     for (const char* m : {"eoe", "oeo", "eo"})
         if (has(m))

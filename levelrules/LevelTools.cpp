@@ -4,6 +4,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "game/battlefield/OccupantKind.h"
 #include "game/match/DropList.h"
 #include "platform/FileUtil.h"
 #include "platform/JsonInput.h"
@@ -58,7 +59,8 @@ std::vector<std::string> Errors(const LevelDefinition& level) {
             const auto& enemies = floors[f].ListEnemy;
             for (size_t e = 0; e < enemies.size(); ++e)
                 check(where + ".ListEnemy[" + std::to_string(e) + "].enemiesPrefab", enemies[e].enemiesPrefab,
-                      Tower::Floor::EnemyInFl::FourArm, "enemy", "the entry places nothing");
+                      static_cast<int>(OccupantKinds::EnemyKindCount()) - 1, "enemy",
+                      "the entry places nothing");
             check(where + ".sortType", floors[f].sortType, Tower::Floor::OEO, "sort type",
                   "a floor with enemies and obstacles gets neither");
         }

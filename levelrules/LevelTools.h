@@ -14,7 +14,7 @@ namespace LevelTools {
 // Mistakes the loader accepts but a player would trip over; each names the tower and floor.
 std::vector<std::string> Validate(const LevelDefinition& level);
 
-// Kinds the loader keeps although they name nothing (an enemy kind outside 0..13, a sort type
+// Kinds the loader keeps although they name nothing (an enemy kind outside OccupantKinds, a sort type
 // outside 0..3, a boss outside 0..12): the game then places nothing, or no boss, so no level
 // may ship with one; likewise bonus weapon bounds that hold no value (weaponValueMin above
 // weaponValueMax). Each names the field, "field: message".

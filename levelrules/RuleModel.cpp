@@ -12,104 +12,30 @@ namespace {
 
 using FloorDef = Tower::Floor;
 
-// An occupant whose number is 0 removes itself in the first second of play, before any drop
-// can reach it, so it never stands in the hero's way. Kinds out of range place nothing.
-void AddEnemy(std::vector<Occupant>& out, const FloorDef::EnemyInFl& e) {
-    if (e.enemiesPrefab < FloorDef::EnemyInFl::Normal || e.enemiesPrefab > FloorDef::EnemyInFl::FourArm)
-        return;
-    if (e.HP != 0)
-        out.push_back({Kind::Enemy, e.HP});
-}
-
-void AddObstacle(std::vector<Occupant>& out, const FloorDef::ObsInFL& o) {
-    if (o.mutiply) {
-        if (o.HP != 0)
-            out.push_back({Kind::Multiplier, o.HP});
-    } else if (o.HP >= 1) {
-        out.push_back({Kind::Weapon, o.HP});
-    } else if (o.HP < 0) {
-        out.push_back({Kind::Trap, o.HP});
-    }
-}
-
-// Visits a floor's enemies and obstacles by index in the order its tower lays them out: the sort
-// order applies only to an unsorted floor holding both kinds, an unknown order places neither, and
-// EOE/OEO take the first two of one kind and the first of the other, ignoring any more.
-template <typename Enemy, typename Obstacle>
-void InFloorOrder(const FloorDef& d, Enemy enemy, Obstacle obstacle) {
-    auto all = [](size_t n, auto each) {
-        for (size_t i = 0; i < n; ++i) each(i);
-    };
-    if (d.isSorted || d.ListObs.empty() || d.ListEnemy.empty()) {
-        all(d.ListEnemy.size(), enemy);
-        all(d.ListObs.size(), obstacle);
-        return;
-    }
-    switch (d.sortType) {
-        case FloorDef::OE:
-            all(d.ListObs.size(), obstacle);
-            all(d.ListEnemy.size(), enemy);
-            break;
-        case FloorDef::EO:
-            all(d.ListEnemy.size(), enemy);
-            all(d.ListObs.size(), obstacle);
-            break;
-        case FloorDef::EOE:
-            enemy(0), obstacle(0), enemy(1);
-            break;
-        case FloorDef::OEO:
-            obstacle(0), enemy(0), obstacle(1);
-            break;
-        default:
-            break;
-    }
-}
-
-std::vector<Occupant> Occupants(const FloorDef& d) {
-    std::vector<Occupant> out;
-    auto enemy = [&](size_t i) {
-        if (i < d.ListEnemy.size())
-            AddEnemy(out, d.ListEnemy[i]);
-    };
-    auto obstacle = [&](size_t i) {
-        if (i < d.ListObs.size())
-            AddObstacle(out, d.ListObs[i]);
-    };
-    InFloorOrder(d, enemy, obstacle);
-    return out;
-}
-
-// What a floor holds, in the order the tower puts it there: the floor lays its things out by how
-// many there are, and the hero walks up to each occupant he meets.
+// What a floor holds, in the order the tower puts it there (OccupantKinds::Placements, then the
+// goals, the gate and the key): the floor lays its things out by how many there are, and the
+// hero walks up to each occupant he meets.
 struct Child {
     bool gate = false;
-    bool obstacle = false;
-    bool occupant = false;  // one of the model's occupants (worth something, or the key)
+    const OccupantKind* kind = nullptr;  // an occupant's
+    int value = 0;
+    // One of the model's occupants: an occupant whose number is 0 removes itself in the first
+    // second of play, before any drop can reach it, so it never stands in the hero's way; the key
+    // has no number and stays.
+    bool met() const { return kind && (value != 0 || kind->source == OccupantKind::KeyFlag); }
 };
 
 std::vector<Child> Children(const FloorDef& d) {
     std::vector<Child> out;
-    auto enemy = [&](size_t i) {
-        if (i >= d.ListEnemy.size())
-            return;
-        const auto& e = d.ListEnemy[i];
-        if (e.enemiesPrefab >= FloorDef::EnemyInFl::Normal && e.enemiesPrefab <= FloorDef::EnemyInFl::FourArm)
-            out.push_back({false, false, e.HP != 0});
-    };
-    auto obstacle = [&](size_t i) {
-        if (i >= d.ListObs.size())
-            return;
-        const auto& o = d.ListObs[i];
-        if (o.mutiply || o.HP != 0)
-            out.push_back({false, true, o.HP != 0});
-    };
-    InFloorOrder(d, enemy, obstacle);
+    for (const auto& p : OccupantKinds::Placements(d).occupants)
+        if (p.kind)
+            out.push_back({false, p.kind, p.value});
     const int chests = (d.levelBonusChest ? 3 : 0) + (d.levelBonusPrincess ? 3 : 0) + d.princess + d.chest;
     for (int i = 0; i < chests; ++i) out.push_back({});
     if (d.locked)
-        out.push_back({true, false, false});
+        out.push_back({true});
     if (d.key)
-        out.push_back({false, false, true});
+        out.push_back({false, &OccupantKinds::Of(OccupantKind::KeyFlag), 0});
     return out;
 }
 
@@ -162,7 +88,7 @@ public:
     }
     bool KeyStands(int f) const {
         const Occupant* last = Remaining(f) ? &l.floors[static_cast<size_t>(f)].occupants.back() : nullptr;
-        return last && last->kind == Kind::Key;
+        return last && last->kind->source == OccupantKind::KeyFlag;
     }
 
     // Nothing on the floor but its drop point (and perhaps the hero).
@@ -177,7 +103,7 @@ public:
         for (int f : l.towers[static_cast<size_t>(tower)]) {
             const auto& floor = l.floors[static_cast<size_t>(f)];
             for (size_t i = s.taken[static_cast<size_t>(f)]; i < floor.occupants.size(); ++i)
-                n += floor.occupants[i].kind == Kind::Enemy;
+                n += floor.occupants[i].kind->holdsNextTower;
         }
         return n;
     }
@@ -268,43 +194,17 @@ public:
         return n;
     }
 
-    // One meeting with the floor's first occupant.
+    // One meeting with the floor's first occupant, by its kind's rule. No multiplication is still
+    // counting: the hero waits for every count before the next drop.
     void Fight(int f) {
         const Occupant& o = *Front(f);
         const float x = s.hero;
-        const float y = static_cast<float>(o.value);
-        bool beaten = false;
-        switch (o.kind) {
-            case Kind::Enemy:
-                if (x > y) {
-                    s.hero = Counted(x, o.value);
-                    beaten = true;
-                } else {
-                    s.hero = 0;
-                }
-                break;
-            case Kind::Multiplier:
-            case Kind::Weapon:
-            case Kind::Trap:
-                if (x > y) {
-                    s.hero = o.kind == Kind::Multiplier ? x * y : Counted(x, o.value);
-                    beaten = true;
-                } else {
-                    // Not below the hero: added at once.
-                    s.hero = x + y;
-                    beaten = s.hero > y;
-                    if (!beaten)
-                        s.hero = 0;  // he keeps taking it until he is at 0
-                }
-                break;
-            case Kind::Key:
-                beaten = x > 0.0f;
-                break;
-        }
-        if (!beaten)
+        const Meeting m = o.kind->meet(x, o.value, true);
+        s.hero = m.After(x, o.value);
+        if (!m.Takes(x, o.value))
             return;
         ++s.taken[static_cast<size_t>(f)];
-        if (o.kind != Kind::Key) {
+        if (m.act != Meeting::TakeKey) {
             --s.counted;
             return;
         }
@@ -403,11 +303,11 @@ public:
                 // The view settles on him while he fights; with every camera of the level off
                 // afterwards, it stays there.
                 s.view = Rest(l, s, HeroFeet(l, s));
-                counting = Front(landed)->kind != Kind::Key;
+                counting = Front(landed)->kind->counted;
                 r.fought = met = true;
                 // He walks up to what he meets, sent there again for as long as it stands: an
                 // enemy outlasts a chest walk, an obstacle or a key is gone before the walk ends.
-                if (!walk || Front(landed)->kind == Kind::Enemy)
+                if (!walk || Front(landed)->kind->removal == OccupantKind::Falls)
                     s.heroDx = floor.meetX[s.taken[static_cast<size_t>(landed)]];
                 Fight(landed);
             }
@@ -506,24 +406,22 @@ Level Build(const LevelDefinition& d, const Geometry& geometry, Screen screen, b
             Level::Floor f;
             f.tower = static_cast<int>(t);
             f.index = static_cast<int>(k);
-            f.occupants = Occupants(def);
             {
                 const std::vector<Child> children = Children(def);
                 const std::vector<float> slots = Slots(children);
                 for (size_t c = 0; c < children.size(); ++c)
-                    if (children[c].occupant)
-                        f.meetX.push_back(
-                            slots[c] - (children[c].obstacle ? geometry.obstacleStep : geometry.enemyStep));
+                    if (children[c].met()) {
+                        f.occupants.push_back({children[c].kind, children[c].value});
+                        f.meetX.push_back(slots[c] - children[c].kind->walkUp);
+                    }
             }
-            for (auto& o : f.occupants) l.counted += o.kind != Kind::Key;
+            for (auto& o : f.occupants) l.counted += o.kind->counted;
             f.chests = (def.levelBonusChest ? 3 : 0) + (def.levelBonusPrincess ? 3 : 0);
             f.goals = (def.princess ? 1 : 0) + (def.chest ? 1 : 0);
             f.gate = def.locked;
             const int id = static_cast<int>(l.floors.size());
-            if (def.key) {
-                f.occupants.push_back({Kind::Key, 0});
+            if (def.key)
                 l.lastKey[t] = id;
-            }
             if (def.locked)
                 l.lastGate[t] = id;
             if (f.goals > 0 && l.goalFloor < 0)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "content/LevelFile.h"
+#include "game/battlefield/OccupantKind.h"
 #include "game/match/DropList.h"
 
 namespace RuleModel {
@@ -42,11 +43,10 @@ struct Geometry {
     float heroW = 1.0f, heroH = 1.6f;  // the hero's body, standing on his feet
     float grip = 0.8f;                 // from his feet up to where a finger holds him
     float homeCamX = 2.75f, towerCamX = -2.75f, towerCamY = 4.5f;  // tower cameras, from their tower
-    float stackCamSize = 8.5f;                    // the stacked level's camera before it is fitted
-    float keeperMargin = 0.4f;                    // kept free around the hero and his next tower
-    float enemyStep = 1.1f, obstacleStep = 0.5f;  // he walks up to this far left of what he meets
-    float walkOut = 1.0f;                         // the chest walk goes this far right
-    float walkPress = 1.0f;  // where it has him when a finger presses (it turns back then)
+    float stackCamSize = 8.5f;  // the stacked level's camera before it is fitted
+    float keeperMargin = 0.4f;  // kept free around the hero and his next tower
+    float walkOut = 1.0f;       // the chest walk goes this far right
+    float walkPress = 1.0f;     // where it has him when a finger presses (it turns back then)
 };
 
 // The phone's screen the level is played on.
@@ -68,10 +68,9 @@ struct Pose {
 // Why a finger cannot make a drop: what is not in the free part of the screen.
 enum class Reach : uint8_t { Yes, HeroUnderInterface, HeroOffScreen, FloorUnderInterface, FloorOffScreen };
 
-enum class Kind : uint8_t { Enemy, Weapon, Multiplier, Trap, Key };
-
+// Something the hero meets: its kind's row decides what the meeting does.
 struct Occupant {
-    Kind kind = Kind::Enemy;
+    const OccupantKind* kind = nullptr;
     int value = 0;
 };
 

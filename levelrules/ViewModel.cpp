@@ -86,7 +86,7 @@ int NextTower(const Level& l, const State& s) {
     const int needed = first([&](int f) {
         const auto& floor = l.floors[static_cast<size_t>(f)];
         for (size_t i = s.taken[static_cast<size_t>(f)]; i < floor.occupants.size(); ++i)
-            if (floor.occupants[i].kind != Kind::Key)
+            if (floor.occupants[i].kind->counted)
                 return true;
         return false;
     });

@@ -418,8 +418,7 @@ int Trace(const Args& a) {
                 const auto& fl = level.floors[static_cast<size_t>(f)];
                 std::printf(" [#%d", f);
                 for (size_t i = s.taken[static_cast<size_t>(f)]; i < fl.occupants.size(); ++i)
-                    std::printf(" %c%d", "EWMTK"[static_cast<int>(fl.occupants[i].kind)],
-                                fl.occupants[i].value);
+                    std::printf(" %c%d", "EWMTKB"[fl.occupants[i].kind->source], fl.occupants[i].value);
                 if (s.weaponFloor == f)
                     std::printf(" +%d", s.weaponValue);
                 std::printf("]");

@@ -9,6 +9,7 @@
 #include "game/battlefield/Gate.h"
 #include "game/battlefield/LevelController.h"
 #include "game/battlefield/NumberText.h"
+#include "game/battlefield/OccupantKind.h"
 #include "game/battlefield/Player.h"
 #include "game/battlefield/Tower.h"
 #include "game/economy/SFXController.h"
@@ -159,10 +160,13 @@ void Battle::FightFirstOccupant(Floor& floor) {
 // is 0, so the repeats compare against 0 and add nothing (a key starts another pick-up).
 void Battle::Fight(Enemy& occupant) {
     const float ex = occupant.transform().position().x;
-    Tweens::MoveX(player->transform(), ex - 1.1f, 0.5f);
-    // Started later, this one decides where he stops: closer in to take an item.
-    if (occupant.CompareTag("Obstacle"))
-        Tweens::MoveX(player->transform(), ex - 0.5f, 0.5f);
+    const OccupantKind& kind = occupant.Kind();
+    // He sets off towards where he meets an enemy; a later walk on the same line decides where
+    // he stops when the kind has him come closer in.
+    const float toEnemy = OccupantKinds::EnemyKind(Tower::Floor::EnemyInFl::Normal)->walkUp;
+    Tweens::MoveX(player->transform(), ex - toEnemy, 0.5f);
+    if (kind.walkUp != toEnemy)
+        Tweens::MoveX(player->transform(), ex - kind.walkUp, 0.5f);
     CompareBattle(player->maxHp, occupant.MaxHp, &occupant);
     player->canDrag = true;
     if (Player::Beats(player->maxHp, occupant.MaxHp))
@@ -232,54 +236,48 @@ void Battle::CountOpenedChests(Floor& floor) {
     }
 }
 
+// The occupant's kind says what the meeting starts; this starts it.
 void Battle::CompareBattle(float x, int y, Enemy* occupant) {
     if (!occupant || !pc)
         return;
-    if (Player::Beats(x, y))
-        WinFight(x, y, *occupant);
-    else
-        LoseFight(x, y, *occupant);
-}
-
-void Battle::WinFight(float x, int y, Enemy& occupant) {
-    GameObject& o = *occupant.gameObject();
-    if (o.CompareTag("Enemy")) {
-        pc->isAttacking = true;
-        StartCoroutine(count(x, y));
-    } else if (o.CompareTag("Obstacle")) {
-        // A multiplier already beaten (its number now 0) or created with 0 adds nothing:
-        // multiplying by it would wipe out the hero. One met while another multiplication is
-        // still counting is added instead.
-        if (occupant.isMultiply && canMultiply && y != 0) {
+    GameObject& o = *occupant->gameObject();
+    const Meeting m = occupant->Kind().meet(x, y, canMultiply);
+    if (m.takesLook)
+        pc->isPickup = true;
+    switch (m.act) {
+        case Meeting::Count:
+            if (m.strikes)
+                pc->isAttacking = true;
+            // Weapon sprites are named after the look they give the hero.
+            if (m.takesLook)
+                pc->ChangeSkin(SpriteName(o));
+            // A trap counts him down, to 0 at the lowest; a beaten item adds 0.
+            StartCoroutine(count(x, y));
+            break;
+        case Meeting::Multiply:
             pc->isPickup = true;
             StartCoroutine(multiCount(x, y));
-            SFXController::Play(&SFXController::pickupItem);
-        } else if (y >= 1) {
-            // Weapon sprites are named after the look they give the hero.
+            if (m.chimes)
+                SFXController::Play(&SFXController::pickupItem);
+            break;
+        case Meeting::AddAtOnce:
+            // An item worth as much as the hero or more is added at once, without a count; so is
+            // such a multiplier's factor.
+            if (player)
+                player->maxHp = x + static_cast<float>(y);
+            if (m.takesLook)
+                pc->ChangeSkin(SpriteName(o));
+            break;
+        case Meeting::Die:
+            occupant->isAttacking = true;
+            StartCoroutine(Delay());
+            break;
+        case Meeting::TakeKey:
             pc->isPickup = true;
-            pc->ChangeSkin(SpriteName(o));
-            StartCoroutine(count(x, y));
-        } else {
-            StartCoroutine(count(x, y));  // a trap counts him down, to 0 at the lowest; a beaten item adds 0
-        }
-    } else if (o.CompareTag("Key")) {
-        pc->isPickup = true;
-        StartCoroutine(destroyA(&o));
-    }
-}
-
-void Battle::LoseFight(float x, int y, Enemy& occupant) {
-    GameObject& o = *occupant.gameObject();
-    if (o.CompareTag("Enemy")) {
-        occupant.isAttacking = true;
-        StartCoroutine(Delay());
-    } else if (o.CompareTag("Obstacle")) {
-        // An item worth as much as the hero or more is added at once, without a count; so is
-        // such a multiplier's factor.
-        if (player)
-            player->maxHp = x + static_cast<float>(y);
-        pc->isPickup = true;
-        pc->ChangeSkin(SpriteName(o));
+            StartCoroutine(destroyA(&o));
+            break;
+        case Meeting::Nothing:
+            break;
     }
 }
 

@@ -59,8 +59,6 @@ private:
     void MoveOver(size_t i);
     void CameraStep(size_t i);
     void CountOpenedChests(Floor& floor);
-    void WinFight(float x, int y, Enemy& occupant);
-    void LoseFight(float x, int y, Enemy& occupant);
     Vector3 TargetTop() const;
 
     void CameraOff();

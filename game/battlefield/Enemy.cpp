@@ -1,35 +1,35 @@
 #include "game/battlefield/Enemy.h"
 
 #include "game/battlefield/CharacterAnimation.h"
+#include "game/battlefield/OccupantKind.h"
 #include "game/economy/SFXController.h"
 #include "platform/Physics2D.h"
 #include "platform/Tween.h"
 
+const OccupantKind& Enemy::Kind() const {
+    return OccupantKinds::Get(kind);
+}
+
 std::string Enemy::LabelText() const {
-    if (CompareTag("Key"))
-        return "";
-    if (CompareTag("Obstacle") && MaxHp > 0) {
-        std::string label(isMultiply ? "x" : "+");
-        return label.append(std::to_string(MaxHp));
-    }
-    return std::to_string(MaxHp);
+    return Kind().LabelText(MaxHp);
 }
 
 void Enemy::Start() {
-    if (CompareTag("Obstacle"))
+    if (Kind().removal == OccupantKind::Shrinks)
         item = MaxHp > 0;
     if (Hp)
         Hp->text = LabelText();
 }
 
 void Enemy::Update() {
-    if (CompareTag("Enemy") || CompareTag("Boss")) {
+    const OccupantKind& k = Kind();
+    if (k.animated) {
         ChangeState();
         SetCharacterState(currentState);
     }
     // Checked every frame: while the object remains a new removal starts each frame; the first
     // one decides the timing and the object's removal ends the others.
-    if (MaxHp == 0 && !CompareTag("Key"))
+    if (MaxHp == 0 && k.removal != OccupantKind::Stays)
         StartCoroutine(destroy());
 }
 
@@ -59,27 +59,40 @@ IEnumerator Enemy::Delay() {
 
 IEnumerator Enemy::destroy() {
     StartCoroutine(Delay());
-    if (CompareTag("Enemy")) {
-        co_await WaitForSeconds{1.0f};
-        ::Destroy(gameObject());
-    } else if (CompareTag("Obstacle")) {
-        if (item)
-            Tweens::Scale(transform(), Vector3(0.0f), 0.5f);
-        co_await WaitForSeconds{0.5f};
-        ::Destroy(gameObject());
-    } else if (CompareTag("Boss")) {
-        co_await WaitForSeconds{1.5f};
-        gameObject()->SetActive(false);
+    switch (Kind().removal) {
+        case OccupantKind::Falls:
+            co_await WaitForSeconds{1.0f};
+            ::Destroy(gameObject());
+            break;
+        case OccupantKind::Shrinks:
+            if (item)
+                Tweens::Scale(transform(), Vector3(0.0f), 0.5f);
+            co_await WaitForSeconds{0.5f};
+            ::Destroy(gameObject());
+            break;
+        case OccupantKind::SwitchesOff:
+            co_await WaitForSeconds{1.5f};
+            gameObject()->SetActive(false);
+            break;
+        case OccupantKind::Stays:
+            break;
     }
 }
 
 void Enemy::OnTriggerEnter2D(Collider2D* other) {
     if (!other || !other->CompareTag("Weapon") || !SFXController::IsSFXOn())
         return;
-    if (CompareTag("Key"))
-        SFXController::Play(&SFXController::pickupItem);
-    else if (CompareTag("Enemy") || CompareTag("Boss"))
-        SFXController::Play(&SFXController::att);
-    if (CompareTag("Obstacle") && !isMultiply)
-        SFXController::Play(&SFXController::trapSfx);
+    switch (Kind().sound) {
+        case OccupantKind::Attack:
+            SFXController::Play(&SFXController::att);
+            break;
+        case OccupantKind::TrapTouch:
+            SFXController::Play(&SFXController::trapSfx);
+            break;
+        case OccupantKind::PickUp:
+            SFXController::Play(&SFXController::pickupItem);
+            break;
+        case OccupantKind::Silent:
+            break;
+    }
 }

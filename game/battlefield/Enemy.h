@@ -3,13 +3,16 @@
 // traps and the key. It shows its number ("+5", "x2", "-8", nothing for a key), plays its
 // animation, sounds when the hero's weapon touches it, and removes itself once combat has set
 // its number to 0: an enemy falls at 0.7 s and is gone at 1 s, an item shrinks away in 0.5 s,
-// a boss is switched off at 1.5 s.
+// a boss is switched off at 1.5 s. Which of these it does is its kind's (OccupantKind), which
+// its template gives it.
 
 #include <string>
 
 #include "platform/Coroutine.h"
 #include "platform/Object.h"
 #include "platform/Render.h"
+
+struct OccupantKind;
 
 class Enemy : public Behaviour<Enemy> {
 public:
@@ -23,6 +26,9 @@ public:
     std::string currentAnimation;
     bool isAttacking = false;
     bool isFall = false;
+    // Its row of OccupantKinds::All(); a template sets it.
+    size_t kind = 0;
+    const OccupantKind& Kind() const;
 
     void Start() override;
     void Update() override;

@@ -2,6 +2,7 @@
 
 #include "game/battlefield/Enemy.h"
 #include "game/battlefield/LevelController.h"
+#include "game/battlefield/OccupantKind.h"
 #include "platform/Debug.h"
 #include "platform/Render.h"
 #include "platform/Tween.h"
@@ -56,37 +57,12 @@ void Tower::DrawFloor(int index) {
     PlaceGoalsAndLock(d, f);
 }
 
-// Only a floor with both lists is mixed by its sort order; an unknown order places neither list
-// and leaves the definition unsorted.
+// What the definition places, in the order OccupantKinds::Placements gives.
 void Tower::PlaceOccupants(Floor& d, GameObject* f) {
-    if (d.isSorted || d.ListObs.empty() || d.ListEnemy.empty()) {
-        addEnemy(d, f);
-        addObsNew(d, f);
-        return;
-    }
-    switch (d.sortType) {
-        case Floor::OE:
-            addObsNew(d, f);
-            addEnemy(d, f);
-            break;
-        case Floor::EO:
-            addEnemy(d, f);
-            addObsNew(d, f);
-            break;
-        case Floor::EOE:
-            add1Enemy(d, f, 0);
-            add1Obs(d, f, 0);
-            add1Enemy(d, f, 1);
-            break;
-        case Floor::OEO:
-            add1Obs(d, f, 0);
-            add1Enemy(d, f, 0);
-            add1Obs(d, f, 1);
-            break;
-        default:
-            return;
-    }
-    d.isSorted = true;
+    const OccupantKinds::FloorPlacements placed = OccupantKinds::Placements(d);
+    for (const OccupantKinds::Placement& p : placed.occupants) Place(p, f);
+    if (placed.sorted)
+        d.isSorted = true;
 }
 
 // Bonus chests and princesses come in threes. Only the last gate and key are remembered, so the
@@ -106,65 +82,67 @@ void Tower::PlaceGoalsAndLock(const Floor& d, GameObject* f) {
         Key = InstantiateKey(f);
 }
 
-GameObject* Tower::PlaceEnemy(const Floor::EnemyInFl& entry, GameObject* parent, bool byValue) {
-    int value = entry.enemiesPrefab;
-    if (value < Floor::EnemyInFl::Normal || value >= Floor::EnemyInFl::EnemiesPrefabCount)
-        return nullptr;
-    int index;
-    if (byValue)
-        index = value;
-    else
-        index = value == Floor::EnemyInFl::Normal ? Random::Range(13, 17) : value - 1;
-    if (index >= static_cast<int>(enemyPrefab.size())) {
-        if (!warned_)
-            Debug::LogWarning("Tower '" + name() + "' has no enemy template " + std::to_string(index));
-        warned_ = true;
-        return nullptr;
-    }
-    GameObject* e = Copy(enemyPrefab[static_cast<size_t>(index)], parent, "enemy");
-    if (e)
-        if (auto* c = e->GetComponent<Enemy>())
-            c->MaxHp = entry.HP;
-    return e;
-}
-
-void Tower::addEnemy(Floor& definition, GameObject* floorTrns) {
-    for (auto& entry : definition.ListEnemy) PlaceEnemy(entry, floorTrns, false);
-}
-
-void Tower::add1Enemy(Floor& definition, GameObject* floorTrns, int i) {
-    if (i < 0 || i >= static_cast<int>(definition.ListEnemy.size()))
-        return;
-    PlaceEnemy(definition.ListEnemy[static_cast<size_t>(i)], floorTrns, true);
-}
-
-GameObject* Tower::PlaceObstacle(const Floor::ObsInFL& entry, GameObject* parent) {
+GameObject* Tower::Place(const OccupantKinds::Placement& p, GameObject* parent) {
     GameObject* o = nullptr;
-    if (entry.mutiply) {
-        o = InstantiateItem(parent, Random::Range(0, 2));
-    } else if (entry.HP >= 1) {
-        o = InstantiateWeapon(parent);
-    } else if (entry.HP < 0) {
-        o = InstantiateObstacle(parent);
+    switch (p.kind ? p.kind->source : OccupantKind::EnemyList) {
+        case OccupantKind::EnemyList: {
+            const int index = p.count > 1 ? Random::Range(p.first, p.first + p.count) : p.first;
+            if (index >= static_cast<int>(enemyPrefab.size())) {
+                if (!warned_)
+                    Debug::LogWarning("Tower '" + name() + "' has no enemy template " +
+                                      std::to_string(index));
+                warned_ = true;
+                return nullptr;
+            }
+            o = Copy(enemyPrefab[static_cast<size_t>(index)], parent, "enemy");
+            break;
+        }
+        case OccupantKind::Multiplier:
+            o = InstantiateItem(parent, Random::Range(0, p.count));
+            break;
+        case OccupantKind::Weapon:
+            o = InstantiateWeapon(parent);
+            break;
+        case OccupantKind::Trap:
+            o = InstantiateObstacle(parent);
+            break;
+        default:
+            return nullptr;
     }
     if (o) {
         if (auto* c = o->GetComponent<Enemy>()) {
-            c->MaxHp = entry.HP;
-            if (entry.mutiply)
+            c->MaxHp = p.value;
+            if (p.kind && p.kind->source == OccupantKind::Multiplier)
                 c->isMultiply = true;
         }
     }
     return o;
 }
 
+void Tower::addEnemy(Floor& definition, GameObject* floorTrns) {
+    for (auto& entry : definition.ListEnemy)
+        if (auto p = OccupantKinds::EnemyPlacement(entry, false))
+            Place(*p, floorTrns);
+}
+
+void Tower::add1Enemy(Floor& definition, GameObject* floorTrns, int i) {
+    if (i < 0 || i >= static_cast<int>(definition.ListEnemy.size()))
+        return;
+    if (auto p = OccupantKinds::EnemyPlacement(definition.ListEnemy[static_cast<size_t>(i)], true))
+        Place(*p, floorTrns);
+}
+
 void Tower::addObsNew(Floor& definition, GameObject* floorTrns) {
-    for (auto& entry : definition.ListObs) PlaceObstacle(entry, floorTrns);
+    for (auto& entry : definition.ListObs)
+        if (auto p = OccupantKinds::ObstaclePlacement(entry))
+            Place(*p, floorTrns);
 }
 
 void Tower::add1Obs(Floor& definition, GameObject* floorTrns, int i) {
     if (i < 0 || i >= static_cast<int>(definition.ListObs.size()))
         return;
-    PlaceObstacle(definition.ListObs[static_cast<size_t>(i)], floorTrns);
+    if (auto p = OccupantKinds::ObstaclePlacement(definition.ListObs[static_cast<size_t>(i)]))
+        Place(*p, floorTrns);
 }
 
 GameObject* Tower::InstantiateFloor() {

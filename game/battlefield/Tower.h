@@ -14,6 +14,9 @@
 #include "platform/Object.h"
 
 class LevelController;
+namespace OccupantKinds {
+struct Placement;
+}
 
 class Tower : public Behaviour<Tower> {
 public:
@@ -150,8 +153,8 @@ private:
     // The steps of DrawFloor.
     void PlaceOccupants(Floor& d, GameObject* f);
     void PlaceGoalsAndLock(const Floor& d, GameObject* f);
-    GameObject* PlaceEnemy(const Floor::EnemyInFl& entry, GameObject* parent, bool byValue);
-    GameObject* PlaceObstacle(const Floor::ObsInFL& entry, GameObject* parent);
+    // One occupant from its template (see OccupantKinds::Placements), numbered.
+    GameObject* Place(const OccupantKinds::Placement& placement, GameObject* parent);
     bool IsInFloorList(GameObject* candidate) const;
     bool warned_ = false;
     // The objects of `floor` by address, so that each frame's look over the tower's children

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
+#include <set>
 
 #include "app/towerhero-levels/CrossCheck.h"
 #include "app/towerhero-sim/Simulator.h"
+#include "game/battlefield/OccupantKind.h"
 #include "levelrules/GameGeometry.h"
+#include "levelrules/Generator.h"
 #include "levelrules/RuleModel.h"
 #include "platform/FileUtil.h"
 #include "tests/app/LevelScratch.h"
@@ -202,3 +206,68 @@ TEST(CrossCheck, ModelAgreesWithTheSimulatorOnShippedAndRandomLevels) {
 }
 
 }  // namespace
+
+// Every kind a level file can place, beaten and not: the game and the model meet it as its row
+// of the occupant table says, so a new row is played the same way everywhere the day it is added.
+TEST(RuleModel, EveryOccupantKindMeetsTheHeroAsItsRowSaysInTheModelAndTheSimulator) {
+    struct Entry {
+        const OccupantKind* kind;
+        std::string json;  // the floor's entry
+        int value;
+    };
+    std::vector<Entry> entries;
+    for (const OccupantKind& kind : OccupantKinds::All())
+        for (int value : {4, 15}) {
+            std::string entry;
+            switch (kind.source) {
+                case OccupantKind::EnemyList:
+                    entry = R"("ListEnemy": [{"HP": )" + std::to_string(value) + R"(, "enemiesPrefab": ")" +
+                            std::string(kind.name) + "\"}]";
+                    break;
+                case OccupantKind::Weapon:
+                    entry = R"("ListObs": [{"HP": )" + std::to_string(value) + "}]";
+                    break;
+                case OccupantKind::Multiplier:
+                    entry = R"("ListObs": [{"HP": )" + std::to_string(value / 2) + R"(, "mutiply": true}])";
+                    value /= 2;
+                    break;
+                case OccupantKind::Trap:
+                    value = -value;
+                    entry = R"("ListObs": [{"HP": )" + std::to_string(value) + "}]";
+                    break;
+                default:
+                    continue;  // the key and the boss are met elsewhere (KeysAndGates, the boss cases)
+            }
+            entries.push_back({&kind, entry, value});
+        }
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(std::string(e.kind->name) + " " + e.json);
+        // A guard too strong to pass keeps the level going after the meeting.
+        const std::string file = Write(Level(
+            10, "{\"floorsList\": [{" + e.json + R"(}, {"ListEnemy": [{"HP": 5000}], "princess": true}]})"));
+        const float expected = e.kind->meet(10.0f, e.value, true).After(10.0f, e.value);
+        const RuleModel::Level level = RuleModel::Model(LevelFile::Load(file), {}, false);
+        RuleModel::State s = RuleModel::Start(level);
+        RuleModel::Play(level, s, {1, 0});
+        EXPECT_EQ(s.hero, expected) << "the model";
+        SimOptions options;
+        options.onScreen = false;
+        options.levelFile = file;
+        options.drops = ParseDrops("1:0");
+        options.maxSeconds = 20;
+        const SimResult real = Simulate(options);
+        ASSERT_EQ(real.drops.size(), 1u);
+        EXPECT_EQ(real.drops[0].strengthAfter, expected) << "the simulator";
+    }
+}
+
+TEST(CrossCheck, RandomLevelsNameEveryEnemyKindOfTheOccupantTable) {
+    std::mt19937_64 rng(1);
+    std::set<int> named;
+    for (int i = 0; i < 300; ++i)
+        for (const auto& tower : Generator::RandomLevel(rng).towers)
+            for (const auto& floor : tower.floorsList)
+                for (const auto& e : floor.ListEnemy) named.insert(e.enemiesPrefab);
+    EXPECT_EQ(named.size(), OccupantKinds::EnemyKindCount());
+    EXPECT_EQ(*named.rbegin(), static_cast<int>(OccupantKinds::EnemyKindCount()) - 1);
+}
