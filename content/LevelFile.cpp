@@ -256,10 +256,10 @@ LevelDefinition Parse(const std::string& text, const std::string& file) {
 }
 
 LevelDefinition Load(const std::string& path) {
-    auto read = FileUtil::Read(path, kMaxFileBytes);
+    auto read = TextEncoding::ReadFile(path, kMaxFileBytes);
     if (!read.text)
         throw LevelFileError(path, "", read.reason);
-    return Parse(TextEncoding::ToUtf8(std::move(*read.text)), path);
+    return Parse(*read.text, path);
 }
 
 std::string Write(const LevelDefinition& level) {

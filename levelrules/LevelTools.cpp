@@ -8,6 +8,7 @@
 #include "game/match/DropList.h"
 #include "platform/FileUtil.h"
 #include "platform/JsonInput.h"
+#include "platform/TextEncoding.h"
 
 namespace LevelTools {
 
@@ -102,7 +103,7 @@ std::map<std::string, std::string> ParseSolutions(std::string_view text, const s
 }
 
 std::map<std::string, std::string> LoadSolutions(const std::string& path) {
-    auto read = FileUtil::Read(path);
+    auto read = TextEncoding::ReadFile(path);
     if (!read.text)
         throw std::runtime_error(read.Message());
     return ParseSolutions(*read.text, path);

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "platform/Debug.h"
 #include "platform/FileUtil.h"
 #include "platform/TextEncoding.h"
 #include "platform/World.h"
@@ -48,10 +49,13 @@ std::string Resources::ResourcesDir() {
 
 std::optional<std::string> Resources::LoadText(const std::string& name) {
     std::string base = FileUtil::Join(ResourcesDir(), name);
-    auto text = FileUtil::ReadText(base);
-    if (!text)
-        text = FileUtil::ReadText(base + ".txt");
-    if (text)
-        *text = TextEncoding::ToUtf8(std::move(*text));
-    return text;
+    auto read = TextEncoding::ReadFile(base);
+    if (!read.text) {
+        auto txt = TextEncoding::ReadFile(base + ".txt");
+        if (txt.text || !txt.missing || read.missing)
+            read = std::move(txt);
+    }
+    if (!read.text && !read.missing)
+        Debug::LogWarning("Resources: " + read.Message());
+    return read.text;
 }

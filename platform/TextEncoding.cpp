@@ -63,4 +63,11 @@ std::string ToUtf8(std::string bytes) {
     return bytes;
 }
 
+FileUtil::ReadResult ReadFile(const std::string& path, std::size_t maxBytes) {
+    auto read = FileUtil::Read(path, maxBytes);
+    if (read.text)
+        *read.text = ToUtf8(std::move(*read.text));
+    return read;
+}
+
 }  // namespace TextEncoding

@@ -268,13 +268,13 @@ int Client(int argc, char** argv) {
 }
 
 int Config(const std::string& path) {
-    auto read = FileUtil::Read(path);
+    auto read = TextEncoding::ReadFile(path);
     if (!read.text) {
         std::cerr << "tovren: " << read.Message() << "\n";
         return 2;
     }
     // Read as start-up reads the resource, and printed whatever bytes the values hold.
-    auto loaded = Tovren::TovrenConfig::Load(TextEncoding::ToUtf8(std::move(*read.text)), path);
+    auto loaded = Tovren::TovrenConfig::Load(*read.text, path);
     std::cout << loaded.config.ToJson().dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
               << "\n";
     // The configuration up to the stopping line is still printed, but a script that checks the

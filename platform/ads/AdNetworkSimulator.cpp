@@ -9,6 +9,7 @@
 #include "platform/FileUtil.h"
 #include "platform/JsonInput.h"
 #include "platform/MainThread.h"
+#include "platform/TextEncoding.h"
 #include "platform/Tween.h"
 #include "platform/World.h"
 #include "platform/ads/AdOverlay.h"
@@ -132,7 +133,8 @@ AdSimulatorConfig AdSimulatorConfig::Parse(const std::string& jsonText, const st
 }
 
 AdSimulatorConfig AdSimulatorConfig::Load(const std::string& path) {
-    auto read = FileUtil::Read(path);
+    // A file a person edits: a byte-order mark an editor adds is honoured.
+    auto read = TextEncoding::ReadFile(path);
     if (!read.text)
         throw std::invalid_argument(read.Message());
     return Parse(*read.text, path);

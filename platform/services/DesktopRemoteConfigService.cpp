@@ -79,25 +79,30 @@ void DesktopRemoteConfigService::LoadCacheLocked() const {
     auto read = FileUtil::Read(cachePath_);
     if (read.missing)
         return;
-    std::string damage = read.reason;
-    nlohmann::json json;
-    if (read.text) {
-        try {
-            json = JsonInput::Parse(*read.text);
-            if (!json.is_object() || !json.contains("values") || !json["values"].is_object())
-                damage = "not an object with \"values\"";
-        } catch (const JsonInput::Error& e) {
-            damage = e.path().empty() ? e.what() : e.path() + ": " + e.what();
-        }
-    }
+    std::string damage = read.text ? ValuesFromCache(*read.text, active_, lastFetchMs_) : read.reason;
     if (!damage.empty()) {
+        active_.clear();
+        lastFetchMs_ = 0;
         SetCacheAsideLocked(damage);
-        return;
     }
+}
+
+std::string DesktopRemoteConfigService::ValuesFromCache(const std::string& text,
+                                                        std::map<std::string, std::string>& values,
+                                                        int64_t& fetchedAtMs) {
+    nlohmann::json json;
+    try {
+        json = JsonInput::Parse(text);
+    } catch (const JsonInput::Error& e) {
+        return e.path().empty() ? e.what() : e.path() + ": " + e.what();
+    }
+    if (!json.is_object() || !json.contains("values") || !json["values"].is_object())
+        return "not an object with \"values\"";
     for (const auto& [key, value] : json["values"].items())
-        active_[key] = value.is_string() ? value.get<std::string>() : value.dump();
+        values[key] = value.is_string() ? value.get<std::string>() : value.dump();
     if (json.contains("fetchedAt") && json["fetchedAt"].is_number_integer())
-        lastFetchMs_ = json["fetchedAt"].get<int64_t>();
+        fetchedAtMs = json["fetchedAt"].get<int64_t>();
+    return {};
 }
 
 void DesktopRemoteConfigService::SetCacheAsideLocked(const std::string& damage) const {

@@ -46,6 +46,10 @@ public:
 
     // The text form of each member of a JSON object: strings as they are, other values as JSON.
     static std::map<std::string, std::string> ValuesFromJson(const std::string& body, std::string& error);
+    // The values kept from an earlier run (the cache file's text) into `values`, and when they
+    // were fetched; why the text cannot be used when it cannot (then nothing is set).
+    static std::string ValuesFromCache(const std::string& text, std::map<std::string, std::string>& values,
+                                       int64_t& fetchedAtMs);
 
 private:
     void Finish(const AsyncTask& task, const HttpResponse& response);
