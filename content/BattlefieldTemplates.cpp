@@ -4,6 +4,7 @@
 #include "game/battlefield/Enemy.h"
 #include "game/battlefield/Floor.h"
 #include "game/battlefield/Gate.h"
+#include "game/battlefield/Layout.h"
 #include "game/battlefield/OccupantKind.h"
 #include "game/battlefield/Princess.h"
 #include "game/battlefield/RoomLabels.h"
@@ -13,14 +14,12 @@
 
 namespace {
 
-// A floor that moves over to the hero's side grows to this scale; every floor is built at it,
-// so a moved floor looks like the rest of the tower it joins. What a floor holds undoes it, so
-// that rooms, occupants and the hero keep their own proportions.
-const Vector3 kFloorScale{1.3f, 0.7f, 2.0f};
+// Every floor is built at the scale of a moved one (Layout); what a floor holds undoes it, so that
+// rooms, occupants and the hero keep their own proportions.
+const Vector3 kFloorScale{Layout::kFloorScale.x, Layout::kFloorScale.y, Layout::kFloorScale.z};
 const Vector3 kInFloor = Vector3(1.0f) / kFloorScale;
-// The room: 3.6 wide, 2.2 high (floors stack 2.2 apart), its floor line 1.05 below the middle.
-const Vector2 kRoom{3.6f, 2.2f};
-constexpr float kFloorLine = -1.05f;
+const Vector2 kRoom{Layout::kRoomW, Layout::kRoomH};
+constexpr float kFloorLine = Layout::kFloorLine;
 
 Prefab Make(const std::string& name, const std::string& tag, const std::string& sprite, Vector2 size) {
     Prefab p = GameObject::CreateTemplate(name);
@@ -82,7 +81,7 @@ BattlefieldTemplates Build() {
     auto point = GameObject::CreateTemplate("Point");
     point->tag = "ValidDrop";
     point->transform.SetParent(&t.floor->transform);
-    point->transform.localPosition = Vector3(-1.0f, kFloorLine, 0.0f) / kFloorScale;
+    point->transform.localPosition = Vector3(Layout::kPointX, kFloorLine, 0.0f) / kFloorScale;
 
     const auto& enemies = OccupantKinds::EnemyTemplates();
     for (size_t i = 0; i < enemies.size(); ++i)

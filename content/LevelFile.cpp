@@ -12,6 +12,7 @@
 #include "content/CharacterTemplates.h"
 #include "content/ResourcePaths.h"
 #include "game/battlefield/Battle.h"
+#include "game/battlefield/Layout.h"
 #include "game/battlefield/OccupantKind.h"
 #include "platform/Camera.h"
 #include "platform/Debug.h"
@@ -240,7 +241,7 @@ LevelDefinition Parse(const std::string& text, const std::string& file) {
         t.Only({"player", "DisBt2Floor", "floorsList"});
         TowerDefinition tower;
         tower.player = t.Bool("player", false);
-        tower.DisBt2Floor = t.Float("DisBt2Floor", 2.2f);
+        tower.DisBt2Floor = t.Float("DisBt2Floor", Layout::kFloorHeight);
         if (tower.player != (i == 0))
             t.Fail("player", i == 0 ? "the first tower is the hero's own and must say \"player\": true"
                                     : "only the first tower is the hero's own");
@@ -280,7 +281,7 @@ std::string Write(const LevelDefinition& level) {
         json tower = json::object();
         if (t.player)
             tower["player"] = true;
-        if (t.DisBt2Floor != 2.2f)
+        if (t.DisBt2Floor != Layout::kFloorHeight)
             tower["DisBt2Floor"] = t.DisBt2Floor;
         json floors = json::array();
         for (auto& f : t.floorsList) {
@@ -342,8 +343,9 @@ Prefab BuildLevel(const LevelDefinition& level) {
             towerObject->tag = "PlayerTower";
         // Where the match controller will put it; set here so that an unstarted level already
         // looks right.
-        towerObject->transform.localPosition = level.canDestroy ? Vector3(5.5f * static_cast<float>(i), 0, 0)
-                                                                : Vector3(0, 2.2f * static_cast<float>(i), 0);
+        towerObject->transform.localPosition =
+            level.canDestroy ? Vector3(Layout::kTowerGap * static_cast<float>(i), 0, 0)
+                             : Vector3(0, Layout::kFloorHeight * static_cast<float>(i), 0);
         auto* tower = towerObject->AddComponent<Tower>();
         tower->floorsList = def.floorsList;
         tower->DisBt2Floor = def.DisBt2Floor;
@@ -358,16 +360,18 @@ Prefab BuildLevel(const LevelDefinition& level) {
         // An enemy tower's camera frames it while it is the one to fight, with the tower before it,
         // where the hero comes from; the hero's own tower's camera frames the first enemy tower
         // the same way and leads until that tower has no enemy left.
-        cam->transform.localPosition = {def.player ? 2.75f : -2.75f, 4.5f, -10.0f};
+        cam->transform.localPosition = {def.player ? Layout::kHomeCamX : Layout::kTowerCamX,
+                                        Layout::kTowerCamY, -10.0f};
         auto* v = cam->AddComponent<VirtualCamera>();
         v->Priority = 10;
-        v->orthographicSize = 7.0f;
+        v->orthographicSize = Layout::kTowerCamSize;
     }
 
     if (level.boss.HP != 0) {
         // The match controller puts the boss 7 right of and 1 below the last tower; the hero
         // meets him at BossPos and the boss camera frames both.
-        float lastX = level.canDestroy ? 5.5f * static_cast<float>(level.towers.size() - 1) : 0.0f;
+        float lastX =
+            level.canDestroy ? Layout::kTowerGap * static_cast<float>(level.towers.size() - 1) : 0.0f;
         auto pos = GameObject::CreateTemplate("BossPos");
         pos->tag = "BossPos";
         pos->transform.SetParent(&root->transform);
@@ -375,7 +379,7 @@ Prefab BuildLevel(const LevelDefinition& level) {
         auto cam = GameObject::CreateTemplate("BossCam");
         cam->tag = "BossCam";
         cam->transform.SetParent(&root->transform);
-        cam->transform.localPosition = {lastX + 5.5f, 1.5f, -10.0f};
+        cam->transform.localPosition = {lastX + Layout::kTowerGap, 1.5f, -10.0f};
         auto* v = cam->AddComponent<VirtualCamera>();
         v->Priority = 0;
         v->orthographicSize = 7.5f;

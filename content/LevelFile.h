@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "game/battlefield/Layout.h"
 #include "game/battlefield/LevelController.h"
 #include "game/battlefield/Tower.h"
 #include "platform/Object.h"
 
 struct TowerDefinition {
     bool player = false;
-    float DisBt2Floor = 2.2f;
+    float DisBt2Floor = Layout::kFloorHeight;
     std::vector<Tower::Floor> floorsList;
 };
 

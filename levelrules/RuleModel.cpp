@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <stdexcept>
 
 namespace RuleModel {
@@ -43,11 +44,9 @@ std::vector<Child> Children(const FloorDef& d) {
 // children (its drop point first), with the table for a gate when the child looked at is one; a
 // floor too full for its table leaves things in the middle.
 std::vector<float> Slots(const std::vector<Child>& children) {
-    static const std::vector<std::vector<float>> plain = {{}, {}, {1.0f}, {0.35f, 1.2f}, {-0.3f, 0.5f, 1.2f}};
-    static const std::vector<std::vector<float>> gate = {
-        {}, {}, {1.0f}, {0.35f, 0.0f}, {-0.3f, 0.5f, 0.0f}, {-0.3f, 0.5f, 1.2f, 0.0f}};
     const size_t c = children.size() + 1;
-    const std::vector<std::vector<float>>* table = nullptr;
+    const std::span<const Layout::SlotRow>* table = nullptr;
+    const std::span<const Layout::SlotRow> plain = Layout::kPlainSlots, gate = Layout::kGateSlots;
     for (size_t k = 1; k < c; ++k) {
         const auto& t = children[k - 1].gate ? gate : plain;
         if (c < t.size())
@@ -55,7 +54,7 @@ std::vector<float> Slots(const std::vector<Child>& children) {
     }
     std::vector<float> x(children.size(), 0.0f);
     if (table)
-        for (size_t k = 0; k < children.size(); ++k) x[k] = (*table)[c][k];
+        for (size_t k = 0; k < children.size(); ++k) x[k] = (*table)[c].at[k].x;
     return x;
 }
 
@@ -400,7 +399,7 @@ Level Build(const LevelDefinition& d, const Geometry& geometry, Screen screen, b
         l.lastKey.push_back(-1);
         l.lastGate.push_back(-1);
         const size_t n = tower.floorsList.size();
-        l.rowShift.push_back(n == 3 ? -geometry.roomWidth : n == 2 ? -1.5f : 0.0f);
+        l.rowShift.push_back(n == 3 ? -geometry.roomWidth : n == 2 ? -geometry.pairShift : 0.0f);
         for (size_t k = 0; k < n; ++k) {
             const auto& def = tower.floorsList[k];
             Level::Floor f;

@@ -14,35 +14,35 @@
 #include <vector>
 
 #include "content/LevelFile.h"
+#include "game/battlefield/Layout.h"
 #include "game/battlefield/OccupantKind.h"
 #include "game/match/DropList.h"
 
 namespace RuleModel {
 
-// Where things stand in the world, as the level's templates and layout put them.
+// Where things stand in the world, as the game's layout (game/battlefield/Layout.h) and templates
+// put them.
 struct Geometry {
-    float towerGap = 5.5f;     // side by side: tower i stands at x = i * towerGap
-    float floorHeight = 2.2f;  // floors of a tower, and stacked rows, this far apart
-    float roomWidth = 3.75f;   // stacked: rooms of a row this far apart
-    // A floor is built at the scale a moved floor grows to; its drop point sits 1 left of and
-    // 1.05 below its middle in the world either way.
-    float pointX = -1.0f / 1.3f, pointY = -1.05f / 0.7f;  // from the floor's origin, unscaled
-    float floorScaleX = 1.3f, floorScaleY = 0.7f;         // a floor as built
-    float movedScaleX = 1.3f, movedScaleY = 0.7f;         // a floor that has moved over
-    float startX = -1.0f, startY = -1.05f;                // the hero's start point
+    float towerGap = Layout::kTowerGap;        // side by side: tower i stands at x = i * towerGap
+    float floorHeight = Layout::kFloorHeight;  // floors of a tower, and stacked rows, this far apart
+    float roomWidth = Layout::kRoomWidth;      // stacked: rooms of a row this far apart
+    float pairShift = Layout::kPairShift;      // stacked: a row of two moves this far left
+    // A floor is built at the scale a moved floor grows to; its drop point sits on its floor line
+    // left of its middle in the world either way.
+    float pointX = Layout::kPointX / Layout::kFloorScale.x;  // from the floor's origin, unscaled
+    float pointY = Layout::kFloorLine / Layout::kFloorScale.y;
+    float floorScaleX = Layout::kFloorScale.x, floorScaleY = Layout::kFloorScale.y;  // a floor as built
+    float movedScaleX = Layout::kFloorScale.x, movedScaleY = Layout::kFloorScale.y;  // one moved over
+    float startX = -1.0f, startY = Layout::kFloorLine;                               // the hero's start point
     float snapRange = 2.0f;
-    // The walk that opens chests runs 1 s out and 0.5 s back; a hero picked up before it ends is
-    // let go where it carries him, about this far right of the point he walked from.
-    float walkBack = 0.11f;
-    // Floors above one that moved over sink into place over 0.5 s; a drop aimed within about
-    // 0.3 s of that is let go this much higher than where the floor comes to rest.
-    float sinkLag = 0.48f;
+    float walkBack = Layout::kWalkBack;  // see Layout
+    float sinkLag = Layout::kSinkLag;
 
     // What the view model needs of the scene (see ViewModel.h).
-    float roomW = 3.6f, roomH = 2.2f;  // a floor's room as drawn, about the floor's middle
-    float heroW = 1.0f, heroH = 1.6f;  // the hero's body, standing on his feet
-    float grip = 0.8f;                 // from his feet up to where a finger holds him
-    float homeCamX = 2.75f, towerCamX = -2.75f, towerCamY = 4.5f;  // tower cameras, from their tower
+    float roomW = Layout::kRoomW, roomH = Layout::kRoomH;  // a floor's room as drawn, about its middle
+    float heroW = 1.0f, heroH = 1.6f;                      // the hero's body, standing on his feet
+    float grip = 0.8f;                                     // from his feet up to where a finger holds him
+    float homeCamX = Layout::kHomeCamX, towerCamX = Layout::kTowerCamX, towerCamY = Layout::kTowerCamY;
     float stackCamSize = 8.5f;  // the stacked level's camera before it is fitted
     float keeperMargin = 0.4f;  // kept free around the hero and his next tower
     float walkOut = 1.0f;       // the chest walk goes this far right

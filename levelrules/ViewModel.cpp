@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/battlefield/Layout.h"
 #include "game/match/PlayView.h"
 
 namespace RuleModel {
@@ -36,10 +37,8 @@ Area Seen(const Level& l, const Pose& p) {
     return PlayView::WorldArea({p.x, p.y}, p.size, l.screen.width, l.screen.height);
 }
 
-// Tower cameras zoom out on tall screens, by the height-to-width ratio in whole steps.
 float TowerCamSize(const Screen& screen) {
-    const int r = screen.height / std::max(1, screen.width);
-    return r == 2 ? 12.0f : r == 1 ? 10.0f : 7.0f;
+    return Layout::TowerCamSize(screen.width, screen.height);
 }
 
 // The camera the level's own rules make live, if any.

@@ -7,6 +7,7 @@
 #include "game/battlefield/Enemy.h"
 #include "game/battlefield/Floor.h"
 #include "game/battlefield/Gate.h"
+#include "game/battlefield/Layout.h"
 #include "game/battlefield/LevelController.h"
 #include "game/battlefield/NumberText.h"
 #include "game/battlefield/OccupantKind.h"
@@ -164,9 +165,9 @@ void Battle::Fight(Enemy& occupant) {
     // He sets off towards where he meets an enemy; a later walk on the same line decides where
     // he stops when the kind has him come closer in.
     const float toEnemy = OccupantKinds::EnemyKind(Tower::Floor::EnemyInFl::Normal)->walkUp;
-    Tweens::MoveX(player->transform(), ex - toEnemy, 0.5f);
+    Tweens::MoveX(player->transform(), ex - toEnemy, Layout::kWalkUpSeconds);
     if (kind.walkUp != toEnemy)
-        Tweens::MoveX(player->transform(), ex - kind.walkUp, 0.5f);
+        Tweens::MoveX(player->transform(), ex - kind.walkUp, Layout::kWalkUpSeconds);
     CompareBattle(player->maxHp, occupant.MaxHp, &occupant);
     player->canDrag = true;
     if (Player::Beats(player->maxHp, occupant.MaxHp))
@@ -191,7 +192,7 @@ Vector3 Battle::TargetTop() const {
 void Battle::MoveOver(size_t i) {
     GameObject* f = eFloor[i]->gameObject();
     f->SetActive(false);
-    f->transform.SetPosition(TargetTop() + Vector3(0.0f, 2.2f, 0.0f));
+    f->transform.SetPosition(TargetTop() + Vector3(0.0f, Layout::kFloorHeight, 0.0f));
     f->transform.localScale = Vector3(0.0f);
     // The walk goes on at i + 1 on purpose: the floor that slid into i fights next step.
     eFloor.erase(eFloor.begin() + static_cast<long>(i));
@@ -199,10 +200,12 @@ void Battle::MoveOver(size_t i) {
     f->transform.SetParent(&pTower->transform(), true);
     f->SetActive(true);
     Ref<GameObject> moved = f;
-    Tweens::Scale(f->transform, Vector3(1.3f, 0.7f, 2.0f), 0.5f).OnComplete([this, moved] {
-        if (moved)
-            SpawnWeapon(moved.get());
-    });
+    Tweens::Scale(f->transform, Vector3(Layout::kFloorScale.x, Layout::kFloorScale.y, Layout::kFloorScale.z),
+                  Layout::kGrowSeconds)
+        .OnComplete([this, moved] {
+            if (moved)
+                SpawnWeapon(moved.get());
+        });
 }
 
 // The camera goes off when the hero, on the tower's one remaining floor, has beaten its last

@@ -1,42 +1,12 @@
 #include "game/battlefield/Floor.h"
 
 #include <algorithm>
+#include <span>
 
 #include "game/battlefield/Chest.h"
 #include "game/battlefield/Enemy.h"
+#include "game/battlefield/Layout.h"
 #include "game/battlefield/Tower.h"
-
-namespace {
-
-struct Offset {
-    float x, y;
-};
-
-// Slots by child count; row k-1 is child k. Missing rows leave the child where it is.
-const std::vector<std::vector<Offset>>& PlainLayout() {
-    static const std::vector<std::vector<Offset>> rows = {
-        {},
-        {},
-        {{1.0f, -1.05f}},
-        {{0.35f, -1.05f}, {1.2f, -1.05f}},
-        {{-0.3f, -1.05f}, {0.5f, -1.05f}, {1.2f, -1.05f}},
-    };
-    return rows;
-}
-
-const std::vector<std::vector<Offset>>& GateLayout() {
-    static const std::vector<std::vector<Offset>> rows = {
-        {},
-        {},
-        {{1.0f, -1.1f}},
-        {{0.35f, -1.0f}, {0.0f, -1.1f}},
-        {{-0.3f, -1.0f}, {0.5f, -1.0f}, {0.0f, -1.1f}},
-        {{-0.3f, -1.0f}, {0.5f, -1.0f}, {1.2f, -1.0f}, {0.0f, -1.1f}},
-    };
-    return rows;
-}
-
-}  // namespace
 
 void Floor::Start() {
     isSort = false;
@@ -70,15 +40,15 @@ void Floor::Sort() {
     const Vector3 origin = t.position();
     for (int k = 1; k < c; ++k) {
         const bool gate = t.GetChild(k)->gameObject()->CompareTag("Gate");
-        const auto& table = gate ? GateLayout() : PlainLayout();
+        const std::span<const Layout::SlotRow> table =
+            gate ? std::span<const Layout::SlotRow>(Layout::kGateSlots) : Layout::kPlainSlots;
         if (c >= static_cast<int>(table.size()))
             continue;
-        const auto& row = table[static_cast<size_t>(c)];
-        for (int slot = 0; slot < static_cast<int>(row.size()); ++slot) {
-            Transform* child = t.GetChild(slot + 1);
+        const Layout::SlotRow& row = table[static_cast<size_t>(c)];
+        for (size_t slot = 0; slot < row.n; ++slot) {
+            Transform* child = t.GetChild(static_cast<int>(slot) + 1);
             Vector3 p = child->position();
-            child->SetPosition(Vector3(origin.x + row[static_cast<size_t>(slot)].x,
-                                       origin.y + row[static_cast<size_t>(slot)].y, p.z));
+            child->SetPosition(Vector3(origin.x + row.at[slot].x, origin.y + row.at[slot].y, p.z));
         }
     }
     isSort = true;

@@ -1,19 +1,13 @@
 #include "game/battlefield/Tower.h"
 
 #include "game/battlefield/Enemy.h"
+#include "game/battlefield/Layout.h"
 #include "game/battlefield/LevelController.h"
 #include "game/battlefield/OccupantKind.h"
 #include "platform/Debug.h"
 #include "platform/Render.h"
 #include "platform/Tween.h"
 #include "platform/World.h"
-
-namespace {
-
-constexpr float kFloorHeight = 2.2f;
-constexpr float kRoomWidth = 3.75f;
-
-}  // namespace
 
 void Tower::Start() {
     for (int i = 0; i < static_cast<int>(floorsList.size()); ++i) DrawFloor(i);
@@ -239,7 +233,7 @@ void Tower::Sort() {
             GameObject* above = at(i + 1);
             if (!below || !above)
                 continue;
-            above->transform.SetPosition(below->transform.position() + Vector3(0, kFloorHeight, 0));
+            above->transform.SetPosition(below->transform.position() + Vector3(0, Layout::kFloorHeight, 0));
             sorted = true;
         }
         return;
@@ -249,13 +243,13 @@ void Tower::Sort() {
         GameObject* right = at(i + 1);
         if (!left || !right)
             continue;
-        right->transform.SetPosition(left->transform.position() + Vector3(kRoomWidth, 0, 0));
+        right->transform.SetPosition(left->transform.position() + Vector3(Layout::kRoomWidth, 0, 0));
     }
     Transform& t = transform();
     if (n == 3)
-        t.SetPosition(t.position() + Vector3(-kRoomWidth, 0, 0));
+        t.SetPosition(t.position() + Vector3(-Layout::kRoomWidth, 0, 0));
     if (n == 2)
-        t.SetPosition(t.position() + Vector3(-1.5f, 0, 0));
+        t.SetPosition(t.position() + Vector3(-Layout::kPairShift, 0, 0));
     sorted = true;
 }
 
@@ -274,7 +268,8 @@ void Tower::DropFloor() {
             continue;
         for (size_t j = i + 1; j < floor.size(); ++j) {
             if (GameObject* above = floor[j].get())
-                Tweens::MoveY(above->transform, above->transform.position().y - DisBt2Floor, 0.5f);
+                Tweens::MoveY(above->transform, above->transform.position().y - DisBt2Floor,
+                              Layout::kSinkSeconds);
         }
         inFloorList_.erase(f);
         floor.erase(floor.begin() + static_cast<long>(i));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/battlefield/EnumNames.h"
+#include "game/battlefield/Layout.h"
 #include "platform/Object.h"
 
 class LevelController;
@@ -106,7 +107,7 @@ public:
     std::vector<Prefab> weaponPrefab;
     std::vector<Prefab> itemPrefab;
     std::vector<Prefab> obstaclePrefab;
-    float DisBt2Floor = 2.2f;
+    float DisBt2Floor = Layout::kFloorHeight;
     std::string top, middle;  // sprite names
 
     // Run-time state.

@@ -5,6 +5,7 @@
 #include "TovrenSdk/TovrenSdk.h"
 #include "game/battlefield/Chest.h"
 #include "game/battlefield/Enemy.h"
+#include "game/battlefield/Layout.h"
 #include "game/battlefield/LevelController.h"
 #include "game/battlefield/NumberText.h"
 #include "game/battlefield/Player.h"
@@ -92,7 +93,8 @@ void BattleController::Sort() {
         for (size_t i = 1; i < tower.size(); ++i) {
             if (!tower[i] || !tower[i - 1])
                 continue;
-            tower[i]->transform.SetPosition(tower[i - 1]->transform.position() + Vector3(5.5f, 0.0f, 0.0f));
+            tower[i]->transform.SetPosition(tower[i - 1]->transform.position() +
+                                            Vector3(Layout::kTowerGap, 0.0f, 0.0f));
             if (boss)
                 boss->transform.SetPosition(tower[i]->transform.position() + Vector3(7.0f, -1.0f, 0.0f));
         }
@@ -100,7 +102,8 @@ void BattleController::Sort() {
         for (size_t i = 0; i + 1 < tower.size(); ++i) {
             if (!tower[i] || !tower[i + 1])
                 continue;
-            tower[i + 1]->transform.SetPosition(tower[i]->transform.position() + Vector3(0.0f, 2.2f, 0.0f));
+            tower[i + 1]->transform.SetPosition(tower[i]->transform.position() +
+                                                Vector3(0.0f, Layout::kFloorHeight, 0.0f));
         }
     }
 }
@@ -337,10 +340,9 @@ void BattleController::CamNoDestroy() {
 }
 
 void BattleController::FitScreenSize() {
-    const int r = Screen::height() / std::max(1, Screen::width());
-    float size = r == 2 ? 12.0f : r == 1 ? 10.0f : 0.0f;
-    if (size == 0.0f)
-        return;
+    const float size = Layout::TowerCamSize(Screen::width(), Screen::height());
+    if (size == Layout::kTowerCamSize)
+        return;  // the size they were built with
     for (auto& c : tCam)
         if (c)
             if (auto* v = c->GetComponent<VirtualCamera>())

@@ -7,6 +7,7 @@
 
 #include "game/battlefield/Battle.h"
 #include "game/battlefield/Chest.h"
+#include "game/battlefield/Layout.h"
 #include "game/battlefield/Player.h"
 #include "game/battlefield/Princess.h"
 #include "game/battlefield/Tower.h"
@@ -23,7 +24,7 @@ namespace PlayView {
 namespace {
 
 // A room's size when its sprite does not say.
-constexpr Vector2 kRoom{3.6f, 2.2f};
+constexpr Vector2 kRoom{Layout::kRoomW, Layout::kRoomH};
 
 Area Around(Vector3 centre, Vector2 half) {
     return {centre.x - half.x, centre.y - half.y, centre.x + half.x, centre.y + half.y};

@@ -1,0 +1,86 @@
+#pragma once
+// Where a level's things stand and how long they take to move: the spacing of towers, floors and
+// rooms, the floor's scale and its slots, the tweens that move floors and the hero, and the tower
+// cameras. The game builds and moves its scene by these, and the level tools' rule model measures
+// the same world by them, so the two cannot drift apart.
+
+#include <array>
+#include <cstddef>
+
+namespace Layout {
+
+// Side by side, tower i stands at x = i * kTowerGap; a tower's floors stand kFloorHeight apart,
+// and stacked, so do its rows.
+inline constexpr float kTowerGap = 5.5f;
+inline constexpr float kFloorHeight = 2.2f;
+// Stacked, the rooms of a row stand kRoomWidth apart; a row of three moves one room left and a
+// row of two kPairShift, so that each stands about the middle.
+inline constexpr float kRoomWidth = 3.75f;
+inline constexpr float kPairShift = 1.5f;
+
+// A floor that moves over to the hero's side grows to this scale; every floor is built at it, so
+// a moved floor looks like the rest of the tower it joins.
+struct Scale {
+    float x, y, z;
+};
+inline constexpr Scale kFloorScale{1.3f, 0.7f, 2.0f};
+// The room as drawn: 3.6 wide, one floor high, its floor line 1.05 below its middle; the drop
+// point stands 1 left of the middle on that line.
+inline constexpr float kRoomW = 3.6f, kRoomH = kFloorHeight;
+inline constexpr float kFloorLine = -1.05f;
+inline constexpr float kPointX = -1.0f;
+
+// Where a floor's children stand, from the floor's middle, by how many children it has (the drop
+// point is child 0 and stays): row c holds the slots of children 1 to c - 1. A floor whose child
+// looked at is a gate lays out by the gate's rows; a floor with more children than rows leaves
+// them where they are.
+struct Slot {
+    float x, y;
+};
+inline constexpr std::size_t kMaxSlots = 4;
+struct SlotRow {
+    std::size_t n;
+    std::array<Slot, kMaxSlots> at;
+};
+inline constexpr std::array<SlotRow, 5> kPlainSlots{{
+    {0, {}},
+    {0, {}},
+    {1, {{{1.0f, -1.05f}}}},
+    {2, {{{0.35f, -1.05f}, {1.2f, -1.05f}}}},
+    {3, {{{-0.3f, -1.05f}, {0.5f, -1.05f}, {1.2f, -1.05f}}}},
+}};
+inline constexpr std::array<SlotRow, 6> kGateSlots{{
+    {0, {}},
+    {0, {}},
+    {1, {{{1.0f, -1.1f}}}},
+    {2, {{{0.35f, -1.0f}, {0.0f, -1.1f}}}},
+    {3, {{{-0.3f, -1.0f}, {0.5f, -1.0f}, {0.0f, -1.1f}}}},
+    {4, {{{-0.3f, -1.0f}, {0.5f, -1.0f}, {1.2f, -1.0f}, {0.0f, -1.1f}}}},
+}};
+
+// Tween durations, in seconds: the floors above one that moved over sink into place, a moved
+// floor grows from nothing on the target tower, the hero walks up to what he meets.
+inline constexpr float kSinkSeconds = 0.5f;
+inline constexpr float kGrowSeconds = 0.5f;
+inline constexpr float kWalkUpSeconds = 0.5f;
+
+// Tower cameras, from their tower: the hero's tower's frames the first enemy tower from its left,
+// an enemy tower's frames it with the tower before it; both at this height and size as built.
+inline constexpr float kHomeCamX = 2.75f, kTowerCamX = -2.75f, kTowerCamY = 4.5f;
+inline constexpr float kTowerCamSize = 7.0f;
+// They zoom out on tall screens, by the height-to-width ratio in whole steps; other screens keep
+// the size they were built with.
+inline constexpr float TowerCamSize(int screenWidth, int screenHeight) {
+    const int r = screenHeight / (screenWidth > 1 ? screenWidth : 1);
+    return r == 2 ? 12.0f : r == 1 ? 10.0f : kTowerCamSize;
+}
+
+// What the rule model cannot take from the scene: two hand-fitted lags of the game's timing
+// against a player who drops as soon as the view rests. The chest walk runs 1 s out and 0.5 s
+// back; a hero picked up before it ends is let go about kWalkBack right of the point he walked
+// from. Floors that sink over kSinkSeconds are caught by a drop aimed within about 0.3 s of the
+// sink kSinkLag higher than where they come to rest.
+inline constexpr float kWalkBack = 0.11f;
+inline constexpr float kSinkLag = 0.48f;
+
+}  // namespace Layout
