@@ -76,9 +76,13 @@ const SdlSpriteCache::Info& SdlSpriteCache::Lookup(const std::string& name) {
     bool safe = !name.empty() && name.find('/') == std::string::npos &&
                 name.find('\\') == std::string::npos && name.find("..") == std::string::npos;
     if (safe) {
-        if (auto text = FileUtil::ReadText(FileUtil::Join(dir_, name + ".svg"))) {
-            info = Parse(*text);
-            info.svg = std::move(*text);
+        auto read = FileUtil::Read(FileUtil::Join(dir_, name + ".svg"));
+        if (read.text) {
+            info = Parse(*read.text);
+            info.svg = std::move(*read.text);
+        } else if (!read.missing) {
+            // Once per name: the answer is kept like any other.
+            Debug::LogWarning("Sprites: " + read.Message());
         }
     }
     return infos_.emplace(name, std::move(info)).first->second;
