@@ -288,28 +288,25 @@ int Config(const std::string& path) {
 
 int RemoteConfigAnswers(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
-        auto text = FileUtil::ReadText(argv[i]);
-        if (!text) {
-            std::cerr << "tovren: cannot read " << argv[i] << "\n";
+        auto read = FileUtil::Read(argv[i]);
+        if (!read.text) {
+            std::cerr << "tovren: " << read.Message() << "\n";
             return 2;
         }
         std::string error;
-        auto values = DesktopRemoteConfigService::ValuesFromJson(*text, error);
+        auto values = DesktopRemoteConfigService::ValuesFromJson(*read.text, error);
         nlohmann::ordered_json line;
         if (!error.empty()) {
             line["error"] = error;
         } else {
-            std::map<std::string, std::string> accepted;
             nlohmann::ordered_json refused = nlohmann::ordered_json::object();
             for (const auto& [key, value] : values) {
-                try {
-                    Tovren::RemoteConfig::FromValues({{key, value}});
-                    accepted[key] = value;
-                } catch (const std::invalid_argument& e) {
-                    refused[key] = e.what();
-                }
+                std::vector<std::string> why;
+                Tovren::RemoteConfig::FromValues({{key, value}}, &why);
+                if (!why.empty())
+                    refused[key] = why.front();
             }
-            line["read"] = Tovren::RemoteConfig::FromValues(accepted).ToJson();
+            line["read"] = Tovren::RemoteConfig::FromValues(values).ToJson();
             line["refused"] = refused;
         }
         std::cout << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
