@@ -4,8 +4,8 @@
 // (the drop lists' numbering) at the spot where his body is when he stands there, so that letting
 // him go there puts him on that floor, and every interface element with its text. Positions are
 // game-view pixels with the origin top-left, which are window pixels when the window has the
-// game's shape. The file is replaced whole after every frame that changed it; only tests ask
-// for it.
+// game's shape. The file is replaced whole after a frame that changed what it says (game time
+// alone: every quarter second); only tests ask for it.
 
 #include <cmath>
 #include <string>
@@ -74,7 +74,7 @@ inline void Interface(World& world, nlohmann::ordered_json& list) {
 
 }  // namespace detail
 
-inline std::string Describe(World& world) {
+inline nlohmann::ordered_json Report(World& world) {
     nlohmann::ordered_json r;
     r["scene"] = world.activeSceneName();
     r["time"] = std::round(world.time() * 100.0) / 100.0;
@@ -112,23 +112,38 @@ inline std::string Describe(World& world) {
     }
     r["interface"] = nlohmann::ordered_json::array();
     detail::Interface(world, r["interface"]);
-    return r.dump();
+    return r;
+}
+
+inline std::string Describe(World& world) {
+    return Report(world).dump();
 }
 
 // Writes the report to `path` when it differs from the last one written.
 class Writer {
 public:
     explicit Writer(std::string path) : path_(std::move(path)) {}
+    // Game time alone moving on rewrites the file only every quarter second: enough for a
+    // reader waiting on it, without a write (and a flush to disk) in every frame.
     void Frame(World& world) {
-        std::string now = Describe(world);
-        if (now == last_)
+        nlohmann::ordered_json now = Report(world);
+        const double time = now["time"].get<double>();
+        now.erase("time");
+        std::string rest = now.dump();
+        if (written_ && rest == last_ && time - lastTime_ < kTimeStep && time >= lastTime_)
             return;
-        FileUtil::WriteAtomic(path_, now);
-        last_ = std::move(now);
+        now["time"] = time;
+        FileUtil::WriteAtomic(path_, now.dump());
+        written_ = true;
+        last_ = std::move(rest);
+        lastTime_ = time;
     }
+    static constexpr double kTimeStep = 0.25;
 
 private:
     std::string path_, last_;
+    double lastTime_ = 0;
+    bool written_ = false;
 };
 
 }  // namespace ScreenReport

@@ -7,6 +7,10 @@
 //                       every frame as well
 //   IdleLevelSecond     one second (60 frames) of that level with nobody touching it, as the
 //                       window runs it: what an idle level screen costs per second of wall time
+//                       (the budget: 50 ms, 5 % of a core)
+//   IdleMenuSecond      the same for the menu (same budget)
+//   Idle*SecondFull     the two above with every changed frame drawn in full, as before frames
+//                       were drawn again only where they changed: the figure to compare with
 //   StartupToFirstFrame a fresh world, the renderer with its font, the start scene loaded and
 //                       its first frame drawn (sprites rasterised from scratch)
 
@@ -88,19 +92,63 @@ void BusiestLevelPan(benchmark::State& state) {
 }
 BENCHMARK(BusiestLevelPan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void IdleLevelSecond(benchmark::State& state) {
-    BusiestLevel level;
+// One second (60 frames) of a screen nobody touches, as the window runs it. Counters: frames
+// drawn again, and the share of the target's pixels drawn again, per second.
+template <typename Screen>
+void IdleSecond(benchmark::State& state, Screen& screen) {
     int drawn = 0;
+    double pixels = 0;
+    SdlRenderer& r = screen.shot.renderer();
     for (auto _ : state) {
         for (int i = 0; i < 60; ++i) {
-            level.world.Frame(1.0 / 60);
-            level.shot.Render(level.world);
-            drawn += level.shot.renderer().lastFrame().drawn ? 1 : 0;
+            screen.world.Frame(1.0 / 60);
+            screen.shot.Render(screen.world);
+            drawn += r.lastFrame().drawn ? 1 : 0;
+            pixels += static_cast<double>(r.lastFrame().pixels()) / (1080.0 * 1920.0);
         }
     }
-    state.counters["drawnPerSecond"] = static_cast<double>(drawn) / static_cast<double>(state.iterations());
+    auto n = static_cast<double>(state.iterations());
+    state.counters["drawnPerSecond"] = drawn / n;
+    state.counters["screensPerSecond"] = pixels / n;
+}
+
+void IdleLevelSecond(benchmark::State& state) {
+    BusiestLevel level;
+    IdleSecond(state, level);
 }
 BENCHMARK(IdleLevelSecond)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The menu as the game opens on it, its hero breathing and the clouds drifting.
+struct IdleMenu {
+    World world;
+    SdlOffscreen shot{1080, 1920};
+    IdleMenu() {
+        world.RequestScene("Menu");
+        world.RunFor(3.0);
+        shot.Render(world);
+    }
+};
+
+void IdleMenuSecond(benchmark::State& state) {
+    IdleMenu menu;
+    IdleSecond(state, menu);
+}
+BENCHMARK(IdleMenuSecond)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same two seconds drawn the way every changed frame was drawn before: in full.
+void IdleLevelSecondFull(benchmark::State& state) {
+    BusiestLevel level;
+    level.shot.renderer().SetPartialRedraw(false);
+    IdleSecond(state, level);
+}
+BENCHMARK(IdleLevelSecondFull)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void IdleMenuSecondFull(benchmark::State& state) {
+    IdleMenu menu;
+    menu.shot.renderer().SetPartialRedraw(false);
+    IdleSecond(state, menu);
+}
+BENCHMARK(IdleMenuSecondFull)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void StartupToFirstFrame(benchmark::State& state) {
     const char* scene = World::SceneExists("Splash") ? "Splash" : LevelPreview::kScene;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <chrono>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/Debug.h"
 #include "platform/FileUtil.h"
@@ -95,6 +96,21 @@ struct SdlFrontEnd::Impl {
                 world.PointerUp(screen);
             overlayHasPointer = false;
         }
+    }
+
+    // A software renderer draws into the window's own pixels, which can be sent in parts.
+    void Present() {
+        SDL_RendererInfo info;
+        const auto& areas = renderer->lastFrame().areas;
+        if (areas.empty() || SDL_GetRendererInfo(sdl, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE)) {
+            SDL_RenderPresent(sdl);
+            return;
+        }
+        std::vector<SDL_Rect> rects;
+        for (const auto& a : areas) rects.push_back({a.x, a.y, a.w, a.h});
+        SDL_RenderFlush(sdl);
+        if (SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size())) != 0)
+            SDL_RenderPresent(sdl);
     }
 
     // False when the window was closed.
@@ -219,9 +235,10 @@ int SdlFrontEnd::Run(World& world) {
         world.Frame(dt);
         if (m.audio)
             m.audio->Sync();
-        // A frame that looks like the last one is neither drawn nor shown again.
+        // A frame that looks like the last one is neither drawn nor shown again, and one drawn
+        // again only in places is sent to the window only there.
         if (m.renderer->Draw(world, m.view, &m.overlay))
-            SDL_RenderPresent(m.sdl);
+            m.Present();
         if (first) {
             first = false;
             m.startup = std::chrono::duration<double>(Clock::now() - m.created).count();

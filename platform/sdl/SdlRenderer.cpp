@@ -8,8 +8,8 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/sdl/DrawWalk.h"
 #include "platform/FileUtil.h"
+#include "platform/sdl/DrawWalk.h"
 #include "platform/sdl/SdlSpriteCache.h"
 #include "platform/sdl/SdlTextCache.h"
 
@@ -35,6 +35,87 @@ struct Cmd {
 
 SDL_FRect Rect(const Cmd& c) {
     return {c.x, c.y, c.w, c.h};
+}
+
+// The whole pixels a drawing command may touch, with a pixel to spare for filtering.
+SDL_Rect Touched(const Cmd& c) {
+    float x0 = c.x, y0 = c.y, x1 = c.x + c.w, y1 = c.y + c.h;
+    if (c.angle != 0.0f) {
+        // Turned about the pivot (copies) or the middle (fills), as carried out below: the box of
+        // the turned corners.
+        float cx = c.kind == Cmd::FillTurned ? c.x + c.w / 2 : c.x + c.px;
+        float cy = c.kind == Cmd::FillTurned ? c.y + c.h / 2 : c.y + c.py;
+        float rad = -c.angle * 3.14159265f / 180.0f, cs = std::cos(rad), sn = std::sin(rad);
+        float xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
+        x0 = y0 = 1e30f;
+        x1 = y1 = -1e30f;
+        for (int i = 0; i < 4; ++i) {
+            float dx = xs[i] - cx, dy = ys[i] - cy;
+            float tx = cx + dx * cs - dy * sn, ty = cy + dx * sn + dy * cs;
+            x0 = std::min(x0, tx), x1 = std::max(x1, tx), y0 = std::min(y0, ty), y1 = std::max(y1, ty);
+        }
+    }
+    const int spare = c.angle != 0.0f ? 2 : 1;  // turned pictures are rounded out once more
+    int l = static_cast<int>(std::floor(x0)) - spare, t = static_cast<int>(std::floor(y0)) - spare;
+    int r = static_cast<int>(std::ceil(x1)) + spare, b = static_cast<int>(std::ceil(y1)) + spare;
+    return {l, t, std::max(0, r - l), std::max(0, b - t)};
+}
+
+SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
+    SDL_Rect u;
+    SDL_UnionRect(&a, &b, &u);
+    return u;
+}
+
+long long AreaOf(const SDL_Rect& r) {
+    return static_cast<long long>(r.w) * r.h;
+}
+
+// Adds the pixels that differ between what `was` drew and what `now` draws to `areas`: every
+// pixel no differing command touches went through the same commands in the same order. False
+// when that cannot be told this way (a clip changed, which changes what follows it).
+bool Differences(const std::vector<Cmd>& was, const std::vector<Cmd>& now, std::vector<SDL_Rect>& areas) {
+    size_t n = std::min(was.size(), now.size()), head = 0, tail = 0;
+    while (head < n && was[head] == now[head]) ++head;
+    while (tail < n - head && was[was.size() - 1 - tail] == now[now.size() - 1 - tail]) ++tail;
+    for (const auto* list : {&was, &now})
+        for (size_t i = head; i + tail < list->size(); ++i) {
+            const Cmd& c = (*list)[i];
+            if (c.kind == Cmd::Clip || c.kind == Cmd::Unclip)
+                return false;
+            SDL_Rect r = Touched(c);
+            if (r.w > 0 && r.h > 0)
+                areas.push_back(r);
+        }
+    return true;
+}
+
+// Few areas: ones that overlap become one, and past `most` the pair that grows least when
+// joined is joined, since each area costs a pass over the frame's commands.
+void Merge(std::vector<SDL_Rect>& areas, size_t most) {
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (size_t i = 0; i < areas.size() && !joined; ++i)
+            for (size_t j = i + 1; j < areas.size() && !joined; ++j)
+                if (SDL_HasIntersection(&areas[i], &areas[j])) {
+                    areas[i] = Union(areas[i], areas[j]);
+                    areas.erase(areas.begin() + static_cast<long>(j));
+                    joined = true;
+                }
+        if (!joined && areas.size() > most) {
+            size_t bi = 0, bj = 1;
+            long long best = -1;
+            for (size_t i = 0; i < areas.size(); ++i)
+                for (size_t j = i + 1; j < areas.size(); ++j) {
+                    long long grow = AreaOf(Union(areas[i], areas[j])) - AreaOf(areas[i]) - AreaOf(areas[j]);
+                    if (best < 0 || grow < best)
+                        best = grow, bi = i, bj = j;
+                }
+            areas[bi] = Union(areas[bi], areas[bj]);
+            areas.erase(areas.begin() + static_cast<long>(bj));
+            joined = true;
+        }
+    }
 }
 
 }  // namespace
@@ -64,6 +145,7 @@ struct SdlRenderer::Impl : DrawTarget {
     int shownW = -1, shownH = -1;
     size_t shownGeneration = 0;
     bool invalid = true;
+    bool partialRedraw = false;
     // The backdrop as drawn last, when the target can draw into textures.
     SDL_Texture* backdrop = nullptr;
     bool backdropKept = false;  // the texture holds the backdrop shown
@@ -83,6 +165,10 @@ struct SdlRenderer::Impl : DrawTarget {
                 format = SDL_GetWindowPixelFormat(window);
         if (format == SDL_PIXELFORMAT_UNKNOWN)
             format = SDL_PIXELFORMAT_ARGB8888;
+        // Software targets are plain memory that holds what was drawn; others may hand back a
+        // different buffer after each present.
+        SDL_RendererInfo info;
+        partialRedraw = SDL_GetRendererInfo(target, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     }
     ~Impl() {
         if (backdrop)
@@ -236,10 +322,27 @@ struct SdlRenderer::Impl : DrawTarget {
 
     // ---------------------------------------------------------------- carrying out
 
-    void Run(const std::vector<Cmd>& cmds, const SDL_Rect* base) {
+    // Carries out `cmds` clipped to `base` (none: the whole target) and to `bound` (none: all of
+    // it); a command wholly outside `bound` is passed over.
+    void Run(const std::vector<Cmd>& cmds, const SDL_Rect* base, const SDL_Rect* bound = nullptr) {
+        SDL_Rect limit{};
+        if (bound) {
+            limit = *bound;
+            if (base && !SDL_IntersectRect(base, bound, &limit))
+                return;
+            base = &limit;
+        }
         SDL_RenderSetClipRect(target, base);
+        bool hidden = false;
         for (const Cmd& c : cmds) {
             SDL_FRect dst = Rect(c);
+            if (hidden && c.kind != Cmd::Clip && c.kind != Cmd::Unclip)
+                continue;
+            if (bound && c.kind != Cmd::Clip && c.kind != Cmd::Unclip) {
+                SDL_Rect touched = Touched(c);
+                if (!SDL_HasIntersection(&touched, bound))
+                    continue;
+            }
             switch (c.kind) {
                 case Cmd::Copy: {
                     SDL_SetTextureColorMod(c.texture, c.r, c.g, c.b);
@@ -279,10 +382,15 @@ struct SdlRenderer::Impl : DrawTarget {
                 case Cmd::Clip: {
                     SDL_Rect r{static_cast<int>(c.x), static_cast<int>(c.y), static_cast<int>(c.w),
                                static_cast<int>(c.h)};
-                    SDL_RenderSetClipRect(target, &r);
+                    // SDL takes an empty clip for none at all: what an empty clip holds is
+                    // passed over instead.
+                    hidden = r.w <= 0 || r.h <= 0 || (bound && !SDL_IntersectRect(&r, bound, &r));
+                    if (!hidden)
+                        SDL_RenderSetClipRect(target, &r);
                     break;
                 }
                 case Cmd::Unclip:
+                    hidden = false;
                     SDL_RenderSetClipRect(target, base);
                     break;
             }
@@ -340,28 +448,51 @@ struct SdlRenderer::Impl : DrawTarget {
             return false;
         }
         SDL_Rect view{v.x, v.y, v.w, v.h};
+        SDL_Rect whole{0, 0, outW, outH};
         // While the backdrop changes frame after frame (a pan), keeping it would only add a copy.
         changedInARow = sameBack ? 0 : changedInARow + 1;
         bool moving = changedInARow > 2;
-        if (moving) {
-            Run(back, nullptr);
-            stats.backdropDrawn = true;
-            backdropKept = false;
-        } else if (BackdropTexture(outW, outH)) {
-            if (!sameBack || !backdropKept) {
-                SDL_SetRenderTarget(target, backdrop);
+        // The areas to draw again: where this frame differs from the one shown, when the target
+        // still holds that one; else all of it.
+        std::vector<SDL_Rect> areas;
+        bool partial = partialRedraw && sameTarget && !moving && Differences(shownBack, back, areas) &&
+                       Differences(shownFront, front, areas);
+        if (partial) {
+            for (SDL_Rect& a : areas)
+                if (!SDL_IntersectRect(&a, &whole, &a))
+                    a = {};
+            std::erase_if(areas, [](const SDL_Rect& a) { return a.w <= 0 || a.h <= 0; });
+            Merge(areas, 8);
+            // Past half the target, one pass over all of it costs less than many.
+            long long sum = 0;
+            for (const SDL_Rect& a : areas) sum += AreaOf(a);
+            partial = sum * 2 < AreaOf(whole);
+        }
+        if (!partial)
+            areas.assign(1, whole);
+        bool kept = !moving && BackdropTexture(outW, outH);
+        if (kept && (!sameBack || !backdropKept)) {
+            SDL_SetRenderTarget(target, backdrop);
+            if (partial && backdropKept)
+                for (const SDL_Rect& area : areas) Run(back, nullptr, &area);
+            else
                 Run(back, nullptr);
-                SDL_SetRenderTarget(target, nullptr);
-                stats.backdropDrawn = true;
-                backdropKept = true;
-            }
-            SDL_RenderSetClipRect(target, nullptr);
-            SDL_RenderCopy(target, backdrop, nullptr, nullptr);
-        } else {
-            Run(back, nullptr);
+            SDL_SetRenderTarget(target, nullptr);
             stats.backdropDrawn = true;
         }
-        Run(front, &view);
+        backdropKept = kept;
+        for (const SDL_Rect& area : areas) {
+            const SDL_Rect* only = partial ? &area : nullptr;
+            if (kept) {
+                SDL_RenderSetClipRect(target, nullptr);
+                SDL_RenderCopy(target, backdrop, &area, &area);
+            } else {
+                Run(back, nullptr, only);
+                stats.backdropDrawn = true;
+            }
+            Run(front, &view, only);
+            stats.areas.push_back({area.x, area.y, area.w, area.h});
+        }
         SDL_RenderSetClipRect(target, nullptr);
         SDL_SetRenderDrawBlendMode(target, SDL_BLENDMODE_BLEND);
         stats.drawn = true;
@@ -381,6 +512,9 @@ SdlRenderer::~SdlRenderer() = default;
 
 bool SdlRenderer::Draw(World& world, const Viewport& view, const SdlOverlay* overlay) {
     return impl_->Draw(world, view, overlay);
+}
+void SdlRenderer::SetPartialRedraw(bool on) {
+    impl_->partialRedraw = on;
 }
 void SdlRenderer::Invalidate() {
     impl_->invalid = true;

@@ -5,11 +5,14 @@
 // a frame is recorded before it is drawn: one that would look exactly like the last is not
 // drawn at all, and the backdrop is drawn into a texture once for as long as it stays put.
 // A sprite keeping its size is drawn from a texture of that exact size (copied, not resampled).
+// On a target that keeps its pixels between frames (software), a frame that differs from the
+// last in a few places is drawn again only inside the areas those differences cover.
 
 #include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/sdl/Viewport.h"
 
@@ -19,12 +22,22 @@ class SdlOverlay;
 
 class SdlRenderer {
 public:
+    struct Area {
+        int x = 0, y = 0, w = 0, h = 0;
+    };
     struct Stats {
         int sprites = 0;
         int texts = 0;
         int uiItems = 0;
         bool drawn = false;          // the target was drawn (else it still shows the last frame)
         bool backdropDrawn = false;  // the backdrop was drawn afresh
+        // Where the target was drawn again (target pixels; the whole target when drawn in full).
+        std::vector<Area> areas;
+        long long pixels() const {
+            long long n = 0;
+            for (const Area& a : areas) n += static_cast<long long>(a.w) * a.h;
+            return n;
+        }
     };
 
     // Does not own `target`. `assetsDir` holds sprites/ (and fonts/ when the game brings one).
@@ -38,6 +51,9 @@ public:
     // Draws the game view into `view` and the backdrop around it. False when the frame would
     // look exactly like the one the target already shows, which is then left alone.
     bool Draw(World& world, const Viewport& view, const SdlOverlay* overlay = nullptr);
+    // Whether a frame may be drawn only where it changed: the target must keep its pixels from
+    // one frame to the next (true by default for software targets, never for others).
+    void SetPartialRedraw(bool on);
     // The target no longer shows the last frame (a window uncovered, a target redrawn by others).
     void Invalidate();
     const Stats& lastFrame() const;

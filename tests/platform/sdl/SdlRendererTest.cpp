@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "app/towerhero/LevelPreview.h"
 #include "game/battlefield/Enemy.h"
@@ -299,4 +300,58 @@ TEST(SdlRenderer, ParallaxLayersLagThePanRepeatSidewaysAndFillTheBars) {
     camera->transform().localPosition.y = 1.0f;
     shot.Render(*w);
     EXPECT_TRUE(covered({1.0f, 0.0f, 0.0f}));
+}
+
+// A frame drawn again only where it changed shows exactly what the same frame drawn in full
+// shows, and far fewer pixels are drawn for it.
+TEST(SdlRenderer, AFrameDrawnAgainOnlyWhereItChangedLooksLikeOneDrawnInFull) {
+    TestWorld w;
+    w.AddMainCamera(5.0f);
+    GameObject* hill = Sprite("Char_King", {0.0f, -2.0f, 0.0f}, {2.0f, 2.0f});
+    hill->GetComponent<SpriteRenderer>()->sortingOrder = -10;
+    GameObject* king = Sprite("Char_King", {2.0f, 0.0f, 0.0f}, {1.0f, 1.2f});
+    king->GetComponent<SpriteRenderer>()->sortingOrder = 5;
+    GameObject* guard = Sprite("Char_King", {-2.0f, 2.0f, 0.0f}, {1.0f, 1.2f});
+    guard->GetComponent<SpriteRenderer>()->sortingOrder = 6;
+    WorldText* label = Text("7", {-2.0f, -3.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 1.0f});
+    w->Step();
+    SdlOffscreen parts(270, 480), full(270, 480);
+    full.renderer().SetPartialRedraw(false);
+    for (int i = 0; i < 3; ++i) parts.Render(*w), full.Render(*w);
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"a figure moves a little", [&] { king->transform.localPosition.x += 0.05f; }},
+        {"a figure grows (breathing)", [&] { king->GetComponent<SpriteRenderer>()->size.y = 1.25f; }},
+        {"a figure turns", [&] { guard->transform.localEulerAngles.z = 20.0f; }},
+        {"two figures change at once, far apart",
+         [&] {
+             king->transform.localPosition.y += 0.05f;
+             guard->transform.localEulerAngles.z = -10.0f;
+         }},
+        {"a figure fades", [&] { guard->GetComponent<SpriteRenderer>()->color.a = 0.5f; }},
+        {"a number changes", [&] { label->text = "12"; }},
+        {"the backdrop changes", [&] { hill->transform.localPosition.x = 0.3f; }},
+        {"a figure leaves", [&] { king->SetActive(false); }},
+    };
+    const long long whole = 270LL * 480;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        w->Step();
+        parts.Render(*w);
+        full.Render(*w);
+        ASSERT_TRUE(parts.renderer().lastFrame().drawn);
+        EXPECT_LT(parts.renderer().lastFrame().pixels() * 4, whole);
+        int differ = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 270; ++x) {
+                SdlOffscreen::Rgba a = parts.PixelAt(x, y), b = full.PixelAt(x, y);
+                differ += a.r != b.r || a.g != b.g || a.b != b.b;
+            }
+        EXPECT_EQ(differ, 0);
+    }
 }
