@@ -6,15 +6,7 @@
 #include <stdexcept>
 
 #include "TovrenSdk/Core/Pref/RemotePref.h"
-#include "TovrenSdk/Events.h"
-#include "TovrenSdk/message/CSFetchRank.h"
-#include "TovrenSdk/message/CSGameSession.h"
-#include "TovrenSdk/message/CSInitSession.h"
-#include "TovrenSdk/message/CSLeaderBoard.h"
-#include "TovrenSdk/message/CSMyRank.h"
-#include "TovrenSdk/message/CSRangeBoard.h"
-#include "TovrenSdk/message/CSUpdateProperty.h"
-#include "TovrenSdk/message/CSUserInfo.h"
+#include "TovrenSdk/message/Records.h"
 #include "platform/Debug.h"
 #include "platform/FileUtil.h"
 #include "platform/World.h"
@@ -64,8 +56,8 @@ std::size_t SizeSetting(const char* name, std::size_t fallback) {
 // Records that report to the server outlive the run; queries are answered to whoever asked, who
 // is gone after a restart.
 bool OutlivesTheRun(const std::string& eventName) {
-    return eventName == Events::LOG || eventName == Events::GAME_SESSION ||
-           eventName == Events::UPDATE_PROPERTY;
+    return eventName == CSLog::eventIO.Name || eventName == CSGameSession::eventIO.Name ||
+           eventName == CSUpdateProperty::eventIO.Name;
 }
 
 KeyValues Concat(KeyValues head, const KeyValues& tail) {
@@ -279,7 +271,7 @@ void ServerLogger::SendGameSession() {
     record.actions = sessionActions;
     record.sessionTime = sessionTime;
     record.launchCount = RemotePref::Instance().LaunchCount;
-    SendInSession(Events::GAME_SESSION, nlohmann::ordered_json(record));
+    SendInSession(CSGameSession::eventIO.Name, nlohmann::ordered_json(record));
 }
 
 void ServerLogger::OnGameSession(const SCGameSession& record) {
@@ -298,12 +290,12 @@ void ServerLogger::AddGameSession(const std::vector<int32_t>& actions) {
 void ServerLogger::Log(const std::string& eventName, const KeyValues& parameters) {
     if (parameters.empty() || parameters.size() % 2 != 0 || !socketManager)
         return;
-    StringMap map = PairsAsText(parameters, "ServerLogger.Log(\"" + eventName + "\")");
+    CSLog map{PairsAsText(parameters, "ServerLogger.Log(\"" + eventName + "\")")};
     if (map.find("event") != map.end())
         throw std::invalid_argument("ServerLogger.Log(\"" + eventName +
                                     "\"): \"event\" is reserved for the name");
     map.emplace("event", eventName);
-    SendInSession(Events::LOG, nlohmann::ordered_json(map));
+    SendInSession(CSLog::eventIO.Name, nlohmann::ordered_json(map));
 }
 
 void ServerLogger::LogAdRevenue(const std::string& source, double revenue, const std::string& currencyCode,
@@ -341,7 +333,7 @@ void ServerLogger::UpdateProperty(const std::optional<std::vector<std::string>>&
     CSUpdateProperty record;
     record.keyValues = PairsAsText(keyValues, "ServerLogger.UpdateProperty");
     record.properties = properties;
-    SendInSession(Events::UPDATE_PROPERTY, nlohmann::ordered_json(record));
+    SendInSession(CSUpdateProperty::eventIO.Name, nlohmann::ordered_json(record));
 }
 
 void ServerLogger::GetLeaderBoard(int leaderBoardId, int from, int to,
@@ -351,9 +343,8 @@ void ServerLogger::GetLeaderBoard(int leaderBoardId, int from, int to,
 
 void ServerLogger::GetLeaderBoard(int leaderBoardId, int from, int to,
                                   const std::vector<std::string>& properties, LeaderBoardCallback onReply) {
-    SendQuery(Events::LEADER_BOARD,
-              CSLeaderBoard{.leaderBoardId = leaderBoardId, .from = from, .to = to, .properties = properties},
-              pendingLeaderBoard_, leaderBoardId, std::move(onReply));
+    SendQuery(CSLeaderBoard{.leaderBoardId = leaderBoardId, .from = from, .to = to, .properties = properties},
+              leaderBoardId, std::move(onReply));
 }
 
 void ServerLogger::GetMyRank(int leaderBoardId, int above, int below,
@@ -364,9 +355,8 @@ void ServerLogger::GetMyRank(int leaderBoardId, int above, int below,
 void ServerLogger::GetMyRank(int leaderBoardId, int above, int below,
                              const std::vector<std::string>& properties, MyRankCallback onReply) {
     SendQuery(
-        Events::MY_RANK,
         CSMyRank{.leaderBoardId = leaderBoardId, .above = above, .below = below, .properties = properties},
-        pendingMyRank_, leaderBoardId, std::move(onReply));
+        leaderBoardId, std::move(onReply));
 }
 
 void ServerLogger::GetUserInfo(const std::optional<std::string>& userId,
@@ -376,12 +366,11 @@ void ServerLogger::GetUserInfo(const std::optional<std::string>& userId,
 
 void ServerLogger::GetUserInfo(const std::optional<std::string>& userId,
                                const std::vector<std::string>& properties, UserInfoCallback onReply) {
-    SendQuery(Events::USER_INFO, CSUserInfo{.userId = userId, .properties = properties}, pendingUserInfo_,
-              std::nullopt, std::move(onReply));
+    SendQuery(CSUserInfo{.userId = userId, .properties = properties}, std::nullopt, std::move(onReply));
 }
 
 void ServerLogger::FetchRank(int leaderBoardId, const std::optional<std::string>& userId) {
-    SendInSession(Events::FETCH_RANK,
+    SendInSession(CSFetchRank::eventIO.Name,
                   nlohmann::ordered_json(CSFetchRank{.leaderBoardId = leaderBoardId, .userId = userId}));
 }
 
@@ -396,7 +385,7 @@ void ServerLogger::GetRangeBoard(int leaderBoardId, double startScore, bool star
                               .offset = offset,
                               .count = count,
                               .properties = properties};
-    SendInSession(Events::RANGE_BOARD, nlohmann::ordered_json(record));
+    SendInSession(CSRangeBoard::eventIO.Name, nlohmann::ordered_json(record));
 }
 
 template <class R, class Callback>
@@ -412,9 +401,10 @@ std::function<void()> ServerLogger::Track(std::deque<Pending<R>>& pending, std::
     };
 }
 
-template <class Record, class R, class Callback>
-void ServerLogger::SendQuery(const std::string& eventName, const Record& record,
-                             std::deque<Pending<R>>& pending, std::optional<int> board, Callback onReply) {
+template <class Record, class Callback>
+void ServerLogger::SendQuery(const Record& record, std::optional<int> board, Callback onReply) {
+    const std::string eventName = Record::eventIO.Name;
+    auto& pending = PendingFor<typename message::ReplyOf<Record>>();
     if (!socketManager) {
         if (onReply)
             onReply(nullptr);
@@ -440,7 +430,7 @@ void ServerLogger::SendQuery(const std::string& eventName, const Record& record,
 }
 
 std::size_t ServerLogger::PendingQueries() const {
-    return pendingUserInfo_.size() + pendingLeaderBoard_.size() + pendingMyRank_.size();
+    return std::apply([](const auto&... queue) { return (queue.size() + ...); }, pending_);
 }
 
 // ---- replies -----------------------------------------------------------------------------
@@ -472,12 +462,12 @@ void ServerLogger::Answer(std::deque<Pending<R>>& pending, const R* record, std:
 
 void ServerLogger::ReceiveLeaderBoard(const SCLeaderBoard& record) {
     Announce("ReceiveLeaderBoard", OnLeaderBoard, record);
-    Answer(pendingLeaderBoard_, &record, record.leaderBoardId);
+    Answer(PendingFor<SCLeaderBoard>(), &record, record.leaderBoardId);
 }
 
 void ServerLogger::ReceiveMyRank(const SCMyRank& record) {
     Announce("ReceiveMyRank", OnMyRank, record);
-    Answer(pendingMyRank_, &record, record.leaderBoardId);
+    Answer(PendingFor<SCMyRank>(), &record, record.leaderBoardId);
 }
 
 void ServerLogger::ReceiveRankNotify(const SCRankNotify& record) {
@@ -494,7 +484,7 @@ void ServerLogger::ReceiveRangeBoard(const SCRangeBoard& record) {
 
 void ServerLogger::ReceiveUserInfo(const SCUserInfo& record) {
     Announce("ReceiveUserInfo", OnUserInfo, record);
-    Answer(pendingUserInfo_, &record, std::nullopt);
+    Answer(PendingFor<SCUserInfo>(), &record, std::nullopt);
 }
 
 void ServerLogger::OnServerError(const SCServerError& record) {
@@ -503,12 +493,16 @@ void ServerLogger::OnServerError(const SCServerError& record) {
                       " " + record.message.value_or(""));
     // The server handles one connection's records in order, so the dropped request is the
     // oldest one of its kind still waiting.
-    if (event == Events::LEADER_BOARD)
-        Answer<SCLeaderBoard>(pendingLeaderBoard_, nullptr, std::nullopt);
-    else if (event == Events::MY_RANK)
-        Answer<SCMyRank>(pendingMyRank_, nullptr, std::nullopt);
-    else if (event == Events::USER_INFO)
-        Answer<SCUserInfo>(pendingUserInfo_, nullptr, std::nullopt);
+    std::apply(
+        [&](auto... query) {
+            auto answer = [&]<class Q>(Q) {
+                using Reply = typename Q::ReplyRecord;
+                if (event == Q::RequestRecord::eventIO.Name)
+                    Answer<Reply>(PendingFor<Reply>(), nullptr, std::nullopt);
+            };
+            (answer(query), ...);
+        },
+        message::Queries{});
 }
 
 void ServerLogger::FailSentQueries() {
@@ -528,9 +522,7 @@ void ServerLogger::FailSentQueries() {
             if (entry.reply)
                 entry.reply(nullptr);
     };
-    fail(pendingUserInfo_);
-    fail(pendingLeaderBoard_);
-    fail(pendingMyRank_);
+    std::apply([&](auto&... queue) { (fail(queue), ...); }, pending_);
 }
 
 }  // namespace Tovren

@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "TovrenSdk/GameServerClient.h"
@@ -32,15 +33,7 @@
 #include "TovrenSdk/KeyValues.h"
 #include "TovrenSdk/SocketConnection.h"
 #include "TovrenSdk/WaitingRecords.h"
-#include "TovrenSdk/message/SCGameSession.h"
-#include "TovrenSdk/message/SCInitSession.h"
-#include "TovrenSdk/message/SCLeaderBoard.h"
-#include "TovrenSdk/message/SCMyRank.h"
-#include "TovrenSdk/message/SCRangeBoard.h"
-#include "TovrenSdk/message/SCRankNotify.h"
-#include "TovrenSdk/message/SCServerError.h"
-#include "TovrenSdk/message/SCUpdateRank.h"
-#include "TovrenSdk/message/SCUserInfo.h"
+#include "TovrenSdk/message/Records.h"
 #include "platform/ui/UI.h"
 
 namespace Tovren {
@@ -190,9 +183,8 @@ private:
     std::function<void()> Track(std::deque<Pending<R>>& pending, std::optional<int> board, Callback reply);
     // Sends a query whose reply goes to `onReply` (answered with none at once when there is no
     // connection to ask).
-    template <class Record, class R, class Callback>
-    void SendQuery(const std::string& eventName, const Record& record, std::deque<Pending<R>>& pending,
-                   std::optional<int> board, Callback onReply);
+    template <class Record, class Callback>
+    void SendQuery(const Record& record, std::optional<int> board, Callback onReply);
     template <class R>
     static void Answer(std::deque<Pending<R>>& pending, const R* record, std::optional<int> board);
 
@@ -204,9 +196,18 @@ private:
     WaitingRecords waiting_;
     float drainTokens_ = 0;
     float lastSaved_ = 0;  // unscaled time the file last caught up with a drain
-    std::deque<Pending<message::SCUserInfo>> pendingUserInfo_;
-    std::deque<Pending<message::SCLeaderBoard>> pendingLeaderBoard_;
-    std::deque<Pending<message::SCMyRank>> pendingMyRank_;
+    // One queue of waiting requests per query kind (message::Queries).
+    template <class Q>
+    struct QueuesOf;
+    template <class... Q>
+    struct QueuesOf<std::tuple<Q...>> {
+        using type = std::tuple<std::deque<Pending<typename Q::ReplyRecord>>...>;
+    };
+    typename QueuesOf<message::Queries>::type pending_;
+    template <class R>
+    std::deque<Pending<R>>& PendingFor() {
+        return std::get<std::deque<Pending<R>>>(pending_);
+    }
 };
 
 HandlerTable EventHandlers(ServerLogger& logger);

@@ -43,20 +43,4 @@ std::string UserInfo::GetProperty(const std::string& key, const std::string& def
     return text ? *text : def;
 }
 
-void to_json(nlohmann::ordered_json& j, const UserInfo& r) {
-    j = nlohmann::ordered_json::object();
-    record::Put(j, "id", r.id);
-    record::Put(j, "rank", r.rank);
-    record::Put(j, "country", r.country);
-    record::Put(j, "properties", r.properties);
-}
-
-void from_json(const nlohmann::json& j, UserInfo& r) {
-    record::RequireObject(j, "UserInfo");
-    record::Get(j, "UserInfo", "id", r.id);
-    record::Get(j, "UserInfo", "rank", r.rank);
-    record::Get(j, "UserInfo", "country", r.country);
-    record::Get(j, "UserInfo", "properties", r.properties);
-}
-
 }  // namespace com::tovren::sdk::message

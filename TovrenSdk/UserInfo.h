@@ -30,11 +30,10 @@ struct UserInfo {
 
     bool operator==(const UserInfo&) const = default;
 
+    TOVREN_RECORD(UserInfo, id, rank, country, properties)
+
 private:
     const std::string* Find(const std::string& key) const;
 };
-
-void to_json(nlohmann::ordered_json& j, const UserInfo& r);
-void from_json(const nlohmann::json& j, UserInfo& r);
 
 }  // namespace com::tovren::sdk::message

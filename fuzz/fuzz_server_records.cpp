@@ -3,15 +3,7 @@
 // (which the connection logs); nothing else may come out.
 #include <stdexcept>
 
-#include "TovrenSdk/message/SCGameSession.h"
-#include "TovrenSdk/message/SCInitSession.h"
-#include "TovrenSdk/message/SCLeaderBoard.h"
-#include "TovrenSdk/message/SCMyRank.h"
-#include "TovrenSdk/message/SCRangeBoard.h"
-#include "TovrenSdk/message/SCRankNotify.h"
-#include "TovrenSdk/message/SCServerError.h"
-#include "TovrenSdk/message/SCUpdateRank.h"
-#include "TovrenSdk/message/SCUserInfo.h"
+#include "TovrenSdk/message/Records.h"
 #include "fuzz/FuzzTarget.h"
 #include "platform/net/SocketIoPacket.h"
 
@@ -39,15 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!packet || packet->data.is_discarded() || !packet->data.is_array())
         return 0;
     for (const auto& arg : packet->data) {
-        ReadAs<SCInitSession>(arg);
-        ReadAs<SCGameSession>(arg);
-        ReadAs<SCLeaderBoard>(arg);
-        ReadAs<SCMyRank>(arg);
-        ReadAs<SCRangeBoard>(arg);
-        ReadAs<SCRankNotify>(arg);
-        ReadAs<SCServerError>(arg);
-        ReadAs<SCUpdateRank>(arg);
-        ReadAs<SCUserInfo>(arg);
+        ServerRecords::ForEach([&]<class R>() { ReadAs<R>(arg); });
     }
     return 0;
 }

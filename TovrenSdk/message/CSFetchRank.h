@@ -20,9 +20,8 @@ struct CSFetchRank {
     std::optional<std::string> userId;
 
     bool operator==(const CSFetchRank&) const = default;
-};
 
-void to_json(nlohmann::ordered_json& j, const CSFetchRank& r);
-void from_json(const nlohmann::json& j, CSFetchRank& r);
+    TOVREN_RECORD(CSFetchRank, leaderBoardId, userId)
+};
 
 }  // namespace com::tovren::sdk::message

@@ -22,9 +22,8 @@ struct CSGameSession {
     std::optional<std::vector<int32_t>> actions;
 
     bool operator==(const CSGameSession&) const = default;
-};
 
-void to_json(nlohmann::ordered_json& j, const CSGameSession& r);
-void from_json(const nlohmann::json& j, CSGameSession& r);
+    TOVREN_RECORD(CSGameSession, sessionTime, launchCount, sessionId, actions)
+};
 
 }  // namespace com::tovren::sdk::message

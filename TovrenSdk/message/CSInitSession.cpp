@@ -41,32 +41,4 @@ std::string LocalTimeZoneName() {
 
 CSInitSession::CSInitSession() : timeZone(LocalTimeZoneName()), packageName(Application::identifier()) {}
 
-void to_json(nlohmann::ordered_json& j, const CSInitSession& r) {
-    j = nlohmann::ordered_json::object();
-    record::Put(j, "accessToken", r.accessToken);
-    record::Put(j, "platform", r.platform);
-    record::Put(j, "version", r.version);
-    record::Put(j, "timeZone", r.timeZone);
-    record::Put(j, "advertId", r.advertId);
-    record::Put(j, "remoteConfigId", r.remoteConfigId);
-    record::Put(j, "launchCount", r.launchCount);
-    record::Put(j, "packageName", r.packageName);
-    record::Put(j, "appId", r.appId);
-    record::Put(j, "properties", r.properties);
-}
-
-void from_json(const nlohmann::json& j, CSInitSession& r) {
-    record::RequireObject(j, "CSInitSession");
-    record::Get(j, "CSInitSession", "accessToken", r.accessToken);
-    record::Get(j, "CSInitSession", "platform", r.platform);
-    record::Get(j, "CSInitSession", "version", r.version);
-    record::Get(j, "CSInitSession", "timeZone", r.timeZone);
-    record::Get(j, "CSInitSession", "advertId", r.advertId);
-    record::Get(j, "CSInitSession", "remoteConfigId", r.remoteConfigId);
-    record::Get(j, "CSInitSession", "launchCount", r.launchCount);
-    record::Get(j, "CSInitSession", "packageName", r.packageName);
-    record::Get(j, "CSInitSession", "appId", r.appId);
-    record::Get(j, "CSInitSession", "properties", r.properties);
-}
-
 }  // namespace com::tovren::sdk::message

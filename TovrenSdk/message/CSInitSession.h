@@ -32,9 +32,9 @@ struct CSInitSession {
     std::optional<std::vector<std::string>> properties;
 
     bool operator==(const CSInitSession&) const = default;
-};
 
-void to_json(nlohmann::ordered_json& j, const CSInitSession& r);
-void from_json(const nlohmann::json& j, CSInitSession& r);
+    TOVREN_RECORD(CSInitSession, accessToken, platform, version, timeZone, advertId, remoteConfigId,
+                  launchCount, packageName, appId, properties)
+};
 
 }  // namespace com::tovren::sdk::message

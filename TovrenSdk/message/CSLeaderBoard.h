@@ -22,9 +22,8 @@ struct CSLeaderBoard {
     std::optional<std::vector<std::string>> properties;
 
     bool operator==(const CSLeaderBoard&) const = default;
-};
 
-void to_json(nlohmann::ordered_json& j, const CSLeaderBoard& r);
-void from_json(const nlohmann::json& j, CSLeaderBoard& r);
+    TOVREN_RECORD(CSLeaderBoard, leaderBoardId, from, to, properties)
+};
 
 }  // namespace com::tovren::sdk::message

@@ -22,9 +22,8 @@ struct CSMyRank {
     std::optional<std::vector<std::string>> properties;
 
     bool operator==(const CSMyRank&) const = default;
-};
 
-void to_json(nlohmann::ordered_json& j, const CSMyRank& r);
-void from_json(const nlohmann::json& j, CSMyRank& r);
+    TOVREN_RECORD(CSMyRank, leaderBoardId, above, below, properties)
+};
 
 }  // namespace com::tovren::sdk::message

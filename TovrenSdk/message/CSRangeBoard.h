@@ -26,9 +26,9 @@ struct CSRangeBoard {
     std::optional<std::vector<std::string>> properties;
 
     bool operator==(const CSRangeBoard&) const = default;
-};
 
-void to_json(nlohmann::ordered_json& j, const CSRangeBoard& r);
-void from_json(const nlohmann::json& j, CSRangeBoard& r);
+    TOVREN_RECORD(CSRangeBoard, leaderBoardId, startScore, startScoreInclusive, endScore, endScoreInclusive,
+                  offset, count, properties)
+};
 
 }  // namespace com::tovren::sdk::message

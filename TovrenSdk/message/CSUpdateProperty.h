@@ -20,9 +20,8 @@ struct CSUpdateProperty {
     std::optional<std::vector<std::string>> properties;
 
     bool operator==(const CSUpdateProperty&) const = default;
-};
 
-void to_json(nlohmann::ordered_json& j, const CSUpdateProperty& r);
-void from_json(const nlohmann::json& j, CSUpdateProperty& r);
+    TOVREN_RECORD(CSUpdateProperty, keyValues, properties)
+};
 
 }  // namespace com::tovren::sdk::message

@@ -20,9 +20,8 @@ struct CSUserInfo {
     std::optional<std::vector<std::string>> properties;
 
     bool operator==(const CSUserInfo&) const = default;
-};
 
-void to_json(nlohmann::ordered_json& j, const CSUserInfo& r);
-void from_json(const nlohmann::json& j, CSUserInfo& r);
+    TOVREN_RECORD(CSUserInfo, userId, properties)
+};
 
 }  // namespace com::tovren::sdk::message

@@ -202,7 +202,37 @@ inline void RequireObject(const nlohmann::json& j, const char* record) {
                                     std::string(j.type_name()));
 }
 
+// Both directions of a record declared with TOVREN_RECORD, from its one field list.
+template <class R>
+void WriteFields(nlohmann::ordered_json& j, const R& r) {
+    j = nlohmann::ordered_json::object();
+    R::Fields(r, [&j](const char* key, const auto& value) { Put(j, key, value); });
+}
+template <class R>
+void ReadFields(const nlohmann::json& j, R& r) {
+    RequireObject(j, R::recordName);
+    R::Fields(r, [&j](const char* key, auto& value) { Get(j, R::recordName, key, value); });
+}
+
 }  // namespace record
+
+// Declares a record's fields once, inside the struct after the members: the list gives the JSON
+// keys and their order, and both JSON directions, the contract check against the server's
+// schemas and the sample values all walk it through Fields(record, visit), which calls
+// visit("key", record.key) for each field in turn.
+#define TOVREN_RECORD_FIELD(field) visit(#field, r.field);
+#define TOVREN_RECORD(Type, ...)                                                    \
+    static constexpr const char* recordName = #Type;                                \
+    template <class Self, class Visit>                                              \
+    static void Fields(Self& r, Visit&& visit) {                                    \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(TOVREN_RECORD_FIELD, __VA_ARGS__)) \
+    }                                                                               \
+    friend void to_json(nlohmann::ordered_json& j, const Type& r) {                 \
+        record::WriteFields(j, r);                                                  \
+    }                                                                               \
+    friend void from_json(const nlohmann::json& j, Type& r) {                       \
+        record::ReadFields(j, r);                                                   \
+    }
 
 // The compact JSON text of any record.
 template <class R>

@@ -19,9 +19,8 @@ struct SCGameSession {
     std::optional<std::string> id;
 
     bool operator==(const SCGameSession&) const = default;
-};
 
-void to_json(nlohmann::ordered_json& j, const SCGameSession& r);
-void from_json(const nlohmann::json& j, SCGameSession& r);
+    TOVREN_RECORD(SCGameSession, id)
+};
 
 }  // namespace com::tovren::sdk::message

@@ -21,9 +21,8 @@ struct SCInitSession {
     std::optional<UserInfo> userInfo;
 
     bool operator==(const SCInitSession&) const = default;
-};
 
-void to_json(nlohmann::ordered_json& j, const SCInitSession& r);
-void from_json(const nlohmann::json& j, SCInitSession& r);
+    TOVREN_RECORD(SCInitSession, accessToken, userInfo)
+};
 
 }  // namespace com::tovren::sdk::message

@@ -21,9 +21,8 @@ struct SCLeaderBoard {
     int32_t leaderBoardId = 0;
 
     bool operator==(const SCLeaderBoard&) const = default;
-};
 
-void to_json(nlohmann::ordered_json& j, const SCLeaderBoard& r);
-void from_json(const nlohmann::json& j, SCLeaderBoard& r);
+    TOVREN_RECORD(SCLeaderBoard, userInfos, leaderBoardId)
+};
 
 }  // namespace com::tovren::sdk::message

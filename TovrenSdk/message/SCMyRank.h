@@ -21,9 +21,8 @@ struct SCMyRank {
     int32_t leaderBoardId = 0;
 
     bool operator==(const SCMyRank&) const = default;
-};
 
-void to_json(nlohmann::ordered_json& j, const SCMyRank& r);
-void from_json(const nlohmann::json& j, SCMyRank& r);
+    TOVREN_RECORD(SCMyRank, userInfos, leaderBoardId)
+};
 
 }  // namespace com::tovren::sdk::message

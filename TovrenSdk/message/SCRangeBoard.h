@@ -23,9 +23,8 @@ struct SCRangeBoard {
     int32_t count = 0;
 
     bool operator==(const SCRangeBoard&) const = default;
-};
 
-void to_json(nlohmann::ordered_json& j, const SCRangeBoard& r);
-void from_json(const nlohmann::json& j, SCRangeBoard& r);
+    TOVREN_RECORD(SCRangeBoard, userInfos, leaderBoardId, offset, count)
+};
 
 }  // namespace com::tovren::sdk::message

@@ -27,9 +27,9 @@ struct SCRankNotify {
     int32_t leaderBoardId = 0;
 
     bool operator==(const SCRankNotify&) const = default;
-};
 
-void to_json(nlohmann::ordered_json& j, const SCRankNotify& r);
-void from_json(const nlohmann::json& j, SCRankNotify& r);
+    TOVREN_RECORD(SCRankNotify, rankBelowFrom, rankBelowTo, below, above, rankAboveFrom, rankAboveTo,
+                  leaderBoardId)
+};
 
 }  // namespace com::tovren::sdk::message

@@ -21,9 +21,8 @@ struct SCServerError {
     std::optional<std::string> message;
 
     bool operator==(const SCServerError&) const = default;
-};
 
-void to_json(nlohmann::ordered_json& j, const SCServerError& r);
-void from_json(const nlohmann::json& j, SCServerError& r);
+    TOVREN_RECORD(SCServerError, event, error, message)
+};
 
 }  // namespace com::tovren::sdk::message

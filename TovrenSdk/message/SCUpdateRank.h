@@ -22,9 +22,8 @@ struct SCUpdateRank {
     int32_t leaderBoardId = 0;
 
     bool operator==(const SCUpdateRank&) const = default;
-};
 
-void to_json(nlohmann::ordered_json& j, const SCUpdateRank& r);
-void from_json(const nlohmann::json& j, SCUpdateRank& r);
+    TOVREN_RECORD(SCUpdateRank, id, rank, total, leaderBoardId)
+};
 
 }  // namespace com::tovren::sdk::message

@@ -21,9 +21,8 @@ struct SCUserInfo {
     std::optional<std::string> userId;
 
     bool operator==(const SCUserInfo&) const = default;
-};
 
-void to_json(nlohmann::ordered_json& j, const SCUserInfo& r);
-void from_json(const nlohmann::json& j, SCUserInfo& r);
+    TOVREN_RECORD(SCUserInfo, userInfo, userId)
+};
 
 }  // namespace com::tovren::sdk::message

@@ -30,6 +30,8 @@
 //                          N acked "echo" round trips, then M one-way "log" emits closed by one
 //                          acked "count"; prints {"rtt_p50_us","rtt_p99_us","burst_msgs_per_s"}.
 //                          Exit 3 when the server does not answer or counted another number.
+//     tovren protocol records | tovren protocol read FILE
+//                          the client's records for the contract check (see Protocol.h)
 
 #include <chrono>
 #include <cstdio>
@@ -41,12 +43,12 @@
 
 #include "TovrenSdk/Core/Pref/EncryptUtils.h"
 #include "TovrenSdk/Core/Pref/RemotePref.h"
-#include "TovrenSdk/Events.h"
 #include "TovrenSdk/RemoteConfig.h"
 #include "TovrenSdk/ServerLogger.h"
 #include "TovrenSdk/TovrenConfig.h"
 #include "app/OptionValue.h"
 #include "app/tovren/Bench.h"
+#include "app/tovren/Protocol.h"
 #include "content/AppStart.h"
 #include "platform/DataFolderLock.h"
 #include "platform/FileUtil.h"
@@ -67,12 +69,14 @@ int Usage() {
            "       tovren client --url URL [--seconds S] [--data-dir DIR] [--app-version V] [--app-id N]\n"
            "                     [--property KEY=VALUE]... [--top BOARD[:ROWS]]... [--my-rank BOARD]...\n"
            "       tovren bench --url URL [--n N] [--burst M]\n"
+           "       tovren protocol records | tovren protocol read FILE\n"
            "  config FILE    print the SDK configuration built from a tovren-service file as JSON\n"
            "  remote-config  print what the game reads from remote-configuration answers\n"
            "  encrypt TEXT   encrypt a text the way preference values are stored\n"
            "  decrypt CIPHER decrypt a stored preference value\n"
            "  client         run the game-server client headless, printing its events as JSON lines\n"
-           "  bench          round-trip and burst figures of the client against an echo server\n";
+           "  bench          round-trip and burst figures of the client against an echo server\n"
+           "  protocol       the client's records, for the contract check against the server's schemas\n";
     return 1;
 }
 
@@ -217,15 +221,12 @@ int Client(int argc, char** argv) {
     bool answered = false;
     int waitingQueries = 0;
     world.Step();  // Start: the connection opens
-    const char* received[] = {
-        Tovren::Events::INIT_SESSION, Tovren::Events::GAME_SESSION, Tovren::Events::LEADER_BOARD,
-        Tovren::Events::MY_RANK,      Tovren::Events::RANK_NOTIFY,  Tovren::Events::UPDATE_RANK,
-        Tovren::Events::RANGE_BOARD,  Tovren::Events::USER_INFO,    Tovren::ServerLogger::ServerErrorEvent};
-    for (const char* event : received) {
+    com::tovren::sdk::message::ServerRecords::ForEach([&]<class R>() {
+        const char* event = R::eventIO.Name;
         logger->SocketManager()->On(event, [event](const nlohmann::json& args) {
             PrintEvent("in", event, OrderedJson::From(args.is_array() && args.size() == 1 ? args[0] : args));
         });
-    }
+    });
     // Bound again after the printers, so that a reply is printed before what it sets off.
     logger->UnRegister(logger);
     logger->Register(logger);
@@ -339,6 +340,8 @@ int main(int argc, char** argv) {
         return Client(argc, argv);
     if (command == "bench")
         return Bench(argc, argv);
+    if (command == "protocol")
+        return ProtocolCommand(argc, argv);
     if (command == "--help" || command == "-h" || command == "help") {
         Usage();
         return 0;

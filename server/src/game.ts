@@ -1,5 +1,6 @@
 import crypto from 'node:crypto';
 import type { Server, Socket } from 'socket.io';
+import type { z } from 'zod';
 import { guardAttachments, hasBinary } from './attachments';
 import { DropSummary } from './drops';
 import { AddressRule, addressRule, clientAddress } from './address';
@@ -11,7 +12,8 @@ import {
   ClientEvent,
   Events,
   Incoming,
-  Schemas,
+  Outgoing,
+  ServerEvent,
   UserInfo,
   describeIssues,
   makeSchemas,
@@ -38,17 +40,17 @@ type PlayerBuckets = Record<PlayerKind, TokenBucket>;
 /** How often a node settles its players' spending with the other nodes through the store. */
 const RATE_SHARE_MS = 1000;
 
-const EVENT_KIND: Record<ClientEvent, Kind> = {
-  [Events.INIT_SESSION]: 'session',
-  [Events.LOG]: 'write',
-  [Events.GAME_SESSION]: 'write',
-  [Events.UPDATE_PROPERTY]: 'write',
-  [Events.LEADER_BOARD]: 'query',
-  [Events.MY_RANK]: 'query',
-  [Events.FETCH_RANK]: 'query',
-  [Events.RANGE_BOARD]: 'query',
-  [Events.USER_INFO]: 'query',
-};
+/**
+ * What the server does with one event: the bucket it counts against, the schema it must pass and
+ * the handler that answers it. The table is typed over every client event, so an event with a
+ * schema and no handler (or the other way round) does not compile.
+ */
+interface Route<E extends ClientEvent> {
+  kind: Kind;
+  schema: z.ZodType<Incoming<E>>;
+  handle: (socket: Socket, state: SocketState, record: Incoming<E>) => Promise<void>;
+}
+type Routes = { [E in ClientEvent]: Route<E> };
 
 /** Decimal scores as a player property carries them; bounded so that doubles stay exact enough. */
 const SCORE_PATTERN = /^-?(0|[1-9]\d{0,14})(\.\d{1,6})?$/;
@@ -128,7 +130,7 @@ export class Game {
   private readonly storage: Storage;
   private readonly log: Logger;
   private readonly now: () => number;
-  private readonly schemas: Schemas;
+  private readonly routes: Routes;
   private readonly boards = new Map<number, BoardConfig>();
   private readonly boardsByProperty = new Map<string, BoardConfig[]>();
   private readonly publicProps: Set<string>;
@@ -156,7 +158,54 @@ export class Game {
     this.storage = opts.storage;
     this.log = opts.log;
     this.now = opts.clock;
-    this.schemas = makeSchemas(this.cfg);
+    const s = makeSchemas(this.cfg);
+    this.routes = {
+      [Events.INIT_SESSION]: {
+        kind: 'session',
+        schema: s[Events.INIT_SESSION],
+        handle: (socket, state, r) => this.initSession(socket, state, r),
+      },
+      [Events.LOG]: {
+        kind: 'write',
+        schema: s[Events.LOG],
+        handle: (_socket, state, r) => this.appendLog(state, r),
+      },
+      [Events.GAME_SESSION]: {
+        kind: 'write',
+        schema: s[Events.GAME_SESSION],
+        handle: (socket, state, r) => this.gameSession(socket, state, r),
+      },
+      [Events.UPDATE_PROPERTY]: {
+        kind: 'write',
+        schema: s[Events.UPDATE_PROPERTY],
+        handle: (_socket, state, r) => this.updateProperty(state, r),
+      },
+      [Events.LEADER_BOARD]: {
+        kind: 'query',
+        schema: s[Events.LEADER_BOARD],
+        handle: (socket, state, r) => this.leaderBoard(socket, state, r),
+      },
+      [Events.MY_RANK]: {
+        kind: 'query',
+        schema: s[Events.MY_RANK],
+        handle: (socket, state, r) => this.myRank(socket, state, r),
+      },
+      [Events.FETCH_RANK]: {
+        kind: 'query',
+        schema: s[Events.FETCH_RANK],
+        handle: (socket, state, r) => this.fetchRank(socket, state, r),
+      },
+      [Events.RANGE_BOARD]: {
+        kind: 'query',
+        schema: s[Events.RANGE_BOARD],
+        handle: (socket, state, r) => this.rangeBoard(socket, state, r),
+      },
+      [Events.USER_INFO]: {
+        kind: 'query',
+        schema: s[Events.USER_INFO],
+        handle: (socket, state, r) => this.userInfo(socket, state, r),
+      },
+    };
     const rl = this.cfg.rateLimits;
     // Per player, not per socket: a player on fifty sockets gets what one socket would.
     this.playerBuckets = new BucketMap((now) => ({
@@ -327,12 +376,12 @@ export class Game {
   }
 
   private dispatch(socket: Socket, state: SocketState, event: unknown, args: unknown[]): void {
-    if (typeof event !== 'string' || !Object.hasOwn(EVENT_KIND, event)) {
+    if (typeof event !== 'string' || !Object.hasOwn(this.routes, event)) {
       this.drop(socket, state, String(event).slice(0, 40), 'unknown_event', 'no such event');
       return;
     }
     const name = event as ClientEvent;
-    const kind = EVENT_KIND[name];
+    const kind = this.routes[name].kind;
     const now = Date.now();
     // Looked up each time rather than kept: a socket holding on to buckets the map has let go of
     // would have a second allowance of its own.
@@ -413,40 +462,31 @@ export class Game {
     }
   }
 
-  private reply(socket: Socket, event: string, record: unknown): void {
+  private reply<E extends ServerEvent>(socket: Socket, event: E, record: Outgoing<E>): void {
     if (socket.connected) socket.emit(event, record);
   }
 
-  private async handle(socket: Socket, state: SocketState, event: ClientEvent, payload: unknown) {
+  /** Sends to every socket of a player. */
+  private tell<E extends ServerEvent>(io: Server, userId: string, event: E, record: Outgoing<E>) {
+    io.to(roomOf(userId)).emit(event, record);
+  }
+
+  private async handle<E extends ClientEvent>(
+    socket: Socket,
+    state: SocketState,
+    event: E,
+    payload: unknown,
+  ) {
     if (event !== Events.INIT_SESSION && state.userId === null) {
       throw new Rejection('not_authenticated', 'no completed "init_session" on this socket');
     }
     // Every record is JSON; binary would slip through schemas that only ask for an object.
     if (hasBinary(payload)) throw new Rejection('invalid_record', 'binary data is not accepted');
     if (hasProtoKey(payload)) throw new Rejection('invalid_record', 'reserved key "__proto__"');
-    const parsed = this.schemas[event].safeParse(payload);
+    const route: Route<E> = this.routes[event];
+    const parsed = route.schema.safeParse(payload);
     if (!parsed.success) throw new Rejection('invalid_record', describeIssues(parsed.error));
-    const data = parsed.data;
-    switch (event) {
-      case Events.INIT_SESSION:
-        return this.initSession(socket, state, data as Incoming<'init_session'>);
-      case Events.LOG:
-        return this.appendLog(state, data as Incoming<'log'>);
-      case Events.GAME_SESSION:
-        return this.gameSession(socket, state, data as Incoming<'game_session'>);
-      case Events.UPDATE_PROPERTY:
-        return this.updateProperty(state, data as Incoming<'update_property'>);
-      case Events.LEADER_BOARD:
-        return this.leaderBoard(socket, state, data as Incoming<'leader_board'>);
-      case Events.MY_RANK:
-        return this.myRank(socket, state, data as Incoming<'my_rank'>);
-      case Events.FETCH_RANK:
-        return this.fetchRank(socket, state, data as Incoming<'fetch_rank'>);
-      case Events.RANGE_BOARD:
-        return this.rangeBoard(socket, state, data as Incoming<'range_board'>);
-      case Events.USER_INFO:
-        return this.userInfo(socket, state, data as Incoming<'user_info'>);
-    }
+    return route.handle(socket, state, parsed.data);
   }
 
   private async initSession(socket: Socket, state: SocketState, r: Incoming<'init_session'>) {
@@ -586,10 +626,7 @@ export class Game {
     const io = this.io;
     const { oldRank, newRank, total } = move;
     if (move.oldKey === move.newKey && oldRank === newRank) return;
-    io.to(roomOf(moverId)).emit(
-      Events.UPDATE_RANK,
-      out.updateRank(moverId, newRank, total, board.id),
-    );
+    this.tell(io, moverId, Events.UPDATE_RANK, out.updateRank(moverId, newRank, total, board.id));
     if (oldRank === newRank) return;
     const limit = this.cfg.notifyLimit;
     const climbed = oldRank === 0 || newRank < oldRank;
@@ -613,8 +650,10 @@ export class Game {
       const notice = climbed
         ? out.rankNotify(o.rank - 1, o.rank, info, mover, oldRank, newRank, board.id)
         : out.rankNotify(oldRank, newRank, mover, info, o.rank + 1, o.rank, board.id);
-      io.to(roomOf(o.userId)).emit(Events.RANK_NOTIFY, notice);
-      io.to(roomOf(o.userId)).emit(
+      this.tell(io, o.userId, Events.RANK_NOTIFY, notice);
+      this.tell(
+        io,
+        o.userId,
         Events.UPDATE_RANK,
         out.updateRank(o.userId, o.rank, total, board.id),
       );
@@ -624,7 +663,9 @@ export class Game {
     const o = others[nearest];
     if (!o) return;
     const info = infos[nearest + 1];
-    io.to(roomOf(moverId)).emit(
+    this.tell(
+      io,
+      moverId,
       Events.RANK_NOTIFY,
       climbed
         ? out.rankNotify(o.rank - 1, o.rank, info, mover, oldRank, newRank, board.id)

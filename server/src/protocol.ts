@@ -131,12 +131,16 @@ export function describeIssues(err: z.ZodError): string {
 
 // Outgoing records. Keys are written in this order on purpose.
 
-export interface UserInfo {
-  id: string;
-  rank: number;
-  country: string | null;
-  properties: Record<string, string> | null;
-}
+const whole = z.number().int();
+
+const userInfoSchema = z.object({
+  id: z.string(),
+  rank: whole,
+  country: z.string().nullable(),
+  properties: z.record(z.string(), z.string()).nullable(),
+});
+
+export type UserInfo = z.infer<typeof userInfoSchema>;
 
 export function userInfo(
   id: string,
@@ -147,17 +151,60 @@ export function userInfo(
   return { id, rank, country, properties };
 }
 
+const page = { userInfos: z.array(userInfoSchema), leaderBoardId: int32 };
+
+/**
+ * What the server sends, by event. Every emit is typed by it, and the clients' records are
+ * checked against it (test/protocol-contract.ts).
+ */
+export const replySchemas = {
+  [Events.INIT_SESSION]: z.object({ accessToken: z.string(), userInfo: userInfoSchema }),
+  [Events.GAME_SESSION]: z.object({ id: z.string() }),
+  [Events.LEADER_BOARD]: z.object(page),
+  [Events.MY_RANK]: z.object(page),
+  [Events.RANGE_BOARD]: z.object({ ...page, offset: int32, count: int32 }),
+  [Events.RANK_NOTIFY]: z.object({
+    rankBelowFrom: whole,
+    rankBelowTo: whole,
+    below: userInfoSchema,
+    above: userInfoSchema,
+    rankAboveFrom: whole,
+    rankAboveTo: whole,
+    leaderBoardId: int32,
+  }),
+  [Events.UPDATE_RANK]: z.object({
+    id: z.string(),
+    rank: whole,
+    total: whole,
+    leaderBoardId: int32,
+  }),
+  [Events.USER_INFO]: z.object({ userInfo: userInfoSchema.nullable(), userId: z.string() }),
+  [Events.SERVER_ERROR]: z.object({ event: z.string(), error: z.string(), message: z.string() }),
+};
+
+export type ServerEvent = keyof typeof replySchemas;
+export type Outgoing<E extends ServerEvent> = z.infer<(typeof replySchemas)[E]>;
+
 export const out = {
-  initSession: (accessToken: string, user: UserInfo) => ({ accessToken, userInfo: user }),
-  gameSession: (id: string) => ({ id }),
-  leaderBoard: (userInfos: UserInfo[], leaderBoardId: number) => ({ userInfos, leaderBoardId }),
-  myRank: (userInfos: UserInfo[], leaderBoardId: number) => ({ userInfos, leaderBoardId }),
-  rangeBoard: (userInfos: UserInfo[], leaderBoardId: number, offset: number, count: number) => ({
+  initSession: (accessToken: string, user: UserInfo): Outgoing<'init_session'> => ({
+    accessToken,
+    userInfo: user,
+  }),
+  gameSession: (id: string): Outgoing<'game_session'> => ({ id }),
+  leaderBoard: (userInfos: UserInfo[], leaderBoardId: number): Outgoing<'leader_board'> => ({
     userInfos,
     leaderBoardId,
-    offset,
-    count,
   }),
+  myRank: (userInfos: UserInfo[], leaderBoardId: number): Outgoing<'my_rank'> => ({
+    userInfos,
+    leaderBoardId,
+  }),
+  rangeBoard: (
+    userInfos: UserInfo[],
+    leaderBoardId: number,
+    offset: number,
+    count: number,
+  ): Outgoing<'range_board'> => ({ userInfos, leaderBoardId, offset, count }),
   rankNotify: (
     rankBelowFrom: number,
     rankBelowTo: number,
@@ -166,13 +213,28 @@ export const out = {
     rankAboveFrom: number,
     rankAboveTo: number,
     leaderBoardId: number,
-  ) => ({ rankBelowFrom, rankBelowTo, below, above, rankAboveFrom, rankAboveTo, leaderBoardId }),
-  updateRank: (id: string, rank: number, total: number, leaderBoardId: number) => ({
-    id,
-    rank,
-    total,
+  ): Outgoing<'rank_notify'> => ({
+    rankBelowFrom,
+    rankBelowTo,
+    below,
+    above,
+    rankAboveFrom,
+    rankAboveTo,
     leaderBoardId,
   }),
-  userInfo: (user: UserInfo | null, userId: string) => ({ userInfo: user, userId }),
-  serverError: (event: string, error: string, message: string) => ({ event, error, message }),
+  updateRank: (
+    id: string,
+    rank: number,
+    total: number,
+    leaderBoardId: number,
+  ): Outgoing<'update_rank'> => ({ id, rank, total, leaderBoardId }),
+  userInfo: (user: UserInfo | null, userId: string): Outgoing<'user_info'> => ({
+    userInfo: user,
+    userId,
+  }),
+  serverError: (event: string, error: string, message: string): Outgoing<'server_error'> => ({
+    event,
+    error,
+    message,
+  }),
 };
