@@ -44,7 +44,6 @@ class ServerLogger : public Behaviour<ServerLogger, SocketConnection>,
 public:
     // Where, in the data folder, waiting records outlive the game.
     static constexpr const char* WaitingFile = "server-queue.jsonl";
-    static constexpr const char* ServerErrorEvent = message::SCServerError::eventIO.Name;
 
     struct EventCache {
         std::string eventName;

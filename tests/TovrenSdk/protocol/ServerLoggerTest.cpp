@@ -215,6 +215,30 @@ TEST_F(ServerLoggerTest, AServerErrorAnswersTheOldestRequestOfItsKind) {
         world.log().Contains(LogType::Warning, "the server dropped \"my_rank\": rate_limited slow down"));
 }
 
+TEST_F(ServerLoggerTest, AServerErrorAnswersOnlyTheQueryItNames) {
+    logger->OnServerConnect(json::array());
+    Handshake();
+    for (const std::string dropped : {"leader_board", "my_rank", "user_info"}) {
+        std::vector<std::string> heard;
+        auto note = [&heard](const char* kind) {
+            return [&heard, kind](auto record) {
+                heard.push_back(std::string(kind) + (record ? ":rec" : ":none"));
+            };
+        };
+        logger->GetLeaderBoard(1, 1, 5, {}, note("leader_board"));
+        logger->GetMyRank(1, 2, 2, {}, note("my_rank"));
+        logger->GetUserInfo(std::nullopt, {}, note("user_info"));
+        prototest::Deliver(*logger, "server_error",
+                           json::array({{{"event", dropped}, {"error", "busy"}, {"message", "later"}}}));
+        EXPECT_EQ(heard, std::vector<std::string>{dropped + ":none"}) << dropped;
+        EXPECT_EQ(logger->PendingQueries(), 2u) << dropped;
+        logger->OnServerDisconnect(json::array({"transport close"}));  // fails the other two
+        EXPECT_EQ(logger->PendingQueries(), 0u) << dropped;
+        logger->OnServerConnect(json::array());
+        Handshake();
+    }
+}
+
 TEST_F(ServerLoggerTest, UnpromptedNotificationsRaiseTheirEventOncePerMessage) {
     int notified = 0, updated = 0;
     logger->OnRankNotify.AddListener([&](const SCRankNotify& r) {
