@@ -28,10 +28,15 @@ inline bool NodeAvailable() {
 
 class GameServer {
 public:
+    // Taken in turns by every start, which may install and build the server.
+    static constexpr const char* StartLock = "/tmp/th-game-server-start.lock";
+
     // On `port`, or on any free one when it is 0.
     explicit GameServer(int port = 0) {
         const std::string dir = TH_GAME_SERVER_DIR;
-        const std::string command = "flock /tmp/th-game-server-start.lock timeout 900 bash '" + dir +
+        // -o: the lock is the start's, not the server's; a server that inherited it would keep
+        // every other test's server from starting for as long as it runs.
+        const std::string command = "flock -o " + std::string(StartLock) + " timeout 900 bash '" + dir +
                                     "/scripts/start-test-server.sh' " + std::to_string(port);
         FILE* out = popen(command.c_str(), "r");
         if (!out)
@@ -60,6 +65,8 @@ public:
     GameServer& operator=(const GameServer&) = delete;
 
     int Port() const { return port_; }
+    // The server's data folder, which also holds server.log and server.pid.
+    const std::string& DataDir() const { return dataDir_; }
     std::string Url() const { return "ws://127.0.0.1:" + std::to_string(port_) + "/socket.io/"; }
 
     // The fields of every "log" record the server has stored, oldest first, read from its

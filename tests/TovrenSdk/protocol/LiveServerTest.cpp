@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "TovrenSdk/Core/Pref/RemotePref.h"
 #include "TovrenSdk/SdkState.h"
 #include "TovrenSdk/ServerLogger.h"
+#include "TovrenSdk/TextValues.h"
 #include "TovrenSdk/TovrenConfig.h"
 #include "platform/FileUtil.h"
 #include "platform/MainThread.h"
@@ -101,6 +103,19 @@ protected:
     std::unique_ptr<TestWorld> run;
     std::vector<prototest::Emitted> sent;
 };
+
+TEST_F(LiveServerTest, TheRunningServerHoldsNoStartLock) {
+    // Else a second server, here or in a test running beside this one, waits for this one to stop.
+    const auto pid = FileUtil::ReadText(server->DataDir() + "/server.pid");
+    ASSERT_TRUE(pid);
+    const std::string fds = "/proc/" + std::string(Tovren::TextValues::Trim(*pid)) + "/fd";
+    ASSERT_TRUE(std::filesystem::is_directory(fds));
+    for (const auto& fd : std::filesystem::directory_iterator(fds)) {
+        std::error_code ec;
+        EXPECT_NE(std::filesystem::read_symlink(fd.path(), ec), gameserver::GameServer::StartLock)
+            << fd.path();
+    }
+}
 
 TEST_F(LiveServerTest, HandshakeKeepsTheTokenAcrossRunsAndQueriesAreAnswered) {
     ServerLogger* logger = StartRun();
