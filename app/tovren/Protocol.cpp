@@ -93,7 +93,9 @@ int Read(const std::string& path) {
         return 2;
     }
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    for (const auto& [event, sample] : samples.items()) {
+    for (const auto& item : samples.items()) {
+        const std::string& event = item.key();
+        const nlohmann::json& sample = item.value();
         std::optional<nlohmann::ordered_json> read;
         std::string why = "no record reads this event";
         ServerRecords::ForEach([&]<class R>() {
