@@ -209,8 +209,9 @@ const OccupantKind& Of(OccupantKind::Source source) {
 
 namespace {
 
-// The characters (every enemy kind but the plain one) in kind order, then the plain ones, so
-// that kind v's template is v - 1 and the plain ones are drawn from the end.
+// The characters the enemiesPrefab enumeration names in kind order (kind v's template is v - 1),
+// then the plain ones, then the kinds added to the table after those: EOE and OEO floors take
+// template v for kind v, so no template a level already uses ever moves.
 struct EnemyList {
     std::vector<Art> art;
     std::vector<size_t> first;     // per enemy kind
@@ -224,8 +225,10 @@ struct EnemyList {
                 kindOf.push_back(&kKinds[kind]);
             }
         };
-        for (size_t k = 1; k < kEnemyKinds; ++k) add(k);
+        const size_t named = Tower::Floor::EnemyInFl::kEnemiesPrefabNames.size();
+        for (size_t k = 1; k < named; ++k) add(k);
         add(0);
+        for (size_t k = named; k < kEnemyKinds; ++k) add(k);
     }
 };
 

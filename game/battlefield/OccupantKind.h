@@ -90,8 +90,9 @@ std::vector<std::string> EnemyKindNames();
 // The row of a kind named elsewhere than in ListEnemy (Weapon, Multiplier, Trap, KeyFlag, BossOfLevel).
 const OccupantKind& Of(OccupantKind::Source source);
 
-// The enemy templates in the order of a tower's enemy list: the characters in kind order, then
-// the plain ones. A kind v places template First(v), or one drawn from its Count(v) templates.
+// The enemy templates in the order of a tower's enemy list: the named characters in kind order,
+// the plain ones, then kinds added since. A kind places its first template, or one drawn from its
+// several (EnemyPlacement).
 const std::vector<OccupantKind::Art>& EnemyTemplates();
 size_t EnemyTemplateFirst(const OccupantKind& kind);
 // The kind whose template stands at `index` of that list; none past its end.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/battlefield/OccupantKind.h"
 #include "levelrules/LevelTools.h"
 
 namespace {
@@ -25,7 +26,8 @@ TEST(LevelErrors, KindsThatNameNothingAreErrorsNamingTheField) {
         std::string expected;  // empty: no error
     } cases[] = {
         {Level(R"("ListEnemy": [{"HP": 3, "enemiesPrefab": -5}])"),
-         "towers[1].floorsList[0].ListEnemy[0].enemiesPrefab: -5 names no enemy (0 to 13)"},
+         "towers[1].floorsList[0].ListEnemy[0].enemiesPrefab: -5 names no enemy (0 to " +
+             std::to_string(OccupantKinds::EnemyKindCount() - 1) + ")"},
         {Level(R"("ListEnemy": [{"HP": 3}, {"HP": 3, "enemiesPrefab": 99999}])"),
          "towers[1].floorsList[0].ListEnemy[1].enemiesPrefab: 99999 names no enemy"},
         {Level(R"("ListEnemy": [{"HP": 3}], "ListObs": [{"HP": 2}], "sortType": 99)"),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/battlefield/OccupantKind.h"
 #include "platform/FileUtil.h"
 #include "platform/Resources.h"
 #include "tests/common/TestWorld.h"
@@ -118,7 +119,7 @@ TEST(LevelFile, TheLevelTemplateCarriesControllerTowersAndCameras) {
     auto* tower = enemy->GetComponent<Tower>();
     ASSERT_NE(tower, nullptr);
     EXPECT_EQ(tower->floorParent.get(), &enemy->transform);
-    EXPECT_EQ(tower->enemyPrefab.size(), 17u);
+    EXPECT_EQ(tower->enemyPrefab.size(), OccupantKinds::EnemyTemplates().size()) << "every enemy template";
     EXPECT_GE(tower->itemPrefab.size(), 2u);
     EXPECT_EQ(enemy->transform.Find("TowerCam")->gameObject()->tag, "TowerCam");
 }
