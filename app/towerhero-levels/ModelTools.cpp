@@ -67,15 +67,6 @@ Args Parse(const std::vector<std::string>& raw) {
     return a;
 }
 
-std::string SourceRoot() {
-    return std::filesystem::path(LevelFile::DefaultFolder())
-        .parent_path()
-        .parent_path()
-        .parent_path()
-        .parent_path()
-        .string();
-}
-
 std::vector<LevelTools::ScreenSize> Screens(const Args& a) {
     if (!a.Has("--screen"))
         return LevelTools::CheckedScreens();
@@ -100,6 +91,17 @@ std::string ReplayOn(const std::string& file, const std::vector<RuleModel::Drop>
 }
 
 }  // namespace
+
+std::string DefaultSolutionsFile() {
+    // The shipped folder sits beside the levels/ folder of the repository.
+    return std::filesystem::path(LevelFile::DefaultFolder())
+               .parent_path()
+               .parent_path()
+               .parent_path()
+               .parent_path()
+               .string() +
+           "/levels/solutions.json";
+}
 
 // "win" when the list wins on every screen, else the first other result and its screen.
 std::string Replay(const std::string& file, const std::vector<RuleModel::Drop>& drops,
@@ -261,7 +263,7 @@ namespace {
 
 int Check(const Args& a) {
     const std::string solutionsFile =
-        a.Has("--solutions") ? a.flags.at("--solutions") : SourceRoot() + "/levels/solutions.json";
+        a.Has("--solutions") ? a.flags.at("--solutions") : DefaultSolutionsFile();
     auto solutions = LevelTools::LoadSolutions(solutionsFile);
     std::vector<std::string> files =
         a.files.empty() ? LevelFile::ListFolder(LevelFile::DefaultFolder()) : a.files;

@@ -32,6 +32,10 @@ std::vector<CheckRow> CheckLevels(const std::vector<std::string>& files,
                                   const std::map<std::string, std::string>& solutions,
                                   const std::vector<LevelTools::ScreenSize>& screens, int jobs);
 
+// levels/solutions.json of the repository the shipped levels come from: where the commands read
+// and write the known drop lists unless --solutions names another file.
+std::string DefaultSolutionsFile();
+
 // solve's exit code when its search stopped at a bound (drops, positions, memory or work) before
 // it found a list or proved there is none; 1 is a proof that no list wins, 2 bad input.
 inline constexpr int kNoAnswerWithinBound = 3;

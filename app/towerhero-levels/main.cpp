@@ -47,16 +47,6 @@ struct QuietSink : LogSink {
     void Write(const LogEntry&) override {}
 };
 
-std::string SourceRoot() {
-    // The shipped folder sits beside the levels/ folder of the repository.
-    return std::filesystem::path(LevelFile::DefaultFolder())
-        .parent_path()
-        .parent_path()
-        .parent_path()
-        .parent_path()
-        .string();
-}
-
 // Exit 2 when a file is rejected or holds an error, 1 when only design mistakes were found.
 int Validate(std::vector<std::string> files) {
     if (files.empty())
@@ -219,7 +209,7 @@ int main(int argc, char** argv) {
             return Validate(positional);
         }
         const std::string solutionsFile =
-            flags.count("--solutions") ? flags["--solutions"] : SourceRoot() + "/levels/solutions.json";
+            flags.count("--solutions") ? flags["--solutions"] : ModelTools::DefaultSolutionsFile();
         if (command == "resolve") {
             if (!positional.empty())
                 return Usage("resolve takes no files");
