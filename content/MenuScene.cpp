@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "content/MenuScreen.h"
+#include "content/SettingsPanel.h"
 #include "content/UiBuilder.h"
 #include "game/economy/BackgroundMusic.h"
 #include "game/economy/DataManager.h"
@@ -64,11 +65,6 @@ void CloseButton(GameObject* panel, Vector2 at) {
     Ui::MakeButton(
         panel, "Close", at, {120, 120}, "", [ref = Ref<GameObject>(panel)] { Show(ref, false); },
         "button_close");
-}
-
-void Ribbon(GameObject* panel, Vector2 at, const std::string& title) {
-    Ui::Decoration(panel, "Ribbon", at, {760, 150}, "title_ribbon");
-    Ui::Label(panel, "Title", at + Vector2(0, 6), title, 70);
 }
 
 // A round button at the side of the menu with its icon and a caption under it.
@@ -135,7 +131,7 @@ void BuildShop(GameObject* canvas, GameObject* panel, GameManager* wallet, Playe
     // The top of the panel is open: the lifted hero stands there in his new look.
     // Above the bottom strip, where the banner shows.
     Ui::Decoration(panel, "Board", {540, 590}, {1040, 860}, "panel_shop");
-    Ribbon(panel, {540, 1660}, "SHOP");
+    Ui::Ribbon(panel, {540, 1660}, "SHOP");
     CloseButton(panel, {970, 1680});
     Ui::Label(panel, "Hint", {540, 1530}, "Tap a weapon to try it on", 42, {1.0f, 1.0f, 1.0f, 0.85f});
 
@@ -206,7 +202,7 @@ void BuildShop(GameObject* canvas, GameObject* panel, GameManager* wallet, Playe
 void BuildSpin(GameObject* panel, GameManager* wallet, GameObject* noVideo) {
     Ui::Decoration(panel, "Dim", {540, 960}, {1080, 1920}, "", kDim);
     Ui::Decoration(panel, "Board", {540, 960}, {1000, 1400}, "panel_spin");
-    Ribbon(panel, {540, 1640}, "LUCKY SPIN");
+    Ui::Ribbon(panel, {540, 1640}, "LUCKY SPIN");
     CloseButton(panel, {980, 1660});
 
     const Vector2 centre{540.0f, 1110.0f};
@@ -245,57 +241,6 @@ void BuildSpin(GameObject* panel, GameManager* wallet, GameObject* noVideo) {
     spin->gameManager = wallet;
     spin->duration = 30 * 60;
     spin->noVideo = noVideo;
-}
-
-// ---------------------------------------------------------------- settings
-
-// A settings switch is blue while its caption reads "ON" and grey while it reads "OFF".
-class SwitchLook : public Behaviour<SwitchLook> {
-public:
-    void LateUpdate() override {
-        auto* image = GetComponent<Image>();
-        Transform* label = transform().Find("Text");
-        auto* text = label ? label->gameObject()->GetComponent<UIText>() : nullptr;
-        if (image && text)
-            image->sprite = text->text == "OFF" ? "button_grey" : "button_blue";
-    }
-    const char* TypeName() const override { return "SwitchLook"; }
-};
-
-void BuildSettings(GameObject* panel, SoundManager* sound) {
-    Ui::Decoration(panel, "Dim", {540, 960}, {1080, 1920}, "", kDim);
-    Ui::Decoration(panel, "Board", {540, 960}, {900, 1000}, "panel_settings");
-    Ribbon(panel, {540, 1420}, "SETTINGS");
-    CloseButton(panel, {930, 1440});
-    struct Row {
-        const char* name;
-        const char* icon;
-        const char* label;
-        void (SoundManager::*toggle)();
-        Ref<UIText> SoundManager::*text;
-    };
-    const Row rows[] = {
-        {"Music", "icon_music", "Music", &SoundManager::OnBMGButtonPress, &SoundManager::textMusic},
-        {"Sound", "icon_sound", "Sound effects", &SoundManager::OnSFXButtonClick, &SoundManager::textSFX},
-        {"Vibration", "icon_vibration", "Vibration", &SoundManager::OnVibrationClick,
-         &SoundManager::textVib}};
-    for (int i = 0; i < 3; ++i) {
-        const Row& r = rows[i];
-        const float y = 1170.0f - 230.0f * static_cast<float>(i);
-        Ui::Decoration(panel, std::string(r.name) + "Icon", {200, y}, {100, 100}, r.icon);
-        UIText* label = Ui::Label(panel, std::string(r.name) + "Label", {390, y}, r.label, 50);
-        label->alignment = TextAlign::Left;
-        label->gameObject()->GetComponent<UIRect>()->size = {260, 60};
-        Button* toggle = Ui::MakeButton(
-            panel, r.name, {760, y}, {220, 110}, "ON",
-            [s = Ref<SoundManager>(sound), fn = r.toggle] {
-                if (s)
-                    ((*s).*fn)();
-            },
-            "button_blue");
-        sound->*r.text = toggle->transform().Find("Text")->gameObject()->GetComponent<UIText>();
-        toggle->gameObject()->AddComponent<SwitchLook>();
-    }
 }
 
 // ---------------------------------------------------------------- saved data
@@ -346,7 +291,7 @@ void BuildSavedDataNotice(GameObject* canvas) {
 void BuildLevels(GameObject* panel, LvManager* manager) {
     Ui::Decoration(panel, "Dim", {540, 960}, {1080, 1920}, "", kDim);
     Ui::Decoration(panel, "Board", {540, 900}, {1000, 1400}, "panel_spin");
-    Ribbon(panel, {540, 1580}, "LEVELS");
+    Ui::Ribbon(panel, {540, 1580}, "LEVELS");
     CloseButton(panel, {980, 1600});
     GameObject* view = Ui::Panel(panel, "LevelView", {540, 860}, {900, 1180}, "", {0, 0, 0, 0.15f});
     GameObject* content = GameObject::Create("Content");
@@ -451,7 +396,7 @@ TH_REGISTER_SCENE("Menu") {
     GameObject* spinPanel = Overlay(canvas, "SpinPanel");
     BuildSpin(spinPanel, wallet, noVideo);
     GameObject* settingsPanel = Overlay(canvas, "SettingsPanel");
-    BuildSettings(settingsPanel, sound);
+    SettingsPanel::Build(settingsPanel, sound, [ref = Ref<GameObject>(settingsPanel)] { Show(ref, false); });
     GameObject* levelsPanel = Overlay(canvas, "LevelsPanel");
     BuildLevels(levelsPanel, manager);
 

@@ -4,6 +4,7 @@
 #include "TovrenSdk/ads/TovrenAdsSdk.h"
 #include "content/Battlefield.h"
 #include "content/CharacterTemplates.h"
+#include "content/SettingsPanel.h"
 #include "content/UiBuilder.h"
 #include "game/battlefield/LevelController.h"
 #include "game/battlefield/Player.h"
@@ -11,8 +12,10 @@
 #include "game/economy/BackgroundMusic.h"
 #include "game/economy/DataManager.h"
 #include "game/economy/GameManager.h"
+#include "game/economy/SoundManager.h"
 #include "game/match/BattleController.h"
 #include "game/match/LvManager.h"
+#include "game/match/PauseMenu.h"
 #include "game/match/PlayerController.h"
 #include "game/match/TutorialController.h"
 #include "platform/Camera.h"
@@ -82,6 +85,57 @@ void Scenery() {
         layer->tileWidth = l.size.x;
         layer->anchor = {2.4f, 0.0f, 0.0f};
     }
+}
+
+// The pause button at the top right of the level's interface and what it opens: resume, the
+// settings and the menu, over a dim of the whole level. Built last, so it lies over the weapon
+// offer and every notice.
+void BuildPause(GameObject* canvas, GameObject* controller, LvManager* levels) {
+    auto* pause = controller->AddComponent<PauseMenu>();
+    auto* sound = controller->AddComponent<SoundManager>();
+    Ref<PauseMenu> ref = pause;
+    Button* button = Ui::MakeButton(
+        canvas, "Pause", {990, 1800}, {120, 120}, "",
+        [ref] {
+            if (ref)
+                ref->Pause();
+        },
+        "button_pause");
+
+    GameObject* panel =
+        Ui::Panel(canvas, "PausePanel", {540, 960}, {1080, 1920}, "", {0.05f, 0.04f, 0.12f, 0.78f});
+    Ui::Decoration(panel, "Board", {540, 960}, {820, 860}, "panel_settings");
+    Ui::Ribbon(panel, {540, 1330}, "PAUSED");
+    struct Choice {
+        const char* name;
+        const char* caption;
+        const char* sprite;
+        void (PauseMenu::*call)();
+    };
+    const Choice choices[] = {{"Resume", "RESUME", "button_yellow", &PauseMenu::Resume},
+                              {"PauseSettings", "SETTINGS", "button_blue", &PauseMenu::OpenSettings},
+                              {"Home", "MENU", "button_grey", &PauseMenu::Home}};
+    for (int i = 0; i < 3; ++i) {
+        const Choice& c = choices[i];
+        Ui::MakeButton(
+            panel, c.name, {540, 1120.0f - 200.0f * static_cast<float>(i)}, {520, 150}, c.caption,
+            [ref, call = c.call] {
+                if (ref)
+                    ((*ref).*call)();
+            },
+            c.sprite);
+    }
+
+    GameObject* settings = Ui::Panel(canvas, "SettingsPanel", {540, 960}, {1080, 1920}, "", {0, 0, 0, 0});
+    SettingsPanel::Build(settings, sound, [ref] {
+        if (ref)
+            ref->CloseSettings();
+    });
+
+    pause->panel = panel;
+    pause->settings = settings;
+    pause->pauseButton = button->gameObject();
+    pause->manager = levels;
 }
 
 }  // namespace
@@ -174,4 +228,6 @@ TH_REGISTER_SCENE("Playing Scene") {
     tutor->bt = match;
     tutor->pc = b.hero->GetComponent<PlayerController>();
     levels->hand = hand;
+
+    BuildPause(canvas, b.controller, levels);
 }

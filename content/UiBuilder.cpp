@@ -59,6 +59,11 @@ Button* MakeButton(GameObject* parent, const std::string& name, Vector2 at, Vect
     return button;
 }
 
+void Ribbon(GameObject* panel, Vector2 at, const std::string& title) {
+    Decoration(panel, "Ribbon", at, {760, 150}, "title_ribbon");
+    Label(panel, "Title", at + Vector2(0, 6), title, 70);
+}
+
 GameObject* VideoBadge(GameObject* button, Vector2 at, Vector2 size) {
     const Vector2 badge{104.0f, 78.0f};
     return Decoration(button, "VideoBadge", at + size * 0.5f - badge * Vector2(0.35f, 0.4f), badge,

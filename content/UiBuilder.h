@@ -24,6 +24,9 @@ Button* MakeButton(GameObject* parent, const std::string& name, Vector2 at, Vect
                    const std::string& caption, std::function<void()> onClick = nullptr,
                    const std::string& sprite = "button");
 
+// A panel's title on its ribbon.
+void Ribbon(GameObject* panel, Vector2 at, const std::string& title);
+
 // The mark of a button that costs a video, on its top right corner, so the player knows before
 // tapping. `at` and `size` are the button's.
 GameObject* VideoBadge(GameObject* button, Vector2 at, Vector2 size);

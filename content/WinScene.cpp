@@ -97,9 +97,20 @@ TH_REGISTER_SCENE("Win") {
                            "button_grey")
                            ->gameObject();
 
+    // The way home once the level is won: counted like NO, THANKS, then the menu.
+    GameObject* home = Ui::MakeButton(
+                           canvas, "Home", {540, 320}, {300, 110}, "MENU",
+                           [manager] {
+                               if (manager)
+                                   manager->LoadMenuNext();
+                           },
+                           "button_grey")
+                           ->gameObject();
+
     screen.AddNoVideoNotice();
 
     auto* win = GameObject::Create("WinController")->AddComponent<WinController>();
     win->adsBtnReaward = collect->gameObject();
     win->freeBtnReward = next;
+    win->menuBtn = home;
 }

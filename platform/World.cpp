@@ -208,6 +208,8 @@ void World::RunFixedSteps(double scaledSeconds) {
 
 void World::DispatchInput() {
     pressedThisFrame_ = releasedThisFrame_ = false;
+    backPressedThisFrame_ = backQueued_;
+    backQueued_ = false;
     auto events = std::move(pointerEvents_);
     pointerEvents_.clear();
     auto sendToTarget = [&](const char* hook, void (Component::*fn)()) {

@@ -122,6 +122,9 @@ public:
     bool pointerReleasedThisFrame() const { return releasedThisFrame_; }
     // The press under way no longer clicks its button on release (it became a scroll).
     void CancelButtonPress();
+    // The back key (Escape on a desktop, a phone's back key): seen by the frame after it came.
+    void BackKey() { backQueued_ = true; }
+    bool backPressedThisFrame() const { return backPressedThisFrame_; }
     int screenWidth() const { return screenWidth_; }
     int screenHeight() const { return screenHeight_; }
     void SetScreenSize(int width, int height);
@@ -228,6 +231,7 @@ private:
 
     Vector2 pointer_{0.0f};
     bool pointerHeld_ = false, pressedThisFrame_ = false, releasedThisFrame_ = false;
+    bool backQueued_ = false, backPressedThisFrame_ = false;
     enum class PointerEvent { Down, Move, Up };
     std::vector<std::pair<PointerEvent, Vector2>> pointerEvents_;
     std::weak_ptr<GameObject> pointerTarget_;

@@ -65,6 +65,11 @@ def buttons():
         '<circle cx="60" cy="64" r="54" fill="#8e0000"/><circle cx="60" cy="58" r="54" fill="#e53935" '
         'stroke="#8e0000" stroke-width="6"/><path d="M40 38 L80 78 M80 38 L40 78" stroke="#fff" stroke-width="14" '
         'stroke-linecap="round"/>')
+    # The pause button of a level's interface: round, blue, two bars.
+    svg("button_pause", 120, 120,
+        '<circle cx="60" cy="64" r="54" fill="#01579b"/><circle cx="60" cy="58" r="54" fill="#29b6f6" '
+        'stroke="#01579b" stroke-width="6"/><rect x="38" y="34" width="15" height="48" rx="5" fill="#fff"/>'
+        '<rect x="67" y="34" width="15" height="48" rx="5" fill="#fff"/>')
     svg("level_tile", 170, 170,
         '<rect x="6" y="14" width="158" height="150" rx="30" fill="#0d47a1"/>'
         '<rect x="6" y="6" width="158" height="150" rx="30" fill="#1e88e5" stroke="#0d47a1" stroke-width="6"/>'

@@ -1,5 +1,6 @@
 #include "game/match/LvManager.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -136,11 +137,16 @@ void LvManager::SetLabel() {
                           "'");
         return;
     }
-    // The level play would start: past an empty place, the next level's own number.
+    // The level play would start: past an empty place, the next level's own number. Past the
+    // last level (the player has played them all) the last one, not a level that does not
+    // exist; the play button then leads to "Update Scene".
     const int stored = StoredLevel();
     const int playable = PlayableFrom(stored);
     const bool inList = playable >= 0 && playable < static_cast<int>(levelList.size());
-    lv->text = "Level " + std::to_string(LevelIndex::Number(inList ? playable : stored));
+    int shown = inList ? playable : stored;
+    if (!inList && !levelList.empty())
+        shown = std::min(shown, static_cast<int>(levelList.size()) - 1);
+    lv->text = "Level " + std::to_string(LevelIndex::Number(shown));
 }
 
 void LvManager::Update() {
@@ -265,6 +271,15 @@ void LvManager::LoadMenu() {
     if (!BeginLeaving("LoadMenu"))
         return;
     SceneManager::LoadScene("Menu");
+}
+
+void LvManager::LoadMenuNext() {
+    if (!BeginLeaving("LoadMenuNext"))
+        return;
+    AfterInterstitial([] {
+        SceneManager::LoadScene("Menu");
+        StoreLevel(LevelIndex::Next(StoredLevel()));
+    });
 }
 
 void LvManager::LoadUpdate() {

@@ -48,6 +48,9 @@ public:
     void LoadNextAds();
     void SkipAds();
     void LoadMenu();
+    // From "Win": the level won is counted (as by LoadNext), then the menu instead of the next
+    // level.
+    void LoadMenuNext();
     void LoadUpdate();
     void LoadIndex(int index);
 

@@ -1,13 +1,15 @@
 #include "game/match/WinController.h"
 
 void WinController::Start() {
-    if (freeBtnReward)
-        freeBtnReward->SetActive(false);
+    for (GameObject* held : {freeBtnReward.get(), menuBtn.get()})
+        if (held)
+            held->SetActive(false);
     StartCoroutine(Reveal());
 }
 
 IEnumerator WinController::Reveal() {
     co_await WaitForSeconds{kFreeButtonDelay};
-    if (freeBtnReward)
-        freeBtnReward->SetActive(true);
+    for (GameObject* held : {freeBtnReward.get(), menuBtn.get()})
+        if (held)
+            held->SetActive(true);
 }

@@ -159,6 +159,12 @@ struct SdlFrontEnd::Impl {
                 case SDL_MOUSEMOTION:
                     Pointer(world, e.type, e.motion.x, e.motion.y);
                     break;
+                // A phone's back key arrives as AC_BACK.
+                case SDL_KEYDOWN:
+                    if (!e.key.repeat &&
+                        (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
+                        world.BackKey();
+                    break;
                 default:
                     break;
             }

@@ -149,6 +149,12 @@ EMSCRIPTEN_KEEPALIVE void th_web_pointer(int kind, float x, float y) {
     }
 }
 
+EMSCRIPTEN_KEEPALIVE void th_web_back() {
+    Page& p = P();
+    if (p.world)
+        p.world->BackKey();
+}
+
 // A hidden tab is a phone's app in the background: the game pauses and saves, and what it
 // saved goes to the browser's storage before the tab may be thrown away.
 EMSCRIPTEN_KEEPALIVE void th_web_visibility(int hidden) {

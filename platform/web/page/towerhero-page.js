@@ -85,6 +85,13 @@
   canvas.addEventListener('pointerup', up);
   canvas.addEventListener('pointercancel', up);
 
+  // Escape is the back key of a phone: it pauses a level and closes what is open.
+  window.addEventListener('keydown', function (e) {
+    if (!ready || e.repeat || e.key !== 'Escape') return;
+    Module._th_web_back();
+    e.preventDefault();
+  });
+
   function visibility() {
     if (ready) Module._th_web_visibility(document.hidden ? 1 : 0);
     if (Module.thAudioHidden) Module.thAudioHidden(document.hidden);

@@ -253,6 +253,8 @@ public:
         Xdo(script + " sleep 0.1 mouseup 1");
     }
     void Click(Point at) const { Xdo("mousemove " + At(at) + " sleep 0.1 click 1"); }
+    // A key by its X name ("Escape"), to the window under the pointer.
+    void Key(const std::string& name) const { Xdo("key " + name); }
 
 private:
     static std::string At(Point p) { return std::to_string(p.x) + " " + std::to_string(p.y); }

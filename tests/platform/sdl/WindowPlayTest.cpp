@@ -131,6 +131,44 @@ TEST(WindowPlay, LevelOneIsWonWithMouseDragsAndProgressSurvivesQuitting) {
     FileUtil::RemoveAll(data);
 }
 
+// The way home from a level: Escape pauses it and resumes it, the pause button pauses it, and
+// its menu button goes to the menu with the level not counted.
+TEST(WindowPlay, EscapeAndThePauseButtonPauseALevelAndItsMenuButtonGoesHome) {
+    if (auto why = SkipUnlessDrivable(); !why.empty())
+        GTEST_SKIP() << why;
+    Display display(kWidth, kHeight);
+    ASSERT_TRUE(display.up()) << "Xvfb did not start";
+    std::string data = FileUtil::MakeTempDir("th-window-home");
+    {
+        Game game(display, data, {"--scene", "Playing Scene"}, "home");
+        ASSERT_TRUE(game.Logged("First frame", 60)) << game.log();
+        ASSERT_TRUE(display.PlaceWindow()) << game.log();
+        auto shows = [&](const char* name) {
+            return game.WaitForScreen([name](const OnScreen& s) { return s.Find(name).has_value(); }, 20);
+        };
+        ASSERT_TRUE(shows("Pause")) << game.log();
+        display.Key("Escape");
+        auto paused = shows("Resume");
+        ASSERT_TRUE(paused) << "Escape did not pause the level\n" << game.log();
+        EXPECT_FALSE(paused->Find("Pause")) << Where(*paused);
+        display.Key("Escape");
+        auto back = shows("Pause");
+        ASSERT_TRUE(back) << "Escape did not resume the level\n" << game.log();
+        display.Click(back->Find("Pause")->at);
+        auto menu = shows("Home");
+        ASSERT_TRUE(menu) << "the pause button did not pause\n" << game.log();
+        display.Click(menu->Find("Home")->at);
+        ASSERT_TRUE(game.Logged("Scene \"Menu\"", 30)) << game.log();
+        auto home = game.WaitForScreen([](const OnScreen& s) { return s.scene() == "Menu"; }, 20);
+        ASSERT_TRUE(home) << game.log();
+        auto label = home->Find("LV");
+        ASSERT_TRUE(label) << Where(*home);
+        EXPECT_EQ(label->text, "Level 1") << "a level left is not counted";
+        EXPECT_EQ(game.Quit(), 0) << game.log();
+    }
+    FileUtil::RemoveAll(data);
+}
+
 // One game process per level, each its own test, so ctest runs them side by side.
 class WindowLevel : public ::testing::TestWithParam<int> {};
 
