@@ -167,6 +167,14 @@ void BuildShop(GameObject* canvas, GameObject* panel, GameManager* wallet, Playe
     shop->weaponScrollView = content;
     shop->playerController = preview;
     shop->gameManager = wallet;
+    // The answer to a price that cannot be paid, over the list for a moment.
+    UIText* notEnough = Ui::Label(panel, "NotEnough", {540, 1060}, "", 56, {1.0f, 0.55f, 0.5f, 1.0f});
+    notEnough->gameObject()->GetComponent<UIRect>()->size = {640, 120};
+    auto* notEnoughBack = notEnough->gameObject()->AddComponent<Image>();
+    notEnoughBack->sprite = "panel_dark";
+    notEnoughBack->raycastTarget = false;
+    notEnough->gameObject()->SetActive(false);
+    shop->notEnough = notEnough;
 
     auto* lift = panel->AddComponent<StoreUIHandler>();
     lift->player = preview->gameObject();
@@ -199,6 +207,17 @@ void BuildShop(GameObject* canvas, GameObject* panel, GameManager* wallet, Playe
 
 // ---------------------------------------------------------------- spin wheel
 
+// The spin for a video shows only as a spin again, once the free spin has been taken.
+class SpinAgainLook : public Behaviour<SpinAgainLook> {
+public:
+    Ref<SpinController> spin;
+    void LateUpdate() override {
+        if (spin && spin->adsSpinBtn)
+            spin->adsSpinBtn->gameObject()->SetActive(spin->videoSpinOffered());
+    }
+    const char* TypeName() const override { return "SpinAgainLook"; }
+};
+
 void BuildSpin(GameObject* panel, GameManager* wallet, GameObject* noVideo) {
     Ui::Decoration(panel, "Dim", {540, 960}, {1080, 1920}, "", kDim);
     Ui::Decoration(panel, "Board", {540, 960}, {1000, 1400}, "panel_spin");
@@ -213,17 +232,19 @@ void BuildSpin(GameObject* panel, GameManager* wallet, GameObject* noVideo) {
     wheel->wheelPieces = {{"coin", 50, 3.0f},   {"diamond", 2, 1.5f}, {"coin", 100, 2.0f},
                           {"coin", 25, 3.0f},   {"diamond", 5, 0.5f}, {"coin", 200, 1.0f},
                           {"diamond", 1, 2.0f}, {"coin", 500, 0.3f}};
+    // The amounts are drawn upright, so each stands out where its slice is wide enough for an
+    // upright box of its text, and the icon further out still.
     for (size_t i = 0; i < wheel->wheelPieces.size(); ++i) {
         const WheelPiece& piece = wheel->wheelPieces[i];
         const float a = 3.14159265f / 180.0f * (90.0f + 45.0f * static_cast<float>(i));
         const Vector2 dir{std::cos(a), std::sin(a)};
         GameObject* icon =
-            Ui::Decoration(disc, "Piece" + std::to_string(i), centre + dir * 205.0f, {80, 80}, piece.icon);
+            Ui::Decoration(disc, "Piece" + std::to_string(i), centre + dir * 245.0f, {72, 72}, piece.icon);
         icon->transform.localEulerAngles.z = 45.0f * static_cast<float>(i);
-        UIText* amount = Ui::Label(disc, "Amount" + std::to_string(i), centre + dir * 128.0f,
+        UIText* amount = Ui::Label(disc, "Amount" + std::to_string(i), centre + dir * 175.0f,
                                    std::to_string(piece.amount), 46);
-        amount->gameObject()->GetComponent<UIRect>()->size = {120, 60};
-        amount->gameObject()->transform.localEulerAngles.z = 45.0f * static_cast<float>(i);
+        // The box of three digits at this size.
+        amount->gameObject()->GetComponent<UIRect>()->size = {100, 52};
     }
     Ui::Decoration(panel, "Pointer", centre + Vector2(0, 330), {100, 126}, "wheel_pointer");
 
@@ -232,6 +253,12 @@ void BuildSpin(GameObject* panel, GameManager* wallet, GameObject* noVideo) {
     Button* ad =
         Ui::MakeButton(panel, "AdSpin", {540, 380}, {520, 140}, "SPIN AGAIN", nullptr, "button_blue");
     Ui::VideoBadge(ad->gameObject(), {540, 380}, {520, 140});
+    // What the spin paid, over the middle of the wheel once it stops.
+    UIText* won = Ui::Label(panel, "WonText", centre, "", 60, kGold);
+    won->gameObject()->GetComponent<UIRect>()->size = {760, 130};
+    auto* wonBack = won->gameObject()->AddComponent<Image>();
+    wonBack->sprite = "panel_dark";
+    wonBack->raycastTarget = false;
 
     auto* spin = panel->AddComponent<SpinController>();
     spin->uiSpinBtn = free;
@@ -241,6 +268,8 @@ void BuildSpin(GameObject* panel, GameManager* wallet, GameObject* noVideo) {
     spin->gameManager = wallet;
     spin->duration = 30 * 60;
     spin->noVideo = noVideo;
+    spin->wonText = won;
+    panel->AddComponent<SpinAgainLook>()->spin = spin;
 }
 
 // ---------------------------------------------------------------- saved data
@@ -310,9 +339,13 @@ void BuildLevels(GameObject* panel, LvManager* manager) {
     tile->transform().localPosition = Vector3(0.0f);
     UIText* number = Ui::Label(tile->gameObject(), "Number", {0, 0}, "", 64);
     number->transform().localPosition = {0.0f, 6.0f, 0.0f};
+    GameObject* done = Ui::Decoration(tile->gameObject(), "Done", {0, 0}, {56, 56}, "tick");
+    done->transform.localPosition = {58.0f, 58.0f, 0.0f};
     auto* selector = panel->AddComponent<levelSelector>();
     selector->list = manager;
     selector->itemScrollView = view;
+    selector->doneSprite = "side_green";
+    selector->currentSprite = "side_orange";
 }
 
 }  // namespace

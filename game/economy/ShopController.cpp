@@ -6,6 +6,8 @@
 #include "game/economy/GameManager.h"
 #include "game/match/PlayerController.h"
 #include "platform/Debug.h"
+#include "platform/Tween.h"
+#include "platform/World.h"
 
 namespace {
 
@@ -75,6 +77,58 @@ void ShopController::OnEnable() {
     ShowEquipped();
 }
 
+void ShopController::OnDisable() {
+    if (started_)
+        ShowEquipped();
+}
+
+bool ShopController::Affordable(int index) const {
+    if (index < 0 || index >= static_cast<int>(weaponItem.size()))
+        return false;
+    const ShopItem& item = weaponItem[static_cast<size_t>(index)];
+    const GameManager* wallet = gameManager ? gameManager.get() : GameManager::Instance.get();
+    if (!wallet)
+        return false;
+    return item.gem ? wallet->HasEnoughGems(item.price) : wallet->HasEnoughCoins(item.price);
+}
+
+void ShopController::LateUpdate() {
+    for (size_t i = 0; i < weaponEntries_.size(); ++i) {
+        UIText* price = PriceOf(BuyButtonOf(weaponEntries_[i].get()));
+        if (!price || i >= priceColors_.size())
+            continue;
+        price->color = Affordable(static_cast<int>(i)) ? priceColors_[i] : unaffordableColor;
+    }
+    if (notEnough && notEnough->gameObject()->activeSelf() && World::current() &&
+        World::current()->time() >= noticeUntil_)
+        notEnough->gameObject()->SetActive(false);
+}
+
+void ShopController::Refuse(int index) {
+    const ShopItem& item = weaponItem[static_cast<size_t>(index)];
+    if (notEnough && World::current()) {
+        notEnough->text = item.gem ? "Not enough gems" : "Not enough coins";
+        notEnough->gameObject()->SetActive(true);
+        noticeUntil_ = World::current()->time() + kNotEnoughSeconds;
+    }
+    Button* buy = BuyButtonOf(Entry(index));
+    if (!buy || shaking_)
+        return;
+    // Side to side and back to where it stood.
+    shaking_ = true;
+    Transform& t = buy->transform();
+    const float x = t.localPosition.x;
+    Ref<ShopController> self(this);
+    Tweens::LocalMoveX(t, x + 14.0f, 0.05f)
+        .SetLoops(6, LoopType::Yoyo)
+        .OnComplete([self, ref = Ref<Button>(buy), x] {
+            if (ref)
+                ref->transform().localPosition.x = x;
+            if (self)
+                self->shaking_ = false;
+        });
+}
+
 void ShopController::ShowEquipped() {
     GameManager* wallet = Wallet(gameManager);
     if (!wallet || !playerController)
@@ -122,6 +176,7 @@ void ShopController::Build(std::vector<ShopItem>& items, GameObject* scrollView,
     GameManager* wallet = Wallet(gameManager);
     const std::vector<int32_t>* owned = wallet ? wallet->weaponItems.get() : nullptr;
     entries.clear();
+    priceColors_.clear();
     for (size_t k = 0; k < items.size(); ++k) {
         g = Instantiate(itemTemplate.get(), &scrollView->transform);
         entries.emplace_back(g.get());
@@ -151,8 +206,11 @@ void ShopController::FillEntry(GameObject& entry, ShopItem& item, int index,
     if (Transform* label = entry.transform.Find("Name"))
         if (auto* text = label->gameObject()->GetComponent<UIText>())
             text->text = DisplayName(item.img);
-    if (UIText* price = PriceOf(buyBtn.get()))
+    if (UIText* price = PriceOf(buyBtn.get())) {
         price->text = PriceLabel(item);
+        priceColors_.resize(static_cast<size_t>(index) + 1, price->color);
+        priceColors_[static_cast<size_t>(index)] = price->color;
+    }
     // A scene-marked owned item keeps its price label until the wallet owns something:
     // the label is cleared only from inside the walk over the owned list.
     if (owned)
@@ -197,6 +255,7 @@ void ShopController::OnshopClicked(int itemIndex) {
     if (item.gem) {
         if (!wallet->HasEnoughGems(item.price)) {
             Debug::Log("Not enough gem");
+            Refuse(itemIndex);
             return;
         }
         item.isPurchased = true;
@@ -204,6 +263,7 @@ void ShopController::OnshopClicked(int itemIndex) {
     } else {
         if (!wallet->HasEnoughCoins(item.price)) {
             Debug::Log("Not enough coin");
+            Refuse(itemIndex);
             return;
         }
         item.isPurchased = true;

@@ -39,6 +39,11 @@ public:
     Ref<PlayerController> playerController;
     Ref<GameObject> headScrollView, skinScrollView, weaponScrollView;
     Ref<GameManager> gameManager;
+    // "Not enough gems" / "Not enough coins", shown for a moment when a price cannot be paid.
+    Ref<UIText> notEnough;
+    static constexpr float kNotEnoughSeconds = 1.5f;
+    // Price labels the wallet cannot pay are drawn in this colour, the others in their own.
+    Color unaffordableColor{1.0f, 0.42f, 0.38f, 1.0f};
 
     void InstantiataWeaponItem();
     void InstantiateHeadItem();
@@ -48,6 +53,8 @@ public:
 
     // The entry built for weapon item `index`, or null.
     GameObject* Entry(int index) const;
+    // Whether the wallet holds the item's price in its currency.
+    bool Affordable(int index) const;
     // "150$", "12G".
     static std::string PriceLabel(const ShopItem& item);
     // What the player reads for a skin: "Axe 2", "Bare hands".
@@ -55,6 +62,9 @@ public:
 
     void Start() override;
     void OnEnable() override;
+    // Closing the shop puts the equipped skin back on the preview: a try-on ends with the shop.
+    void OnDisable() override;
+    void LateUpdate() override;
     const char* TypeName() const override { return "ShopController"; }
 
 private:
@@ -72,6 +82,12 @@ private:
     static Button* BuyButtonOf(GameObject* entry);
     static UIText* PriceOf(Button* buy);
 
+    // A tap on a price that cannot be paid: the button shakes and the notice shows.
+    void Refuse(int index);
+
     std::vector<Ref<GameObject>> weaponEntries_, headEntries_;
+    std::vector<Color> priceColors_;
+    double noticeUntil_ = -1.0;
+    bool shaking_ = false;
     bool started_ = false;
 };

@@ -54,7 +54,26 @@ bool SpinController::freeSpinReady() const {
     return !counting_ && !(pickerWheel && pickerWheel->isSpinning());
 }
 
+bool SpinController::videoSpinOffered() const {
+    return !freeSpinReady();
+}
+
+std::string SpinController::WonText(const WheelPiece& piece) {
+    const bool coin = piece.icon == "coin";
+    const char* unit =
+        coin ? (piece.amount == 1 ? " coin" : " coins") : (piece.amount == 1 ? " gem" : " gems");
+    return "You won " + std::to_string(piece.amount) + unit + "!";
+}
+
+void SpinController::ShowWon(const WheelPiece* piece) {
+    if (!wonText)
+        return;
+    wonText->text = piece ? WonText(*piece) : "";
+    wonText->gameObject()->SetActive(piece != nullptr);
+}
+
 void SpinController::Start() {
+    ShowWon(nullptr);
     gameStart = TimeStamp(LocalNow());
     PlayerPrefs::SetInt("StartTime", gameStart);
     if (uiSpinBtnText)
@@ -169,6 +188,7 @@ void SpinController::OnFreeSpinClick() {
     if (uiSpinBtnText)
         uiSpinBtnText->text = "";
     Ref<SpinController> self(this);
+    ShowWon(nullptr);
     pickerWheel->OnSpinStart([self] {
         if (self)
             self->GetDate();
@@ -181,6 +201,7 @@ void SpinController::OnFreeSpinClick() {
         PlayerPrefs::SetString(kReadyAt, std::to_string(Now() + std::max<int32_t>(self->duration, 0)));
         PlayerPrefs::Save();
         self->Pay(piece);
+        self->ShowWon(&piece);
         self->Being(self->duration);
         SetInteractable(self->adsSpinBtn, true);
         Debug::Log("End");
@@ -212,12 +233,14 @@ void SpinController::OnAdSpinClick() {
                 return;
             SetInteractable(self->uiSpinBtn, false);
             SetInteractable(self->adsSpinBtn, false);
+            self->ShowWon(nullptr);
             self->pickerWheel->OnSpinStart([] {});
             self->pickerWheel->OnSpinEnd([self](const WheelPiece& piece) {
                 if (!self)
                     return;
                 SetInteractable(self->adsSpinBtn, true);
                 self->Pay(piece);
+                self->ShowWon(&piece);
                 // The free spin is back on once no countdown holds it.
                 if (!self->counting_)
                     SetInteractable(self->uiSpinBtn, true);

@@ -35,6 +35,9 @@ public:
     int32_t gameStart = 0;
     // Shown when a video could not be watched.
     Ref<GameObject> noVideo;
+    // What the last spin paid ("You won 500 coins!"), shown once the wheel stops and hidden
+    // while the next one turns.
+    Ref<UIText> wonText;
 
     void NormalSpin();
     void WatchAdsSpin();
@@ -48,6 +51,11 @@ public:
     static std::string CountdownText(int32_t seconds);
     // Whether the free spin may be taken now.
     bool freeSpinReady() const;
+    // The spin for a video is a spin again: offered once the free spin has been taken (while its
+    // countdown runs), never in place of a free spin.
+    bool videoSpinOffered() const;
+    // "You won 500 coins!", "You won 1 gem!".
+    static std::string WonText(const WheelPiece& piece);
 
     void Start() override;
     void OnEnable() override;
@@ -58,6 +66,7 @@ private:
     void OnFreeSpinClick();
     void OnAdSpinClick();
     void Pay(const WheelPiece& piece);
+    void ShowWon(const WheelPiece* piece);
     void FreeSpinBack();
     void ResumeCountdown();
     static int64_t Now();

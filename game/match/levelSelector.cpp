@@ -3,6 +3,7 @@
 #include "game/economy/ButtonExtension.h"
 #include "game/match/LvManager.h"
 #include "platform/Debug.h"
+#include "platform/LevelIndex.h"
 
 void levelSelector::Start() {
     if (!list || !itemScrollView || itemScrollView->transform.childCount() == 0) {
@@ -15,6 +16,7 @@ void levelSelector::Start() {
         return;
     }
     itemTemplate = content.GetChild(0)->gameObject();
+    const int current = LevelIndex::Stored();
     for (size_t i = 0; i < list->levelList.size(); ++i) {
         // A rejected level file leaves an empty place: no button, and the others keep their numbers.
         if (!list->levelList[i])
@@ -28,6 +30,15 @@ void levelSelector::Start() {
         if (first->childCount() > 0)
             if (auto* label = first->GetChild(0)->gameObject()->GetComponent<UIText>())
                 label->text = std::to_string(index + 1);
+        const bool done = index < current;
+        if (auto* image = first->gameObject()->GetComponent<Image>()) {
+            if (done && !doneSprite.empty())
+                image->sprite = doneSprite;
+            else if (index == current && !currentSprite.empty())
+                image->sprite = currentSprite;
+        }
+        if (Transform* mark = first->Find("Done"))
+            mark->gameObject()->SetActive(done);
         levelSelector* self = this;
         Ref<levelSelector> guard(this);
         ButtonExtension::AddEventLisntener<int>(first->gameObject()->GetComponent<Button>(), index,

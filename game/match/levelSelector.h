@@ -2,7 +2,9 @@
 // The level list: one button per level template, labelled from 1, each loading its level (a
 // place left empty by a rejected level file has none). The
 // item template is the first child of the scroll view's content (the scroll view's first child).
+// Levels before the stored one are marked passed, the stored one as the current level.
 
+#include <string>
 #include <vector>
 
 #include "platform/Object.h"
@@ -20,6 +22,9 @@ public:
     Ref<GameObject> g;
     Ref<Button> selectButton;
     Ref<GameObject> itemScrollView;
+    // How a tile shows a level already passed and the level play starts at; empty keeps the
+    // template's look. A tile's child "Done" shows on passed levels only.
+    std::string doneSprite, currentSprite;
 
     void OnshopClicked(int itemIndex);
 

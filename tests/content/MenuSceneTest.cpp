@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "game/battlefield/Player.h"
 #include "game/economy/BackgroundMusic.h"
 #include "game/economy/GameManager.h"
+#include "game/economy/ShopController.h"
 #include "game/match/LvManager.h"
 #include "platform/FileUtil.h"
 #include "platform/PlayerPrefs.h"
@@ -48,7 +50,7 @@ TEST_F(MenuScene, EveryPanelOpensFromItsNamedButtonAndClosesBackToTheMenu) {
     };
     const std::vector<Panel> panels = {
         {"Shop", {"Buy0", "Equip0", "Buy24", "Equip24", "TabGems", "Close"}},
-        {"Spin", {"FreeSpin", "AdSpin", "Close"}},
+        {"Spin", {"FreeSpin", "Close"}},
         {"Settings", {"Music", "Sound", "Vibration", "Close"}},
     };
     for (const Panel& p : panels) {
@@ -70,6 +72,129 @@ TEST_F(MenuScene, EveryPanelOpensFromItsNamedButtonAndClosesBackToTheMenu) {
     Press("Level2");
     EXPECT_EQ(w->activeSceneName(), "Playing Scene");
     EXPECT_EQ(PlayerPrefs::GetInt("Level", -1), 1);
+}
+
+// Each amount of the wheel is drawn upright: its box lies inside its own slice, clear of the
+// slice's borders, so no number reads across two slices.
+TEST_F(MenuScene, EveryWheelAmountSitsInsideItsSlice) {
+    Open();
+    Press("Spin");
+    GameObject* wheel = GameObject::Find("Wheel");
+    ASSERT_NE(wheel, nullptr);
+    const Vector3 c = wheel->transform.position();
+    const float radius = wheel->GetComponent<UIRect>()->size.x * 0.5f;
+    const float pi = 3.14159265f;
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        Transform* t = wheel->transform.Find("Amount" + std::to_string(i));
+        ASSERT_NE(t, nullptr);
+        const Vector3 at = t->position();
+        const Vector2 half = t->gameObject()->GetComponent<UIRect>()->size * 0.5f;
+        const float middle = pi / 180.0f * (90.0f + 45.0f * static_cast<float>(i));
+        for (Vector2 corner : {Vector2(-1, -1), Vector2(-1, 1), Vector2(1, -1), Vector2(1, 1)}) {
+            const Vector2 p{at.x + corner.x * half.x - c.x, at.y + corner.y * half.y - c.y};
+            // The corner's side of each border line through the centre, in units from it.
+            for (float border : {middle - pi / 8.0f, middle + pi / 8.0f}) {
+                const float inward = border < middle ? 1.0f : -1.0f;
+                const float distance = inward * (-std::sin(border) * p.x + std::cos(border) * p.y);
+                EXPECT_GT(distance, 4.0f) << "corner " << p.x << "," << p.y;
+            }
+            EXPECT_LT(std::hypot(p.x, p.y), radius * 0.9f);
+        }
+    }
+}
+
+TEST_F(MenuScene, TheVideoSpinIsOfferedOnlyAsASpinAgain) {
+    Open();
+    Press("Spin");
+    EXPECT_TRUE(Shown("FreeSpin"));
+    EXPECT_FALSE(Shown("AdSpin")) << "before the first spin there is only the free one";
+    Press("FreeSpin");
+    w->RunFor(6.0);
+    EXPECT_TRUE(Shown("AdSpin"));
+    GameObject* won = GameObject::Find("WonText");
+    ASSERT_NE(won, nullptr);
+    EXPECT_TRUE(won->activeInHierarchy());
+    EXPECT_EQ(won->GetComponent<UIText>()->text.rfind("You won ", 0), 0u)
+        << won->GetComponent<UIText>()->text;
+}
+
+TEST_F(MenuScene, TheLevelListMarksThePassedLevelsAndTheCurrentOne) {
+    PlayerPrefs::SetInt("Level", 2);
+    Open();
+    for (int tap = 0; tap < 3; ++tap) Press("LevelsReveal");
+    Press("Levels");
+    struct Case {
+        int number;
+        const char* sprite;
+        bool done;
+    };
+    for (const Case& c : {Case{1, "side_green", true}, Case{2, "side_green", true},
+                          Case{3, "side_orange", false}, Case{4, "level_tile", false}}) {
+        SCOPED_TRACE(c.number);
+        Button* tile = ButtonLookup::Find("Level" + std::to_string(c.number));
+        ASSERT_NE(tile, nullptr);
+        EXPECT_EQ(tile->GetComponent<Image>()->sprite, c.sprite);
+        Transform* mark = tile->transform().Find("Done");
+        ASSERT_NE(mark, nullptr);
+        EXPECT_EQ(mark->gameObject()->activeSelf(), c.done);
+    }
+}
+
+TEST_F(MenuScene, AWeaponTriedOnInTheShopGoesWhenTheShopCloses) {
+    Open();
+    auto skin = [] { return GameObject::Find("HeroPreview")->GetComponent<SkeletonAnimation>()->skin; };
+    const std::string equipped = skin();
+    Press("Shop");
+    Press("Equip5");
+    EXPECT_EQ(skin(), "Skin_Pistol") << "tried on";
+    Press("Close");
+    EXPECT_EQ(skin(), equipped) << "the menu hero wears what the level will";
+}
+
+// A price the wallet cannot pay looks so, and a tap on it is answered: the button shakes and
+// the shop says what is missing; nothing is bought.
+TEST_F(MenuScene, APriceThatCannotBePaidLooksSoAndATapOnItIsAnswered) {
+    const std::string file = FileUtil::Join(Application::persistentDataPath(), "player.txt");
+    ASSERT_EQ(FileUtil::WriteAtomic(file, R"({"coin":100000,"gem":0})"), "");
+    Open();
+    Press("Shop");
+    auto* shop = FindObjectOfType<ShopController>();
+    ASSERT_NE(shop, nullptr);
+    int gemItem = -1, coinItem = -1;
+    for (size_t i = 1; i < shop->weaponItem.size(); ++i) {
+        if (shop->weaponItem[i].gem && gemItem < 0)
+            gemItem = static_cast<int>(i);
+        if (!shop->weaponItem[i].gem && coinItem < 0)
+            coinItem = static_cast<int>(i);
+    }
+    ASSERT_GE(gemItem, 0);
+    ASSERT_GE(coinItem, 0);
+    auto price = [](int i) {
+        return ButtonLookup::Find("Buy" + std::to_string(i))
+            ->transform()
+            .Find("Price")
+            ->gameObject()
+            ->GetComponent<UIText>();
+    };
+    const Color red = shop->unaffordableColor;
+    auto same = [](Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; };
+    EXPECT_TRUE(same(price(gemItem)->color, red)) << "no gems for it";
+    EXPECT_FALSE(same(price(coinItem)->color, red)) << "the coins are there";
+
+    Button* buy = ButtonLookup::Find("Buy" + std::to_string(gemItem));
+    const float x = buy->transform().localPosition.x;
+    buy->Click();
+    w->RunFor(0.12);
+    EXPECT_NE(buy->transform().localPosition.x, x) << "the button shakes";
+    GameObject* notice = GameObject::Find("NotEnough");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->activeInHierarchy());
+    EXPECT_EQ(notice->GetComponent<UIText>()->text, "Not enough gems");
+    w->RunFor(2.0);
+    EXPECT_EQ(buy->transform().localPosition.x, x) << "and stands where it stood";
+    EXPECT_FALSE(notice->activeInHierarchy());
+    EXPECT_TRUE(buy->interactable) << "not bought";
 }
 
 TEST_F(MenuScene, ASkinBoughtAndEquippedInTheShopIsWornInTheNextLevelAndTheMusicPlaysThroughout) {

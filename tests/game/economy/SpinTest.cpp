@@ -162,6 +162,43 @@ TEST_F(SpinTest, AVideoSpinPaysGemsWithoutEndAndOnlyForAWatchedVideo) {
     EXPECT_FALSE(PlayerPrefs::HasKey("SpinReadyAt"));
 }
 
+TEST(SpinWon, TheMessageNamesWhatThePiecePaid) {
+    struct Case {
+        WheelPiece piece;
+        const char* text;
+    };
+    const std::vector<Case> cases = {{{"coin", 500, 1.0f}, "You won 500 coins!"},
+                                     {{"coin", 1, 1.0f}, "You won 1 coin!"},
+                                     {{"diamond", 1, 1.0f}, "You won 1 gem!"},
+                                     {{"diamond", 5, 1.0f}, "You won 5 gems!"}};
+    for (const Case& c : cases) EXPECT_EQ(SpinController::WonText(c.piece), c.text);
+}
+
+// A spin ends with what it paid on screen; the spin for a video is offered only as a spin
+// again, once the free spin has been taken, and goes when the free spin is back.
+TEST_F(SpinTest, ASpinEndsWithItsWinAndTheVideoSpinIsOfferedOnlyAfterTheFreeOne) {
+    TestWorld w;
+    SpinScreen s = MakeScreen({"coin", 50, 1.0f}, 3);
+    auto* won = GameObject::Create("Won")->AddComponent<UIText>();
+    s.spin->wonText = won;
+    w->Step();
+    EXPECT_FALSE(won->gameObject()->activeSelf()) << "nothing won yet";
+    EXPECT_FALSE(s.spin->videoSpinOffered()) << "before the first spin the free one is there";
+    s.free->Click();
+    w->RunFor(1.0);
+    EXPECT_FALSE(won->gameObject()->activeSelf()) << "not while the wheel turns";
+    w->RunFor(1.1);
+    EXPECT_TRUE(won->gameObject()->activeSelf());
+    EXPECT_EQ(won->text, "You won 50 coins!");
+    EXPECT_TRUE(s.spin->videoSpinOffered());
+    w->RunFor(4.5);
+    EXPECT_TRUE(s.free->interactable) << "the countdown ran out";
+    EXPECT_FALSE(s.spin->videoSpinOffered());
+    s.free->Click();
+    w->Step();
+    EXPECT_FALSE(won->gameObject()->activeSelf()) << "the last win goes when the next spin starts";
+}
+
 TEST_F(SpinTest, ClosingAndReopeningThePanelPicksTheCountdownUpFromTheStoredTime) {
     TestWorld w;
     SpinScreen s = MakeScreen({"coin", 5, 1.0f}, 120);

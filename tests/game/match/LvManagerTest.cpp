@@ -136,7 +136,8 @@ TEST_F(LevelFlowTest, TheLastIntAsLevelIsPastTheLastLevelAndStaysThere) {
     UseLevels(3);
     Load("Menu", INT_MAX);
     w->Step();
-    EXPECT_EQ(GameObject::FindWithTag("LV")->GetComponent<UIText>()->text, "Level 2147483647");
+    // Past the end the menu names the last level there is.
+    EXPECT_EQ(GameObject::FindWithTag("LV")->GetComponent<UIText>()->text, "Level 3");
     Load("Playing Scene", INT_MAX);
     w->Step();
     EXPECT_EQ(w->activeSceneName(), "Update Scene");
@@ -327,7 +328,7 @@ TEST_F(LevelFlowTest, ARejectedLevelFileLeavesItsPlaceEmptyAndPlayPassesOverIt) 
         {2, "Level 004(Clone)", 3, "Level 4"},
         {3, "Level 004(Clone)", 3, "Level 4"},
         {4, nullptr, 4, "Level 5"},
-        {5, nullptr, 5, "Level 6"},
+        {5, nullptr, 5, "Level 5"},  // past the end: the last place, never one beyond
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.stored);
