@@ -73,7 +73,13 @@ GameObject* SideButton(GameObject* canvas, const std::string& name, Vector2 at, 
     Button* b = Ui::MakeButton(
         canvas, name, at, {170, 170}, "", [ref = Ref<GameObject>(opens)] { Show(ref, true); }, sprite);
     Ui::Decoration(b->gameObject(), "Icon", at + Vector2(0, 6), {100, 100}, icon);
-    Ui::Label(b->gameObject(), "Caption", at + Vector2(0, -112), caption, 40);
+    // The caption has a room of its own, wider than the button: every side caption fits it on
+    // one line at the same size ("SETTINGS" is the longest).
+    GameObject* room = GameObject::Create("CaptionRoom");
+    room->transform.SetParent(&b->transform(), false);
+    room->transform.SetPosition(Vector3(at + Vector2(0, -112), 0.0f));
+    room->AddComponent<UIRect>()->size = {250, 60};
+    Ui::Label(room, "Caption", at + Vector2(0, -112), caption, 40);
     return b->gameObject();
 }
 

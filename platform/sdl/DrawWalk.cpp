@@ -316,8 +316,16 @@ struct DrawWalk::Frame {
             return;
         }
         float word = target.WidestWord(s, size);
-        if (word > room)
-            px *= room / word;
+        if (word > room) {
+            // Text is drawn at whole pixel sizes and widths do not scale exactly with the size
+            // (hinting): a size rounded up, or a word a pixel wider than its line, would break
+            // that word in two. Step down to a whole size whose widest word fits.
+            int fitted = static_cast<int>(std::floor(px * room / word));
+            for (int tries = 0; fitted > 2 && tries < 8 && target.WidestWord(s, fitted) > std::floor(room);
+                 ++tries)
+                --fitted;
+            px = static_cast<float>(fitted);
+        }
         wrap = room;
     }
 

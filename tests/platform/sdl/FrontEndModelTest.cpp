@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "content/BattlefieldTemplates.h"
 #include "platform/FileUtil.h"
 #include "platform/Render.h"
+#include "platform/sdl/DrawWalk.h"
 #include "platform/sdl/SdlOffscreen.h"
 #include "platform/sdl/SdlOverlay.h"
 #include "platform/sdl/SdlSpriteCache.h"
@@ -155,5 +160,108 @@ TEST(SpriteArt, EverySpriteTheGameNamesHasArt) {
         auto text = FileUtil::ReadText(FileUtil::Join(dir, name + ".svg"));
         ASSERT_TRUE(text.has_value()) << "no art for sprite " << name;
         EXPECT_TRUE(SdlSpriteCache::Parse(*text).found) << name;
+    }
+}
+
+namespace {
+
+// A target whose text widths do not scale exactly with the size, as hinted glyphs do not: each
+// letter is a whole number of pixels wide, rounded up.
+class RoundingTextTarget : public DrawTarget {
+public:
+    struct Drawn {
+        std::string text;
+        int size;
+        float wrap;
+    };
+    std::vector<Drawn> texts;
+    SpriteInfo none;
+
+    static float Width(const std::string& s, int size) {
+        return static_cast<float>(s.size()) * std::ceil(static_cast<float>(size) * 0.62f);
+    }
+    const SpriteInfo& Lookup(const std::string&) override { return none; }
+    bool Sprite(const std::string&, Use, const DrawRect&, Color, float, DrawPoint, bool, float) override {
+        return false;
+    }
+    void Fill(const DrawRect&, Color) override {}
+    void FillTurned(const DrawRect&, Color, float) override {}
+    bool Text(const std::string& s, float px, float wrap, bool, Color, DrawPoint, TextAlign) override {
+        texts.push_back({s, static_cast<int>(std::lround(px)), wrap});
+        return true;
+    }
+    float LineWidth(const std::string& s, int size) override { return Width(s, size); }
+    float WidestWord(const std::string& s, int size) override {
+        float widest = 0;
+        size_t start = 0;
+        while (start <= s.size()) {
+            size_t end = s.find(' ', start);
+            if (end == std::string::npos)
+                end = s.size();
+            widest = std::max(widest, Width(s.substr(start, end - start), size));
+            start = end + 1;
+        }
+        return widest;
+    }
+    void PushClip(const DrawRect&) override {}
+    void PopClip() override {}
+};
+
+}  // namespace
+
+// A caption too wide for its button is made smaller, never broken inside a word: at every
+// screen size the word fits the line it is given.
+TEST(DrawWalkText, ACaptionTooWideForItsButtonShrinksAndNeverBreaksAWord) {
+    for (auto [w, h] :
+         {std::pair{1170, 2080}, std::pair{1080, 1920}, std::pair{540, 960}, std::pair{720, 1280}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        TestWorld world(WorldOptions{.screenWidth = w, .screenHeight = h});
+        GameObject* canvas = GameObject::Create("Canvas");
+        canvas->AddComponent<Canvas>();
+        GameObject* button = GameObject::Create("Settings");
+        button->transform.SetParent(&canvas->transform, false);
+        button->transform.SetPosition({540.0f, 960.0f, 0.0f});
+        button->AddComponent<UIRect>()->size = {170, 170};
+        button->AddComponent<Button>();
+        GameObject* caption = GameObject::Create("Caption");
+        caption->transform.SetParent(&button->transform, false);
+        caption->transform.SetPosition({540.0f, 850.0f, 0.0f});
+        caption->AddComponent<UIRect>()->size = {1000, 52};
+        caption->AddComponent<UIText>()->text = "SETTINGS";
+        caption->GetComponent<UIText>()->fontSize = 48;
+        world->Step();
+        RoundingTextTarget target;
+        DrawWalk walk;
+        walk.Draw(*world, target, w, h, Viewport::Letterbox(w, h), nullptr);
+        ASSERT_EQ(target.texts.size(), 1u);
+        const auto& t = target.texts[0];
+        ASSERT_GT(t.wrap, 0.0f) << "too wide for one line at its size";
+        EXPECT_LE(RoundingTextTarget::Width(t.text, t.size), std::floor(t.wrap))
+            << "size " << t.size << " breaks the word at " << t.wrap;
+    }
+}
+
+// The menu's side captions are drawn at one size, each on one line, at every screen size.
+TEST(DrawWalkText, TheMenuSideCaptionsShareOneSizeOnOneLine) {
+    for (auto [w, h] : {std::pair{1170, 2080}, std::pair{1080, 1920}, std::pair{540, 960}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        TestWorld world(WorldOptions{.screenWidth = w, .screenHeight = h});
+        world->LoadSceneNow("Menu");
+        world->RunFor(1.0);
+        for (int tap = 0; tap < 3; ++tap) {
+            GameObject::Find("LevelsReveal")->GetComponent<Button>()->Click();
+            world->Step();
+        }
+        RoundingTextTarget target;
+        DrawWalk walk;
+        walk.Draw(*world, target, w, h, Viewport::Letterbox(w, h), nullptr);
+        std::vector<int> sizes;
+        for (const auto& t : target.texts)
+            if (t.text == "SHOP" || t.text == "SPIN" || t.text == "SETTINGS" || t.text == "LEVELS") {
+                EXPECT_EQ(t.wrap, 0.0f) << t.text;
+                sizes.push_back(t.size);
+            }
+        ASSERT_EQ(sizes.size(), 4u);
+        for (int size : sizes) EXPECT_EQ(size, sizes.front());
     }
 }
