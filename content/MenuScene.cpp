@@ -79,7 +79,7 @@ GameObject* SideButton(GameObject* canvas, const std::string& name, Vector2 at, 
     room->transform.SetParent(&b->transform(), false);
     room->transform.SetPosition(Vector3(at + Vector2(0, -112), 0.0f));
     room->AddComponent<UIRect>()->size = {250, 60};
-    Ui::Label(room, "Caption", at + Vector2(0, -112), caption, 40);
+    Ui::Label(room, "Caption", at + Vector2(0, -112), caption, 36);
     return b->gameObject();
 }
 
@@ -442,12 +442,12 @@ TH_REGISTER_SCENE("Menu") {
     // The side buttons slide in from the edges as the menu opens.
     auto* effect = canvas->AddComponent<MainMenuButtonEffect>();
     effect->leftButton = {
-        SideButton(home, "Shop", {110, 1080}, "side_orange", "icon_shop", "SHOP", shopPanel),
-        SideButton(home, "Spin", {110, 820}, "side_purple", "icon_spin", "SPIN", spinPanel)};
+        SideButton(home, "Shop", {125, 1080}, "side_orange", "icon_shop", "SHOP", shopPanel),
+        SideButton(home, "Spin", {125, 820}, "side_purple", "icon_spin", "SPIN", spinPanel)};
     GameObject* levels =
-        SideButton(home, "Levels", {970, 820}, "side_green", "icon_levels", "LEVELS", levelsPanel);
+        SideButton(home, "Levels", {955, 820}, "side_green", "icon_levels", "LEVELS", levelsPanel);
     effect->rightButton = {
-        SideButton(home, "Settings", {970, 1080}, "side_blue", "icon_settings", "SETTINGS", settingsPanel),
+        SideButton(home, "Settings", {955, 1080}, "side_blue", "icon_settings", "SETTINGS", settingsPanel),
         levels};
     auto* cheat = canvas->AddComponent<CheatSelectLV>();
     cheat->cheatBtn = reveal;

@@ -173,6 +173,8 @@ public:
         std::string text;
         int size;
         float wrap;
+        DrawPoint at;
+        TextAlign align;
     };
     std::vector<Drawn> texts;
     SpriteInfo none;
@@ -186,8 +188,9 @@ public:
     }
     void Fill(const DrawRect&, Color) override {}
     void FillTurned(const DrawRect&, Color, float) override {}
-    bool Text(const std::string& s, float px, float wrap, bool, Color, DrawPoint, TextAlign) override {
-        texts.push_back({s, static_cast<int>(std::lround(px)), wrap});
+    bool Text(const std::string& s, float px, float wrap, bool, Color, DrawPoint at,
+              TextAlign align) override {
+        texts.push_back({s, static_cast<int>(std::lround(px)), wrap, at, align});
         return true;
     }
     float LineWidth(const std::string& s, int size) override { return Width(s, size); }
@@ -263,5 +266,40 @@ TEST(DrawWalkText, TheMenuSideCaptionsShareOneSizeOnOneLine) {
             }
         ASSERT_EQ(sizes.size(), 4u);
         for (int size : sizes) EXPECT_EQ(size, sizes.front());
+    }
+}
+
+// A settings row's caption ends before its switch begins, the longest ("Sound effects") too.
+TEST(DrawWalkText, EverySettingsCaptionEndsBeforeItsSwitch) {
+    const int w = 1080, h = 1920;
+    TestWorld world(WorldOptions{.screenWidth = w, .screenHeight = h});
+    world->LoadSceneNow("Menu");
+    world->RunFor(1.0);
+    GameObject::Find("Settings")->GetComponent<Button>()->Click();
+    world->RunFor(0.5);
+    RoundingTextTarget target;
+    DrawWalk walk;
+    walk.Draw(*world, target, w, h, Viewport::Letterbox(w, h), nullptr);
+    struct Row {
+        const char* caption;
+        const char* toggle;
+    };
+    for (const Row& r :
+         {Row{"Music", "Music"}, Row{"Sound effects", "Sound"}, Row{"Vibration", "Vibration"}}) {
+        SCOPED_TRACE(r.caption);
+        const RoundingTextTarget::Drawn* drawn = nullptr;
+        for (const auto& t : target.texts)
+            if (t.text == r.caption)
+                drawn = &t;
+        ASSERT_NE(drawn, nullptr);
+        ASSERT_EQ(drawn->align, TextAlign::Left);
+        const float end = drawn->at.x + RoundingTextTarget::Width(drawn->text, drawn->size);
+        Button* toggle = nullptr;
+        for (Button* b : FindObjectsOfType<Button>())
+            if (b->gameObject()->name == r.toggle && b->isActiveAndEnabled())
+                toggle = b;
+        ASSERT_NE(toggle, nullptr);
+        const float left = toggle->transform().position().x - toggle->GetComponent<UIRect>()->size.x * 0.5f;
+        EXPECT_LT(end + 20.0f, left) << "the caption runs into its switch";
     }
 }
