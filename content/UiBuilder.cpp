@@ -66,7 +66,8 @@ void Ribbon(GameObject* panel, Vector2 at, const std::string& title) {
 
 GameObject* VideoBadge(GameObject* button, Vector2 at, Vector2 size) {
     const Vector2 badge{104.0f, 78.0f};
-    return Decoration(button, "VideoBadge", at + size * 0.5f - badge * Vector2(0.35f, 0.4f), badge,
+    // Mostly outside the button's corner, so it never covers the end of the caption.
+    return Decoration(button, "VideoBadge", at + size * 0.5f - badge * Vector2(0.1f, 0.3f), badge,
                       "video_badge");
 }
 

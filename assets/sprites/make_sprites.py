@@ -277,14 +277,17 @@ def scenery():
             pts.append(f"{x} {y:.1f}")
         return "M" + " L".join(pts)
 
+    # The puffs overlap, so they are drawn opaque in the colours the sky shows through a
+    # cloud of 85 %: an opacity on their group would be applied to each puff by the desktop's
+    # rasterizer, brightening every overlap.
     w, h = 2000, 600
     puffs = []
     for cx, cy, k in [(180, 170, 1.0), (640, 90, 0.8), (1060, 220, 1.2), (1500, 120, 0.9), (1830, 260, 0.7)]:
         parts = [(0, 0, 70), (-60, 20, 50), (60, 18, 55), (-110, 35, 35), (115, 35, 38), (0, 30, 60)]
         puffs.append("".join(f'<ellipse cx="{cx + dx * k:.0f}" cy="{cy + dy * k:.0f}" rx="{r * k * 1.3:.0f}" '
-                             f'ry="{r * k:.0f}" fill="#ffffff"/>' for dx, dy, r in parts))
-        puffs.append(f'<ellipse cx="{cx}" cy="{cy + 45 * k:.0f}" rx="{150 * k:.0f}" ry="{14 * k:.0f}" fill="#dfeaf5"/>')
-    svg("Scenery_Clouds", w, h, f'<g opacity="0.85">{"".join(puffs)}</g>', pivot="0.5 0")
+                             f'ry="{r * k:.0f}" fill="#e4eef9"/>' for dx, dy, r in parts))
+        puffs.append(f'<ellipse cx="{cx}" cy="{cy + 45 * k:.0f}" rx="{150 * k:.0f}" ry="{14 * k:.0f}" fill="#c9ddf1"/>')
+    svg("Scenery_Clouds", w, h, "".join(puffs), pivot="0.5 0")
 
     w, h, full = 1600, 500, 540
     town = [f'<path d="{ridge(w, 420, [(18, 2, 0.3), (10, 5, 1.1)])} L{w + 20} {full + 4} L-20 {full + 4} Z" fill="#9db7d6"/>']

@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "content/BattlefieldTemplates.h"
+#include "game/economy/SpinController.h"
 #include "platform/FileUtil.h"
 #include "platform/Render.h"
 #include "platform/sdl/DrawWalk.h"
@@ -163,6 +165,24 @@ TEST(SpriteArt, EverySpriteTheGameNamesHasArt) {
     }
 }
 
+// The desktop's rasterizer applies a group's opacity to each shape in it, so overlapping shapes
+// of one see-through group (the cloud puffs) would show bright where they overlap; the art bakes
+// such a group's look into its shapes instead.
+TEST(SpriteFiles, NoSpriteAsksForTheOpacityOfAGroup) {
+    const std::regex groupOpacity(R"(<g\b[^>]*\bopacity\s*=)");
+    const std::string dir = FileUtil::Join(TH_DEFAULT_ASSETS_DIR, "sprites");
+    int read = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().extension() != ".svg")
+            continue;
+        auto text = FileUtil::ReadText(entry.path().string());
+        ASSERT_TRUE(text.has_value()) << entry.path();
+        ++read;
+        EXPECT_FALSE(std::regex_search(*text, groupOpacity)) << entry.path().filename();
+    }
+    EXPECT_GT(read, 0);
+}
+
 namespace {
 
 // A target whose text widths do not scale exactly with the size, as hinted glyphs do not: each
@@ -301,5 +321,47 @@ TEST(DrawWalkText, EverySettingsCaptionEndsBeforeItsSwitch) {
         ASSERT_NE(toggle, nullptr);
         const float left = toggle->transform().position().x - toggle->GetComponent<UIRect>()->size.x * 0.5f;
         EXPECT_LT(end + 20.0f, left) << "the caption runs into its switch";
+    }
+}
+
+// A video badge sits on its button's corner, clear of the end of the button's caption.
+TEST(DrawWalkText, AVideoBadgeNeverCoversItsButtonsCaption) {
+    const int w = 1080, h = 1920;
+    struct Screen {
+        const char* scene;
+        std::vector<std::string> taps;
+        const char* button;
+    };
+    const std::vector<Screen> screens = {
+        {"Menu", {"Spin"}, "AdSpin"}, {"Win", {}, "CollectButton"}, {"Lose", {}, "SkipButton"}};
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.button);
+        TestWorld world(WorldOptions{.screenWidth = w, .screenHeight = h});
+        world->LoadSceneNow(screen.scene);
+        world->RunFor(1.0);
+        for (const auto& tap : screen.taps) {
+            GameObject::Find(tap)->GetComponent<Button>()->Click();
+            world->RunFor(0.5);
+        }
+        GameObject* button = GameObject::Find(screen.button);
+        if (auto* spin = FindObjectOfType<SpinController>(); !button && spin)
+            button = spin->adsSpinBtn->gameObject();
+        ASSERT_NE(button, nullptr);
+        button->SetActive(true);  // the spin again shows only after a spin
+        RoundingTextTarget target;
+        DrawWalk walk;
+        walk.Draw(*world, target, w, h, Viewport::Letterbox(w, h), nullptr);
+        const std::string caption =
+            button->transform.Find("Text")->gameObject()->GetComponent<UIText>()->text;
+        const RoundingTextTarget::Drawn* drawn = nullptr;
+        for (const auto& t : target.texts)
+            if (t.text == caption)
+                drawn = &t;
+        ASSERT_NE(drawn, nullptr) << caption;
+        const float end = drawn->at.x + RoundingTextTarget::Width(drawn->text, drawn->size) * 0.5f;
+        Transform* badge = button->transform.Find("VideoBadge");
+        ASSERT_NE(badge, nullptr);
+        const float left = badge->position().x - badge->gameObject()->GetComponent<UIRect>()->size.x * 0.5f;
+        EXPECT_LT(end, left) << caption;
     }
 }
