@@ -422,8 +422,11 @@ struct DrawWalk::Frame {
             DrawRect r = m.Rect(b.centre, b.size);
             target.Fill(r, {0.97f, 0.95f, 0.85f, 1.0f});
             target.Fill({r.x, r.y, r.w, 4.0f * m.scale}, {0.85f, 0.6f, 0.1f, 1.0f});
-            Text(overlay.bannerText().empty() ? "Ad" : overlay.bannerText(), 56.0f * m.scale, 0, false,
-                 {0.2f, 0.15f, 0.1f, 1.0f}, m.Point(b.centre), TextAlign::Center);
+            // The strip's text fits it as a caption fits its button, never cut at the screen's edges.
+            const std::string text = overlay.bannerText().empty() ? "Ad" : overlay.bannerText();
+            float px = 56.0f * m.scale, wrap = 0;
+            FitText(text, px, wrap, r.w * 0.92f);
+            Text(text, px, wrap, false, {0.2f, 0.15f, 0.1f, 1.0f}, m.Point(b.centre), TextAlign::Center);
         }
         if (!overlay.fullScreenVisible())
             return;

@@ -365,3 +365,24 @@ TEST(DrawWalkText, AVideoBadgeNeverCoversItsButtonsCaption) {
         EXPECT_LT(end, left) << caption;
     }
 }
+
+// The simulated banner's text keeps inside the strip at every screen size.
+TEST(DrawWalkText, TheBannerTextFitsTheStrip) {
+    for (auto [w, h] : {std::pair{1080, 1920}, std::pair{540, 960}, std::pair{1080, 2400}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        TestWorld world(WorldOptions{.screenWidth = w, .screenHeight = h});
+        world->Step();
+        SdlOverlay overlay;
+        overlay.ShowBanner("Ad: banner from the simulated network");
+        RoundingTextTarget target;
+        DrawWalk walk;
+        const Viewport view = Viewport::Letterbox(w, h);
+        walk.Draw(*world, target, w, h, view, &overlay);
+        ASSERT_EQ(target.texts.size(), 1u);
+        const auto& t = target.texts[0];
+        const float width = t.wrap > 0 ? RoundingTextTarget().WidestWord(t.text, t.size)
+                                       : RoundingTextTarget::Width(t.text, t.size);
+        EXPECT_LE(width, static_cast<float>(view.w)) << "size " << t.size;
+        EXPECT_GE(t.at.x - width * 0.5f, static_cast<float>(view.x) - 0.5f);
+    }
+}
