@@ -219,8 +219,8 @@ TH_REGISTER_SCENE("Playing Scene") {
     GameObject* hand = GameObject::Create("Hand");
     hand->transform.SetParent(&tutorial->transform);
     auto* handSprite = hand->AddComponent<SpriteRenderer>();
-    handSprite->sprite = "star";
-    handSprite->size = {1.0f, 1.0f};
+    handSprite->sprite = "tutorial_hand";
+    handSprite->size = TutorialController::kHandSize;
     handSprite->sortingOrder = 40;
     auto* tutor = tutorial->AddComponent<TutorialController>();
     tutor->hand = hand;

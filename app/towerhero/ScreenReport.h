@@ -2,12 +2,14 @@
 // Where things are on screen, written by the window for whoever drives it from outside (the
 // window tests): the hero's body and whether he can be picked up, every floor by tower and floor
 // (the drop lists' numbering) at the spot where his body is when he stands there, so that letting
-// him go there puts him on that floor, and every interface element with its text. Positions are
+// him go there puts him on that floor, the tutorial hand's box while it shows, and every interface
+// element with its text. Positions are
 // game-view pixels with the origin top-left, which are window pixels when the window has the
 // game's shape. The file is replaced whole after a frame that changed what it says (game time
 // alone: every quarter second); only tests ask for it.
 
 #include <cmath>
+#include <map>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -15,8 +17,11 @@
 #include "game/battlefield/Player.h"
 #include "game/battlefield/Tower.h"
 #include "game/match/PlayView.h"
+#include "game/match/TutorialController.h"
 #include "platform/Camera.h"
 #include "platform/FileUtil.h"
+#include "platform/Render.h"
+#include "platform/SpriteInfo.h"
 #include "platform/World.h"
 #include "platform/ui/UI.h"
 
@@ -72,6 +77,43 @@ inline void Interface(World& world, nlohmann::ordered_json& list) {
     }
 }
 
+// The tutorial hand while it shows: its box on screen (left, top, width, height) as the front
+// ends draw it, from its drawn size and its picture's pivot (the fingertip), and the fingertip.
+inline void Hand(World& world, nlohmann::ordered_json& r) {
+    Camera* camera = Camera::main();
+    TutorialController* tutorial = FindObjectOfType<TutorialController>();
+    if (!camera || !tutorial || !tutorial->hand || !tutorial->hand->activeInHierarchy())
+        return;
+    auto* sprite = tutorial->hand->GetComponent<SpriteRenderer>();
+    if (!sprite || !sprite->enabled() || sprite->sprite.find_first_of("/\\.") != std::string::npos)
+        return;
+    static std::map<std::string, SpriteInfo> infos;
+    auto found = infos.find(sprite->sprite);
+    if (found == infos.end()) {
+        auto text = FileUtil::ReadText(
+            FileUtil::Join(FileUtil::Join(world.options().assetsDir, "sprites"), sprite->sprite + ".svg"));
+        found = infos.emplace(sprite->sprite, text ? SpriteInfo::Parse(*text) : SpriteInfo{}).first;
+    }
+    const SpriteInfo& info = found->second;
+    const Transform& t = tutorial->hand->transform;
+    const Vector3 scale = t.lossyScale();
+    const Vector2 size{sprite->size.x * std::fabs(scale.x), sprite->size.y * std::fabs(scale.y)};
+    const Vector3 tip = t.position();
+    const Vector3 topLeft = tip + Vector3(-info.pivot.x * size.x, (1.0f - info.pivot.y) * size.y, 0.0f);
+    const Vector3 bottomRight = topLeft + Vector3(size.x, -size.y, 0.0f);
+    const Vector3 a = camera->WorldToScreenPoint(topLeft), b = camera->WorldToScreenPoint(bottomRight);
+    const float h = static_cast<float>(world.screenHeight());
+    nlohmann::ordered_json e;
+    e["x"] = Pixel(a.x);
+    e["y"] = Pixel(h - a.y);
+    e["w"] = Pixel(b.x - a.x);
+    e["h"] = Pixel(a.y - b.y);
+    nlohmann::ordered_json at;
+    if (WorldPoint(world, tip, at))
+        e["tip"] = {at["x"], at["y"]};
+    r["tutorialHand"] = std::move(e);
+}
+
 }  // namespace detail
 
 inline nlohmann::ordered_json Report(World& world) {
@@ -110,6 +152,7 @@ inline nlohmann::ordered_json Report(World& world) {
             }
         }
     }
+    detail::Hand(world, r);
     r["interface"] = nlohmann::ordered_json::array();
     detail::Interface(world, r["interface"]);
     return r;

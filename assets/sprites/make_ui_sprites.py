@@ -116,6 +116,20 @@ def icons():
         'stroke-linejoin="round"/>')
 
 
+def hand():
+    # The tutorial's pointing hand: the fingertip is the pivot, so the hand stands at what it
+    # points at. A light glove with a dark edge reads on sky, brick and grass alike.
+    edge = 'stroke="#3b2a20" stroke-width="6" stroke-linejoin="round"'
+    svg("tutorial_hand", 120, 150,
+        f'<rect x="36" y="6" width="24" height="84" rx="12" fill="#ffffff" {edge}/>'
+        f'<path d="M30 70 Q30 60 40 60 L98 60 Q108 60 108 72 L108 112 Q108 132 88 134 L50 134 Q28 132 24 110 '
+        f'L14 86 Q10 74 22 72 Q30 72 34 82 Z" fill="#ffffff" {edge}/>'
+        '<path d="M62 64 L62 84 M78 64 L78 86 M94 66 L94 86" stroke="#3b2a20" stroke-width="5" '
+        'stroke-linecap="round"/>'
+        f'<rect x="44" y="128" width="58" height="18" rx="6" fill="#2f7fd8" {edge}/>',
+        pivot="0.4 0.96")
+
+
 def wheel():
     # Eight pieces, piece i centred i * 45 degrees anticlockwise from the top, as the wheel
     # control lays them out.
@@ -186,3 +200,4 @@ if __name__ == "__main__":
     icons()
     wheel()
     menu()
+    hand()

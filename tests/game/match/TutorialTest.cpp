@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "game/battlefield/Player.h"
+#include "game/battlefield/Tower.h"
 #include "game/match/BattleController.h"
 #include "game/match/PlayerController.h"
 #include "platform/PlayerPrefs.h"
@@ -12,12 +14,14 @@
 
 namespace {
 
-// A stand-in field: the hero's tower with one floor and an enemy tower with three, the match
-// controller and the hero's presentation switched off so that only the tutorial acts, and the
-// flags set by hand.
+// A stand-in field: a level root holding the hero's tower with one floor and an enemy tower with
+// three, each floor its drop point (child 0) and, on the enemy tower, one occupant counted as an
+// enemy; the match controller and the hero's presentation switched off so that only the
+// tutorial acts, and the flags set by hand. The hero starts on the start point, on no floor.
 struct Field {
     GameObject* towers[2] = {};
     GameObject* floors[2][3] = {};
+    GameObject* occupants[3] = {};
     GameObject* hero = nullptr;
     PlayerController* pc = nullptr;
     TutorialController* tutorial = nullptr;
@@ -27,35 +31,56 @@ struct Field {
     void Build() {
         auto* match = GameObject::Create("GameController")->AddComponent<BattleController>();
         match->SetEnabled(false);
+        GameObject* level = GameObject::Create("Level");
+        level->tag = "LevelPrefab";
         for (int t = 0; t < 2; ++t) {
             towers[t] = GameObject::Create("Tower" + std::to_string(t));
+            towers[t]->transform.SetParent(&level->transform, false);
             towers[t]->transform.localPosition = {t * 4.0f, 0.0f, 0.0f};
+            auto* tower = towers[t]->AddComponent<Tower>();
             for (int f = 0; f < (t == 0 ? 1 : 3); ++f) {
                 floors[t][f] = GameObject::Create("Floor" + std::to_string(f));
                 floors[t][f]->transform.SetParent(&towers[t]->transform, false);
                 floors[t][f]->transform.localPosition = {0.0f, f * 2.2f, 0.0f};
-                // Each floor holds one occupant (or, on the hero's tower, the start mark).
-                GameObject::Create("Occupant")->transform.SetParent(&floors[t][f]->transform, false);
+                tower->floor.emplace_back(floors[t][f]);
+                GameObject* point = GameObject::Create("Point");
+                point->transform.SetParent(&floors[t][f]->transform, false);
+                point->transform.localPosition = {-0.5f, 0.0f, 0.0f};
+                if (t == 1) {
+                    occupants[f] = GameObject::Create("Occupant");
+                    occupants[f]->transform.SetParent(&floors[t][f]->transform, false);
+                    match->enemy.emplace_back(occupants[f]);
+                }
             }
             match->tower.emplace_back(towers[t]);
         }
         hero = GameObject::Create("Hero");
+        hero->transform.localPosition = {-3.0f, 0.0f, 0.0f};
         pc = hero->AddComponent<PlayerController>();
         pc->SetEnabled(false);
-        Stand(floors[0][0]);
+        auto* player = hero->AddComponent<Player>();
+        player->maxHp = 10.0f;
 
         GameObject* object = GameObject::Create("Tutorial");
         hand = GameObject::Create("Hand");
         hand->transform.SetParent(&object->transform, false);
+        hand->AddComponent<SpriteRenderer>()->sprite = "tutorial_hand";
         anim = hand->AddComponent<Animator>();
         tutorial = object->AddComponent<TutorialController>();
         tutorial->hand = hand;
         tutorial->bt = match;
         tutorial->pc = pc;
     }
+    // On a floor's drop point, as a drop leaves him; none: lifted off.
     void Stand(GameObject* floor) {
-        hero->transform.SetParent(floor ? &floor->transform : nullptr, false);
-        hero->transform.localPosition = Vector3(0.0f);
+        hero->transform.SetParent(nullptr);
+        if (floor) {
+            hero->transform.SetPosition(floor->transform.GetChild(0)->position());
+            hero->transform.SetParent(&floor->transform);
+        }
+    }
+    Vector3 PointOf(GameObject* floor) const {
+        return floor->transform.GetChild(0)->position() + PlayView::Grip();
     }
 };
 
@@ -83,51 +108,70 @@ TEST_F(TutorialTest, OnlyTheFirstTwoLevelsHaveTheHand) {
     }
 }
 
-TEST_F(TutorialTest, HandPointsAtTheHeroAloneOnAFloorWithTheVariantForTheSecondEnemyFloor) {
+TEST_F(TutorialTest, HandCarriesTheHeroWhereHeShouldGoNextWithTheVariantForTheSecondEnemyFloor) {
     Load(0);
     w->Step();
     EXPECT_EQ(field.tutorial->a, field.towers[0]->transform.position());
 
     struct Case {
         const char* where;
-        int tower, floor;
-        int extraOnFloor;  // occupants added beside the one already there
-        bool shown, moveY;
+        int floor;          // enemy floor he stands on; -1: the start point
+        bool occupantLeft;  // the floor's occupant is still there beside him
+        int shownFloor;     // the enemy floor the stroke ends on
+        bool moveY;
     };
     const Case cases[] = {
-        {"hero's tower", 0, 0, 0, true, false},
-        {"first enemy floor", 1, 0, 0, true, false},
-        {"second enemy floor", 1, 1, 0, true, true},
-        {"third enemy floor", 1, 2, 0, true, false},
-        {"second enemy floor, not alone", 1, 1, 1, false, false},
+        {"start point, before the first drop", -1, false, 0, false},
+        {"first enemy floor beside its occupant: drop again here", 0, true, 0, false},
+        {"first enemy floor alone", 0, false, 1, false},
+        {"second enemy floor alone: up to the third", 1, false, 2, true},
     };
-    std::vector<GameObject*> extras;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
-        GameObject* floor = field.floors[c.tower][c.floor];
-        for (int i = 0; i < c.extraOnFloor; ++i) {
-            extras.push_back(GameObject::Create("Extra"));
-            extras.back()->transform.SetParent(&floor->transform);
+        if (c.floor >= 0 && !c.occupantLeft && field.occupants[c.floor]) {
+            Destroy(field.occupants[c.floor]);
+            w->Step();
         }
         field.anim->SetBool("MoveY", !c.moveY);
-        field.Stand(floor);
+        field.Stand(c.floor < 0 ? nullptr : field.floors[1][c.floor]);
+        if (c.floor < 0)
+            field.hero->transform.SetPosition({-3.0f, 0.0f, 0.0f});
         w->Step();
-        EXPECT_EQ(field.hand->activeSelf(), c.shown);
-        EXPECT_EQ(field.tutorial->count, floor->transform.childCount());
-        if (c.shown) {
-            EXPECT_EQ(field.tutorial->transform().position(), floor->transform.position());
-            EXPECT_EQ(field.anim->GetBool("MoveY"), c.moveY);
-        }
-    }
+        ASSERT_TRUE(field.hand->activeSelf());
+        ASSERT_TRUE(field.tutorial->stroke().has_value());
+        const auto& stroke = *field.tutorial->stroke();
+        EXPECT_EQ(stroke.from, field.hero->transform.position() + PlayView::Grip());
+        EXPECT_EQ(stroke.to, field.PointOf(field.floors[1][c.shownFloor]));
+        EXPECT_EQ(field.anim->GetBool("MoveY"), c.moveY);
 
-    // With only two floors left on the first enemy tower, its second floor gets the plain hint.
-    for (GameObject* extra : extras) Destroy(extra);
-    field.Stand(field.floors[1][1]);
-    Destroy(field.floors[1][2]);
-    w->Step(2);
-    ASSERT_EQ(field.towers[1]->transform.childCount(), 2);
-    EXPECT_TRUE(field.hand->activeSelf());
-    EXPECT_FALSE(field.anim->GetBool("MoveY"));
+        // Over one stroke the fingertip starts on the hero, reaches the floor and comes back.
+        bool leftHim = false, reached = false;
+        for (float t = 0; t < TutorialController::kHintPeriod; t += 0.05f) {
+            w->RunFor(0.05);
+            Vector3 tip = field.hand->transform.position();
+            float fromHero = glm::length(tip - stroke.from), toFloor = glm::length(tip - stroke.to);
+            leftHim = leftHim || fromHero > 0.5f;
+            reached = reached || toFloor < 0.05f;
+        }
+        EXPECT_TRUE(leftHim) << "the hand moves";
+        EXPECT_TRUE(reached) << "the hand lets go on the floor it shows";
+    }
+}
+
+TEST(TutorialPose, AStrokePressesCarriesLetsGoAndFades) {
+    const Vector3 across{4.0f, 0.0f, 0.0f};
+    auto at = [&](float t) { return TutorialController::PoseAt(t, across); };
+    EXPECT_EQ(at(0.0f).offset, Vector3(0.0f));
+    EXPECT_LT(at(0.29f).scale, 0.9f) << "pressed on the hero";
+    EXPECT_GT(at(0.75f).offset.x, 0.5f);
+    EXPECT_LT(at(0.75f).offset.x, 3.5f);
+    EXPECT_EQ(at(1.3f).offset, across);
+    EXPECT_NEAR(at(TutorialController::kHintPeriod - 0.01f).alpha, 0.0f, 0.01f);
+    EXPECT_EQ(at(TutorialController::kHintPeriod + 0.1f).offset, at(0.1f).offset) << "it repeats";
+    // In place: up and back down onto the same spot.
+    auto lift = TutorialController::PoseAt(0.75f, Vector3(0.0f));
+    EXPECT_GT(lift.offset.y, 1.0f);
+    EXPECT_EQ(TutorialController::PoseAt(1.3f, Vector3(0.0f)).offset, Vector3(0.0f));
 }
 
 TEST_F(TutorialTest, HandHidesWhileTheHeroIsHeldOrFightingAndTheTutorialEndsWithTheWin) {
@@ -136,9 +180,7 @@ TEST_F(TutorialTest, HandHidesWhileTheHeroIsHeldOrFightingAndTheTutorialEndsWith
     ASSERT_TRUE(field.hand->activeSelf());
 
     field.pc->isDrag = true;
-    w->Step();
-    EXPECT_FALSE(field.hand->activeSelf());
-    field.Stand(nullptr);  // lifted off the floor
+    field.Stand(nullptr);  // lifted off the start point
     w->Step();
     EXPECT_FALSE(field.hand->activeSelf());
 
@@ -150,8 +192,8 @@ TEST_F(TutorialTest, HandHidesWhileTheHeroIsHeldOrFightingAndTheTutorialEndsWith
     EXPECT_FALSE(field.hand->activeSelf());
     field.pc->isAttacking = false;
     w->Step();
-    EXPECT_TRUE(field.hand->activeSelf());
-    EXPECT_EQ(field.tutorial->transform().position(), field.floors[1][0]->transform.position());
+    EXPECT_TRUE(field.hand->activeSelf()) << "idle beside the floor's next occupant";
+    EXPECT_EQ(field.tutorial->transform().position(), field.hero->transform.position() + PlayView::Grip());
 
     field.pc->isWinning = true;
     w->Step();
@@ -159,6 +201,25 @@ TEST_F(TutorialTest, HandHidesWhileTheHeroIsHeldOrFightingAndTheTutorialEndsWith
     field.pc->isWinning = false;
     w->Step(10);
     EXPECT_FALSE(field.tutorial->gameObject()->activeSelf()) << "off for good";
+}
+
+// The shipped first level: before the first drag the hero stands on the start point, on no floor,
+// and the hand shows the way to the first enemy floor.
+TEST(TutorialScene, FirstLevelShowsTheHandBeforeTheFirstDrag) {
+    TestWorld w;
+    PlayerPrefs::SetInt("Level", 0);
+    w->LoadSceneNow("Playing Scene");
+    w->RunFor(1.0);
+    auto* tutorial = FindObjectOfType<TutorialController>();
+    ASSERT_NE(tutorial, nullptr);
+    ASSERT_TRUE(tutorial->hand);
+    EXPECT_TRUE(tutorial->hand->activeInHierarchy());
+    ASSERT_TRUE(tutorial->stroke().has_value());
+    EXPECT_EQ(tutorial->stroke()->from, Player::Instance->transform().position() + PlayView::Grip());
+    auto* second =
+        GameObject::FindWithTag("LevelPrefab")->transform.GetChild(1)->gameObject()->GetComponent<Tower>();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(tutorial->stroke()->to, second->floor[0]->transform.GetChild(0)->position() + PlayView::Grip());
 }
 
 }  // namespace

@@ -170,6 +170,20 @@ public:
                                      f.value("reachable", false)};
         return std::nullopt;
     }
+    // The tutorial hand while it shows: its box on screen and where its fingertip is.
+    struct Hand {
+        int x = 0, y = 0, w = 0, h = 0;  // box, top-left and size
+        Point tip;
+    };
+    std::optional<Hand> TutorialHand() const {
+        if (!doc_.contains("tutorialHand"))
+            return std::nullopt;
+        const auto& e = doc_["tutorialHand"];
+        Hand hand{e.value("x", 0), e.value("y", 0), e.value("w", 0), e.value("h", 0), {}};
+        if (e.contains("tip") && e["tip"].is_array() && e["tip"].size() == 2)
+            hand.tip = {e["tip"][0].get<int>(), e["tip"][1].get<int>()};
+        return hand;
+    }
     // The first active interface element of that name.
     std::optional<Element> Find(const std::string& name) const {
         for (auto& e : doc_.value("interface", nlohmann::json::array()))

@@ -94,6 +94,30 @@ TEST(WindowPlay, LevelOneIsWonWithMouseDragsAndProgressSurvivesQuitting) {
         Game game(display, data, {"--scene", "Playing Scene"}, "game1");
         ASSERT_TRUE(game.Logged("First frame", 60)) << game.log();
         ASSERT_TRUE(display.PlaceWindow()) << game.log();
+        // Before the first drag the tutorial hand shows on screen, on its way from the hero to
+        // the first floor to drop on.
+        auto taught = game.WaitForScreen(
+            [](const OnScreen& s) { return s.HeroFree() && s.Floor(1, 0) && s.TutorialHand().has_value(); },
+            30);
+        ASSERT_TRUE(taught) << "no tutorial hand on level 1 before the first drag\n" << game.log();
+        {
+            auto hand = *taught->TutorialHand();
+            Point hero = taught->Hero(), floor = taught->Floor(1, 0)->at;
+            EXPECT_GT(hand.w, 20);
+            EXPECT_GT(hand.h, 20);
+            EXPECT_GE(hand.x, 0);
+            EXPECT_LE(hand.x + hand.w, kWidth);
+            EXPECT_GE(hand.y, taught->freeTop());
+            EXPECT_LE(hand.y + hand.h, kHeight);
+            constexpr int kSlack = 4;
+            EXPECT_GE(hand.tip.x, std::min(hero.x, floor.x) - kSlack) << Where(*taught);
+            EXPECT_LE(hand.tip.x, std::max(hero.x, floor.x) + kSlack) << Where(*taught);
+            EXPECT_GE(hand.tip.y, std::min(hero.y, floor.y) - kSlack) << Where(*taught);
+            EXPECT_LE(hand.tip.y, std::max(hero.y, floor.y) + kSlack) << Where(*taught);
+            EXPECT_TRUE(hand.tip.x >= hand.x && hand.tip.x <= hand.x + hand.w && hand.tip.y >= hand.y &&
+                        hand.tip.y <= hand.y + hand.h)
+                << "the fingertip is part of the hand";
+        }
         std::string error = PlayLevel(game, display, KnownDrops(1));
         ASSERT_TRUE(error.empty()) << error;
 
