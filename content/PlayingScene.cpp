@@ -221,7 +221,8 @@ TH_REGISTER_SCENE("Playing Scene") {
     auto* handSprite = hand->AddComponent<SpriteRenderer>();
     handSprite->sprite = "tutorial_hand";
     handSprite->size = TutorialController::kHandSize;
-    handSprite->sortingOrder = 40;
+    // Over the figures, under the numbers, which stay readable while it passes.
+    handSprite->sortingOrder = 25;
     auto* tutor = tutorial->AddComponent<TutorialController>();
     tutor->hand = hand;
     tutor->anim = hand->AddComponent<Animator>();
