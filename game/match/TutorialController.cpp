@@ -30,9 +30,16 @@ std::optional<Vector3> OpenPoint(const GameObject* floor) {
 
 }  // namespace
 
+bool TutorialController::HasHand(int32_t level) {
+    return level <= kLastTutorialLevel ||
+           std::find(std::begin(kSharedFloorLevels), std::end(kSharedFloorLevels), level) !=
+               std::end(kSharedFloorLevels);
+}
+
 void TutorialController::Awake() {
     lv = LevelIndex::Number(LevelIndex::Stored());
-    if (lv > kLastTutorialLevel)
+    sameFloorOnly_ = lv > kLastTutorialLevel;
+    if (!HasHand(lv))
         gameObject()->SetActive(false);
 }
 
@@ -94,10 +101,14 @@ TutorialController::Pose TutorialController::PoseAt(float t, Vector3 path) {
 
 std::optional<Vector3> TutorialController::Target(Transform* floor, bool moveY) const {
     const Vector3 grip = PlayView::Grip();
-    // Beside the floor's next occupant: the next drop on this floor takes it.
-    if (floor && floor->childCount() > 2)
-        if (auto at = OpenPoint(floor->gameObject()))
-            return *at + grip;
+    // Beside the floor's next occupant: the hand carries him onto it, since the next drop on
+    // this floor (which lands on its drop point) takes it.
+    if (floor && floor->childCount() > 2 && OpenPoint(floor->gameObject()))
+        for (int i = 1; i < floor->childCount(); ++i) {
+            const Transform* other = floor->GetChild(i);
+            if (other != &pc->transform() && other->gameObject()->activeSelf())
+                return other->position() + grip;
+        }
     if (floor && moveY)
         if (Tower* tower = floor->gameObject()->GetComponentInParent<Tower>()) {
             auto& floors = tower->floor;
@@ -144,6 +155,11 @@ void TutorialController::Parameter(Vector3 /*pos*/) {
     if (floor && bt && bt->tower.size() > 1 && bt->tower[1]) {
         const Transform& second = bt->tower[1]->transform;
         moveY = second.childCount() >= 3 && second.GetChild(1) == floor;
+    }
+    const bool beside = floor && floor->childCount() > 2 && OpenPoint(floor->gameObject());
+    if (sameFloorOnly_ && !beside) {
+        ShowHand(false);
+        return;
     }
     const Vector3 from = pc->transform().position() + PlayView::Grip();
     std::optional<Vector3> to = Target(floor, moveY);

@@ -4,9 +4,11 @@
 // go there, over and over. The animator's "MoveY" says which of the two strokes it plays: up to
 // the floor above, for the hero alone on the lower floor of the first enemy tower, or across to
 // the next tower's floor. Where the hero still shares his floor with its next occupant, the hand
-// lifts him and puts him back down on the same floor: one occupant is taken per drop. The hand
+// carries him onto it: one occupant is taken per drop, so the next drop on the same floor takes
+// it. (A stroke that ends where it starts lifts him and puts him back down.) The hand
 // hides while the hero is held or fighting, and the tutorial switches itself off for good once
-// the level is won.
+// the level is won. On the first levels where a floor holds two occupants the hand shows only
+// that second drop.
 
 #include <cstdint>
 #include <optional>
@@ -22,6 +24,11 @@ class TutorialController : public Behaviour<TutorialController> {
 public:
     // Levels shown to the player as 1 and 2 have the hand.
     static constexpr int32_t kLastTutorialLevel = 2;
+    // The first levels with a floor of two occupants, where the hero first stands beside the
+    // second after beating the first: there the hand shows only that the next drop on the same
+    // floor takes it.
+    static constexpr int32_t kSharedFloorLevels[] = {6, 7};
+    static bool HasHand(int32_t level);
     // One stroke of the hint, from the press on the hero to the hand gone again.
     static constexpr float kHintPeriod = 1.8f;
     // How far the hand lifts the hero when it puts him back on his own floor.
@@ -69,6 +76,7 @@ private:
     // The floor the hint shows from the hero's floor (none: the hero is at the start point).
     std::optional<Vector3> Target(Transform* floor, bool moveY) const;
     bool warned_ = false;
+    bool sameFloorOnly_ = false;
     std::optional<Stroke> stroke_;
     float phase_ = 0.0f;
 };

@@ -8,6 +8,7 @@
 
 #include "app/towerhero-sim/Simulator.h"
 #include "content/LevelFile.h"
+#include "game/match/TutorialController.h"
 #include "levelrules/LevelTools.h"
 
 namespace {
@@ -72,6 +73,32 @@ TEST(LevelSet, ShapeMatchesThePlayOrder) {
         EXPECT_EQ(bonus, (i + 1) % 5 == 0) << names[i] << ": bonus floors belong on every 5th level only";
         EXPECT_TRUE(LevelTools::Validate(level).empty()) << names[i];
     }
+}
+
+// The hand that shows a second drop on the same floor is on the first levels where a floor holds
+// two occupants, and there the known drop list does drop twice in a row on one floor: the hint
+// never leads into a loss.
+TEST(LevelSet, TheSecondDropHandIsOnTheFirstSharedFloorLevelsAndRightThere) {
+    auto names = ShippedNames();
+    auto solutions = LevelTools::LoadSolutions(SolutionsFile());
+    std::vector<int> shared;
+    for (size_t i = 0; i < names.size() && shared.size() < std::size(TutorialController::kSharedFloorLevels);
+         ++i) {
+        LevelDefinition level = LevelFile::Load(LevelFolder() + "/" + names[i]);
+        bool two = false;
+        for (auto& t : level.towers)
+            for (auto& f : t.floorsList) two = two || f.ListEnemy.size() + f.ListObs.size() >= 2;
+        if (!two || static_cast<int>(i + 1) <= TutorialController::kLastTutorialLevel)
+            continue;
+        shared.push_back(static_cast<int>(i + 1));
+        auto drops = ParseDrops(solutions.at(names[i]));
+        bool again = false;
+        for (size_t d = 1; d < drops.size(); ++d)
+            again = again || (drops[d].tower == drops[d - 1].tower && drops[d].floor == drops[d - 1].floor);
+        EXPECT_TRUE(again) << names[i] << ": its known drops never drop twice on one floor";
+    }
+    EXPECT_EQ(shared, std::vector<int>(std::begin(TutorialController::kSharedFloorLevels),
+                                       std::end(TutorialController::kSharedFloorLevels)));
 }
 
 }  // namespace

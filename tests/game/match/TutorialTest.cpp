@@ -96,16 +96,33 @@ protected:
     }
 };
 
-TEST_F(TutorialTest, OnlyTheFirstTwoLevelsHaveTheHand) {
-    for (int level : {0, 1, 2, 7}) {
-        SCOPED_TRACE(level);
+TEST_F(TutorialTest, TheFirstTwoLevelsAndTheFirstSharedFloorLevelsHaveTheHand) {
+    struct Case {
+        int index;  // "Level"
+        bool active;
+    };
+    for (Case c : {Case{0, true}, {1, true}, {2, false}, {4, false}, {5, true}, {6, true}, {7, false}}) {
+        SCOPED_TRACE(c.index);
         field = {};
-        Load(level);
-        EXPECT_EQ(field.tutorial->gameObject()->activeSelf(), level < 2);
-        EXPECT_EQ(field.tutorial->lv, level + 1);
+        Load(c.index);
+        EXPECT_EQ(field.tutorial->gameObject()->activeSelf(), c.active);
+        EXPECT_EQ(field.tutorial->lv, c.index + 1);
         w->Step();
-        EXPECT_EQ(field.tutorial->gameObject()->activeSelf(), level < 2) << "and it stays that way";
+        EXPECT_EQ(field.tutorial->gameObject()->activeSelf(), c.active) << "and it stays that way";
     }
+}
+
+TEST_F(TutorialTest, OnASharedFloorLevelTheHandShowsOnlyTheSecondDropOnTheSameFloor) {
+    Load(TutorialController::kSharedFloorLevels[0] - 1);
+    w->Step();
+    EXPECT_FALSE(field.hand->activeSelf()) << "nothing at the start point";
+    field.Stand(field.floors[1][0]);
+    w->Step();
+    ASSERT_TRUE(field.hand->activeSelf()) << "beside the floor's next occupant";
+    EXPECT_EQ(field.tutorial->stroke()->to, field.occupants[0]->transform.position() + PlayView::Grip());
+    Destroy(field.occupants[0]);
+    w->Step(2);
+    EXPECT_FALSE(field.hand->activeSelf()) << "alone on the floor: the way on is his to find";
 }
 
 TEST_F(TutorialTest, HandCarriesTheHeroWhereHeShouldGoNextWithTheVariantForTheSecondEnemyFloor) {
@@ -141,7 +158,9 @@ TEST_F(TutorialTest, HandCarriesTheHeroWhereHeShouldGoNextWithTheVariantForTheSe
         ASSERT_TRUE(field.tutorial->stroke().has_value());
         const auto& stroke = *field.tutorial->stroke();
         EXPECT_EQ(stroke.from, field.hero->transform.position() + PlayView::Grip());
-        EXPECT_EQ(stroke.to, field.PointOf(field.floors[1][c.shownFloor]));
+        EXPECT_EQ(stroke.to, c.occupantLeft
+                                 ? field.occupants[c.shownFloor]->transform.position() + PlayView::Grip()
+                                 : field.PointOf(field.floors[1][c.shownFloor]));
         EXPECT_EQ(field.anim->GetBool("MoveY"), c.moveY);
 
         // Over one stroke the fingertip starts on the hero, reaches the floor and comes back.
@@ -150,7 +169,7 @@ TEST_F(TutorialTest, HandCarriesTheHeroWhereHeShouldGoNextWithTheVariantForTheSe
             w->RunFor(0.05);
             Vector3 tip = field.hand->transform.position();
             float fromHero = glm::length(tip - stroke.from), toFloor = glm::length(tip - stroke.to);
-            leftHim = leftHim || fromHero > 0.5f;
+            leftHim = leftHim || fromHero > 0.5f * glm::length(stroke.to - stroke.from);
             reached = reached || toFloor < 0.05f;
         }
         EXPECT_TRUE(leftHim) << "the hand moves";
