@@ -1,7 +1,10 @@
 #include "fuzz/FuzzTarget.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 namespace fuzz {
@@ -34,6 +37,13 @@ void Require(bool holds, const char* what) {
         std::fprintf(stderr, "contract broken: %s\n", what);
         std::abort();
     }
+}
+
+std::string ScratchDir(std::string_view name) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    return (base / ("th-fuzz-" + std::string(name) + "-" + std::to_string(getpid()))).string();
 }
 
 }  // namespace fuzz

@@ -29,6 +29,10 @@ inline constexpr std::size_t kMaxLogMessage = 4096;
 // Stops the run with `what` when a contract does not hold.
 void Require(bool holds, const char* what);
 
+// A folder of this process's own for targets that save files, in memory where the system has
+// one: a save flushes to disk, and on a busy disk one flush can outlast libFuzzer's time limit.
+std::string ScratchDir(std::string_view name);
+
 }  // namespace fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);

@@ -1,6 +1,5 @@
 // The records waiting for the game server (server-queue.jsonl in the data folder): any content
 // loads within the bound, read line by line, and every record it gives can be sent.
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -12,12 +11,7 @@ namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::QuietLog();
-    // In memory where the system has it: every load that meets damage writes the file again.
-    static const fs::path dir = [] {
-        std::error_code ec;
-        fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        return base / ("th-fuzz-queue-" + std::to_string(getpid()));
-    }();
+    static const fs::path dir = fuzz::ScratchDir("queue");
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string path = (dir / "server-queue.jsonl").string();

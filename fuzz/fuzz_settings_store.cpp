@@ -1,7 +1,6 @@
 // The settings store's file. Any content loads (a damaged one is copied aside and its good
 // entries kept), a value set afterwards survives a save and a reload, and what the store writes
 // reads back whole.
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 
@@ -12,7 +11,7 @@ namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::QuietLog();
-    static const fs::path dir = fs::temp_directory_path() / ("th-fuzz-settings-" + std::to_string(getpid()));
+    static const fs::path dir = fuzz::ScratchDir("settings");
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string path = (dir / "settings.json").string();

@@ -57,7 +57,7 @@ void PlayerPrefs::Load() {
     }
     // A section that is missing holds nothing; one of the wrong kind, or an entry that does not
     // fit its section's type, is damage that costs only itself.
-    auto section = [&](const char* name, const char* expected, auto&& read) {
+    auto section = [&](const char* name, const char* expected, auto&& readEntry) {
         if (!doc.is_object())
             return;
         auto it = doc.find(name);
@@ -69,7 +69,7 @@ void PlayerPrefs::Load() {
             return;
         }
         for (auto& [key, value] : it->items()) {
-            if (!read(key, value))
+            if (!readEntry(key, value))
                 problems.push_back(std::string("\"") + name + "\"." + JsonInput::Quoted(key) +
                                    " has the value " + JsonInput::Excerpt(value) + ", expected " + expected);
         }

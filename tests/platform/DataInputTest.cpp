@@ -50,12 +50,14 @@ TEST_F(FileReading, OnlyRegularFilesWithinTheBoundAreReadAndEachRefusalSaysWhy) 
         SCOPED_TRACE(c.name);
         auto read = FileUtil::Read(Path(c.name), 100);
         EXPECT_EQ(read.text.has_value(), c.text != nullptr);
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(*read.text, c.text);
+        }
         EXPECT_TRUE(read.reason.starts_with(c.reason)) << read.reason;
         EXPECT_EQ(read.missing, c.missing);
-        if (!c.text)
+        if (!c.text) {
             EXPECT_EQ(read.Message(), Path(c.name) + ": " + read.reason);
+        }
     }
 }
 

@@ -93,9 +93,9 @@ TEST_P(HostileDataFile, NeitherTheGameNorTheSimulatorCrashesOrHangs) {
 INSTANTIATE_TEST_SUITE_P(EachFile, HostileDataFile,
                          ::testing::Values("player.txt", "settings.json", "remote-config.json",
                                            "server-queue.jsonl", "analytics.jsonl", "attribution.jsonl"),
-                         [](const auto& info) {
+                         [](const auto& param) {
                              std::string name;
-                             for (char c : std::string(info.param)) name += std::isalnum(c) ? c : '_';
+                             for (char c : std::string(param.param)) name += std::isalnum(c) ? c : '_';
                              return name;
                          });
 
