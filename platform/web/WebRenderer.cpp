@@ -6,8 +6,8 @@
 #include <map>
 #include <vector>
 
-#include "platform/sdl/DrawWalk.h"
 #include "platform/FileUtil.h"
+#include "platform/sdl/DrawWalk.h"
 #include "platform/web/WebBridge.h"
 
 namespace {
