@@ -9,6 +9,7 @@
 #include "game/battlefield/Player.h"
 #include "game/match/FallenLabel.h"
 #include "game/match/PlayerController.h"
+#include "game/match/RefusalShake.h"
 #include "platform/Physics2D.h"
 #include "platform/Registration.h"
 #include "platform/Render.h"
@@ -37,6 +38,7 @@ Prefab BuildHero() {
     auto* skeleton = hero->AddComponent<SkeletonAnimation>();
     auto* player = hero->AddComponent<Player>();
     auto* pc = hero->AddComponent<PlayerController>();
+    hero->AddComponent<RefusalShake>();
     pc->skeletonAnimation = skeleton;
     pc->drag = {"drag"};
     pc->realese = {"release"};

@@ -6,6 +6,7 @@
 #include "game/battlefield/Tower.h"
 #include "game/match/BattleController.h"
 #include "game/match/PlayerController.h"
+#include "game/match/RefusalShake.h"
 #include "platform/Tween.h"
 
 void SnapController::Start() {
@@ -77,8 +78,10 @@ void SnapController::OnDragEnded(Player* draggAble) {
         resetPosition = startPos;
         resetPoint_ = nullptr;
         draggAble->transform().SetPosition(startPos);
+        RefusalShake::Play(*draggAble->gameObject());
     } else {
         SendBack(*draggAble);
+        RefusalShake::Play(*draggAble->gameObject());
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 
 #include "game/battlefield/Battle.h"
@@ -9,6 +10,7 @@
 #include "game/battlefield/Gate.h"
 #include "game/battlefield/LevelController.h"
 #include "game/battlefield/SnapController.h"
+#include "game/match/RefusalShake.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Render.h"
 #include "tests/common/BattlefieldFixture.h"
@@ -261,6 +263,58 @@ TEST(DragAndDrop, AClosedFloorSendsTheHeroToTheStartAndAClosedTowerRefuses) {
     b.DragHeroTo(Vector2(b.pointOf(1, 0)->transform.position()) + Vector2(0.5f, 0.0f));
     // The point of an inactive floor is dropped from the candidates, so this is out of reach.
     EXPECT_NEAR(b.heroAt().x, home.x, 1e-4);
+}
+
+// A drop the game does not take, and a press on the hero while he fights, are answered by a
+// short shake; a drop it takes is not. The shake turns him and leaves him where he is.
+TEST(DragAndDrop, ARefusedDropOrAPressDuringAFightShakesTheHero) {
+    const std::string level = R"({"playerHP": 10, "towers": [ {"player": true, "floorsList": [ {} ]},
+        {"floorsList": [ {"ListEnemy":[{"HP":5,"enemiesPrefab":"Baby"}]}, {"ListEnemy":[{"HP":500,"enemiesPrefab":"Baby"}]} ]},
+        {"floorsList": [ {"ListEnemy":[{"HP":2,"enemiesPrefab":"Baby"}]} ]} ]})";
+    struct Case {
+        const char* what;
+        std::function<void(BattlefieldTest&)> act;
+        bool shakes;
+    };
+    const Case cases[] = {
+        {"on a floor of a tower not open yet", [](BattlefieldTest& b) { b.DropOn(2, 0); }, true},
+        {"far from every floor", [](BattlefieldTest& b) { b.DragHeroTo(b.heroAt() + Vector2(0.0f, 40.0f)); },
+         true},
+        {"on an open floor", [](BattlefieldTest& b) { b.DropOn(1, 0); }, false},
+        {"a press on him while he fights",
+         [](BattlefieldTest& b) {
+             b.DropOn(1, 0);
+             b.w->RunFor(0.3);
+             ASSERT_TRUE(b.pc().isAttacking);
+             auto* shake = b.field.hero->GetComponent<RefusalShake>();
+             ASSERT_FALSE(shake->playing());
+             b.w.Drag(b.heroAt() + Vector2(0.0f, 0.6f), b.heroAt() + Vector2(0.0f, 0.6f), 0.02);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BattlefieldTest b(level);
+        b.w->Step();
+        c.act(b);
+        auto* shake = b.field.hero->GetComponent<RefusalShake>();
+        ASSERT_NE(shake, nullptr) << "the hero carries his shake";
+        EXPECT_EQ(shake->playing(), c.shakes);
+        if (!c.shakes)
+            continue;
+        const Vector2 at = b.heroAt();
+        float widest = 0.0f;
+        for (int i = 0; i < 10; ++i) {
+            b.w->Step();
+            widest = std::max(widest, std::fabs(b.field.hero->transform.localEulerAngles.z));
+        }
+        EXPECT_GT(widest, 2.0f) << "seen to turn";
+        b.w->RunFor(RefusalShake::kDuration);
+        EXPECT_FALSE(shake->playing());
+        EXPECT_EQ(b.field.hero->transform.localEulerAngles.z, 0.0f) << "upright again";
+        if (std::string(c.what).find("fights") == std::string::npos)
+            EXPECT_EQ(b.heroAt(), at) << "turned, never moved";
+    }
 }
 
 TEST(DragAndDrop, WithTwoOrMoreChestsADropStartsTheChestRunButNotOnTheStartPoint) {
