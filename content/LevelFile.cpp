@@ -211,6 +211,9 @@ std::string Stem(const std::string& path) {
 namespace LevelFile {
 
 LevelDefinition Parse(const std::string& text, const std::string& file) {
+    // Text that never was a file (a level served over the network) is held to a file's bound.
+    if (text.size() > kMaxFileBytes)
+        throw LevelFileError(file, "", "larger than " + std::to_string(kMaxFileBytes) + " bytes");
     json doc;
     try {
         doc = JsonInput::Parse(text, kMaxDepth);

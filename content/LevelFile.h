@@ -53,7 +53,7 @@ inline constexpr size_t kMaxTowers = 16;
 inline constexpr size_t kMaxFloorsPerTower = 64;
 inline constexpr size_t kMaxEntriesPerList = 16;
 
-// Parses a level's JSON text; `file` names it in errors.
+// Parses a level's JSON text, held to kMaxFileBytes like a file; `file` names it in errors.
 LevelDefinition Parse(const std::string& text, const std::string& file);
 LevelDefinition Load(const std::string& path);
 // The JSON text of a definition (enumerations written as names).

@@ -16,6 +16,7 @@
 #include "app/towerhero-sim/Simulator.h"
 #include "levelrules/GameGeometry.h"
 #include "levelrules/Generator.h"
+#include "levelrules/LevelCheck.h"
 #include "levelrules/LevelTools.h"
 #include "levelrules/Solver.h"
 #include "levelrules/ViewModel.h"
@@ -113,32 +114,6 @@ std::string Replay(const std::string& file, const std::vector<RuleModel::Drop>& 
         if (results[i] != "win")
             return results[i] + " at " + std::to_string(screens[i].first) + "x" +
                    std::to_string(screens[i].second);
-    return "win";
-}
-
-// The same verdict from the model with its view of each screen, the simulator's words.
-std::string ModelSays(const LevelDefinition& definition, const std::vector<RuleModel::Drop>& drops,
-                      const std::vector<LevelTools::ScreenSize>& screens) {
-    for (auto [w, h] : screens) {
-        const RuleModel::Level level = RuleModel::Model(definition, {w, h}, true);
-        RuleModel::State s = RuleModel::Start(level, level.WeaponValues().front());
-        std::string result;
-        for (auto& d : drops) {
-            if (s.status != RuleModel::Status::Playing)
-                break;
-            const RuleModel::DropResult r = RuleModel::Play(level, s, d);
-            if (r.reach != RuleModel::Reach::Yes)
-                result = "unreachable " + DropList::Format(d);
-            else if (!r.valid)
-                result = "refused";
-            if (!result.empty())
-                break;
-        }
-        if (result.empty())
-            result = RuleModel::StatusName(s.status);
-        if (result != "win")
-            return result + " at " + std::to_string(w) + "x" + std::to_string(h);
-    }
     return "win";
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/towerhero-levels/Workers.h"
+#include "levelrules/LevelCheck.h"
 #include "levelrules/LevelTools.h"
 #include "levelrules/RuleModel.h"
 
@@ -19,8 +20,7 @@ std::string Replay(const std::string& file, const std::vector<RuleModel::Drop>& 
                    const std::vector<LevelTools::ScreenSize>& screens, int jobs = 1);
 
 // The same verdict in the same words from the model, with its view of each screen.
-std::string ModelSays(const LevelDefinition& definition, const std::vector<RuleModel::Drop>& drops,
-                      const std::vector<LevelTools::ScreenSize>& screens);
+using LevelCheck::ModelSays;
 
 // One row of `check`'s table per level: the simulator's and the model's verdict on its known
 // list (or the model's own) on every screen, the shortest list and the difficulty figures.

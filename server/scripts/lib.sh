@@ -33,6 +33,25 @@ ensure_chromium() {
   export CHROMIUM_PATH="${CHROMIUM_PATH:-$(command -v chromium)}"
 }
 
+# The level rules as WebAssembly (scripts/web levelrules: Debian's Emscripten, installed when
+# missing; the build is incremental). Where Emscripten cannot be had, the tests that need the
+# module say so and skip; a module that fails to build fails the run.
+ensure_levelrules() {
+  local root log
+  root="$(cd "$SERVER_DIR/.." && pwd)"
+  log="$(mktemp)"
+  if "$root/scripts/web" levelrules >"$log" 2>&1; then
+    export LEVELRULES_MODULE="${BUILD_WEB_DIR:-$root/build-web}/levelrules/levelrules.js"
+  elif ! command -v em++ >/dev/null 2>&1; then
+    echo "Emscripten is missing and could not be installed: the level rules' tests are skipped" >&2
+  else
+    cat "$log" >&2
+    rm -f "$log"
+    return 1
+  fi
+  rm -f "$log"
+}
+
 build() {
   # The server and the studio console's page.
   (cd "$SERVER_DIR" && rm -rf dist && npm run --silent build)

@@ -1,0 +1,114 @@
+// The level rules the level tools use, compiled to WebAssembly (scripts/web levelrules), asked
+// from a worker thread. No rule is written again here: every verdict comes from the module.
+import fs from 'node:fs';
+import path from 'node:path';
+import { Worker } from 'node:worker_threads';
+
+/** The project's own build of the module, when `LEVELRULES_MODULE` is not set. */
+export const DEFAULT_LEVELRULES_MODULE = path.resolve(
+  __dirname,
+  '../../../../build-web/levelrules/levelrules.js',
+);
+
+/** What the rules make of one level (see levelrules/LevelCheck.h). */
+export interface LevelVerdict {
+  loaded: boolean;
+  field?: string;
+  errors?: string[];
+  notes?: string[];
+  solution?: { winnable: boolean; proven: boolean; drops?: string; count?: number; why?: string };
+  difficulty?: { score: number; shortest: number; longest: number; traps: number };
+  publishable: boolean;
+  reason?: string;
+}
+
+export class LevelRulesUnavailable extends Error {}
+
+type Pending = { resolve: (v: LevelVerdict) => void; reject: (e: Error) => void };
+
+export class LevelRules {
+  private worker?: Worker;
+  private ready?: Promise<void>;
+  private next = 1;
+  private pending = new Map<number, Pending>();
+  /** The screens every level is checked on, "WxH,...", once the module has started. */
+  screens = '';
+
+  constructor(
+    private readonly modulePath: string = process.env.LEVELRULES_MODULE ||
+      DEFAULT_LEVELRULES_MODULE,
+  ) {}
+
+  /** Whether the module has been built where this server looks for it. */
+  available(): boolean {
+    return (
+      fs.existsSync(this.modulePath) && fs.existsSync(this.modulePath.replace(/\.js$/, '.wasm'))
+    );
+  }
+
+  private start(): Promise<void> {
+    if (this.ready) return this.ready;
+    if (!this.available()) {
+      return Promise.reject(
+        new LevelRulesUnavailable(`the level rules module is not built (${this.modulePath})`),
+      );
+    }
+    const worker = new Worker(path.join(__dirname, 'rules-worker.js'), {
+      workerData: { modulePath: this.modulePath },
+    });
+    worker.unref();
+    this.worker = worker;
+    this.ready = new Promise<void>((resolve, reject) => {
+      worker.on(
+        'message',
+        (m: {
+          ready?: boolean;
+          screens?: string;
+          failed?: string;
+          id?: number;
+          answer?: string;
+        }) => {
+          if (m.ready) {
+            this.screens = m.screens ?? '';
+            resolve();
+          } else if (m.failed) {
+            reject(new LevelRulesUnavailable(`the level rules module did not start: ${m.failed}`));
+          } else if (m.id !== undefined) {
+            const p = this.pending.get(m.id);
+            this.pending.delete(m.id);
+            p?.resolve(JSON.parse(m.answer ?? '{}') as LevelVerdict);
+          }
+        },
+      );
+      const fail = (e: Error) => {
+        reject(e);
+        for (const p of this.pending.values()) p.reject(e);
+        this.pending.clear();
+        this.ready = undefined;
+        this.worker = undefined;
+      };
+      worker.on('error', fail);
+      worker.on('exit', (code) =>
+        fail(new LevelRulesUnavailable(`the level rules worker stopped (${code})`)),
+      );
+    });
+    return this.ready;
+  }
+
+  /** Loads, validates and solves one level's JSON text; `maxWork` above 0 lowers the search's bound. */
+  async check(text: string, name: string, maxWork = 0): Promise<LevelVerdict> {
+    await this.start();
+    const id = this.next++;
+    return new Promise<LevelVerdict>((resolve, reject) => {
+      this.pending.set(id, { resolve, reject });
+      this.worker!.postMessage({ id, text, name, maxWork });
+    });
+  }
+
+  async close(): Promise<void> {
+    const w = this.worker;
+    this.worker = undefined;
+    this.ready = undefined;
+    if (w) await w.terminate();
+  }
+}

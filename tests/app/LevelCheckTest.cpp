@@ -1,0 +1,63 @@
+// The publish verdict the game server and the level tools share: each way a level can be unfit
+// names the reason, a fit one carries its shortest list and difficulty.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "game/match/DropList.h"
+#include "levelrules/LevelCheck.h"
+
+namespace {
+
+// 10 must take the 5 (or the 3 and the 5) before the 14, and needs all three to pass 31.
+const char* kWinnable = R"({"playerHP": 10, "towers": [{"player": true, "floorsList": [{}]},
+    {"floorsList": [{"ListEnemy": [{"HP": 14}]}, {"ListEnemy": [{"HP": 5}]}, {"ListEnemy": [{"HP": 3}]},
+                    {"princess": true, "ListEnemy": [{"HP": 31}]}]}]})";
+
+TEST(LevelCheck, AWinnableLevelIsPublishableWithItsShortestListAndDifficulty) {
+    const auto r = nlohmann::json::parse(LevelCheck::Check(kWinnable, "Level 001"));
+    EXPECT_TRUE(r["loaded"]);
+    EXPECT_TRUE(r["publishable"]) << r.dump();
+    EXPECT_TRUE(r["errors"].empty());
+    EXPECT_TRUE(r["solution"]["winnable"]);
+    EXPECT_EQ(r["solution"]["count"], 4);
+    const auto drops = DropList::Parse(r["solution"]["drops"].get<std::string>());
+    EXPECT_EQ(
+        LevelCheck::ModelSays(LevelFile::Parse(kWinnable, "Level 001"), drops, LevelTools::CheckedScreens()),
+        "win");
+    EXPECT_GE(r["difficulty"]["score"].get<int>(), 1);
+    EXPECT_FALSE(r.contains("reason"));
+}
+
+TEST(LevelCheck, EachUnfitLevelNamesWhy) {
+    struct Case {
+        const char* what;
+        std::string text;
+        bool loaded;
+        const char* reasonHas;
+    };
+    const Case cases[] = {
+        {"cut short", R"({"playerHP": 10, "towers": [)", false, "not valid JSON"},
+        {"nested past the bound", std::string(100000, '['), false, "nested deeper"},
+        {"past a file's size", R"({"playerHP": 10, "towers": [], "x": ")" + std::string(1 << 20, 'a') + "\"}",
+         false, "larger than"},
+        {"unknown field", R"({"playerHP": 10, "lives": 3, "towers": []})", false, "unknown field"},
+        {"enemy kind out of range",
+         R"({"playerHP": 10, "towers": [{"player": true, "floorsList": [{}]},
+             {"floorsList": [{"princess": true, "ListEnemy": [{"HP": 3, "enemiesPrefab": 40}]}]}]})",
+         true, "names no enemy"},
+        {"too strong to beat",
+         R"({"playerHP": 10, "towers": [{"player": true, "floorsList": [{}]},
+             {"floorsList": [{"princess": true, "ListEnemy": [{"HP": 30}]}]}]})",
+         true, "no winning drop list"},
+    };
+    for (const auto& c : cases) {
+        const auto r = nlohmann::json::parse(LevelCheck::Check(c.text, "Level 007"));
+        EXPECT_EQ(r["loaded"], c.loaded) << c.what << ": " << r.dump();
+        EXPECT_FALSE(r["publishable"]) << c.what;
+        EXPECT_NE(r.value("reason", "").find(c.reasonHas), std::string::npos) << c.what << ": " << r.dump();
+    }
+}
+
+}  // namespace
