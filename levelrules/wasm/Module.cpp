@@ -3,9 +3,13 @@
 
 #include <emscripten/emscripten.h>
 
+#include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "content/AppStart.h"
+#include "content/LevelFile.h"
+#include "content/LevelSet.h"
 #include "levelrules/LevelCheck.h"
 #include "levelrules/LevelTools.h"
 
@@ -47,5 +51,29 @@ EMSCRIPTEN_KEEPALIVE const char* th_levels_screens() {
         s += (s.empty() ? "" : ",") + std::to_string(w) + "x" + std::to_string(h);
     Answer() = s;
     return Answer().c_str();
+}
+
+// The play order of a set's ids (a JSON array of strings, in the set's order) over the shipped
+// levels this module carries: a JSON array of {"id", "served"} (see LevelSet::Order), or null
+// when the text is not such an array.
+EMSCRIPTEN_KEEPALIVE const char* th_levels_order(const char* served_ids) {
+    try {
+        const auto ids = nlohmann::json::parse(served_ids ? served_ids : "").get<std::vector<std::string>>();
+        std::vector<std::string> shipped;
+        for (const auto& f : LevelFile::ListFolder(LevelFile::DefaultFolder()))
+            shipped.push_back(std::filesystem::path(f).stem().string());
+        nlohmann::json out = nlohmann::json::array();
+        for (const auto& p : LevelSet::Order(shipped, ids))
+            out.push_back({{"id", p.id}, {"served", p.served}});
+        Answer() = out.dump();
+    } catch (const std::exception&) {
+        Answer() = "null";
+    }
+    return Answer().c_str();
+}
+
+// Whether a set may carry `id` (LevelSet::ValidId): 1 or 0.
+EMSCRIPTEN_KEEPALIVE int th_levels_valid_id(const char* id) {
+    return id && LevelSet::ValidId(id) ? 1 : 0;
 }
 }

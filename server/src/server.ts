@@ -6,7 +6,7 @@ import path from 'node:path';
 import { createAdapter } from '@socket.io/redis-adapter';
 import type { Cluster, Redis } from 'ioredis';
 import { Server } from 'socket.io';
-import type { GameConfig } from './config';
+import { type GameConfig, appServed } from './config';
 import { widenAccepts } from './accept';
 import { addressRule, isProxyPeer } from './address';
 import { coalesceWrites } from './coalesce';
@@ -71,12 +71,19 @@ export interface RunningServer {
   close(): Promise<void>;
 }
 
-function sendJson(res: http.ServerResponse, status: number, body: unknown, head: boolean) {
+function sendJson(
+  res: http.ServerResponse,
+  status: number,
+  body: unknown,
+  head: boolean,
+  headers: Record<string, string> = {},
+) {
   const text = JSON.stringify(body);
   res.writeHead(status, {
     'Content-Type': 'application/json; charset=utf-8',
     'Content-Length': Buffer.byteLength(text),
     'Cache-Control': 'no-store',
+    ...headers,
   });
   res.end(head ? undefined : text);
 }
@@ -149,6 +156,25 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
     if (url.pathname === '/remote-config') {
       studio.remoteConfig().then(
         (values) => sendJson(res, 200, values, head),
+        () => sendJson(res, 503, { error: 'storage unavailable' }, head),
+      );
+      return;
+    }
+    if (url.pathname === '/levels') {
+      const app = url.searchParams.get('appId') ?? '';
+      if (!/^-?\d{1,10}$/.test(app) || !appServed(opts.config, Number(app))) {
+        return sendJson(res, 400, { error: '"appId" must be an app this server serves' }, head);
+      }
+      studio.levelSet(Number(app)).then(
+        (set) => {
+          // An unchanged set costs the game one small answer.
+          const tag = { ETag: set.etag, 'Cache-Control': 'no-cache' };
+          if (req.headers['if-none-match'] === set.etag) {
+            res.writeHead(304, tag);
+            return res.end();
+          }
+          sendJson(res, 200, { version: set.version, levels: set.levels }, head, tag);
+        },
         () => sendJson(res, 503, { error: 'storage unavailable' }, head),
       );
       return;

@@ -3,6 +3,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, describe, it } from 'node:test';
 import { LevelRules } from '../src/levels/rules';
+import { ID } from '../src/levels/set';
 
 const ROOT = path.resolve(__dirname, '../../..');
 const SHIPPED = path.join(ROOT, 'assets/Resources/Prefab/Level');
@@ -55,5 +56,22 @@ describe('the level rules from the WebAssembly module', { skip }, () => {
       assert.equal(v.publishable, false, what);
       assert.match(v.reason ?? '', reason, what);
     }
+  });
+
+  it('takes the level ids the game takes', async () => {
+    const ids = [
+      'Level 001',
+      'bonus-2',
+      'a.b_c',
+      'x'.repeat(64),
+      '',
+      'x'.repeat(65),
+      '../x',
+      'a\nb',
+      'é',
+      'a/b',
+      'a:b',
+    ];
+    for (const id of ids) assert.equal(ID.test(id), await rules.validId(id), JSON.stringify(id));
   });
 });

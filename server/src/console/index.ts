@@ -12,7 +12,9 @@ import { RedisConsoleStore } from './redis-store';
 import { FieldError, REMOTE_FIELDS, applyEdit, checkEdit, checkStored, servable } from './remote';
 import { SqliteConsoleStore } from './sqlite-store';
 import { StaticFiles } from './static';
-import type { ConsoleStore, RemoteChange } from './store';
+import type { ConsoleStore, LevelEntry, LevelSetVersion, RemoteChange } from './store';
+import { LevelRules, LevelRulesUnavailable } from '../levels/rules';
+import { MAX_SET_BYTES, SetError, firstMoved, readLevels } from '../levels/set';
 
 export interface ConsoleOptions {
   storage: Storage;
@@ -29,6 +31,15 @@ export interface ConsoleOptions {
   log: Logger;
   clock: () => number;
   uiDir?: string;
+  /** The level rules that judge a set before it is published; the built module by default. */
+  levelRules?: LevelRules;
+}
+
+/** The published level set as the game gets it, with the tag that names its version. */
+export interface ServedLevels {
+  version: number;
+  levels: LevelEntry[];
+  etag: string;
 }
 
 export interface StudioConsole {
@@ -36,6 +47,8 @@ export interface StudioConsole {
   storage: Storage;
   /** Remote configuration as the game gets it: the file, then the console's edits on top. */
   remoteConfig(): Promise<Record<string, string>>;
+  /** The app's published level set (version 0, no levels, before its first). */
+  levelSet(appId: number): Promise<ServedLevels>;
   /** Answers the request when it is for the console; false otherwise. */
   handle(req: http.IncomingMessage, res: http.ServerResponse, url: URL): boolean;
   store: ConsoleStore;
@@ -70,7 +83,7 @@ function send(res: http.ServerResponse, status: number, body: unknown, headers =
   res.end(text);
 }
 
-async function readJson(req: http.IncomingMessage): Promise<unknown> {
+async function readJson(req: http.IncomingMessage, limit = MAX_BODY): Promise<unknown> {
   if (!/^application\/json\b/i.test(req.headers['content-type'] ?? '')) {
     throw new HttpError(415, 'the body must be application/json');
   }
@@ -78,7 +91,7 @@ async function readJson(req: http.IncomingMessage): Promise<unknown> {
   let size = 0;
   for await (const chunk of req) {
     size += (chunk as Buffer).length;
-    if (size > MAX_BODY) throw new HttpError(413, 'the body is too large');
+    if (size > limit) throw new HttpError(413, 'the body is too large');
     chunks.push(chunk as Buffer);
   }
   try {
@@ -102,6 +115,21 @@ function changeView(c: RemoteChange) {
       .map((k) => ({ key: k, before: c.before[k] ?? null, after: c.after[k] ?? null })),
   };
 }
+
+function versionView(v: LevelSetVersion) {
+  return {
+    id: v.id,
+    appId: v.appId,
+    at: new Date(v.at).toISOString(),
+    who: v.who,
+    note: v.note,
+    rollbackOf: v.rollbackOf,
+    levels: v.levels,
+  };
+}
+
+/** How far back the funnel is read to count the players a change of places concerns. */
+const PLACE_DAYS = 90;
 
 export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> {
   const { log, clock, config } = opts;
@@ -223,6 +251,88 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
 
   const stale = async (message: string, field?: string) =>
     new HttpError(409, message, { ...(field ? { field } : {}), current: await remoteView() });
+
+  const rules = opts.levelRules ?? new LevelRules();
+
+  const appOf = (q: URLSearchParams) =>
+    int(q, 'appId', config.appIds?.[0] ?? 1, -2147483648, 2147483647);
+
+  const verdict = async (text: string, name: string) => {
+    try {
+      return await rules.check(text, name);
+    } catch (err) {
+      if (err instanceof LevelRulesUnavailable) throw new HttpError(503, err.message);
+      throw err;
+    }
+  };
+
+  /** Every level through the rules; all or nothing, a refusal names the level and the reason. */
+  const checkSet = async (levels: LevelEntry[]) => {
+    const out: { id: string; solution: unknown; difficulty: unknown; notes: unknown }[] = [];
+    for (const l of levels) {
+      const v = await verdict(JSON.stringify(l.level), l.id);
+      if (!v.publishable) {
+        throw new HttpError(422, `level "${l.id}": ${v.reason ?? 'refused'}`, {
+          level: l.id,
+          reason: v.reason ?? 'refused',
+          ...(v.field ? { field: v.field } : {}),
+        });
+      }
+      out.push({ id: l.id, solution: v.solution, difficulty: v.difficulty, notes: v.notes });
+    }
+    return out;
+  };
+
+  const order = async (levels: LevelEntry[]) => {
+    try {
+      return await rules.order(levels.map((l) => l.id));
+    } catch (err) {
+      if (err instanceof LevelRulesUnavailable) throw new HttpError(503, err.message);
+      throw err;
+    }
+  };
+
+  const placeWarning = async (before: LevelEntry[], after: LevelEntry[]) => {
+    const moved = firstMoved(await order(before), await order(after));
+    if (!moved) return null;
+    // Players past that place: the most who started any later level in the funnel's days.
+    const today = dayOf(clock());
+    const counters = await store.levels(today - PLACE_DAYS + 1, today);
+    const players = Math.max(
+      0,
+      ...counters.filter((c) => c.level > moved.place).map((c) => c.players),
+    );
+    return { ...moved, players };
+  };
+
+  const placeText = (w: {
+    place: number;
+    before: string | null;
+    after: string | null;
+    players: number;
+  }) =>
+    w.after === null
+      ? `place ${w.place} ("${w.before}") would be removed, with ${w.players} players past it`
+      : `place ${w.place} would play "${w.after}" instead of ${w.before === null ? 'nothing' : `"${w.before}"`}, with ${w.players} players past it`;
+
+  const levelsView = async (appId: number) => {
+    const head = await store.levelHead(appId);
+    return {
+      appId,
+      revision: head?.id ?? 0,
+      version: head ? versionView(head) : null,
+      order: rules.available() && head ? await order(head.levels) : null,
+    };
+  };
+
+  const staleLevels = async (appId: number, message: string) =>
+    new HttpError(409, `${message}; see the current set`, { current: await levelsView(appId) });
+
+  const levelSet = async (appId: number): Promise<ServedLevels> => {
+    const head = await store.levelHead(appId);
+    const version = head?.id ?? 0;
+    return { version, levels: head?.levels ?? [], etag: `"levels-${appId}-${version}"` };
+  };
 
   type Handler = (ctx: {
     req: http.IncomingMessage;
@@ -463,6 +573,122 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
         return { change: changeView(c), ...(await remoteView()) };
       },
     },
+    { method: 'GET', path: /^levels$/, run: async ({ q }) => levelsView(appOf(q)) },
+    {
+      method: 'PUT',
+      path: /^levels$/,
+      write: true,
+      run: async ({ req, who }) => {
+        const body = await readJson(req, MAX_SET_BYTES);
+        if (body === null || typeof body !== 'object' || Array.isArray(body)) {
+          throw new HttpError(400, 'the body must be {appId, revision, note, levels}');
+        }
+        const b = body as Record<string, unknown>;
+        const appId = b.appId;
+        if (!Number.isSafeInteger(appId) || !appServed(config, appId as number)) {
+          throw new HttpError(400, '"appId" must be an app this server serves', { field: 'appId' });
+        }
+        const revision = basedOn(b);
+        const note = b.note ?? '';
+        if (typeof note !== 'string' || note.length > 500) {
+          throw new HttpError(400, '"note" is a text of up to 500 characters', { field: 'note' });
+        }
+        let levels: LevelEntry[];
+        try {
+          levels = readLevels(b.levels);
+        } catch (err) {
+          if (!(err instanceof SetError)) throw err;
+          throw new HttpError(400, err.message, { field: err.field });
+        }
+        const checks = await checkSet(levels);
+        const head = await store.levelHead(appId as number);
+        if ((head?.id ?? 0) !== revision) {
+          throw await staleLevels(
+            appId as number,
+            `the level set changed after revision ${revision}`,
+          );
+        }
+        const warning = await placeWarning(head?.levels ?? [], levels);
+        if (b.dryRun === true) return { dryRun: true, checks, warning };
+        if (warning && b.confirm !== true) {
+          throw new HttpError(409, placeText(warning) + '; send "confirm": true to publish', {
+            warning,
+            checks,
+          });
+        }
+        const v = await store.levelPublish(
+          appId as number,
+          levels,
+          who,
+          note,
+          null,
+          clock(),
+          revision,
+        );
+        if (!v) throw await staleLevels(appId as number, 'the level set changed meanwhile');
+        log.info(`console: level set #${v.id} of app ${v.appId} published by "${who}"`);
+        return { published: versionView(v), checks, warning, ...(await levelsView(v.appId)) };
+      },
+    },
+    {
+      method: 'GET',
+      path: /^levels\/history$/,
+      run: async ({ q }) => {
+        const limit = int(q, 'limit', 20, 1, 200);
+        return (await store.levelHistory(appOf(q), limit)).map(versionView);
+      },
+    },
+    {
+      method: 'POST',
+      path: /^levels\/rollback$/,
+      write: true,
+      run: async ({ req, who }) => {
+        const body = await readJson(req);
+        if (body === null || typeof body !== 'object' || Array.isArray(body)) {
+          throw new HttpError(400, 'the body must be {id, revision}');
+        }
+        const { id } = body as { id?: unknown };
+        const revision = basedOn(body as Record<string, unknown>);
+        if (!Number.isSafeInteger(id) || (id as number) < 1) {
+          throw new HttpError(400, '"id" must be the number of a version', { field: 'id' });
+        }
+        const target = await store.levelVersion(id as number);
+        if (!target) throw new HttpError(404, `no level set version #${id}`);
+        const head = await store.levelHead(target.appId);
+        if ((head?.id ?? 0) !== revision) {
+          throw await staleLevels(target.appId, `the level set changed after revision ${revision}`);
+        }
+        // The rules may have moved on since: what goes back must pass them today.
+        await checkSet(target.levels);
+        const v = await store.levelPublish(
+          target.appId,
+          target.levels,
+          who,
+          `roll back to #${target.id}`,
+          target.id,
+          clock(),
+          revision,
+        );
+        if (!v) throw await staleLevels(target.appId, 'the level set changed meanwhile');
+        log.info(`console: level set of app ${v.appId} rolled back to #${target.id} by "${who}"`);
+        return { published: versionView(v), ...(await levelsView(v.appId)) };
+      },
+    },
+    {
+      method: 'POST',
+      path: /^levels\/check$/,
+      write: true,
+      run: async ({ req }) => {
+        const body = (await readJson(req, MAX_SET_BYTES)) as { level?: unknown } | null;
+        const level = body?.level;
+        if (level === null || typeof level !== 'object' || Array.isArray(level)) {
+          throw new HttpError(400, '"level" must be the level file\'s JSON object', {
+            field: 'level',
+          });
+        }
+        return verdict(JSON.stringify(level), 'level');
+      },
+    },
   ];
 
   const login = async (req: http.IncomingMessage, res: http.ServerResponse) => {
@@ -557,10 +783,12 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
   return {
     storage: counting(opts.storage, store, log),
     remoteConfig,
+    levelSet,
     handle,
     store,
     close: async () => {
       if (purgeTimer) clearInterval(purgeTimer);
+      await rules.close();
       await store.close();
     },
   };

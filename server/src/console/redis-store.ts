@@ -7,6 +7,8 @@ import {
   ConsoleStore,
   DayCounters,
   LevelCounters,
+  LevelEntry,
+  LevelSetVersion,
   Login,
   PlayerRecord,
   RemoteChange,
@@ -124,12 +126,27 @@ redis.call('LTRIM', ids, 0, keep - 1)
 return {id, before}
 `;
 
+// A level set's versions are kept whole (a roll back names any of them); the list per app holds
+// their ids, newest first.
+const LEVELS_SCRIPT = `
+local pre, app, at, who, note, rollbackOf, levels, basedOn = ARGV[1], ARGV[2], ARGV[3], ARGV[4], ARGV[5], ARGV[6], ARGV[7], ARGV[8]
+local ids = pre .. 'ls:' .. app .. ':ids'
+local head = redis.call('LINDEX', ids, 0)
+if (head or '0') ~= basedOn then return 0 end
+local id = redis.call('INCR', pre .. 'ls:seq')
+redis.call('HSET', pre .. 'ls:v:' .. id, 'app', app, 'at', at, 'who', who, 'note', note,
+  'rollbackOf', rollbackOf, 'levels', levels)
+redis.call('LPUSH', ids, id)
+return id
+`;
+
 interface Scripted {
   consoleSeen(...args: (string | number)[]): Promise<number>;
   consoleSession(...args: (string | number)[]): Promise<number>;
   consolePlay(...args: (string | number)[]): Promise<number>;
   consoleCount(...args: (string | number)[]): Promise<number>;
   consoleRemote(...args: (string | number)[]): Promise<[number, string]>;
+  consoleLevels(...args: (string | number)[]): Promise<number>;
 }
 
 function num(v: string | undefined): number {
@@ -159,6 +176,7 @@ export class RedisConsoleStore implements ConsoleStore {
     client.defineCommand('consolePlay', { lua: once(PLAY_SCRIPT), numberOfKeys: 2 });
     client.defineCommand('consoleCount', { lua: once(COUNT_SCRIPT), numberOfKeys: 2 });
     client.defineCommand('consoleRemote', { lua: once(REMOTE_SCRIPT), numberOfKeys: 2 });
+    client.defineCommand('consoleLevels', { lua: once(LEVELS_SCRIPT), numberOfKeys: 2 });
     this.r = client as (Redis | Cluster) & Scripted;
   }
 
@@ -416,6 +434,67 @@ export class RedisConsoleStore implements ConsoleStore {
     );
     if (Number(id) === 0) return null;
     return { id: Number(id), at: now, who, rollbackOf, before: JSON.parse(before), after };
+  }
+
+  private levelSetOf(id: number, h: Record<string, string>): LevelSetVersion | null {
+    if (!h.at) return null;
+    return {
+      id,
+      appId: num(h.app),
+      at: num(h.at),
+      who: h.who,
+      note: h.note,
+      rollbackOf: h.rollbackOf ? num(h.rollbackOf) : null,
+      levels: JSON.parse(h.levels),
+    };
+  }
+
+  async levelHead(appId: number): Promise<LevelSetVersion | null> {
+    return (await this.levelHistory(appId, 1))[0] ?? null;
+  }
+
+  async levelHistory(appId: number, limit: number): Promise<LevelSetVersion[]> {
+    const ids = await this.r.lrange(`${this.pre}ls:${appId}:ids`, 0, limit - 1);
+    const p = this.r.pipeline();
+    for (const id of ids) p.hgetall(`${this.pre}ls:v:${id}`);
+    const res = (await p.exec()) ?? [];
+    const out: LevelSetVersion[] = [];
+    ids.forEach((id, i) => {
+      const v = this.levelSetOf(Number(id), res[i][1] as Record<string, string>);
+      if (v) out.push(v);
+    });
+    return out;
+  }
+
+  async levelVersion(id: number): Promise<LevelSetVersion | null> {
+    return this.levelSetOf(id, await this.r.hgetall(`${this.pre}ls:v:${id}`));
+  }
+
+  async levelPublish(
+    appId: number,
+    levels: LevelEntry[],
+    who: string,
+    note: string,
+    rollbackOf: number | null,
+    now: number,
+    basedOn: number,
+  ): Promise<LevelSetVersion | null> {
+    const head = this.onceHead();
+    const id = await this.run(() =>
+      this.r.consoleLevels(
+        ...head,
+        this.pre,
+        appId,
+        now,
+        who,
+        note,
+        rollbackOf ?? '',
+        JSON.stringify(levels),
+        String(basedOn),
+      ),
+    );
+    if (Number(id) === 0) return null;
+    return { id: Number(id), appId, at: now, who, note, rollbackOf, levels };
   }
 
   async saveLogin(hash: string, login: Login): Promise<void> {

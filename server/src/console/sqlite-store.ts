@@ -7,6 +7,8 @@ import {
   ConsoleStore,
   DayCounters,
   LevelCounters,
+  LevelEntry,
+  LevelSetVersion,
   Login,
   PlayerRecord,
   RemoteChange,
@@ -100,6 +102,16 @@ CREATE TABLE IF NOT EXISTS remote_changes (
   before TEXT NOT NULL,
   after TEXT NOT NULL
 );
+CREATE TABLE IF NOT EXISTS level_sets (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  app_id INTEGER NOT NULL,
+  at INTEGER NOT NULL,
+  who TEXT NOT NULL,
+  note TEXT NOT NULL,
+  rollback_of INTEGER,
+  levels TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS level_sets_by_app ON level_sets(app_id, id);
 CREATE TABLE IF NOT EXISTS logins (
   hash TEXT PRIMARY KEY,
   who TEXT NOT NULL,
@@ -193,6 +205,11 @@ function prepare(db: Database.Database) {
     change: db.prepare('SELECT * FROM remote_changes WHERE id = ?'),
     addChange: db.prepare(
       'INSERT INTO remote_changes (at, who, rollback_of, before, after) VALUES (?, ?, ?, ?, ?)',
+    ),
+    levelHistory: db.prepare('SELECT * FROM level_sets WHERE app_id = ? ORDER BY id DESC LIMIT ?'),
+    levelVersion: db.prepare('SELECT * FROM level_sets WHERE id = ?'),
+    addLevelSet: db.prepare(
+      'INSERT INTO level_sets (app_id, at, who, note, rollback_of, levels) VALUES (?, ?, ?, ?, ?, ?)',
     ),
     saveLogin: db.prepare('INSERT INTO logins (hash, who, csrf, expires_at) VALUES (?, ?, ?, ?)'),
     getLogin: db.prepare(
@@ -459,6 +476,39 @@ export class SqliteConsoleStore implements ConsoleStore {
     })();
   }
 
+  async levelHead(appId: number): Promise<LevelSetVersion | null> {
+    return (await this.levelHistory(appId, 1))[0] ?? null;
+  }
+
+  async levelHistory(appId: number, limit: number): Promise<LevelSetVersion[]> {
+    return (this.st.levelHistory.all(appId, limit) as LevelSetRow[]).map(levelSet);
+  }
+
+  async levelVersion(id: number): Promise<LevelSetVersion | null> {
+    const row = this.st.levelVersion.get(id) as LevelSetRow | undefined;
+    return row ? levelSet(row) : null;
+  }
+
+  async levelPublish(
+    appId: number,
+    levels: LevelEntry[],
+    who: string,
+    note: string,
+    rollbackOf: number | null,
+    now: number,
+    basedOn: number,
+  ): Promise<LevelSetVersion | null> {
+    return this.db.transaction(() => {
+      const last = this.st.levelHistory.get(appId, 1) as LevelSetRow | undefined;
+      if ((last?.id ?? 0) !== basedOn) return null;
+      const id = Number(
+        this.st.addLevelSet.run(appId, now, who, note, rollbackOf, JSON.stringify(levels))
+          .lastInsertRowid,
+      );
+      return { id, appId, at: now, who, note, rollbackOf, levels };
+    })();
+  }
+
   async saveLogin(hash: string, login: Login): Promise<void> {
     this.st.dropLogins.run(Date.now());
     this.st.saveLogin.run(hash, login.who, login.csrf, login.expiresAt);
@@ -482,6 +532,28 @@ export class SqliteConsoleStore implements ConsoleStore {
   async close(): Promise<void> {
     if (this.db.open) this.db.close();
   }
+}
+
+interface LevelSetRow {
+  id: number;
+  app_id: number;
+  at: number;
+  who: string;
+  note: string;
+  rollback_of: number | null;
+  levels: string;
+}
+
+function levelSet(r: LevelSetRow): LevelSetVersion {
+  return {
+    id: r.id,
+    appId: r.app_id,
+    at: r.at,
+    who: r.who,
+    note: r.note,
+    rollbackOf: r.rollback_of,
+    levels: JSON.parse(r.levels),
+  };
 }
 
 export function emptyDay(day: number): DayCounters {

@@ -65,6 +65,25 @@ export interface RemoteChange {
   after: Record<string, string>;
 }
 
+/** One level of a published set: its stable id, a name for people, the level file's JSON. */
+export interface LevelEntry {
+  id: string;
+  name: string;
+  level: unknown;
+}
+
+/** A published version of an app's level set. */
+export interface LevelSetVersion {
+  id: number;
+  appId: number;
+  at: number;
+  who: string;
+  note: string;
+  /** The version this one puts back, for roll-backs. */
+  rollbackOf: number | null;
+  levels: LevelEntry[];
+}
+
 export interface Login {
   who: string;
   csrf: string;
@@ -116,6 +135,25 @@ export interface ConsoleStore {
     now: number,
     basedOn?: number,
   ): Promise<RemoteChange | null>;
+
+  /** The app's published level set, or null before its first. */
+  levelHead(appId: number): Promise<LevelSetVersion | null>;
+  /** The app's versions, newest first. */
+  levelHistory(appId: number, limit: number): Promise<LevelSetVersion[]>;
+  levelVersion(id: number): Promise<LevelSetVersion | null>;
+  /**
+   * Publishes a new version of the app's set; or null, changing nothing, when the app's latest
+   * version is no longer `basedOn` (0: none).
+   */
+  levelPublish(
+    appId: number,
+    levels: LevelEntry[],
+    who: string,
+    note: string,
+    rollbackOf: number | null,
+    now: number,
+    basedOn: number,
+  ): Promise<LevelSetVersion | null>;
 
   saveLogin(hash: string, login: Login): Promise<void>;
   getLogin(hash: string, now: number): Promise<Login | null>;

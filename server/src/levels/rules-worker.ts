@@ -3,12 +3,10 @@
 import fs from 'node:fs';
 import { parentPort, workerData } from 'node:worker_threads';
 
-interface Request {
-  id: number;
-  text: string;
-  name: string;
-  maxWork: number;
-}
+type Request =
+  | { id: number; fn: 'check'; text: string; name: string; maxWork: number }
+  | { id: number; fn: 'order'; ids: string[] }
+  | { id: number; fn: 'validId'; text: string };
 
 type Check = (text: string, name: string, maxWork: number) => string;
 
@@ -24,12 +22,18 @@ async function main(): Promise<void> {
   const m = await create({ wasmBinary, print: () => {}, printErr: () => {} });
   m.ccall('th_levels_start', null, [], []);
   const check = m.cwrap('th_levels_check', 'string', ['string', 'string', 'number']);
+  const order = m.cwrap('th_levels_order', 'string', ['string']) as unknown as (
+    ids: string,
+  ) => string;
   const screens = String(m.ccall('th_levels_screens', 'string', [], []));
   parentPort!.postMessage({ ready: true, screens });
   parentPort!.on('message', (r: Request) => {
     let answer: string;
     try {
-      answer = check(r.text, r.name, r.maxWork);
+      if (r.fn === 'order') answer = order(JSON.stringify(r.ids));
+      else if (r.fn === 'validId')
+        answer = String(m.ccall('th_levels_valid_id', 'number', ['string'], [r.text]) === 1);
+      else answer = check(r.text, r.name, r.maxWork);
     } catch (e) {
       answer = JSON.stringify({
         loaded: false,

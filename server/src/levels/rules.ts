@@ -24,7 +24,13 @@ export interface LevelVerdict {
 
 export class LevelRulesUnavailable extends Error {}
 
-type Pending = { resolve: (v: LevelVerdict) => void; reject: (e: Error) => void };
+/** A place in the play order: the level's id and its index in the set (-1: the shipped file). */
+export interface Place {
+  id: string;
+  served: number;
+}
+
+type Pending = { resolve: (v: unknown) => void; reject: (e: Error) => void };
 
 export class LevelRules {
   private worker?: Worker;
@@ -76,7 +82,7 @@ export class LevelRules {
           } else if (m.id !== undefined) {
             const p = this.pending.get(m.id);
             this.pending.delete(m.id);
-            p?.resolve(JSON.parse(m.answer ?? '{}') as LevelVerdict);
+            p?.resolve(JSON.parse(m.answer ?? 'null'));
           }
         },
       );
@@ -96,12 +102,31 @@ export class LevelRules {
   }
 
   /** Loads, validates and solves one level's JSON text; `maxWork` above 0 lowers the search's bound. */
-  async check(text: string, name: string, maxWork = 0): Promise<LevelVerdict> {
+  check(text: string, name: string, maxWork = 0): Promise<LevelVerdict> {
+    return this.call({ fn: 'check', text, name, maxWork }) as Promise<LevelVerdict>;
+  }
+
+  /**
+   * The play order the game makes of a set's ids (content/LevelSet.h): the shipped levels at
+   * their places, then the set's new ones.
+   */
+  async order(ids: string[]): Promise<Place[]> {
+    const places = (await this.call({ fn: 'order', ids })) as Place[] | null;
+    if (!places) throw new Error('the level ids are not a list of texts');
+    return places;
+  }
+
+  /** Whether the game takes `id` as a level's id (the set's reader is tested against this). */
+  async validId(id: string): Promise<boolean> {
+    return (await this.call({ fn: 'validId', text: id })) === true;
+  }
+
+  private async call(request: Record<string, unknown>): Promise<unknown> {
     await this.start();
     const id = this.next++;
-    return new Promise<LevelVerdict>((resolve, reject) => {
+    return new Promise<unknown>((resolve, reject) => {
       this.pending.set(id, { resolve, reject });
-      this.worker!.postMessage({ id, text, name, maxWork });
+      this.worker!.postMessage({ id, ...request });
     });
   }
 

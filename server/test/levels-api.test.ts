@@ -1,0 +1,191 @@
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { LevelRules } from '../src/levels/rules';
+import { ENGINES, TestServer, player, startTestServer } from './helpers';
+import { Studio } from './console-api.helpers';
+
+const SHIPPED = path.resolve(__dirname, '../../../assets/Resources/Prefab/Level');
+const shipped = (n: number) =>
+  JSON.parse(
+    fs.readFileSync(path.join(SHIPPED, `Level ${String(n).padStart(3, '0')}.json`), 'utf8'),
+  );
+const noModule = new LevelRules().available()
+  ? false
+  : 'the level rules module is not built (scripts/web levelrules)';
+
+/** One tower of one enemy: won with 10 against `hp` below 10, lost above. */
+const duel = (hp: number) => ({
+  playerHP: 10,
+  towers: [
+    { player: true, floorsList: [{}] },
+    { floorsList: [{ princess: true, ListEnemy: [{ HP: hp }] }] },
+  ],
+});
+
+for (const engine of ENGINES) {
+  describe(`level sets (${engine.name})`, { skip: engine.skip || noModule }, () => {
+    let server: TestServer;
+    let studio: Studio;
+    before(async () => {
+      server = await startTestServer({ engine: engine.name });
+      studio = await Studio.login(server);
+    });
+    after(() => server.close());
+
+    const served = (tag?: string) =>
+      fetch(`${server.url}/levels?appId=1`, { headers: tag ? { 'If-None-Match': tag } : {} });
+    const revision = async () => (await studio.get('levels?appId=1')).revision as number;
+    const put = async (levels: unknown[], extra: Record<string, unknown> = {}) =>
+      studio.call('PUT', 'levels', {
+        appId: 1,
+        revision: await revision(),
+        note: 'test',
+        levels,
+        ...extra,
+      });
+
+    it('serves no set before the first, and an unchanged set costs a 304', async () => {
+      const r = await served();
+      assert.equal(r.status, 200);
+      assert.deepEqual(await r.json(), { version: 0, levels: [] });
+      const tag = r.headers.get('etag')!;
+      assert.ok(tag);
+      assert.equal((await served(tag)).status, 304);
+      assert.equal((await fetch(`${server.url}/levels?appId=x`)).status, 400);
+    });
+
+    it('publishes all or nothing: a refusal names the level and the reason', async () => {
+      const cases: [unknown[], number, string | undefined, RegExp][] = [
+        [
+          [
+            { id: 'Bonus A', name: 'A', level: duel(5) },
+            { id: 'Bonus B', name: 'B', level: duel(30) },
+          ],
+          422,
+          'Bonus B',
+          /no winning drop list/,
+        ],
+        [[{ id: 'Bonus A', name: 'A', level: { playerHP: 10 } }], 422, 'Bonus A', /towers/],
+        [
+          [
+            { id: 'Bonus A', name: 'A', level: duel(5) },
+            { id: 'Bonus A', name: 'A', level: duel(5) },
+          ],
+          400,
+          undefined,
+          /twice/,
+        ],
+        [[{ id: '../etc', name: 'A', level: duel(5) }], 400, undefined, /an id is/],
+      ];
+      for (const [levels, status, level, reason] of cases) {
+        const r = await put(levels);
+        assert.equal(r.status, status, JSON.stringify(r.body));
+        assert.equal(r.body.level, level);
+        assert.match(r.body.error, reason);
+      }
+      assert.equal(await revision(), 0);
+      const stale = await studio.call('PUT', 'levels', { appId: 1, revision: 5, levels: [] });
+      assert.equal(stale.status, 409);
+    });
+
+    it('serves a published set; a stale tag gets the new one', async () => {
+      const before = await served();
+      const tag = before.headers.get('etag')!;
+      const easier = { ...shipped(1), playerHP: shipped(1).playerHP + 5 };
+      const r = await put([
+        { id: 'Level 001', name: 'First', level: easier },
+        { id: 'Bonus A', name: 'A', level: duel(5) },
+      ]);
+      assert.equal(r.status, 200, JSON.stringify(r.body));
+      assert.equal(r.body.warning, null);
+      assert.equal(r.body.checks[1].solution.drops, '1:0');
+      const now = await served(tag);
+      assert.equal(now.status, 200);
+      assert.notEqual(now.headers.get('etag'), tag);
+      const body = (await now.json()) as any;
+      assert.equal(body.version, r.body.published.id);
+      assert.deepEqual(
+        body.levels.map((l: any) => [l.id, l.level.playerHP]),
+        [
+          ['Level 001', easier.playerHP],
+          ['Bonus A', 10],
+        ],
+      );
+      // The shipped levels keep their places; the new one follows them.
+      const order = (await studio.get('levels?appId=1')).order.map((p: any) => p.id);
+      assert.equal(order[0], 'Level 001');
+      assert.equal(order[order.length - 1], 'Bonus A');
+      assert.equal(order.indexOf('Bonus A'), fs.readdirSync(SHIPPED).length);
+    });
+
+    it('warns before a set moves a level that players stand past, and publishes once confirmed', async () => {
+      const place = (await studio.get('levels?appId=1')).order.length;
+      const p = await player(server);
+      p.emit('log', { level: String(place + 1), state: 'PLAY', event: 'log_play' });
+      await p.settle();
+      p.close();
+      const levels = [
+        { id: 'Bonus B', name: 'B', level: duel(6) },
+        { id: 'Bonus A', name: 'A', level: duel(5) },
+      ];
+      const dry = await put(levels, { dryRun: true });
+      assert.equal(dry.status, 200);
+      assert.deepEqual(dry.body.warning, {
+        place,
+        before: 'Bonus A',
+        after: 'Bonus B',
+        players: 1,
+      });
+      const refused = await put(levels);
+      assert.equal(refused.status, 409);
+      assert.match(refused.body.error, /confirm/);
+      const done = await put(levels, { confirm: true });
+      assert.equal(done.status, 200, JSON.stringify(done.body));
+      assert.deepEqual(
+        ((await (await served()).json()) as any).levels.map((l: any) => l.id),
+        ['Bonus B', 'Bonus A'],
+      );
+    });
+
+    it('rolls back to a version, checked again, and keeps the history', async () => {
+      const history = await studio.get('levels/history?appId=1');
+      assert.equal(history.length, 2);
+      const first = history[1];
+      const r = await studio.call('POST', 'levels/rollback', {
+        id: first.id,
+        revision: await revision(),
+      });
+      assert.equal(r.status, 200, JSON.stringify(r.body));
+      assert.equal(r.body.published.rollbackOf, first.id);
+      const body = (await (await served()).json()) as any;
+      assert.deepEqual(body.levels, first.levels);
+      assert.equal(
+        (await studio.call('POST', 'levels/rollback', { id: 999, revision: await revision() }))
+          .status,
+        404,
+      );
+      assert.equal(
+        (await studio.call('POST', 'levels/rollback', { id: first.id, revision: first.id })).status,
+        409,
+      );
+    });
+
+    it('checks one level for tools, and takes writes only with the CSRF token', async () => {
+      const r = await studio.call('POST', 'levels/check', { level: duel(30) });
+      assert.equal(r.status, 200);
+      assert.equal(r.body.publishable, false);
+      assert.equal(r.body.solution.winnable, false);
+      const forged = await studio.call(
+        'POST',
+        'levels/check',
+        { level: duel(5) },
+        { 'X-CSRF-Token': 'x' },
+      );
+      assert.equal(forged.status, 403);
+      const anonymous = await fetch(`${server.url}/console/api/levels?appId=1`);
+      assert.equal(anonymous.status, 401);
+    });
+  });
+}
