@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <map>
+#include <nlohmann/json.hpp>
 
 namespace LevelSet {
 
@@ -30,6 +31,117 @@ bool ValidId(const std::string& id) {
         if (!(std::isalnum(c) || c == ' ' || c == '_' || c == '.' || c == '-'))
             return false;
     return true;
+}
+
+}  // namespace LevelSet
+
+#include <filesystem>
+#include <set>
+
+#include "content/LevelFile.h"
+#include "platform/FileUtil.h"
+#include "platform/JsonInput.h"
+
+namespace LevelSet {
+
+Served Read(std::string_view text) {
+    if (text.size() > kMaxSetBytes)
+        throw LevelSetError("the level set is larger than " + std::to_string(kMaxSetBytes) + " bytes");
+    nlohmann::json doc;
+    try {
+        // The answer, its list and an entry hold the level, which has its own bound.
+        doc = JsonInput::Parse(text, LevelFile::kMaxDepth + 3);
+    } catch (const JsonInput::Error& e) {
+        throw LevelSetError("the level set is not valid JSON: " + std::string(e.what()));
+    }
+    if (!doc.is_object() || !doc.contains("version") || !doc["version"].is_number_integer() ||
+        doc["version"].get<long long>() < 0 || !doc.contains("levels") || !doc["levels"].is_array())
+        throw LevelSetError("the level set is not {version, levels}");
+    Served out;
+    out.version = doc["version"].get<long long>();
+    std::set<std::string> seen;
+    for (size_t i = 0; i < doc["levels"].size(); ++i) {
+        const auto& e = doc["levels"][i];
+        const std::string where = "levels[" + std::to_string(i) + "]";
+        if (!e.is_object() || !e.contains("id") || !e["id"].is_string() || !e.contains("level") ||
+            !e["level"].is_object())
+            throw LevelSetError(where + " is not {id, name, level}");
+        ServedLevel level;
+        level.id = e["id"].get<std::string>();
+        if (!ValidId(level.id) || !seen.insert(level.id).second)
+            throw LevelSetError(where + ".id is not a valid id, or is given twice");
+        level.name = e.contains("name") && e["name"].is_string() ? e["name"].get<std::string>() : level.id;
+        level.text = e["level"].dump();
+        try {
+            LevelFile::Parse(level.text, level.id);
+        } catch (const LevelFileError& err) {
+            throw LevelSetError(where + ": " + err.what());
+        }
+        out.levels.push_back(std::move(level));
+    }
+    return out;
+}
+
+std::vector<std::string> Install(const Served& set, const std::vector<std::string>& shippedFiles,
+                                 const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    for (auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (entry.path().filename().string().rfind("served-", 0) == 0)
+            std::filesystem::remove(entry.path(), ec);
+    std::vector<std::string> shipped, ids;
+    for (const auto& f : shippedFiles) shipped.push_back(std::filesystem::path(f).stem().string());
+    for (const auto& l : set.levels) ids.push_back(l.id);
+    std::vector<std::string> files;
+    const auto order = Order(shipped, ids);
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (order[k].served < 0) {
+            files.push_back(shippedFiles[k]);
+            continue;
+        }
+        // Named by the set's index: an id never becomes part of a path.
+        const std::string path =
+            FileUtil::Join(folder, "served-" + std::to_string(order[k].served) + ".json");
+        if (auto error = FileUtil::WriteAtomic(path, set.levels[static_cast<size_t>(order[k].served)].text);
+            !error.empty())
+            throw LevelSetError(error);
+        files.push_back(path);
+    }
+    return files;
+}
+
+Outcome Choose(const std::optional<std::string>& answer, const std::string& dataDir,
+               const std::vector<std::string>& shippedFiles) {
+    Outcome out;
+    const std::string kept = FileUtil::Join(dataDir, "level-set.json");
+    const std::string folder = FileUtil::Join(dataDir, "level-set");
+    auto play = [&](const std::string& text, const char* source) -> bool {
+        try {
+            const Served set = Read(text);
+            out.files = Install(set, shippedFiles, folder);
+            out.version = set.version;
+            out.source = source;
+            return true;
+        } catch (const LevelSetError& e) {
+            out.notes.push_back(std::string(source) + ": " + e.what());
+            return false;
+        }
+    };
+    if (answer && play(*answer, "server")) {
+        if (auto error = FileUtil::WriteAtomic(kept, *answer); !error.empty())
+            out.notes.push_back("kept: " + error);
+        return out;
+    }
+    if (!answer)
+        out.notes.push_back("server: no answer");
+    auto read = FileUtil::Read(kept, kMaxSetBytes);
+    if (read.text && play(*read.text, "kept"))
+        return out;
+    if (!read.text && !read.missing)
+        out.notes.push_back("kept: " + read.Message());
+    out.source = "shipped";
+    out.files = shippedFiles;
+    return out;
 }
 
 }  // namespace LevelSet

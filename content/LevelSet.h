@@ -8,7 +8,10 @@
 // renumber a shipped level: leaving one out plays it as shipped, and places 1..N stay the shipped
 // ones whatever the set holds.
 
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace LevelSet {
@@ -23,5 +26,47 @@ std::vector<Place> Order(const std::vector<std::string>& shipped, const std::vec
 
 // Whether an id is one a set may carry: 1 to 64 letters, digits, blanks, '_', '.' or '-'.
 bool ValidId(const std::string& id);
+
+// A set's whole answer is bounded like the server's (server/src/levels/set.ts).
+inline constexpr size_t kMaxSetBytes = 4u << 20;
+
+class LevelSetError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct ServedLevel {
+    std::string id, name;
+    std::string text;  // the level file's JSON, as the loader of the shipped files took it
+};
+
+struct Served {
+    long long version = 0;
+    std::vector<ServedLevel> levels;
+};
+
+// Reads the server's answer {version, levels: [{id, name, level}]}: bounded in size and depth,
+// every level through the shipped files' loader. All or nothing: throws LevelSetError naming
+// what is wrong.
+Served Read(std::string_view text);
+
+// The play list: the shipped files at their places, the served levels written as files into
+// `folder` (its earlier ones removed). Throws LevelSetError when a file cannot be written.
+std::vector<std::string> Install(const Served& set, const std::vector<std::string>& shippedFiles,
+                                 const std::string& folder);
+
+// What the game plays, and why.
+struct Outcome {
+    std::string source;  // "server", "kept" (the last good set) or "shipped"
+    long long version = 0;
+    std::vector<std::string> files;
+    std::vector<std::string> notes;  // why a later choice was passed over, for the log
+};
+
+// At start: the server's answer when it reads (kept in `dataDir` for the next start), else the
+// set kept from the last good answer, else the shipped levels. `answer` is none when the server
+// could not be asked or did not answer 200.
+Outcome Choose(const std::optional<std::string>& answer, const std::string& dataDir,
+               const std::vector<std::string>& shippedFiles);
 
 }  // namespace LevelSet

@@ -49,6 +49,12 @@ std::string Check(const std::string& text, const std::string& name, const Solver
     out["errors"] = errors;
     out["notes"] = LevelTools::Validate(definition);
 
+    if (!errors.empty()) {
+        // A level with an error never ships; its model may name nothing to solve.
+        out["reason"] = errors.front();
+        out["publishable"] = false;
+        return out.dump();
+    }
     // The search plays on the first screen; a list counts once the model wins it on the others too.
     const auto& screens = LevelTools::CheckedScreens();
     const RuleModel::Level level =
@@ -71,9 +77,7 @@ std::string Check(const std::string& text, const std::string& name, const Solver
         {"score", d.score}, {"shortest", d.shortest}, {"longest", d.longest}, {"traps", d.traps}};
 
     std::string reason;
-    if (!errors.empty())
-        reason = errors.front();
-    else if (!s.found && (!s.proven || !s.outOfBounds.empty()))
+    if (!s.found && (!s.proven || !s.outOfBounds.empty()))
         reason = "no winning drop list within the search's bounds";
     else if (!s.found)
         reason = "no winning drop list on the checked screens: " + s.why;

@@ -9,6 +9,7 @@
 #include "TovrenSdk/TovrenConfig.h"
 #include "app/OptionValue.h"
 #include "content/LevelFile.h"
+#include "content/LevelSet.h"
 #include "game/battlefield/Battle.h"
 #include "game/battlefield/Player.h"
 #include "game/battlefield/Tower.h"
@@ -17,9 +18,11 @@
 #include "game/match/LvManager.h"
 #include "game/match/PlayView.h"
 #include "platform/Camera.h"
+#include "platform/Debug.h"
 #include "platform/FileUtil.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/World.h"
+#include "platform/http/HttpClient.h"
 
 namespace {
 
@@ -150,7 +153,7 @@ SimResult Simulate(const SimOptions& options) {
             throw SimInputError(e.what());
         }
         LevelFile::UseOnly({*options.levelFile});
-    } else {
+    } else if (!options.server) {
         LevelFile::UseDefaultFolder();
         const auto files = LevelFile::ListFolder(LevelFile::DefaultFolder());
         int count = static_cast<int>(files.size());
@@ -175,6 +178,21 @@ SimResult Simulate(const SimOptions& options) {
                              .seed = options.seed,
                              .screenWidth = options.screenWidth,
                              .screenHeight = options.screenHeight});
+    if (options.server && !options.levelFile) {
+        LevelFile::UseDefaultFolder();
+        const auto shipped = LevelFile::ListFolder(LevelFile::DefaultFolder());
+        const HttpResponse r = HttpClient::Get(
+            *options.server + "/levels?appId=" + std::to_string(options.appId), std::chrono::seconds(5));
+        const auto outcome =
+            LevelSet::Choose(r.status == 200 && r.error.empty() ? std::optional(r.body) : std::nullopt,
+                             Application::persistentDataPath(), shipped);
+        for (const auto& note : outcome.notes) Debug::Log("level set: " + note);
+        const int count = static_cast<int>(outcome.files.size());
+        if (!options.index || *options.index < 0 || *options.index >= count)
+            throw SimInputError("level index out of range: there are " + std::to_string(count) +
+                                " levels (0 to " + std::to_string(count - 1) + ")");
+        LevelFile::UseOnly(outcome.files);
+    }
     PlayerPrefs::SetInt("Level", options.levelFile ? 0 : *options.index);
     world.LoadSceneNow("Playing Scene");
     Session s{world, options.maxSeconds};

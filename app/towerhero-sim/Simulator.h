@@ -14,6 +14,10 @@ using SimDrop = DropList::Drop;
 struct SimOptions {
     std::optional<std::string> levelFile;  // the only level in the list
     std::optional<int> index;              // or the index of a shipped level
+    // With `index`: the game server's base URL ("http://host:port"); its level set for `appId`
+    // is played as the game plays it at start (content/LevelSet.h), shipped levels as fallback.
+    std::optional<std::string> server;
+    int appId = 1;
     std::vector<SimDrop> drops;
     uint64_t seed = 1;
     std::string dataDir;  // a fresh temporary folder when empty

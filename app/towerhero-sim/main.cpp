@@ -1,7 +1,10 @@
 // towerhero-sim: plays a level headless from a list of drops and prints the outcome as JSON.
 //
 //   towerhero-sim (--level FILE | --index N) [--drops T:F,T:F,...] [--seed N] [--data-dir DIR]
-//                 [--max-seconds S] [--screen WxH] [--profile]
+//                 [--max-seconds S] [--screen WxH] [--profile] [--server URL [--app-id N]]
+//
+// --server plays place N of the game server's level set as the game does at start: the set
+// served at URL/levels (kept in the data folder), else the one kept there, else the shipped levels.
 //
 // --profile adds "frameUs": {"p50","p99","max"}, the logic time of a frame over the run.
 //
@@ -27,7 +30,8 @@ namespace {
 int Usage(const std::string& error) {
     std::cerr << "towerhero-sim: " << error << "\n"
               << "usage: towerhero-sim (--level FILE | --index N) [--drops T:F,T:F,...] [--seed N]\n"
-                 "                     [--data-dir DIR] [--max-seconds S] [--screen WxH] [--profile]\n";
+                 "                     [--data-dir DIR] [--max-seconds S] [--screen WxH] [--profile]\n"
+                 "                     [--server URL [--app-id N]]\n";
     return 2;
 }
 
@@ -77,6 +81,10 @@ int main(int argc, char** argv) {
                     number(OptionValue::Number<double>(value()), "a finite number of seconds");
             } else if (arg == "--screen") {
                 std::tie(options.screenWidth, options.screenHeight) = ParseScreen(value());
+            } else if (arg == "--server") {
+                options.server = value();
+            } else if (arg == "--app-id") {
+                options.appId = number(OptionValue::Number<int>(value()), "a whole number");
             } else if (arg == "--profile") {
                 options.profile = true;
             } else if (arg == "--verbose") {
@@ -93,6 +101,8 @@ int main(int argc, char** argv) {
     }
     if (options.levelFile.has_value() == options.index.has_value())
         return Usage("give exactly one of --level and --index");
+    if (options.server && options.levelFile)
+        return Usage("--server plays a place of the served set: give --index");
 
     Debug::AddSink(std::make_shared<QuietSink>(verbose));
     AppStart::Run();

@@ -38,8 +38,10 @@ EMSCRIPTEN_KEEPALIVE const char* th_levels_check(const char* text, const char* n
     try {
         Answer() = LevelCheck::Check(text ? text : "", name ? name : "level", bounds);
     } catch (const std::exception& e) {
-        Answer() = std::string(R"({"loaded":false,"publishable":false,"reason":"internal: )") +
-                   "the check failed\"}";
+        Answer() = nlohmann::json{{"loaded", false},
+                                  {"publishable", false},
+                                  {"reason", std::string("the check failed: ") + e.what()}}
+                       .dump();
     }
     return Answer().c_str();
 }

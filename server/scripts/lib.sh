@@ -41,7 +41,7 @@ ensure_levelrules() {
   root="$(cd "$SERVER_DIR/.." && pwd)"
   log="$(mktemp)"
   if "$root/scripts/web" levelrules >"$log" 2>&1; then
-    export LEVELRULES_MODULE="${BUILD_WEB_DIR:-$root/build-web}/levelrules/levelrules.js"
+    export LEVELRULES_MODULE="${LEVELRULES_BUILD_DIR:-$root/build-levelrules}/levelrules/levelrules.js"
   elif ! command -v em++ >/dev/null 2>&1; then
     echo "Emscripten is missing and could not be installed: the level rules' tests are skipped" >&2
   else

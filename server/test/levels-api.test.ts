@@ -1,4 +1,5 @@
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -14,6 +15,29 @@ const shipped = (n: number) =>
 const noModule = new LevelRules().available()
   ? false
   : 'the level rules module is not built (scripts/web levelrules)';
+
+// The simulator plays a place of the served set as the game does at start; scripts/build makes it.
+const SIM = path.resolve(
+  __dirname,
+  '../../..',
+  process.env.BUILD_DIR || 'build',
+  'bin',
+  'towerhero-sim',
+);
+const noSim = fs.existsSync(SIM) ? false : `no ${SIM} (scripts/build makes it)`;
+
+function simulate(url: string, index: number, drops: string): Promise<any> {
+  return new Promise((resolve, reject) => {
+    execFile(
+      SIM,
+      ['--server', url, '--index', String(index), '--drops', drops],
+      (err, stdout, stderr) => {
+        if (err) reject(new Error(`${err.message}: ${stderr}`));
+        else resolve(JSON.parse(stdout));
+      },
+    );
+  });
+}
 
 /** One tower of one enemy: won with 10 against `hp` below 10, lost above. */
 const duel = (hp: number) => ({
@@ -171,6 +195,30 @@ for (const engine of ENGINES) {
         409,
       );
     });
+
+    it(
+      'is played by the simulator against this server, new content and rolled back alike',
+      { skip: noSim },
+      async () => {
+        const place = fs.readdirSync(SHIPPED).length;
+        const before = await simulate(server.url, place, '1:0');
+        // The set rolled back to holds "Bonus A" (10 takes 5) after the shipped levels.
+        assert.equal(before.result, 'win');
+        assert.equal(before.heroStrength, 15);
+        const r = await put([{ id: 'Bonus A', name: 'A', level: duel(8) }]);
+        assert.equal(r.status, 200, JSON.stringify(r.body));
+        const after = await simulate(server.url, place, '1:0');
+        assert.equal(after.result, 'win');
+        assert.equal(after.heroStrength, 18);
+        const history = await studio.get('levels/history?appId=1');
+        const back = await studio.call('POST', 'levels/rollback', {
+          id: history[1].id,
+          revision: history[0].id,
+        });
+        assert.equal(back.status, 200);
+        assert.equal((await simulate(server.url, place, '1:0')).heroStrength, 15);
+      },
+    );
 
     it('checks one level for tools, and takes writes only with the CSRF token', async () => {
       const r = await studio.call('POST', 'levels/check', { level: duel(30) });

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+
+#include "content/LevelFile.h"
 #include "content/LevelSet.h"
+#include "platform/FileUtil.h"
 
 namespace {
 
@@ -34,6 +39,88 @@ TEST(LevelSet, IdsAreShortPlainNames) {
     for (const std::string bad :
          {std::string(), std::string(65, 'a'), std::string("../x"), std::string("a\nb")})
         EXPECT_FALSE(LevelSet::ValidId(bad)) << bad;
+}
+
+}  // namespace
+
+namespace {
+
+struct Folder {
+    std::string dir = FileUtil::MakeTempDir("level-set-test");
+    ~Folder() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+const char* kLevel = R"({"playerHP": 10, "towers": [{"player": true, "floorsList": [{}]},
+    {"floorsList": [{"princess": true, "ListEnemy": [{"HP": 3}]}]}]})";
+
+std::string Answer(long long version, const std::string& level = kLevel, const std::string& id = "Bonus") {
+    return R"({"version": )" + std::to_string(version) + R"(, "levels": [{"id": ")" + id +
+           R"(", "name": "B", "level": )" + level + "}]}";
+}
+
+std::vector<std::string> Stems(const std::vector<std::string>& files) {
+    std::vector<std::string> out;
+    for (auto& f : files) out.push_back(std::filesystem::path(f).stem().string());
+    return out;
+}
+
+const std::vector<std::string> kShipped = {"/shipped/Level 001.json", "/shipped/Level 002.json"};
+
+TEST(LevelSetChoice, AGoodAnswerIsPlayedAndKeptForTheNextStart) {
+    Folder data;
+    auto played = LevelSet::Choose(Answer(4), data.dir, kShipped);
+    EXPECT_EQ(played.source, "server");
+    EXPECT_EQ(played.version, 4);
+    ASSERT_EQ(Stems(played.files), (std::vector<std::string>{"Level 001", "Level 002", "served-0"}));
+    EXPECT_EQ(LevelFile::Load(played.files[2]).towers.size(), 2u);
+    // The next start without a server plays the same set.
+    auto later = LevelSet::Choose(std::nullopt, data.dir, kShipped);
+    EXPECT_EQ(later.source, "kept");
+    EXPECT_EQ(later.version, 4);
+    EXPECT_EQ(Stems(later.files), Stems(played.files));
+}
+
+TEST(LevelSetChoice, EveryBadAnswerFallsBackToTheLastGoodSetThenTheShippedOne) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    struct Case {
+        const char* what;
+        std::optional<std::string> answer;
+    };
+    const Case cases[] = {
+        {"no server", std::nullopt},
+        {"a damaged answer", Answer(5).substr(0, 40)},
+        {"not a set", R"({"version": 5})"},
+        {"an invalid level", Answer(5, R"({"playerHP": 10, "towers": [{"player": false}]})")},
+        {"an id that is a path", Answer(5, kLevel, "../../x")},
+        {"nested 100,000 deep", deep},
+        {"a level nested 100,000 deep", Answer(5, deep)},
+        {"past the size limit", Answer(5) + std::string(LevelSet::kMaxSetBytes, ' ')},
+    };
+    for (const auto& c : cases) {
+        Folder fresh;
+        auto shipped = LevelSet::Choose(c.answer, fresh.dir, kShipped);
+        EXPECT_EQ(shipped.source, "shipped") << c.what;
+        EXPECT_EQ(shipped.files, kShipped) << c.what;
+        EXPECT_FALSE(shipped.notes.empty()) << c.what;
+
+        Folder kept;
+        ASSERT_EQ(LevelSet::Choose(Answer(3), kept.dir, kShipped).source, "server");
+        auto last = LevelSet::Choose(c.answer, kept.dir, kShipped);
+        EXPECT_EQ(last.source, "kept") << c.what;
+        EXPECT_EQ(last.version, 3) << c.what;
+    }
+}
+
+TEST(LevelSetChoice, ADamagedKeptSetGivesTheShippedLevels) {
+    Folder data;
+    ASSERT_EQ(FileUtil::WriteAtomic(FileUtil::Join(data.dir, "level-set.json"), "{\"version\": 2, \"lev"),
+              "");
+    auto played = LevelSet::Choose(std::nullopt, data.dir, kShipped);
+    EXPECT_EQ(played.source, "shipped");
+    EXPECT_EQ(played.files, kShipped);
 }
 
 }  // namespace

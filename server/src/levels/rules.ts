@@ -7,7 +7,7 @@ import { Worker } from 'node:worker_threads';
 /** The project's own build of the module, when `LEVELRULES_MODULE` is not set. */
 export const DEFAULT_LEVELRULES_MODULE = path.resolve(
   __dirname,
-  '../../../../build-web/levelrules/levelrules.js',
+  '../../../../build-levelrules/levelrules/levelrules.js',
 );
 
 /** What the rules make of one level (see levelrules/LevelCheck.h). */
