@@ -8,8 +8,8 @@
 
 #include "TovrenSdk/TovrenConfig.h"
 #include "app/OptionValue.h"
+#include "app/ServedLevels.h"
 #include "content/LevelFile.h"
-#include "content/LevelSet.h"
 #include "game/battlefield/Battle.h"
 #include "game/battlefield/Player.h"
 #include "game/battlefield/Tower.h"
@@ -22,7 +22,6 @@
 #include "platform/FileUtil.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/World.h"
-#include "platform/http/HttpClient.h"
 
 namespace {
 
@@ -179,19 +178,12 @@ SimResult Simulate(const SimOptions& options) {
                              .screenWidth = options.screenWidth,
                              .screenHeight = options.screenHeight});
     if (options.server && !options.levelFile) {
-        LevelFile::UseDefaultFolder();
-        const auto shipped = LevelFile::ListFolder(LevelFile::DefaultFolder());
-        const HttpResponse r = HttpClient::Get(
+        const auto outcome = ServedLevels::Play(
             *options.server + "/levels?appId=" + std::to_string(options.appId), std::chrono::seconds(5));
-        const auto outcome =
-            LevelSet::Choose(r.status == 200 && r.error.empty() ? std::optional(r.body) : std::nullopt,
-                             Application::persistentDataPath(), shipped);
-        for (const auto& note : outcome.notes) Debug::Log("level set: " + note);
         const int count = static_cast<int>(outcome.files.size());
         if (!options.index || *options.index < 0 || *options.index >= count)
             throw SimInputError("level index out of range: there are " + std::to_string(count) +
                                 " levels (0 to " + std::to_string(count - 1) + ")");
-        LevelFile::UseOnly(outcome.files);
     }
     PlayerPrefs::SetInt("Level", options.levelFile ? 0 : *options.index);
     world.LoadSceneNow("Playing Scene");

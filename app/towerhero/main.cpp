@@ -25,6 +25,7 @@
 
 #include "TovrenSdk/TovrenConfig.h"
 #include "app/OptionValue.h"
+#include "app/ServedLevels.h"
 #include "app/towerhero/LevelPreview.h"
 #include "app/towerhero/ScreenReport.h"
 #include "app/towerhero/ScreenshotPlay.h"
@@ -218,6 +219,8 @@ int Play(const Args& a) {
     World world(options);
     AppStart::Run();
     Debug::Log("Data in " + options.dataDir);
+    // A server that is away costs at most this at start; the last good set plays meanwhile.
+    ServedLevels::Play(ServedLevels::ConfiguredUrl(), std::chrono::milliseconds(1500));
     if (a.level)
         PlayerPrefs::SetInt("Level", *a.level - 1);
     std::optional<ScreenReport::Writer> report;

@@ -1,0 +1,44 @@
+#pragma once
+// The game's start-up step beside remote configuration: ask the game server for its level set
+// and play it (content/LevelSet.h says which set plays when the answer cannot be used). Nothing is
+// shown to the player; what was passed over goes to the log.
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "content/LevelFile.h"
+#include "content/LevelSet.h"
+#include "platform/Debug.h"
+#include "platform/World.h"
+#include "platform/http/HttpClient.h"
+
+namespace ServedLevels {
+
+inline constexpr const char* DefaultUrl = "http://127.0.0.1:8888/levels?appId=1";
+inline constexpr const char* UrlVariable = "TOVREN_LEVELS_URL";
+
+inline std::string ConfiguredUrl() {
+    const char* url = std::getenv(UrlVariable);
+    return url && *url ? url : DefaultUrl;
+}
+
+// Asks `url` (the whole address of the set: ".../levels?appId=N") within `timeout`, then makes
+// the chosen list the one every scene plays from. Call once the world exists.
+inline LevelSet::Outcome Play(const std::string& url, std::chrono::milliseconds timeout) {
+    LevelFile::UseDefaultFolder();
+    const auto shipped = LevelFile::ListFolder(LevelFile::DefaultFolder());
+    const HttpResponse r = HttpClient::Get(url, timeout);
+    std::optional<std::string> answer;
+    if (r.error.empty() && r.status == 200)
+        answer = r.body;
+    auto outcome = LevelSet::Choose(answer, Application::persistentDataPath(), shipped);
+    for (const auto& note : outcome.notes) Debug::Log("Level set: " + note);
+    Debug::Log("Level set: playing the " + outcome.source + " levels (version " +
+               std::to_string(outcome.version) + ")");
+    LevelFile::UseOnly(outcome.files);
+    return outcome;
+}
+
+}  // namespace ServedLevels
