@@ -7,6 +7,7 @@
 #include "game/match/BattleController.h"
 #include "game/match/PlayerController.h"
 #include "game/match/RefusalShake.h"
+#include "platform/Render.h"
 #include "platform/Tween.h"
 
 void SnapController::Start() {
@@ -61,6 +62,12 @@ void SnapController::DisablePoint() {
         for (auto& point : tower->point)
             if (point)
                 point->SetActive(open);
+        // Its rooms are dimmed while it takes no drop, so that the player sees which he can reach.
+        const Color tint = open ? Color(1.0f) : kClosedTint;
+        for (auto& floor : tower->floor)
+            if (auto* room = floor ? floor->GetComponent<SpriteRenderer>() : nullptr;
+                room && room->color != tint)
+                room->color = tint;
     }
 }
 

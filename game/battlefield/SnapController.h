@@ -22,6 +22,8 @@ public:
     std::vector<Ref<GameObject>> p;
     Ref<PlayerController> playerController;
     float snapRange = 2.0f;
+    // The rooms of a tower that takes no drop yet.
+    static constexpr Color kClosedTint{0.55f, 0.55f, 0.6f, 1.0f};
     Vector3 resetPosition{0.0f};
     Vector3 startPos{0.0f};
 

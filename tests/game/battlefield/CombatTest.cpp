@@ -265,6 +265,24 @@ TEST(DragAndDrop, AClosedFloorSendsTheHeroToTheStartAndAClosedTowerRefuses) {
     EXPECT_NEAR(b.heroAt().x, home.x, 1e-4);
 }
 
+// A tower that takes no drop yet shows it: its rooms are dimmed until the tower before it is
+// cleared, and lit again then.
+TEST(DragAndDrop, TheRoomsOfATowerNotOpenYetAreDimmedUntilItOpens) {
+    BattlefieldTest b(R"({"playerHP": 10, "towers": [ {"player": true, "floorsList": [ {} ]},
+        {"floorsList": [ {"ListEnemy":[{"HP":5,"enemiesPrefab":"Baby"}]} ]},
+        {"floorsList": [ {"ListEnemy":[{"HP":2,"enemiesPrefab":"Baby"}]}, {"ListEnemy":[{"HP":1,"enemiesPrefab":"Baby"}]} ]} ]})");
+    auto tint = [&](int t, int f) { return b.floor(t, f)->GetComponent<SpriteRenderer>()->color; };
+    b.w->Step();
+    EXPECT_EQ(tint(1, 0), Color(1.0f));
+    EXPECT_EQ(tint(2, 0), SnapController::kClosedTint);
+    EXPECT_EQ(tint(2, 1), SnapController::kClosedTint);
+    b.DropOn(1, 0);
+    b.w->RunFor(3.0);
+    ASSERT_TRUE(b.pointOf(2, 0)->activeSelf()) << "open once tower 1 is cleared";
+    EXPECT_EQ(tint(2, 0), Color(1.0f));
+    EXPECT_EQ(tint(2, 1), Color(1.0f));
+}
+
 // A drop the game does not take, and a press on the hero while he fights, are answered by a
 // short shake; a drop it takes is not. The shake turns him and leaves him where he is.
 TEST(DragAndDrop, ARefusedDropOrAPressDuringAFightShakesTheHero) {
