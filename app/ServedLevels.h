@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "TovrenSdk/TovrenConfig.h"
 #include "content/LevelFile.h"
 #include "content/LevelSet.h"
 #include "platform/Debug.h"
@@ -16,12 +17,17 @@
 
 namespace ServedLevels {
 
-inline constexpr const char* DefaultUrl = "http://127.0.0.1:8888/levels?appId=1";
+inline constexpr const char* DefaultServer = "http://127.0.0.1:8888";
 inline constexpr const char* UrlVariable = "TOVREN_LEVELS_URL";
 
+// The environment's URL, or the default server's set for the app id the build's settings give
+// (read by AppStart::Run, so call after it).
 inline std::string ConfiguredUrl() {
     const char* url = std::getenv(UrlVariable);
-    return url && *url ? url : DefaultUrl;
+    if (url && *url)
+        return url;
+    return std::string(DefaultServer) +
+           "/levels?appId=" + std::to_string(Tovren::TovrenConfig::CONFIG.tovrenAppId);
 }
 
 // Asks `url` (the whole address of the set: ".../levels?appId=N") within `timeout`, then makes

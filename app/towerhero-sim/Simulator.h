@@ -17,7 +17,7 @@ struct SimOptions {
     // With `index`: the game server's base URL ("http://host:port"); its level set for `appId`
     // is played as the game plays it at start (content/LevelSet.h), shipped levels as fallback.
     std::optional<std::string> server;
-    int appId = 1;
+    std::optional<int> appId;  // the build's app id when none is given
     std::vector<SimDrop> drops;
     uint64_t seed = 1;
     std::string dataDir;  // a fresh temporary folder when empty

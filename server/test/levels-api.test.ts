@@ -30,7 +30,7 @@ function simulate(url: string, index: number, drops: string): Promise<any> {
   return new Promise((resolve, reject) => {
     execFile(
       SIM,
-      ['--server', url, '--index', String(index), '--drops', drops],
+      ['--server', url, '--app-id', '1', '--index', String(index), '--drops', drops],
       (err, stdout, stderr) => {
         if (err) reject(new Error(`${err.message}: ${stderr}`));
         else resolve(JSON.parse(stdout));

@@ -76,7 +76,8 @@ TEST_P(HostileDataFile, NeitherTheGameNorTheSimulatorCrashesOrHangs) {
         // Nothing listens on port 9: the game plays offline.
         toolrun::Ran game = Execute(
             "env TH_SERVER_URL=ws://127.0.0.1:9/socket.io/ "
-            "TOVREN_REMOTE_CONFIG_URL=http://127.0.0.1:9/remote-config " +
+            "TOVREN_REMOTE_CONFIG_URL=http://127.0.0.1:9/remote-config "
+            "TOVREN_LEVELS_URL=http://127.0.0.1:9/levels?appId=3 " +
             Tool("towerhero") + " --screenshot '" + dir + "/menu.png' --scene Menu --after 1" +
             " --data-dir '" + data + "'");
         EXPECT_EQ(game.exitCode, 0) << game.output.substr(0, 2000);
@@ -92,7 +93,8 @@ TEST_P(HostileDataFile, NeitherTheGameNorTheSimulatorCrashesOrHangs) {
 
 INSTANTIATE_TEST_SUITE_P(EachFile, HostileDataFile,
                          ::testing::Values("player.txt", "settings.json", "remote-config.json",
-                                           "server-queue.jsonl", "analytics.jsonl", "attribution.jsonl"),
+                                           "server-queue.jsonl", "analytics.jsonl", "attribution.jsonl",
+                                           "level-set.json", "level-set"),
                          [](const auto& param) {
                              std::string name;
                              for (char c : std::string(param.param)) name += std::isalnum(c) ? c : '_';

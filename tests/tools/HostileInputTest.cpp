@@ -158,7 +158,8 @@ TEST_F(HostileInput, TheGameStartsWithTheSettingsOfItsOwnResource) {
     // Nothing listens on port 9: the game plays offline.
     Ran shot = Execute(
         "env TH_SERVER_URL=ws://127.0.0.1:9/socket.io/ "
-        "TOVREN_REMOTE_CONFIG_URL=http://127.0.0.1:9/remote-config " +
+        "TOVREN_REMOTE_CONFIG_URL=http://127.0.0.1:9/remote-config "
+        "TOVREN_LEVELS_URL=http://127.0.0.1:9/levels?appId=3 " +
         Tool("towerhero") + " --screenshot '" + dir() +
         "/splash.png' --scene Splash --after 0.2 --assets-dir '" + assets + "' 2>&1");
     EXPECT_EQ(shot.exitCode, 0) << shot.output;
