@@ -143,7 +143,7 @@ struct SdlRenderer::Impl : DrawTarget {
     // What the target shows now.
     std::vector<Cmd> shownBack, shownFront;
     int shownW = -1, shownH = -1;
-    size_t shownGeneration = 0;
+    size_t shownGeneration = 0, shownTextGeneration = 0;
     bool invalid = true;
     bool partialRedraw = false;
     // The backdrop as drawn last, when the target can draw into textures.
@@ -440,8 +440,9 @@ struct SdlRenderer::Impl : DrawTarget {
     }
 
     bool Show(const Viewport& v, int outW, int outH) {
-        bool sameTarget =
-            !invalid && outW == shownW && outH == shownH && sprites.generation() == shownGeneration;
+        bool sameTarget = !invalid && outW == shownW && outH == shownH &&
+                          sprites.generation() == shownGeneration &&
+                          texts.generation() == shownTextGeneration;
         bool sameBack = sameTarget && back == shownBack;
         if (sameBack && front == shownFront) {
             changedInARow = 0;
@@ -501,6 +502,7 @@ struct SdlRenderer::Impl : DrawTarget {
         shownW = outW;
         shownH = outH;
         shownGeneration = sprites.generation();
+        shownTextGeneration = texts.generation();
         invalid = false;
         return true;
     }

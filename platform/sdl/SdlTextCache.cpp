@@ -92,10 +92,19 @@ TTF_Font* SdlTextCache::Font(int pixelSize) {
 }
 
 int SdlTextCache::LineWidth(const std::string& text, int pixelSize) {
-    TTF_Font* font = Font(std::clamp(pixelSize, 4, 600));
+    pixelSize = std::clamp(pixelSize, 4, 600);
+    // Layout asks for the same widths every frame; shaping them again is most of a still
+    // frame's cost.
+    auto key = std::make_pair(text, pixelSize);
+    if (auto it = widths_.find(key); it != widths_.end())
+        return it->second;
+    if (widths_.size() > 4000)
+        widths_.clear();
+    TTF_Font* font = Font(pixelSize);
     int w = 0, h = 0;
     if (!font || text.empty() || TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0)
-        return 0;
+        w = 0;
+    widths_[key] = w;
     return w;
 }
 
@@ -125,6 +134,7 @@ const SdlTextCache::Text* SdlTextCache::Get(const std::string& text, int pixelSi
     if (texts_.size() > 1500) {
         for (auto& [_, t] : texts_) Free(t);
         texts_.clear();
+        ++generation_;
     }
     TTF_Font* font = Font(pixelSize);
     Text t;

@@ -34,6 +34,9 @@ public:
     int LineWidth(const std::string& text, int pixelSize);
     int WidestWord(const std::string& text, int pixelSize);
     const std::string& fontPath() const { return fontPath_; }
+    // Moves on whenever textures handed out before were let go (their addresses may come back
+    // holding other text).
+    size_t generation() const { return generation_; }
 
     // The font file: $TH_FONT, a .ttf in <assets>/fonts, then the system's DejaVu.
     static std::string FindFont(const std::string& assetsDir);
@@ -44,4 +47,6 @@ private:
     std::string fontPath_;
     std::map<int, TTF_Font*> fonts_;
     std::map<std::tuple<std::string, int, int, bool>, Text> texts_;
+    std::map<std::pair<std::string, int>, int> widths_;
+    size_t generation_ = 0;
 };
