@@ -47,9 +47,12 @@ std::vector<float> Slots(const std::vector<Child>& children) {
     const size_t c = children.size() + 1;
     const std::span<const Layout::SlotRow>* table = nullptr;
     const std::span<const Layout::SlotRow> plain = Layout::kPlainSlots, gate = Layout::kGateSlots;
+    // A child that is neither an occupant nor the gate is a goal.
+    const bool goal =
+        std::any_of(children.begin(), children.end(), [](const Child& k) { return !k.kind && !k.gate; });
     for (size_t k = 1; k < c; ++k) {
         const auto& t = children[k - 1].gate ? gate : plain;
-        if (c < t.size())
+        if (c < t.size() && !(t[c].occupantsOnly && goal))
             table = &t;
     }
     std::vector<float> x(children.size(), 0.0f);

@@ -6,6 +6,7 @@
 #include "game/battlefield/Chest.h"
 #include "game/battlefield/Enemy.h"
 #include "game/battlefield/Layout.h"
+#include "game/battlefield/Princess.h"
 #include "game/battlefield/Tower.h"
 
 void Floor::Start() {
@@ -38,6 +39,11 @@ void Floor::Sort() {
     Transform& t = transform();
     const int c = t.childCount();
     const Vector3 origin = t.position();
+    bool goal = false;
+    for (int k = 1; k < c; ++k) {
+        GameObject* child = t.GetChild(k)->gameObject();
+        goal = goal || child->GetComponent<Chest>() || child->GetComponent<Princess>();
+    }
     for (int k = 1; k < c; ++k) {
         const bool gate = t.GetChild(k)->gameObject()->CompareTag("Gate");
         const std::span<const Layout::SlotRow> table =
@@ -45,6 +51,8 @@ void Floor::Sort() {
         if (c >= static_cast<int>(table.size()))
             continue;
         const Layout::SlotRow& row = table[static_cast<size_t>(c)];
+        if (row.occupantsOnly && goal)
+            continue;
         for (size_t slot = 0; slot < row.n; ++slot) {
             Transform* child = t.GetChild(static_cast<int>(slot) + 1);
             Vector3 p = child->position();

@@ -41,21 +41,28 @@ inline constexpr std::size_t kMaxSlots = 4;
 struct SlotRow {
     std::size_t n;
     std::array<Slot, kMaxSlots> at;
+    // A row for occupants alone: a floor that also holds a goal (a chest, a princess) leaves its
+    // children where they were built, as the bonus chests stand in a row of their own.
+    bool occupantsOnly = false;
 };
-inline constexpr std::array<SlotRow, 5> kPlainSlots{{
+inline constexpr std::array<SlotRow, 6> kPlainSlots{{
     {0, {}},
     {0, {}},
     {1, {{{1.0f, -1.05f}}}},
     {2, {{{0.35f, -1.05f}, {1.2f, -1.05f}}}},
     {3, {{{-0.3f, -1.05f}, {0.5f, -1.05f}, {1.2f, -1.05f}}}},
+    // Four (an enemy, two items and the key): closer together, the last against the wall.
+    {4, {{{-0.4f, -1.05f}, {0.2f, -1.05f}, {0.8f, -1.05f}, {1.4f, -1.05f}}}, true},
 }};
+// The gate (last) stands between the drop point and the occupants, so its bars cross neither
+// them nor their numbers.
 inline constexpr std::array<SlotRow, 6> kGateSlots{{
     {0, {}},
     {0, {}},
-    {1, {{{1.0f, -1.1f}}}},
-    {2, {{{0.35f, -1.0f}, {0.0f, -1.1f}}}},
-    {3, {{{-0.3f, -1.0f}, {0.5f, -1.0f}, {0.0f, -1.1f}}}},
-    {4, {{{-0.3f, -1.0f}, {0.5f, -1.0f}, {1.2f, -1.0f}, {0.0f, -1.1f}}}},
+    {1, {{{-0.3f, -1.1f}}}},
+    {2, {{{0.9f, -1.0f}, {-0.3f, -1.1f}}}},
+    {3, {{{0.7f, -1.0f}, {1.4f, -1.0f}, {-0.3f, -1.1f}}}},
+    {4, {{{0.45f, -1.0f}, {1.0f, -1.0f}, {1.5f, -1.0f}, {-0.3f, -1.1f}}}},
 }};
 
 // Tween durations, in seconds: the floors above one that moved over sink into place, a moved

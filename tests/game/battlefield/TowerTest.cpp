@@ -4,6 +4,7 @@
 
 #include "game/battlefield/Enemy.h"
 #include "game/battlefield/Floor.h"
+#include "game/battlefield/Layout.h"
 #include "platform/Render.h"
 #include "tests/common/LevelFixture.h"
 #include "tests/common/TestWorld.h"
@@ -273,4 +274,24 @@ TEST(LiveFloor, InRowsOfRoomsTheGateNeverLocks) {
     w->Step(3);
     Tower* tower = TowerAt(level, 1);
     EXPECT_TRUE(FloorOf(tower, 0)->GetComponent<Floor>()->point->activeSelf());
+}
+
+// An enemy, two items and the key in one room: each has a slot of its own, left to right in the
+// order built, inside the room, none drawn over another.
+TEST(LiveFloor, FourOccupantsStandApartInsideTheRoom) {
+    TestWorld w;
+    GameObject* level = SpawnLevel(LevelWith(R"(
+        {"ListEnemy":[{"HP":30,"enemiesPrefab":"Normal"}], "ListObs":[{"HP":7},{"HP":5}], "key":true,
+         "sortType":"OEO"} )"));
+    w->Step(3);
+    GameObject* floor = FloorOf(TowerAt(level, 1), 0);
+    ASSERT_EQ(floor->transform.childCount(), 5);
+    std::vector<float> xs;
+    for (int i = 1; i < 5; ++i)
+        xs.push_back(floor->transform.GetChild(i)->position().x - floor->transform.position().x);
+    for (size_t i = 1; i < xs.size(); ++i)
+        EXPECT_GE(xs[i] - xs[i - 1], 0.5f) << "occupants " << i << " and " << i + 1;
+    // Right of the hero's drop point, and within the room's half width.
+    EXPECT_GT(xs.front(), Layout::kPointX + 0.5f);
+    EXPECT_LE(xs.back(), Layout::kRoomW / 2 - 0.3f);
 }
