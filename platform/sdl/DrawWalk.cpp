@@ -222,6 +222,7 @@ struct DrawWalk::Frame {
             return;
         target.Placed(name, width, height);
         dst = {left, top, static_cast<float>(width), static_cast<float>(height)};
+        target.Shows(o, dst);
         DrawPoint pivot{p.x - dst.x, p.y - dst.y};
         if (tile > 0.0f) {
             // Copies side by side, from the first one that reaches into the target to the last.
@@ -261,6 +262,8 @@ struct DrawWalk::Frame {
         if (p.x < m.view.x - 400 || p.x > m.view.x + m.view.w + 400 || p.y < m.view.y - 200 ||
             p.y > m.view.y + m.view.h + 200)
             return;
+        const float w = target.LineWidth(wt->text, static_cast<int>(std::lround(px)));
+        target.Shows(o, {p.x - w / 2, p.y - px / 2, w, px});
         Text(wt->text, px, 0, true, wt->color, p, TextAlign::Center);
     }
 

@@ -191,6 +191,11 @@ struct SdlRenderer::Impl : DrawTarget {
     void Placed(const std::string& sprite, int width, int height) override {
         sizes.insert({sprite, width, height});
     }
+    SdlRenderer::ShowsFn shows;
+    void Shows(const GameObject& object, const DrawRect& box) override {
+        if (shows)
+            shows(object, box.x, box.y, box.w, box.h);
+    }
 
     bool Sprite(const std::string& sprite, Use use, const DrawRect& dst, Color tint, float ccwDegrees,
                 DrawPoint pivot, bool flip, float fill) override {
@@ -517,6 +522,9 @@ bool SdlRenderer::Draw(World& world, const Viewport& view, const SdlOverlay* ove
 }
 void SdlRenderer::SetPartialRedraw(bool on) {
     impl_->partialRedraw = on;
+}
+void SdlRenderer::OnShows(ShowsFn fn) {
+    impl_->shows = std::move(fn);
 }
 void SdlRenderer::Invalidate() {
     impl_->invalid = true;

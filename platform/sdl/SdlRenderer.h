@@ -9,6 +9,7 @@
 // last in a few places is drawn again only inside the areas those differences cover.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@
 #include "platform/sdl/Viewport.h"
 
 struct SDL_Renderer;
+class GameObject;
 class World;
 class SdlOverlay;
 
@@ -54,6 +56,10 @@ public:
     // Whether a frame may be drawn only where it changed: the target must keep its pixels from
     // one frame to the next (true by default for software targets, never for others).
     void SetPartialRedraw(bool on);
+    // Told, while a frame is recorded, where each world object is drawn (target pixels: left,
+    // top, width, height): picture boxes and text lines. For layout checks; none by default.
+    using ShowsFn = std::function<void(const GameObject&, float, float, float, float)>;
+    void OnShows(ShowsFn fn);
     // The target no longer shows the last frame (a window uncovered, a target redrawn by others).
     void Invalidate();
     const Stats& lastFrame() const;

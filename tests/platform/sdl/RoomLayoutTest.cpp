@@ -1,0 +1,162 @@
+// Every shipped level at the screen sizes players have: in each room no two occupants (gates
+// included) are drawn in one spot, no two numbers touch, no gate's bars cross a number, and every
+// number sits inside its room. Read from where the draw walk puts each object (its picture's
+// box, its text's line), not from pixels. Rooms of bonus chests or princesses are left out: their
+// three stand where the bonus prefab puts them, one over the other, which this does not judge.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/towerhero/LevelPreview.h"
+#include "content/LevelFile.h"
+#include "game/battlefield/Floor.h"
+#include "platform/Render.h"
+#include "platform/sdl/SdlOffscreen.h"
+#include "platform/sdl/SdlRenderer.h"
+#include "tests/common/TestWorld.h"
+
+namespace {
+
+struct Box {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool Overlaps(const Box& o, float margin) const {
+        return x0 + margin < o.x1 && o.x0 + margin < x1 && y0 + margin < o.y1 && o.y0 + margin < y1;
+    }
+    // Pictures' boxes hold air around the figure, and neighbours in a full room stand close:
+    // two are drawn in one spot when they share most of the narrower one's width.
+    bool Covers(const Box& o) const {
+        const float shared = std::min(x1, o.x1) - std::max(x0, o.x0);
+        return Overlaps(o, 0.0f) && shared > 0.6f * std::min(x1 - x0, o.x1 - o.x0);
+    }
+    bool Inside(const Box& o) const { return x0 >= o.x0 && x1 <= o.x1 && y0 >= o.y0 && y1 <= o.y1; }
+    void Add(const Box& o) {
+        x0 = std::min(x0, o.x0), y0 = std::min(y0, o.y0), x1 = std::max(x1, o.x1), y1 = std::max(y1, o.y1);
+    }
+};
+
+std::string Str(const Box& b) {
+    std::ostringstream s;
+    s << "[" << b.x0 << "," << b.y0 << " - " << b.x1 << "," << b.y1 << "]";
+    return s.str();
+}
+
+// One occupant as drawn: its pictures together, and its number.
+struct Drawn {
+    std::string name;
+    bool gate = false;
+    bool hasBody = false, hasLabel = false;
+    Box body, label;
+    const WorldText* text = nullptr;
+};
+
+struct Size {
+    int w, h;
+};
+constexpr Size kSizes[] = {{1080, 1920}, {1080, 2400}, {1536, 2048}};
+
+// Pictures have soft edges and outlines reaching a little past what reads as the thing.
+constexpr float kSlack = 2.0f;
+
+class RoomLayout : public ::testing::TestWithParam<int> {};
+
+}  // namespace
+
+TEST_P(RoomLayout, NothingInARoomIsDrawnOverAnythingElse) {
+    const int level = GetParam();
+    for (const Size& size : kSizes) {
+        SCOPED_TRACE("level " + std::to_string(level + 1) + " at " + std::to_string(size.w) + "x" +
+                     std::to_string(size.h));
+        TestWorld w;
+        GameObject* root = LevelPreview::SpawnLevel(level);
+        ASSERT_NE(root, nullptr);
+        LevelPreview::AddCamera(root);
+        w->Step(3);
+        SdlOffscreen shot(size.w, size.h);
+        std::map<const GameObject*, std::vector<Box>> shown;
+        shot.renderer().OnShows([&](const GameObject& o, float x, float y, float bw, float bh) {
+            shown[&o].push_back({x, y, x + bw, y + bh});
+        });
+        shot.Render(*w);
+
+        for (Floor* floor : FindObjectsOfType<Floor>()) {
+            GameObject& room = *floor->gameObject();
+            if (!room.activeInHierarchy() || !shown.count(&room))
+                continue;
+            bool bonus = false;
+            for (int i = 0; i < room.transform.childCount(); ++i) {
+                const std::string& n = room.transform.GetChild(i)->gameObject()->name;
+                bonus = bonus || n == "Chest LV bonus(Clone)" || n == "PrincessLVBonus(Clone)";
+            }
+            if (bonus)
+                continue;
+            Box roomBox = shown[&room].front();
+            std::vector<Drawn> occupants;
+            Transform& t = room.transform;
+            for (int i = 1; i < t.childCount(); ++i) {
+                GameObject& child = *t.GetChild(i)->gameObject();
+                if (!child.activeInHierarchy())
+                    continue;
+                Drawn d;
+                d.name = child.name;
+                d.gate = child.CompareTag("Gate");
+                std::vector<GameObject*> parts{&child};
+                for (size_t k = 0; k < parts.size(); ++k) {
+                    GameObject* p = parts[k];
+                    for (int c = 0; c < p->transform.childCount(); ++c)
+                        if (p->transform.GetChild(c)->gameObject()->activeInHierarchy())
+                            parts.push_back(p->transform.GetChild(c)->gameObject());
+                    auto it = shown.find(p);
+                    if (it == shown.end())
+                        continue;
+                    const bool label = p->GetComponent<WorldText>() != nullptr;
+                    for (const Box& b : it->second) {
+                        bool& has = label ? d.hasLabel : d.hasBody;
+                        Box& into = label ? d.label : d.body;
+                        if (!has)
+                            into = b, has = true;
+                        else
+                            into.Add(b);
+                    }
+                    if (label)
+                        d.text = p->GetComponent<WorldText>();
+                }
+                occupants.push_back(d);
+            }
+            const std::string where = room.name + " of " + room.transform.parent()->gameObject()->name;
+            for (size_t i = 0; i < occupants.size(); ++i) {
+                const Drawn& a = occupants[i];
+                if (a.hasLabel) {
+                    EXPECT_TRUE(a.label.Inside(roomBox))
+                        << where << ": the number of " << a.name << " " << Str(a.label) << " leaves the room "
+                        << Str(roomBox);
+                }
+                for (size_t j = i + 1; j < occupants.size(); ++j) {
+                    const Drawn& b = occupants[j];
+                    if (a.hasBody && b.hasBody)
+                        EXPECT_FALSE(a.body.Covers(b.body))
+                            << where << ": " << a.name << " " << Str(a.body) << " and " << b.name << " "
+                            << Str(b.body) << " are drawn in one spot";
+                    if (a.hasLabel && b.hasLabel)
+                        EXPECT_FALSE(a.label.Overlaps(b.label, 0.0f))
+                            << where << ": the numbers of " << a.name << " and " << b.name << " run together";
+                    if (a.hasLabel && b.hasBody && b.gate)
+                        EXPECT_FALSE(a.label.Overlaps(b.body, kSlack))
+                            << where << ": the bars of " << b.name << " cross the number of " << a.name;
+                    if (b.hasLabel && a.hasBody && a.gate)
+                        EXPECT_FALSE(b.label.Overlaps(a.body, kSlack))
+                            << where << ": the bars of " << a.name << " cross the number of " << b.name;
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, RoomLayout,
+    ::testing::Range(0, static_cast<int>(LevelFile::ListFolder(LevelFile::DefaultFolder()).size())),
+    [](const auto& info) { return "Level" + std::to_string(info.param + 1); });
