@@ -252,11 +252,15 @@ TEST(LiveFloor, OccupantsStandInTheirSlotsAndAGateLastLocksTheDropPoint) {
     EXPECT_NEAR(offset(0, 1).x, 0.35f, 1e-4);
     EXPECT_NEAR(offset(0, 2).x, 1.2f, 1e-4);
     EXPECT_NEAR(offset(0, 2).y, -1.05f, 1e-4);
-    // The gate stands at the origin's x, 1.1 below; occupants 1.0 below.
-    EXPECT_NEAR(offset(1, 1).x, 0.35f, 1e-4);
-    EXPECT_NEAR(offset(1, 1).y, -1.0f, 1e-4);
-    EXPECT_NEAR(offset(1, 2).x, 0.0f, 1e-4);
-    EXPECT_NEAR(offset(1, 2).y, -1.1f, 1e-4);
+    // With a gate the floor lays out by the gate's row: the gate between the drop point and
+    // the occupant, clear of it.
+    const Layout::SlotRow& gateRow = Layout::kGateSlots[3];
+    EXPECT_NEAR(offset(1, 1).x, gateRow.at[0].x, 1e-4);
+    EXPECT_NEAR(offset(1, 1).y, gateRow.at[0].y, 1e-4);
+    EXPECT_NEAR(offset(1, 2).x, gateRow.at[1].x, 1e-4);
+    EXPECT_NEAR(offset(1, 2).y, gateRow.at[1].y, 1e-4);
+    EXPECT_GT(offset(1, 1).x, Layout::kPointX);
+    EXPECT_GT(offset(1, 1).x - offset(1, 2).x, 0.6f) << "the gate stands left of the occupant, apart";
     EXPECT_NEAR(offset(3, 3).y, -1.1f, 1e-4);
 
     // Floor 1's gate has no key on this tower (the key of floor 2 guards floor 2's gate only),
