@@ -40,8 +40,13 @@ ensure_levelrules() {
   local root log
   root="$(cd "$SERVER_DIR/.." && pwd)"
   log="$(mktemp)"
-  if "$root/scripts/web" levelrules >"$log" 2>&1; then
-    export LEVELRULES_MODULE="${LEVELRULES_BUILD_DIR:-$root/build-levelrules}/levelrules/levelrules.js"
+  # After a whole browser build (scripts/test makes one first) the module is built in its folder,
+  # where the game's objects are already compiled with the same commands (ccache takes them).
+  local dir="${LEVELRULES_BUILD_DIR:-}" web="${BUILD_WEB_DIR:-$root/build-web}"
+  [ -z "$dir" ] && [ -f "$web/site/towerhero.js" ] && dir="$web"
+  dir="${dir:-$root/build-levelrules}"
+  if LEVELRULES_BUILD_DIR="$dir" "$root/scripts/web" levelrules >"$log" 2>&1; then
+    export LEVELRULES_MODULE="$dir/levelrules/levelrules.js"
   elif ! command -v em++ >/dev/null 2>&1; then
     echo "Emscripten is missing and could not be installed: the level rules' tests are skipped" >&2
   else
