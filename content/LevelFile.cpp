@@ -436,6 +436,10 @@ ScopedLevelList::ScopedLevelList(std::vector<std::string> files)
     UseOnly(std::move(files));
 }
 
+ScopedLevelList::ScopedLevelList() : previous_(Override()), previousActive_(OverrideActive()) {
+    UseDefaultFolder();
+}
+
 ScopedLevelList::~ScopedLevelList() {
     Override() = std::move(previous_);
     OverrideActive() = previousActive_;

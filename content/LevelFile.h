@@ -79,6 +79,8 @@ void UseDefaultFolder();
 class ScopedLevelList {
 public:
     explicit ScopedLevelList(std::vector<std::string> files);
+    // Plays from the default folder while it lives.
+    ScopedLevelList();
     ~ScopedLevelList();
     ScopedLevelList(const ScopedLevelList&) = delete;
     ScopedLevelList& operator=(const ScopedLevelList&) = delete;

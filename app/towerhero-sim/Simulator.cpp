@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -144,6 +145,34 @@ std::string SimResult::Json() const {
     return out.dump();
 }
 
+namespace {
+
+// What a run sets for itself, put back when it ends, by an error too, so a caller that runs
+// several levels (the level tools, the tests) finds its own ads setting and level list again.
+class RunScope {
+public:
+    explicit RunScope(const std::optional<std::string>& levelFile)
+        : config_(Tovren::TovrenConfig::CONFIG), levels_(Levels(levelFile)) {
+        // Ads answer at once in free mode, so no simulated ad holds up the run.
+        Tovren::TovrenConfig config = config_;
+        config.freeAds = true;
+        Tovren::TovrenConfig::CONFIG = config;
+    }
+    ~RunScope() { Tovren::TovrenConfig::CONFIG = config_; }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+
+private:
+    static std::unique_ptr<LevelFile::ScopedLevelList> Levels(const std::optional<std::string>& file) {
+        return file ? std::make_unique<LevelFile::ScopedLevelList>(std::vector<std::string>{*file})
+                    : std::make_unique<LevelFile::ScopedLevelList>();
+    }
+    Tovren::TovrenConfig config_;
+    std::unique_ptr<LevelFile::ScopedLevelList> levels_;
+};
+
+}  // namespace
+
 SimResult Simulate(const SimOptions& options) {
     if (options.levelFile) {
         try {
@@ -151,9 +180,9 @@ SimResult Simulate(const SimOptions& options) {
         } catch (const LevelFileError& e) {
             throw SimInputError(e.what());
         }
-        LevelFile::UseOnly({*options.levelFile});
-    } else if (!options.server) {
-        LevelFile::UseDefaultFolder();
+    }
+    RunScope scope(options.levelFile);
+    if (!options.levelFile && !options.server) {
         const auto files = LevelFile::ListFolder(LevelFile::DefaultFolder());
         int count = static_cast<int>(files.size());
         if (!options.index || *options.index < 0 || *options.index >= count)
@@ -167,11 +196,6 @@ SimResult Simulate(const SimOptions& options) {
             throw SimInputError("level index " + std::to_string(*options.index) + ": " + e.what());
         }
     }
-
-    // Ads answer at once in free mode, so no simulated ad holds up the run.
-    Tovren::TovrenConfig config = Tovren::TovrenConfig::CONFIG;
-    config.freeAds = true;
-    Tovren::TovrenConfig::CONFIG = config;
 
     World world(WorldOptions{.dataDir = options.dataDir,
                              .seed = options.seed,
@@ -283,6 +307,5 @@ SimResult Simulate(const SimOptions& options) {
         };
         result.frameUs = SimResult::FrameTimes{at(0.50), at(0.99), frameTimes.back()};
     }
-    LevelFile::UseDefaultFolder();
     return result;
 }
