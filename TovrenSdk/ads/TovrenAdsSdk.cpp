@@ -53,6 +53,10 @@ void TovrenAdsSdk::InitAds() {
     watcher->AddComponent<TovrenAppOpenManager>();
 }
 
+void TovrenAdsSdk::InstallAdapter(std::shared_ptr<IAdsManager> adapter) {
+    s_adsManager = std::move(adapter);
+}
+
 void TovrenAdsSdk::SetRemoveAds(bool removeAds) {
     _isRemoveAds = removeAds;
 }

@@ -38,6 +38,9 @@ public:
 
     // Installs a new adapter and a new app-open watcher (object "TovrenAppOpen").
     static void InitAds();
+    // Puts `adapter` in place of the installed one, with no watcher: for tests and tools that
+    // script the ad network and start no SDK.
+    static void InstallAdapter(std::shared_ptr<IAdsManager> adapter);
     static void SetRemoveAds(bool removeAds);
 
     static void ShowAppOpen(std::function<void()> actionComplete = nullptr);

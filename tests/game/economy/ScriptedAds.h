@@ -67,7 +67,7 @@ protected:
 
     void SetUp() override {
         Tovren::SdkState::Reset();
-        Tovren::TovrenAdsSdk::s_adsManager = ads;
+        Tovren::TovrenAdsSdk::InstallAdapter(ads);
         Tovren::TovrenConfig::CONFIG.freeAds = false;
     }
     void TearDown() override { Tovren::SdkState::Reset(); }

@@ -40,7 +40,7 @@ protected:
 
     void SetUp() override {
         Tovren::SdkState::Reset();
-        TovrenAdsSdk::s_adsManager = ads;
+        TovrenAdsSdk::InstallAdapter(ads);
         Tovren::TovrenConfig::CONFIG.freeAds = false;
     }
     void TearDown() override { Tovren::SdkState::Reset(); }
