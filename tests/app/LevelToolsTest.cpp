@@ -8,15 +8,11 @@
 #include "app/towerhero-levels/SimSearch.h"
 #include "app/towerhero-sim/Simulator.h"
 #include "levelrules/LevelTools.h"
-#include "platform/FileUtil.h"
+#include "tests/app/LevelScratch.h"
 
 namespace {
 
-std::string Write(const std::string& json) {
-    std::string path = FileUtil::Join(FileUtil::MakeTempDir("levels-test"), "Level 001.json");
-    FileUtil::WriteAtomic(path, json);
-    return path;
-}
+using level_scratch::Write;
 
 TEST(LevelTools, SolveFindsTheOnlyWinningOrderAndItWins) {
     // 10 must take the 5 before the 12; the other order loses.

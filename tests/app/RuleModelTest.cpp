@@ -15,16 +15,14 @@
 #include "levelrules/RuleModel.h"
 #include "platform/FileUtil.h"
 #include "tests/app/LevelScratch.h"
+#include "tests/common/LevelJson.h"
 
 namespace {
 
 using level_scratch::Temp;
 using level_scratch::Write;
 
-std::string Level(int hero, const std::string& towers, const std::string& extra = "") {
-    return R"({"playerHP": )" + std::to_string(hero) + extra +
-           R"(, "towers": [{"player": true, "floorsList": [{}]}, )" + towers + "]}";
-}
+using level_json::Level;
 
 struct Case {
     const char* rule;

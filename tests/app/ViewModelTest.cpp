@@ -9,13 +9,14 @@
 #include "levelrules/RuleModel.h"
 #include "levelrules/ViewModel.h"
 #include "tests/app/LevelScratch.h"
+#include "tests/common/LevelJson.h"
 
 namespace {
 
 using level_scratch::Write;
 
 std::string Level(const std::string& towers) {
-    return R"({"playerHP": 10, "towers": [{"player": true, "floorsList": [{}]}, )" + towers + "]}";
+    return level_json::Level(10, towers);
 }
 
 const std::string kTwoTowers = Level(R"({"floorsList": [{"ListEnemy": [{"HP": 5}]}]},

@@ -14,14 +14,14 @@
 #include "platform/PlayerPrefs.h"
 #include "platform/Render.h"
 #include "tests/common/BattlefieldFixture.h"
+#include "tests/common/LevelJson.h"
 #include "tests/game/economy/EconomyTestKit.h"
 
 namespace {
 
 // The hero's tower and one enemy tower with the given floors.
 std::string OneTower(int heroHp, const std::string& floors, const std::string& extra = "") {
-    return R"({"playerHP": )" + std::to_string(heroHp) + extra +
-           R"(, "towers": [ {"player": true, "floorsList": [ {} ]}, {"floorsList": [ )" + floors + " ]} ]}";
+    return level_json::Level(heroHp, level_json::Tower(floors), extra);
 }
 
 std::string Foe(int hp) {

@@ -7,14 +7,15 @@
 #include "game/battlefield/Layout.h"
 #include "platform/Render.h"
 #include "tests/common/LevelFixture.h"
+#include "tests/common/LevelJson.h"
 #include "tests/common/TestWorld.h"
 
 namespace {
 
 // A level whose second tower holds the given floors (JSON list items).
 std::string LevelWith(const std::string& floors, bool canDestroy = true, const std::string& extra = "") {
-    return R"({"playerHP": 10, "canDestroy": )" + std::string(canDestroy ? "true" : "false") + extra +
-           R"(, "towers": [ {"player": true, "floorsList": [ {} ]}, {"floorsList": [ )" + floors + " ]} ]}";
+    return level_json::Level(10, level_json::Tower(floors),
+                             R"(, "canDestroy": )" + std::string(canDestroy ? "true" : "false") + extra);
 }
 
 GameObject* FloorOf(Tower* tower, int i) {

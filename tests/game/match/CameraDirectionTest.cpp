@@ -3,6 +3,7 @@
 #include "game/match/BattleController.h"
 #include "platform/Camera.h"
 #include "tests/common/BattlefieldFixture.h"
+#include "tests/common/LevelJson.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ std::string SideBySide(int enemyTowers) {
     for (int i = 0; i < enemyTowers; ++i)
         towers += std::string(i ? "," : "") +
                   R"({"floorsList": [ {"ListEnemy":[{"HP":500,"enemiesPrefab":"Baby"}]} ]})";
-    return R"({"playerHP": 10, "towers": [ {"player": true, "floorsList": [ {} ]}, )" + towers + "]}";
+    return level_json::Level(10, towers);
 }
 
 std::string Stacked(int rows) {
@@ -19,8 +20,7 @@ std::string Stacked(int rows) {
     for (int i = 0; i < rows; ++i)
         towers += std::string(i ? "," : "") + R"({"floorsList": [ {"ListEnemy":[{"HP":)" +
                   std::to_string(i == 3 ? 1 : 500) + R"(,"enemiesPrefab":"Baby"}]}, {} ]})";
-    return R"({"playerHP": 10, "canDestroy": false, "towers": [ {"player": true, "floorsList": [ {}, {} ]}, )" +
-           towers + "]}";
+    return level_json::Level(10, towers, R"(, "canDestroy": false)", 2);
 }
 
 }  // namespace

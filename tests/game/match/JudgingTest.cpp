@@ -12,6 +12,7 @@
 #include "game/match/BattleController.h"
 #include "platform/World.h"
 #include "tests/common/BattlefieldFixture.h"
+#include "tests/common/LevelJson.h"
 
 namespace {
 
@@ -23,10 +24,7 @@ void EnsureEndScenes() {
             World::RegisterScene(name, [] {});
 }
 
-std::string Level(int heroHp, const std::string& towers, const std::string& extra = "") {
-    return R"({"playerHP": )" + std::to_string(heroHp) + extra +
-           R"(, "towers": [ {"player": true, "floorsList": [ {} ]}, )" + towers + "]}";
-}
+using level_json::Level;
 
 // Runs until a scene other than the test's own loads; returns its name and when it loaded.
 std::pair<std::string, double> RunToEnd(BattlefieldTest& b, double maxSeconds = 15.0) {

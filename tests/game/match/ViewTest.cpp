@@ -9,6 +9,7 @@
 #include "game/match/ViewKeeper.h"
 #include "platform/Camera.h"
 #include "tests/common/BattlefieldFixture.h"
+#include "tests/common/LevelJson.h"
 
 namespace {
 
@@ -18,10 +19,7 @@ void EnsureEndScenes() {
             World::RegisterScene(name, [] {});
 }
 
-std::string Level(int heroHp, const std::string& towers, const std::string& extra = "") {
-    return R"({"playerHP": )" + std::to_string(heroHp) + extra +
-           R"(, "towers": [ {"player": true, "floorsList": [ {} ]}, )" + towers + "]}";
-}
+using level_json::Level;
 
 // Until the hero is free again and the view has come to rest.
 void Settle(BattlefieldTest& b) {
