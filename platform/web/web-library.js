@@ -244,10 +244,13 @@ mergeInto(LibraryManager.library, {
 
   // Web Audio: one context, made on the first touch (browsers keep a page silent until then).
   // Clips come from the packaged sounds, decoded once; a play asked for before its clip is
-  // decoded starts when it is, unless it was stopped meanwhile.
+  // decoded starts when it is, unless it was stopped meanwhile. A loop asked for before the
+  // first touch (the menu's music) waits for it and starts then; a one-shot from before is
+  // dropped, as it would sound late.
   $THAudio__postset:
     'Module.thAudioUnlock = function () { THAudio.unlock(); };' +
-    'Module.thAudioHidden = function (hidden) { if (THAudio.ctx) hidden ? THAudio.ctx.suspend() : THAudio.ctx.resume(); };',
+    'Module.thAudioHidden = function (hidden) { THAudio.hidden(hidden); };' +
+    'Module.thAudioState = function () { return THAudio.state(); };',
   $THAudio: {
     ctx: null,
     buffers: {},
@@ -258,8 +261,26 @@ mergeInto(LibraryManager.library, {
         var C = window.AudioContext || window.webkitAudioContext;
         if (!C) return;
         THAudio.ctx = new C();
+        Object.keys(THAudio.voices).forEach(function (id) { THAudio.start(id); });
       }
-      if (THAudio.ctx.state === 'suspended') THAudio.ctx.resume();
+      // Suspended by a hidden tab, or made before the browser counted the touch as one.
+      if (THAudio.ctx.state !== 'running' && !document.hidden) THAudio.ctx.resume();
+    },
+    hidden: function (hidden) {
+      if (!THAudio.ctx) return;
+      if (hidden) THAudio.ctx.suspend();
+      else THAudio.ctx.resume();
+    },
+    // {context: the context's state ("none" before the first touch), music: whether a loop
+    // sounds}. Only the music loops.
+    state: function () {
+      var ctx = THAudio.ctx;
+      var running = !!ctx && ctx.state === 'running';
+      var music = Object.keys(THAudio.voices).some(function (id) {
+        var v = THAudio.voices[id];
+        return v.loop && v.node && !v.paused && v.volume > 0;
+      });
+      return { context: ctx ? ctx.state : 'none', music: running && music };
     },
     buffer: function (clip) {
       var b = THAudio.buffers[clip];
@@ -270,30 +291,43 @@ mergeInto(LibraryManager.library, {
           if (data) return;
           try { data = FS.readFile('/assets/sounds/' + clip + ext); } catch (e) {}
         });
-        if (!data || !THAudio.ctx) return ok(null);
+        if (!data) return ok(null);
         THAudio.ctx.decodeAudioData(data.slice().buffer, ok, function () { ok(null); });
       });
       return b;
     },
+    // Gives the voice its nodes once there is a context.
+    start: function (id) {
+      var v = THAudio.voices[id];
+      var ctx = THAudio.ctx;
+      if (!v || v.gain || !ctx) return;
+      v.gain = ctx.createGain();
+      v.gain.gain.value = v.paused ? 0 : v.volume;
+      v.gain.connect(ctx.destination);
+      THAudio.buffer(v.clip).then(function (buffer) {
+        if (!buffer || v.stopped) {
+          if (!v.loop) delete THAudio.voices[id];
+          return;
+        }
+        var n = ctx.createBufferSource();
+        n.buffer = buffer;
+        n.loop = v.loop;
+        n.connect(v.gain);
+        n.onended = function () { if (!v.loop) delete THAudio.voices[id]; };
+        n.start();
+        v.node = n;
+      });
+    },
   },
   th_js_audio_play__deps: ['$THAudio'],
   th_js_audio_play: function (clip, loop, volume) {
-    if (!THAudio.ctx) return 0;
+    if (!THAudio.ctx && !loop) return 0;
     var id = THAudio.next++;
-    var v = { gain: THAudio.ctx.createGain(), node: null, stopped: false, paused: false, volume: volume };
-    v.gain.gain.value = volume;
-    v.gain.connect(THAudio.ctx.destination);
-    THAudio.voices[id] = v;
-    THAudio.buffer(UTF8ToString(clip)).then(function (buffer) {
-      if (!buffer || v.stopped) return;
-      var n = THAudio.ctx.createBufferSource();
-      n.buffer = buffer;
-      n.loop = !!loop;
-      n.connect(v.gain);
-      n.onended = function () { if (!loop) delete THAudio.voices[id]; };
-      n.start();
-      v.node = n;
-    });
+    THAudio.voices[id] = {
+      clip: UTF8ToString(clip), loop: !!loop, volume: volume, paused: false, stopped: false,
+      gain: null, node: null,
+    };
+    THAudio.start(id);
     return id;
   },
   th_js_audio_stop__deps: ['$THAudio'],
@@ -302,7 +336,7 @@ mergeInto(LibraryManager.library, {
     if (!v) return;
     v.stopped = true;
     if (v.node) try { v.node.stop(); } catch (e) {}
-    v.gain.disconnect();
+    if (v.gain) v.gain.disconnect();
     delete THAudio.voices[id];
   },
   th_js_audio_pause__deps: ['$THAudio'],
@@ -311,13 +345,13 @@ mergeInto(LibraryManager.library, {
     var v = THAudio.voices[id];
     if (!v) return;
     v.paused = !!paused;
-    v.gain.gain.value = v.paused ? 0 : v.volume;
+    if (v.gain) v.gain.gain.value = v.paused ? 0 : v.volume;
   },
   th_js_audio_volume__deps: ['$THAudio'],
   th_js_audio_volume: function (id, volume) {
     var v = THAudio.voices[id];
     if (!v) return;
     v.volume = volume;
-    if (!v.paused) v.gain.gain.value = volume;
+    if (v.gain && !v.paused) v.gain.gain.value = volume;
   },
 });

@@ -18,6 +18,14 @@ const APP_ID = /^tovrenAppId=(.*)$/m
   .trim();
 const SOLUTIONS = JSON.parse(fs.readFileSync(path.join(ROOT, 'levels/solutions.json'), 'utf8'));
 
+// A phone-sized page at a phone's pixel ratio, touched by a finger.
+const PHONE = {
+  viewport: { width: 390, height: 844 },
+  deviceScaleFactor: 3,
+  isMobile: true,
+  hasTouch: true,
+};
+
 interface Point {
   x: number;
   y: number;
@@ -88,6 +96,19 @@ async function tapButton(page: Page, cdp: CDPSession, name: string) {
   await tap(cdp, await point(page, `buttonPoint(${JSON.stringify(name)})`));
 }
 
+// The game's page in a new tab, up to its first frame; errors collects the page's own.
+async function openGame(context: BrowserContext, server: TestServer) {
+  const page = await context.newPage();
+  const errors: string[] = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  const cdp = await context.newCDPSession(page);
+  await page.goto(`${server.url}/play/`);
+  await until('the first frame', () =>
+    page.evaluate(() => (globalThis as any).towerhero.firstFrameMs),
+  );
+  return { page, cdp, errors };
+}
+
 describe('the game in a phone browser', { skip: noBrowser || noBuild }, () => {
   let server: TestServer;
   let browser: Browser;
@@ -98,12 +119,7 @@ describe('the game in a phone browser', { skip: noBrowser || noBuild }, () => {
     process.env.WEB_DIR = WEB_DIR;
     server = await startTestServer({ engine: 'sqlite' });
     browser = await launch();
-    context = await browser.newContext({
-      viewport: { width: 390, height: 844 },
-      deviceScaleFactor: 3,
-      isMobile: true,
-      hasTouch: true,
-    });
+    context = await browser.newContext(PHONE);
   });
   after(async () => {
     if (saved === undefined) delete process.env.WEB_DIR;
@@ -114,14 +130,7 @@ describe('the game in a phone browser', { skip: noBrowser || noBuild }, () => {
   });
 
   it('plays level 1 by touch, wins, and finds the progress kept after a reload', async (t) => {
-    const page = await context.newPage();
-    const errors: string[] = [];
-    page.on('pageerror', (e) => errors.push(String(e)));
-    const cdp = await context.newCDPSession(page);
-    await page.goto(`${server.url}/play/`);
-    await until('the first frame', () =>
-      page.evaluate(() => (globalThis as any).towerhero.firstFrameMs),
-    );
+    const { page, cdp, errors } = await openGame(context, server);
     // The page is crisp: its canvas has the device's pixels.
     const size = await page.evaluate(() => {
       const c = (globalThis as any).document.querySelector('canvas');
@@ -222,5 +231,61 @@ describe('the game in a phone browser', { skip: noBrowser || noBuild }, () => {
     assert.equal(newPlayers.length, 1, newPlayers.join('\n'));
     assert.match(newPlayers[0], new RegExp(`"app":${APP_ID}\\b`));
     assert.deepEqual(errors, []);
+  });
+
+  it('marks its first frame, and starts the music on the first touch as its switch says', async () => {
+    // A context of its own: the switch turned here is stored with the page's data.
+    const own = await browser.newContext(PHONE);
+    try {
+      const { page, cdp, errors } = await openGame(own, server);
+      const marks = await page.evaluate(
+        () =>
+          (globalThis as any).performance.getEntriesByName('towerhero-first-frame', 'mark').length,
+      );
+      assert.equal(marks, 1);
+
+      type Audio = { context: string; music: boolean };
+      const audio = () => page.evaluate(() => (globalThis as any).towerhero.audio() as Audio);
+      const sounds = (what: string, want: Audio) =>
+        until(what, async () => {
+          const a = await audio();
+          return a.context === want.context && a.music === want.music;
+        });
+      await until('the menu', async () => (await state(page)).scene === 'Menu');
+      // The menu asked for its music already; nothing may sound before a touch.
+      assert.deepEqual(await audio(), { context: 'none', music: false });
+
+      // The side buttons slide in as the menu opens: a tap on the way may miss.
+      await until('the settings', async () => {
+        const music = await page.evaluate(() => (globalThis as any).towerhero.buttonPoint('Music'));
+        if (!music) await tapButton(page, cdp, 'Settings');
+        return music;
+      });
+      await sounds('the music after the first touch', { context: 'running', music: true });
+      await tapButton(page, cdp, 'Music');
+      await sounds('the music switched off', { context: 'running', music: false });
+
+      // Away and back, as when the phone's owner switches apps: it stays off.
+      const hide = (hidden: boolean) =>
+        page.evaluate((h) => {
+          const doc = (globalThis as any).document;
+          Object.defineProperty(doc, 'hidden', { configurable: true, get: () => h });
+          doc.dispatchEvent(new Event('visibilitychange'));
+        }, hidden);
+      await hide(true);
+      await sounds('the sound suspended while away', { context: 'suspended', music: false });
+      await hide(false);
+      await sounds('the sound back, the music still off', { context: 'running', music: false });
+
+      await tapButton(page, cdp, 'Music');
+      await sounds('the music switched on again', { context: 'running', music: true });
+      await hide(true);
+      await sounds('the music quiet while away', { context: 'suspended', music: false });
+      await hide(false);
+      await sounds('the music back with the page', { context: 'running', music: true });
+      assert.deepEqual(errors, []);
+    } finally {
+      await own.close();
+    }
   });
 });

@@ -49,6 +49,7 @@
     onFirstFrame: function () {
       // From the start of the page's navigation.
       window.towerhero.firstFrameMs = performance.now();
+      performance.mark('towerhero-first-frame');
       status.remove();
     },
     onFrameTime: function (ms) {
@@ -66,7 +67,6 @@
     if (active !== null || !ready) return;
     active = e.pointerId;
     canvas.setPointerCapture(e.pointerId);
-    if (Module.thAudioUnlock) Module.thAudioUnlock();
     var p = point(e);
     Module._th_web_pointer(0, p[0], p[1]);
     e.preventDefault();
@@ -90,6 +90,19 @@
     if (!ready || e.repeat || e.key !== 'Escape') return;
     Module._th_web_back();
     e.preventDefault();
+  });
+
+  // The sound starts on the first touch or key, wherever it lands. Browsers count a touch as
+  // the user's only when it ends, so its end unlocks too; later ones resume a context the
+  // browser suspended meanwhile.
+  ['pointerdown', 'pointerup', 'touchstart', 'touchend', 'keydown', 'click'].forEach(function (type) {
+    window.addEventListener(
+      type,
+      function () {
+        if (Module.thAudioUnlock) Module.thAudioUnlock();
+      },
+      { capture: true, passive: true },
+    );
   });
 
   function visibility() {
@@ -120,5 +133,9 @@
     },
     frameTimes: function () { return frameTimes.slice(); },
     saves: function () { return saves; },
+    // {context: the audio context's state ("none" before the first touch), music: playing}
+    audio: function () {
+      return Module.thAudioState ? Module.thAudioState() : { context: 'none', music: false };
+    },
   };
 })();
