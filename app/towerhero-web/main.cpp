@@ -7,8 +7,10 @@
 #include <memory>
 
 #include "TovrenSdk/TovrenConfig.h"
+#include "app/towerhero-web/PageHooks.h"
 #include "platform/Debug.h"
 #include "platform/World.h"
+#include "platform/sdl/SdlOverlay.h"
 #include "platform/web/WebBridge.h"
 #include "platform/web/WebFrontEnd.h"
 
@@ -23,7 +25,12 @@ int main() {
         // Before the first scene: the SDK's build resource (app id, ad units...).
         Tovren::TovrenConfig::RuntimeInit();
         world.RequestScene(World::SceneExists("Splash") ? "Splash" : "Menu");
-        WebFrontEnd::Run(world, options.assetsDir);
+        PageHooks::Register();
+        // The ad overlay stands in for the SDK's banner where its settings put it.
+        WebFrontEnd::Run(world, options.assetsDir, [](World&, SdlOverlay& overlay) {
+            overlay.FollowSimulatedBanner(
+                {Tovren::TovrenConfig::CONFIG.maxBannerBottom, Tovren::TovrenConfig::CONFIG.maxBannerTop});
+        });
     } catch (const std::exception& e) {
         std::fprintf(stderr, "towerhero: %s\n", e.what());
         return 1;

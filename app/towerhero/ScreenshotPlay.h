@@ -2,18 +2,17 @@
 // Plays the start of a level before a screenshot, so that shots can show a level mid-play: the
 // weapon offer declined, then each drop ("tower:floor", 0 = the hero's tower / the bottom floor)
 // made as a finger would, pressing on the hero, carrying him and letting go on the floor's drop
-// point, waiting each time until he may be carried again and his number has finished counting.
+// point, waiting each time until he may be carried again (PlayView::HeroFree).
 
 #include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "game/battlefield/Battle.h"
 #include "game/battlefield/Player.h"
 #include "game/battlefield/Tower.h"
 #include "game/match/DropList.h"
-#include "game/match/PlayerController.h"
+#include "game/match/PlayView.h"
 #include "platform/Camera.h"
 #include "platform/World.h"
 
@@ -27,20 +26,6 @@ inline std::vector<Drop> Parse(const std::string& text) {
     if (drops.size() > 200)
         throw std::invalid_argument("more than 200 drops");
     return drops;
-}
-
-inline bool HeroFree() {
-    Player* hero = Player::Instance.get();
-    if (!hero || !hero->canDrag || hero->isDragged)
-        return false;
-    PlayerController* pc = hero->playerController.get();
-    if (pc && (pc->isAttacking || pc->isPickup || pc->isWinning || pc->isDead || pc->isSlap))
-        return false;
-    // His number may still be counting after the flags have dropped.
-    for (Battle* battle : FindObjectsOfType<Battle>())
-        if (World::current()->RoutineCount(*battle) > 0)
-            return false;
-    return true;
 }
 
 // Runs frames until `ready` or `limit` seconds of game time have passed.
@@ -58,7 +43,7 @@ inline void Play(World& world, const std::vector<Drop>& drops) {
     world.RunFor(3.0);
     GameObject* level = GameObject::FindWithTag("LevelPrefab");
     for (const Drop& d : drops) {
-        Until(world, HeroFree, 15.0);
+        Until(world, PlayView::HeroFree, 15.0);
         if (!level || d.tower >= level->transform.childCount() || world.pendingScene())
             return;
         auto* tower = level->transform.GetChild(d.tower)->gameObject()->GetComponent<Tower>();
@@ -69,8 +54,9 @@ inline void Play(World& world, const std::vector<Drop>& drops) {
             return;
         Camera* camera = Camera::main();
         auto screen = [camera](Vector3 p) { return Vector2(camera->WorldToScreenPoint(p)); };
-        Vector3 from = Player::Instance->transform().position() + Vector3(0.0f, 0.6f, 0.0f);
-        Vector3 to = floor.GetChild(0)->position() + Vector3(0.0f, 0.6f, 0.0f);
+        const Vector3 grip = PlayView::Grip();
+        Vector3 from = Player::Instance->transform().position() + grip;
+        Vector3 to = floor.GetChild(0)->position() + grip;
         world.PointerDown(screen(from));
         world.Step();
         for (int i = 1; i <= 18; ++i) {

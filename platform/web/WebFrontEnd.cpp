@@ -3,19 +3,12 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <vector>
 
-#include "TovrenSdk/Core/Pref/EncryptUtils.h"
-#include "TovrenSdk/TovrenConfig.h"
-#include "game/battlefield/Player.h"
-#include "game/battlefield/Tower.h"
-#include "game/economy/GameManager.h"
-#include "game/match/PlayerController.h"
-#include "platform/Camera.h"
 #include "platform/Debug.h"
-#include "platform/LevelIndex.h"
+#include "platform/JsonInput.h"
 #include "platform/MainThread.h"
 #include "platform/World.h"
 #include "platform/sdl/SdlOverlay.h"
@@ -47,6 +40,8 @@ struct Page {
     bool hidden = false;
     bool overlayHasPointer = false;
     std::string scene;
+    std::function<void(World&, SdlOverlay&)> beforeDraw;
+    std::map<std::string, WebFrontEnd::Hook> hooks;
 };
 
 Page& P() {
@@ -77,8 +72,8 @@ void Frame() {
     p.overlay.Update(dt);
     world.Frame(dt);
     p.audio->Sync();
-    p.overlay.FollowSimulatedBanner(
-        {Tovren::TovrenConfig::CONFIG.maxBannerBottom, Tovren::TovrenConfig::CONFIG.maxBannerTop});
+    if (p.beforeDraw)
+        p.beforeDraw(world, p.overlay);
     p.renderer->Draw(world, p.width, p.height, p.view, &p.overlay);
     if (world.activeSceneName() != p.scene) {
         p.scene = world.activeSceneName();
@@ -89,29 +84,6 @@ void Frame() {
         p.first = false;
         th_js_first_frame(now - p.started);
     }
-}
-
-// Game-view pixels (origin bottom-left) to CSS pixels of the page.
-nlohmann::json CssPoint(Vector2 screen) {
-    Page& p = P();
-    double ratio = std::max(0.1, th_js_pixel_ratio());
-    return {{"x", (p.view.x + screen.x) / ratio}, {"y", (p.view.y + p.view.h - screen.y) / ratio}};
-}
-
-nlohmann::json WorldPoint(Vector3 world) {
-    Camera* camera = Camera::main();
-    if (!camera)
-        return nullptr;
-    Vector3 s = camera->WorldToScreenPoint(world);
-    Page& p = P();
-    if (s.x < 0 || s.y < 0 || s.x > p.view.w || s.y > p.view.h)
-        return nullptr;
-    return CssPoint({s.x, s.y});
-}
-
-Player* Hero() {
-    for (Player* hero : FindObjectsOfType<Player>()) return hero;
-    return nullptr;
 }
 
 const std::string& Answer(const nlohmann::json& j) {
@@ -170,89 +142,50 @@ EMSCRIPTEN_KEEPALIVE void th_web_visibility(int hidden) {
         p.last = emscripten_get_now();
 }
 
-EMSCRIPTEN_KEEPALIVE const char* th_web_state() {
-    nlohmann::json j;
+// The page's test hooks, by name; `args` is a JSON array from the page.
+EMSCRIPTEN_KEEPALIVE const char* th_web_hook(const char* name, const char* args) {
     Page& p = P();
-    j["scene"] = p.world ? p.world->activeSceneName() : "";
-    j["level"] = LevelIndex::Number(LevelIndex::Stored());
-    Player* hero = Hero();
-    j["heroStrength"] = hero ? nlohmann::json(hero->maxHp) : nlohmann::json(nullptr);
-    bool ready = false;
-    if (hero) {
-        PlayerController* pc = hero->playerController.get();
-        bool busy = pc && (pc->isAttacking || pc->isPickup || pc->isWinning || pc->isDead || pc->isSlap);
-        ready = hero->canDrag && !busy && !hero->isDragged;
+    auto hook = p.hooks.find(name ? name : "");
+    if (hook == p.hooks.end()) {
+        Debug::LogError(std::string("page hook: none named \"") + (name ? name : "") + "\"");
+        return Answer(nullptr).c_str();
     }
-    j["heroReady"] = ready;
-    GameManager* wallet = GameManager::Instance.get();
-    j["coins"] = wallet ? wallet->Coins : 0;
-    j["gems"] = wallet ? wallet->Gems : 0;
-    return Answer(j).c_str();
-}
-
-EMSCRIPTEN_KEEPALIVE const char* th_web_drop_point(int tower, int floor) {
-    GameObject* level = GameObject::FindWithTag("LevelPrefab");
-    if (!level || tower < 0 || floor < 0 || tower >= level->transform.childCount())
-        return Answer(nullptr).c_str();
-    Tower* t = level->transform.GetChild(tower)->gameObject()->GetComponent<Tower>();
-    if (!t || floor >= static_cast<int>(t->floor.size()) || !t->floor[static_cast<size_t>(floor)])
-        return Answer(nullptr).c_str();
-    GameObject* f = t->floor[static_cast<size_t>(floor)].get();
-    // A floor's drop point is its first child; a finger lets go a little above it, on the floor.
-    if (f->transform.childCount() == 0)
-        return Answer(nullptr).c_str();
-    return Answer(WorldPoint(f->transform.GetChild(0)->position() + Vector3(0.0f, 0.6f, 0.0f))).c_str();
-}
-
-// The stored form of a preference value, for checking it matches the desktop build's.
-EMSCRIPTEN_KEEPALIVE const char* th_web_encrypt(const char* text) {
-    static std::string out;
     try {
-        out = Tovren::Core::Pref::EncryptUtils::Encrypt(text);
+        const nlohmann::json list = JsonInput::Parse(args ? args : "");
+        if (!list.is_array())
+            throw std::invalid_argument("the arguments are not a list");
+        return Answer(hook->second(list)).c_str();
     } catch (const std::exception& e) {
-        Debug::LogError(std::string("encrypt: ") + e.what());
-        out.clear();
+        Debug::LogError("page hook " + hook->first + ": " + e.what());
+        return Answer(nullptr).c_str();
     }
-    return out.c_str();
-}
-
-EMSCRIPTEN_KEEPALIVE const char* th_web_hero_point() {
-    Player* hero = Hero();
-    return Answer(hero ? WorldPoint(hero->transform().position() + Vector3(0.0f, 0.6f, 0.0f)) : nullptr)
-        .c_str();
-}
-
-// A button's centre, found by its object's name among the active, interactable buttons.
-EMSCRIPTEN_KEEPALIVE const char* th_web_button_point(const char* name) {
-    Page& p = P();
-    for (Button* b : FindObjectsOfType<Button>()) {
-        GameObject* o = b->gameObject();
-        if (o->name != name || !o->activeInHierarchy() || !b->enabled() || !b->interactable)
-            continue;
-        Canvas* canvas = o->GetComponentInParent<Canvas>();
-        if (!canvas)
-            continue;
-        Vector2 reference = canvas->referenceResolution;
-        float scale = Canvas::ScaleFor(p.view.w, p.view.h, reference);
-        Vector2 offset{(p.view.w - reference.x * scale) * 0.5f, (p.view.h - reference.y * scale) * 0.5f};
-        Vector3 c = o->transform.position();
-        return Answer(CssPoint({offset.x + c.x * scale, offset.y + c.y * scale})).c_str();
-    }
-    return Answer(nullptr).c_str();
 }
 }
 
 namespace WebFrontEnd {
 
-void Run(World& world, const std::string& assetsDir) {
+void Run(World& world, const std::string& assetsDir, std::function<void(World&, SdlOverlay&)> beforeDraw) {
     Page& p = P();
     p.world = &world;
+    p.beforeDraw = std::move(beforeDraw);
     p.started = emscripten_get_now();
     p.renderer = std::make_unique<WebRenderer>(assetsDir);
     p.audio = std::make_unique<WebAudio>();
     Resize();
     p.last = emscripten_get_now();
     emscripten_set_main_loop(Frame, 0, false);
+}
+
+void AddHook(const std::string& name, Hook hook) {
+    P().hooks[name] = std::move(hook);
+}
+
+nlohmann::json PagePoint(float x, float y) {
+    Page& p = P();
+    if (x < 0 || y < 0 || x > static_cast<float>(p.view.w) || y > static_cast<float>(p.view.h))
+        return nullptr;
+    const double ratio = std::max(0.1, th_js_pixel_ratio());
+    return {{"x", (p.view.x + x) / ratio}, {"y", (p.view.y + y) / ratio}};
 }
 
 }  // namespace WebFrontEnd

@@ -114,23 +114,22 @@
     if (ready) Module._th_web_visibility(1);
   });
 
-  function ask(name, types, args) {
+  // The game's hooks (app/towerhero-web/PageHooks), by name, with a list of arguments.
+  function ask(name, args) {
     if (!ready) return null;
-    return JSON.parse(Module.ccall(name, 'string', types, args));
+    return JSON.parse(Module.ccall('th_web_hook', 'string', ['string', 'string'], [name, JSON.stringify(args)]));
   }
   window.towerhero = {
     firstFrameMs: null,
     // {scene, level (from 1), heroStrength, coins, gems, heroReady}
-    state: function () { return ask('th_web_state', [], []); },
+    state: function () { return ask('state', []); },
     // Where to let go to drop the hero on floor f of tower t (0 = the hero's tower / the bottom
     // floor), in CSS pixels of the page; null when it is off screen.
-    dropPoint: function (t, f) { return ask('th_web_drop_point', ['number', 'number'], [t, f]); },
-    heroPoint: function () { return ask('th_web_hero_point', [], []); },
-    buttonPoint: function (name) { return ask('th_web_button_point', ['string'], [String(name)]); },
+    dropPoint: function (t, f) { return ask('dropPoint', [t, f]); },
+    heroPoint: function () { return ask('heroPoint', []); },
+    buttonPoint: function (name) { return ask('buttonPoint', [String(name)]); },
     // The encrypted stored form of a preference text (the same bytes as the desktop build's).
-    encrypt: function (text) {
-      return ready ? Module.ccall('th_web_encrypt', 'string', ['string'], [String(text)]) : null;
-    },
+    encrypt: function (text) { return ask('encrypt', [String(text)]); },
     frameTimes: function () { return frameTimes.slice(); },
     saves: function () { return saves; },
     // {context: the audio context's state ("none" before the first touch), music: playing}

@@ -1,0 +1,83 @@
+#include "app/towerhero-web/PageHooks.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "TovrenSdk/Core/Pref/EncryptUtils.h"
+#include "game/economy/GameManager.h"
+#include "game/match/Inspection.h"
+#include "platform/LevelIndex.h"
+#include "platform/World.h"
+#include "platform/web/WebFrontEnd.h"
+
+namespace PageHooks {
+
+namespace {
+
+using nlohmann::json;
+
+World& Current() {
+    World* world = World::current();
+    if (!world)
+        throw std::logic_error("no world");
+    return *world;
+}
+
+json OnPage(const std::optional<Inspection::Point>& at) {
+    if (!at || !Inspection::InView(Current(), *at))
+        return nullptr;
+    return WebFrontEnd::PagePoint(at->x, at->y);
+}
+
+int IntArgument(const json& args, size_t i) {
+    if (args.size() <= i || !args[i].is_number_integer())
+        throw std::invalid_argument("argument " + std::to_string(i + 1) + " is not a whole number");
+    const auto v = args[i].get<long long>();
+    return v < 0 || v > 1000000 ? -1 : static_cast<int>(v);
+}
+
+std::string TextArgument(const json& args, size_t i) {
+    if (args.size() <= i || !args[i].is_string())
+        throw std::invalid_argument("argument " + std::to_string(i + 1) + " is not a text");
+    return args[i].get<std::string>();
+}
+
+}  // namespace
+
+void Register() {
+    // {scene, level (from 1), heroStrength, heroReady, coins, gems}
+    WebFrontEnd::AddHook("state", [](const json&) {
+        World& world = Current();
+        const auto hero = Inspection::FindHero(world);
+        GameManager* wallet = GameManager::Instance.get();
+        return json{{"scene", world.activeSceneName()},
+                    {"level", LevelIndex::Number(LevelIndex::Stored())},
+                    {"heroStrength", hero ? json(hero->strength) : json(nullptr)},
+                    {"heroReady", hero && hero->ready},
+                    {"coins", wallet ? wallet->Coins : 0},
+                    {"gems", wallet ? wallet->Gems : 0}};
+    });
+    WebFrontEnd::AddHook("heroPoint", [](const json&) {
+        const auto hero = Inspection::FindHero(Current());
+        return OnPage(hero ? std::optional(hero->at) : std::nullopt);
+    });
+    // Where to let go to drop the hero on floor f of tower t.
+    WebFrontEnd::AddHook("dropPoint", [](const json& args) {
+        const auto floor = Inspection::FindFloor(Current(), IntArgument(args, 0), IntArgument(args, 1));
+        return OnPage(floor ? std::optional(floor->at) : std::nullopt);
+    });
+    // A button's centre, by its object's name, among the buttons a tap can use now.
+    WebFrontEnd::AddHook("buttonPoint", [](const json& args) {
+        const std::string name = TextArgument(args, 0);
+        for (const Inspection::Element& e : Inspection::Interface(Current()))
+            if (e.button && e.enabled && e.interactable && e.name == name)
+                return WebFrontEnd::PagePoint(e.x, e.y);
+        return json(nullptr);
+    });
+    // The stored form of a preference value, for checking it matches the desktop build's.
+    WebFrontEnd::AddHook("encrypt", [](const json& args) {
+        return json(Tovren::Core::Pref::EncryptUtils::Encrypt(TextArgument(args, 0)));
+    });
+}
+
+}  // namespace PageHooks
