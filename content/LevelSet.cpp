@@ -110,10 +110,83 @@ std::vector<std::string> Install(const Served& set, const std::vector<std::strin
     return files;
 }
 
+bool ValidTag(const std::string& tag) {
+    if (tag.empty() || tag.size() > 200)
+        return false;
+    for (unsigned char c : tag)
+        if (c < 0x20 || c > 0x7e)
+            return false;
+    return true;
+}
+
+namespace {
+
+std::string KeptPath(const std::string& dataDir) {
+    return FileUtil::Join(dataDir, "level-set.json");
+}
+
+std::string TagPath(const std::string& dataDir) {
+    return FileUtil::Join(dataDir, "level-set.etag");
+}
+
+// The set's text and then its tag: a tag on disk is always the kept text's (it goes first, so a
+// crash between the two leaves no tag and the next start asks for the whole set).
+void KeepText(const std::string& dataDir, const Answer& answer, std::vector<std::string>& notes) {
+    std::error_code ec;
+    std::filesystem::remove(TagPath(dataDir), ec);
+    if (auto error = FileUtil::WriteAtomic(KeptPath(dataDir), answer.body); !error.empty()) {
+        notes.push_back("kept: " + error);
+        return;
+    }
+    if (ValidTag(answer.tag))
+        if (auto error = FileUtil::WriteAtomic(TagPath(dataDir), answer.tag); !error.empty())
+            notes.push_back("kept tag: " + error);
+}
+
+}  // namespace
+
+std::optional<std::string> KeptTag(const std::string& dataDir) {
+    auto tag = FileUtil::ReadText(TagPath(dataDir), 256);
+    if (!tag || !ValidTag(*tag))
+        return std::nullopt;
+    auto kept = FileUtil::ReadText(KeptPath(dataDir), kMaxSetBytes);
+    if (!kept)
+        return std::nullopt;
+    try {
+        Read(*kept);
+    } catch (const LevelSetError&) {
+        return std::nullopt;
+    }
+    return tag;
+}
+
+std::vector<std::string> Keep(const Answer& answer, const std::string& dataDir) {
+    std::vector<std::string> notes;
+    if (answer.kind != Answer::Kind::Set)
+        return notes;
+    try {
+        Read(answer.body);
+    } catch (const LevelSetError& e) {
+        notes.push_back(std::string("server: ") + e.what());
+        return notes;
+    }
+    KeepText(dataDir, answer, notes);
+    return notes;
+}
+
 Outcome Choose(const std::optional<std::string>& answer, const std::string& dataDir,
                const std::vector<std::string>& shippedFiles) {
+    Answer a;
+    if (answer) {
+        a.kind = Answer::Kind::Set;
+        a.body = *answer;
+    }
+    return Choose(a, dataDir, shippedFiles);
+}
+
+Outcome Choose(const Answer& answer, const std::string& dataDir,
+               const std::vector<std::string>& shippedFiles) {
     Outcome out;
-    const std::string kept = FileUtil::Join(dataDir, "level-set.json");
     const std::string folder = FileUtil::Join(dataDir, "level-set");
     auto play = [&](const std::string& text, const char* source) -> bool {
         try {
@@ -127,14 +200,15 @@ Outcome Choose(const std::optional<std::string>& answer, const std::string& data
             return false;
         }
     };
-    if (answer && play(*answer, "server")) {
-        if (auto error = FileUtil::WriteAtomic(kept, *answer); !error.empty())
-            out.notes.push_back("kept: " + error);
+    if (answer.kind == Answer::Kind::Set && play(answer.body, "server")) {
+        KeepText(dataDir, answer, out.notes);
         return out;
     }
-    if (!answer)
+    if (answer.kind == Answer::Kind::None)
         out.notes.push_back("server: no answer");
-    auto read = FileUtil::Read(kept, kMaxSetBytes);
+    if (answer.kind == Answer::Kind::Unchanged)
+        out.notes.push_back("server: the kept set is the one it serves");
+    auto read = FileUtil::Read(KeptPath(dataDir), kMaxSetBytes);
     if (read.text && play(*read.text, "kept"))
         return out;
     if (!read.text && !read.missing)

@@ -63,10 +63,34 @@ struct Outcome {
     std::vector<std::string> notes;  // why a later choice was passed over, for the log
 };
 
-// At start: the server's answer when it reads (kept in `dataDir` for the next start), else the
-// set kept from the last good answer, else the shipped levels. `answer` is none when the server
-// could not be asked or did not answer 200.
+// What the server said: a set (its text and validator tag), that the set kept from its last
+// answer is still the one it serves, or nothing usable (no server, an error status).
+struct Answer {
+    enum class Kind { None, Set, Unchanged };
+    Kind kind = Kind::None;
+    std::string body;
+    std::string tag;  // empty when the server gave none
+};
+
+// Whether a validator tag is one the game keeps and sends back: 1 to 200 visible ASCII
+// characters (blanks inside allowed).
+bool ValidTag(const std::string& tag);
+
+// The tag the server gave with the set kept in `dataDir`, to send back so that an unchanged set
+// costs one small answer; none when there is none or the kept set does not read (a damaged kept
+// set must be fetched whole again, never confirmed).
+std::optional<std::string> KeptTag(const std::string& dataDir);
+
+// At start: the server's set when it reads (kept in `dataDir` for the next start), else the set
+// kept from the last good answer, else the shipped levels.
+Outcome Choose(const Answer& answer, const std::string& dataDir,
+               const std::vector<std::string>& shippedFiles);
+// The same for a plain answer: none when the server could not be asked or did not answer 200.
 Outcome Choose(const std::optional<std::string>& answer, const std::string& dataDir,
                const std::vector<std::string>& shippedFiles);
+
+// Keeps a set that came when it could no longer be played (a level was under way) for the next
+// start, without touching the files the game plays now. Returns why nothing was kept, if so.
+std::vector<std::string> Keep(const Answer& answer, const std::string& dataDir);
 
 }  // namespace LevelSet

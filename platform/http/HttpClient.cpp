@@ -1,5 +1,8 @@
 #include "platform/http/HttpClient.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -11,6 +14,41 @@
 namespace beast = boost::beast;
 namespace http = boost::beast::http;
 namespace asio = boost::asio;
+
+namespace {
+
+bool Token(std::string_view name) {
+    if (name.empty())
+        return false;
+    for (unsigned char c : name)
+        if (!(std::isalnum(c) ||
+              std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos))
+            return false;
+    return true;
+}
+
+bool FieldValue(std::string_view value) {
+    for (unsigned char c : value)
+        if ((c < 0x20 && c != '\t') || c == 0x7f)
+            return false;
+    return true;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
+
+std::string HttpResponse::Header(std::string_view name) const {
+    for (const auto& [n, v] : headers)
+        if (SameName(n, name))
+            return v;
+    return {};
+}
 
 bool HttpClient::ParseUrl(const std::string& url, HttpUrl& out, std::string& error) {
     out = HttpUrl{};
@@ -29,11 +67,17 @@ bool HttpClient::ParseUrl(const std::string& url, HttpUrl& out, std::string& err
     return true;
 }
 
-HttpResponse HttpClient::Get(const std::string& url, std::chrono::milliseconds timeout) {
+HttpResponse HttpClient::Get(const std::string& url, std::chrono::milliseconds timeout,
+                             const HttpHeaders& headers) {
     HttpResponse response;
     HttpUrl parts;
     if (!ParseUrl(url, parts, response.error))
         return response;
+    for (const auto& [name, value] : headers)
+        if (!Token(name) || !FieldValue(value)) {
+            response.error = "refused to send a malformed header \"" + name.substr(0, 40) + "\"";
+            return response;
+        }
     try {
         asio::io_context io;
         asio::ip::tcp::resolver resolver(io);
@@ -64,6 +108,7 @@ HttpResponse HttpClient::Get(const std::string& url, std::chrono::milliseconds t
         request.set(http::field::host, parts.host);
         request.set(http::field::user_agent, "tovren-sdk");
         request.set(http::field::accept, "application/json");
+        for (const auto& [name, value] : headers) request.set(name, value);
         io.restart();
         stream.expires_after(left());
         http::async_write(stream, request, [&](beast::error_code e, size_t) { ec = e; });
@@ -85,6 +130,8 @@ HttpResponse HttpClient::Get(const std::string& url, std::chrono::milliseconds t
             return response;
         }
         response.status = static_cast<int>(parser.get().result_int());
+        for (const auto& field : parser.get())
+            response.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
         response.body = std::move(parser.get().body());
         beast::error_code ignored;
         stream.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);

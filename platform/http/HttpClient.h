@@ -4,13 +4,22 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// Header fields by name and value, in the order they are sent or came.
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 struct HttpResponse {
     int status = 0;  // 0 when no response arrived
     std::string body;
     std::string error;  // empty when a response arrived (whatever its status)
+    HttpHeaders headers;
 
     bool ok() const { return error.empty() && status >= 200 && status < 300; }
+    // The first header of that name (in any case); empty when there is none.
+    std::string Header(std::string_view name) const;
 };
 
 struct HttpUrl {
@@ -23,6 +32,9 @@ class HttpClient {
 public:
     // Accepts "http://host[:port][/path][?query]"; false (with `error` set) for anything else.
     static bool ParseUrl(const std::string& url, HttpUrl& out, std::string& error);
-    // Resolves, connects, sends and reads the whole response within `timeout`.
-    static HttpResponse Get(const std::string& url, std::chrono::milliseconds timeout);
+    // Resolves, connects, sends (with `headers` beside its own) and reads the whole response
+    // within `timeout`. A header whose name is not a token or whose value holds a line break or
+    // another control character is refused before anything is sent.
+    static HttpResponse Get(const std::string& url, std::chrono::milliseconds timeout,
+                            const HttpHeaders& headers = {});
 };

@@ -20,6 +20,7 @@
 #include "platform/services/DesktopAttributionService.h"
 #include "platform/services/DesktopRemoteConfigService.h"
 #include "platform/services/WallClock.h"
+#include "tests/common/LoopbackHttp.h"
 #include "tests/common/TestWorld.h"
 
 namespace {
@@ -144,73 +145,18 @@ TEST(HttpClient, ParsesOnlyPlainHttpUrls) {
         EXPECT_FALSE(HttpClient::ParseUrl(bad, u, error)) << bad;
 }
 
-// A loopback server that answers each connection with one canned response.
-class CannedServer {
-public:
-    explicit CannedServer(std::string response) : response_(std::move(response)) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = 0;
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(fd_, 4);
-        socklen_t len = sizeof addr;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        thread_ = std::thread([this] {
-            for (;;) {
-                int c = ::accept(fd_, nullptr, nullptr);
-                if (c < 0 || stop_) {
-                    if (c >= 0)
-                        ::close(c);
-                    return;
-                }
-                char buf[4096];
-                std::string request;
-                while (request.find("\r\n\r\n") == std::string::npos) {
-                    ssize_t n = ::recv(c, buf, sizeof buf, 0);
-                    if (n <= 0)
-                        break;
-                    request.append(buf, static_cast<size_t>(n));
-                }
-                ++requests;
-                ::send(c, response_.data(), response_.size(), MSG_NOSIGNAL);
-                ::close(c);
-            }
-        });
-    }
-    ~CannedServer() {
-        stop_ = true;
-        ::shutdown(fd_, SHUT_RDWR);  // wakes the accept
-        thread_.join();
-        ::close(fd_);
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/remote-config"; }
-    std::atomic<int> requests{0};
-
-private:
-    std::string response_;
-    int fd_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
 std::string JsonResponse(int status, const std::string& body) {
-    return "HTTP/1.1 " + std::to_string(status) +
-           " X\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\nConnection: close\r\n\r\n" + body;
+    return LoopbackHttp::Json(status, body);
 }
 
 TEST(DesktopRemoteConfig, ActivatesFetchedValuesAndKeepsThemForTheNextRun) {
     TestWorld w;
     ScopedWallClock clock(1700000000.0);
     std::string cache = FileUtil::Join(w->options().dataDir, "remote-config.json");
-    CannedServer server(
+    LoopbackHttp server(
         JsonResponse(200, R"({"timeBetweenShowInterstitial":"45","enableCheatInter":true,"n":3})"));
     {
-        DesktopRemoteConfigService service(server.url(), cache);
+        DesktopRemoteConfigService service(server.url("/remote-config"), cache);
         service.SetConfigSettingsAsync({10000, 1000});
         AsyncTask fetched = service.FetchAndActivateAsync();
         service.Join();
@@ -241,8 +187,9 @@ TEST(DesktopRemoteConfig, AnErrorStatusOrABodyThatIsNotAnObjectFailsTheFetch) {
     const std::string deep = R"({"a":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
     for (const std::string& response : {JsonResponse(500, R"({"a":"1"})"), JsonResponse(200, "[1,2]"),
                                         JsonResponse(200, "not json"), JsonResponse(200, deep)}) {
-        CannedServer server(response);
-        DesktopRemoteConfigService service(server.url(), FileUtil::Join(w->options().dataDir, "rc.json"));
+        LoopbackHttp server(response);
+        DesktopRemoteConfigService service(server.url("/remote-config"),
+                                           FileUtil::Join(w->options().dataDir, "rc.json"));
         service.SetConfigSettingsAsync({2000, 0});
         AsyncTask task = service.FetchAndActivateAsync();
         service.Join();
@@ -290,6 +237,41 @@ TEST(DesktopRemoteConfig, ADamagedCacheIsSetAsideAndTheDefaultsApply) {
         EXPECT_TRUE(aside[0].starts_with(cache + ".bad-")) << aside[0];
         FileUtil::RemoveAll(dir);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HttpClient, SendsTheGivenHeadersAndReadsTheAnswersOnes) {
+    LoopbackHttp server(LoopbackHttp::Json(200, "{}", "ETag: \"v7\"\r\n"));
+    HttpResponse r = HttpClient::Get(server.url("/levels"), std::chrono::seconds(5),
+                                     {{"If-None-Match", "\"v6\""}, {"X-Test", "a b"}});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.Header("etag"), "\"v7\"");
+    EXPECT_EQ(r.Header("ETAG"), "\"v7\"");
+    EXPECT_EQ(r.Header("X-Missing"), "");
+    ASSERT_EQ(server.Requests().size(), 1u);
+    const std::string request = server.Requests()[0];
+    EXPECT_NE(request.find("\r\nIf-None-Match: \"v6\"\r\n"), std::string::npos) << request;
+    EXPECT_NE(request.find("\r\nX-Test: a b\r\n"), std::string::npos) << request;
+}
+
+TEST(HttpClient, AHeaderThatCouldSplitTheRequestIsRefusedBeforeAnythingIsSent) {
+    LoopbackHttp server(LoopbackHttp::Json(200, "{}"));
+    const HttpHeaders bad[] = {
+        {{"If-None-Match", "\"v1\"\r\nX-Injected: 1"}},
+        {{"If-None-Match", std::string("a\0b", 3)}},
+        {{"X Bad", "1"}},
+        {{"", "1"}},
+        {{"X-Bad:", "1"}},
+    };
+    for (const auto& headers : bad) {
+        HttpResponse r = HttpClient::Get(server.url("/"), std::chrono::seconds(5), headers);
+        EXPECT_NE(r.error, "") << headers[0].first;
+        EXPECT_EQ(r.status, 0);
+    }
+    EXPECT_EQ(server.requests, 0);
 }
 
 }  // namespace

@@ -1,0 +1,72 @@
+// The game's request for the served level set: the kept set's tag goes with it.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+
+#include "app/ServedLevels.h"
+#include "content/LevelFile.h"
+#include "platform/FileUtil.h"
+#include "tests/common/LevelJson.h"
+#include "tests/common/LoopbackHttp.h"
+#include "tests/common/TestWorld.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A set of one new level whose enemy has `hp`; `version` names the set.
+std::string Set(long long version, int hp) {
+    const std::string level = level_json::Level(
+        10, level_json::Tower(R"({"princess": true, "ListEnemy": [{"HP": )" + std::to_string(hp) + "}]}"));
+    return R"({"version": )" + std::to_string(version) +
+           R"(, "levels": [{"id": "Bonus", "name": "B", "level": )" + level + "}]}";
+}
+
+// The enemy's number on the last place of the list every scene plays from.
+float LastEnemy() {
+    const auto files = LevelFile::ListFolder(LevelFile::DefaultFolder());
+    return static_cast<float>(
+        LevelFile::Load(files.back()).towers.back().floorsList.front().ListEnemy.front().HP);
+}
+
+bool Sent(const std::string& request, const std::string& header) {
+    return request.find("\r\n" + header + "\r\n") != std::string::npos;
+}
+
+// Serves `set` under the tag "v<version>", and an unchanged answer to a request that names it.
+LoopbackHttp::Responder Serving(long long version, int hp) {
+    return [version, hp](const std::string& request) -> std::optional<std::string> {
+        const std::string tag = "\"v" + std::to_string(version) + "\"";
+        if (Sent(request, "If-None-Match: " + tag))
+            return "HTTP/1.1 304 Not Modified\r\nETag: " + tag + "\r\nConnection: close\r\n\r\n";
+        return LoopbackHttp::Json(200, Set(version, hp), "ETag: " + tag + "\r\n");
+    };
+}
+
+TEST(ServedLevels, AnUnchangedSetCostsOneSmallAnswerAndADamagedKeptOneIsFetchedWhole) {
+    TestWorld w;
+    LevelFile::ScopedLevelList restore;
+    LoopbackHttp server(Serving(4, 3));
+    const std::string url = server.url("/levels?appId=1");
+
+    EXPECT_EQ(ServedLevels::Play(url, 5s).source, "server");
+    auto again = ServedLevels::Play(url, 5s);
+    EXPECT_EQ(again.source, "kept");
+    EXPECT_EQ(again.version, 4);
+    EXPECT_EQ(LastEnemy(), 3.0f);
+
+    const std::string kept = FileUtil::Join(w->options().dataDir, "level-set.json");
+    ASSERT_EQ(FileUtil::WriteAtomic(kept, "{\"version\": 4, \"lev"), "");
+    EXPECT_EQ(ServedLevels::Play(url, 5s).source, "server");
+
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_FALSE(Sent(requests[0], "If-None-Match: \"v4\""));
+    EXPECT_TRUE(Sent(requests[1], "If-None-Match: \"v4\""));
+    EXPECT_FALSE(Sent(requests[2], "If-None-Match: \"v4\"")) << "a damaged kept set is never confirmed";
+}
+
+}  // namespace
