@@ -3,11 +3,19 @@
 // and play it (content/LevelSet.h says which set plays when the answer cannot be used). The kept
 // set's validator tag goes with the request, so an unchanged set costs one small answer. Nothing
 // is shown to the player; what was passed over goes to the log.
+//
+// The simulator waits for the answer (Play). The window never does (Background): the kept or
+// shipped set plays from the first frame, and a set that comes before the player has started a
+// level is played, one that comes later is kept for the next start, so a level never changes
+// under a player.
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "TovrenSdk/TovrenConfig.h"
 #include "content/LevelFile.h"
@@ -72,5 +80,71 @@ inline LevelSet::Outcome Play(const std::string& url, std::chrono::milliseconds 
     LevelFile::UseOnly(outcome.files);
     return outcome;
 }
+
+// Plays the kept (or shipped) set at once and asks `url` on a thread of its own.
+class Background {
+public:
+    Background(const std::string& url, std::chrono::milliseconds timeout)
+        : dataDir_(Application::persistentDataPath()), shipped_(Shipped()) {
+        const auto tag = LevelSet::KeptTag(dataDir_);
+        const auto now = LevelSet::Choose(LevelSet::Answer{}, dataDir_, shipped_);
+        Debug::Log("Level set: asking the server meanwhile");
+        Report(now);
+        LevelFile::UseOnly(now.files);
+        worker_ = std::thread([state = state_, url, timeout, tag] {
+            LevelSet::Answer answer = Ask(url, timeout, tag);
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->answer = std::move(answer);
+        });
+    }
+    ~Background() { Wait(); }
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+
+    // On the main thread (every frame): once the answer has come, plays it when `mayChange`
+    // (no level has started yet), else keeps it for the next start. True once it was dealt with.
+    bool Poll(bool mayChange) {
+        if (handled_)
+            return true;
+        std::optional<LevelSet::Answer> answer;
+        {
+            std::lock_guard<std::mutex> lock(state_->mutex);
+            answer.swap(state_->answer);
+        }
+        if (!answer)
+            return false;
+        handled_ = true;
+        if (worker_.joinable())
+            worker_.join();
+        if (answer->kind != LevelSet::Answer::Kind::Set)
+            return true;
+        if (mayChange) {
+            const auto outcome = LevelSet::Choose(*answer, dataDir_, shipped_);
+            Report(outcome);
+            LevelFile::UseOnly(outcome.files);
+            return true;
+        }
+        for (const auto& note : LevelSet::Keep(*answer, dataDir_)) Debug::Log("Level set: " + note);
+        Debug::Log("Level set: the server's set came once a level had started; it plays from the next start");
+        return true;
+    }
+
+    // Waits for the request to end (at most its timeout).
+    void Wait() {
+        if (worker_.joinable())
+            worker_.join();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::optional<LevelSet::Answer> answer;
+    };
+    std::string dataDir_;
+    std::vector<std::string> shipped_;
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+    std::thread worker_;
+    bool handled_ = false;
+};
 
 }  // namespace ServedLevels

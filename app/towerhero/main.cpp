@@ -219,8 +219,10 @@ int Play(const Args& a) {
     World world(options);
     AppStart::Run();
     Debug::Log("Data in " + options.dataDir);
-    // A server that is away costs at most this at start; the last good set plays meanwhile.
-    ServedLevels::Play(ServedLevels::ConfiguredUrl(), std::chrono::milliseconds(1500));
+    // The first frame never waits for the server: the last good set plays meanwhile, and the
+    // server's is played if it comes before a level starts.
+    ServedLevels::Background served(ServedLevels::ConfiguredUrl(), std::chrono::milliseconds(3000));
+    bool levelStarted = false;
     if (a.level)
         PlayerPrefs::SetInt("Level", *a.level - 1);
     std::optional<ScreenReport::Writer> report;
@@ -232,11 +234,13 @@ int Play(const Args& a) {
     window.assetsDir = a.assetsDir;
     // Scene changes are logged so that a person (or the window test) can follow the flow.
     SdlFrontEnd* shown = nullptr;
-    window.afterFrame = [last = std::string(), &shown, &report](World& w) mutable {
+    window.afterFrame = [last = std::string(), &shown, &report, &served, &levelStarted](World& w) mutable {
         if (w.activeSceneName() != last) {
             last = w.activeSceneName();
             Debug::Log("Scene \"" + last + "\"");
         }
+        levelStarted = levelStarted || w.activeSceneName() == "Playing Scene";
+        served.Poll(!levelStarted);
         if (shown)
             shown->overlay().FollowSimulatedBanner(
                 {Tovren::TovrenConfig::CONFIG.maxBannerBottom, Tovren::TovrenConfig::CONFIG.maxBannerTop});

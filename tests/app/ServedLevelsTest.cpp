@@ -1,4 +1,5 @@
-// The game's request for the served level set: the kept set's tag goes with it.
+// The game's request for the served level set: the kept set's tag goes with it, and the window's
+// request never holds up the first frame nor changes the levels once one has started.
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,50 @@ TEST(ServedLevels, AnUnchangedSetCostsOneSmallAnswerAndADamagedKeptOneIsFetchedW
     EXPECT_FALSE(Sent(requests[0], "If-None-Match: \"v4\""));
     EXPECT_TRUE(Sent(requests[1], "If-None-Match: \"v4\""));
     EXPECT_FALSE(Sent(requests[2], "If-None-Match: \"v4\"")) << "a damaged kept set is never confirmed";
+}
+
+TEST(ServedLevelsBackground, TheKeptSetPlaysAtOnceWhileTheServerDoesNotAnswer) {
+    TestWorld w;
+    LevelFile::ScopedLevelList restore;
+    {
+        LoopbackHttp earlier(Serving(3, 3));
+        ASSERT_EQ(ServedLevels::Play(earlier.url("/levels"), 5s).source, "server");
+    }
+    LevelFile::UseDefaultFolder();
+    std::optional<LoopbackHttp> silent(std::in_place, [](const std::string&) { return std::nullopt; });
+    ServedLevels::Background served(silent->url("/levels"), 60s);
+    EXPECT_EQ(LastEnemy(), 3.0f);
+    EXPECT_FALSE(served.Poll(true));
+    // The server goes: the request ends with nothing to play, and the kept set stays.
+    silent.reset();
+    served.Wait();
+    EXPECT_TRUE(served.Poll(true));
+    EXPECT_EQ(LastEnemy(), 3.0f);
+}
+
+TEST(ServedLevelsBackground, ASetThatComesBeforeALevelStartsPlaysAndALaterOneWaitsForTheNextStart) {
+    struct Case {
+        bool levelStarted;
+        float now;
+    };
+    for (const Case c : {Case{false, 7.0f}, Case{true, 3.0f}}) {
+        TestWorld w;
+        LevelFile::ScopedLevelList restore;
+        {
+            LoopbackHttp earlier(Serving(3, 3));
+            ASSERT_EQ(ServedLevels::Play(earlier.url("/levels"), 5s).source, "server");
+        }
+        LoopbackHttp server(Serving(5, 7));
+        ServedLevels::Background served(server.url("/levels"), 5s);
+        served.Wait();
+        EXPECT_TRUE(served.Poll(!c.levelStarted));
+        EXPECT_EQ(LastEnemy(), c.now) << c.levelStarted;
+        // The next start, with the server away, plays the newer set either way.
+        auto next = ServedLevels::Play("http://127.0.0.1:1/levels", 2s);
+        EXPECT_EQ(next.source, "kept");
+        EXPECT_EQ(next.version, 5);
+        EXPECT_EQ(LastEnemy(), 7.0f);
+    }
 }
 
 }  // namespace
