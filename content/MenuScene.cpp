@@ -1,22 +1,20 @@
 // The "Menu" scene: the hero on his podium in front of the castle, the coin and gem counters,
-// the level the play button starts, and the side buttons that slide in: the shop and the spin
-// wheel on the left, the settings and (once revealed by three taps on the title) the level list
-// on the right. Each opens its panel over the menu; every panel has a "Close" button.
+// the level the play button starts, and the round side buttons that slide in, each opening its
+// panel over the menu (the rows of MenuPanel::All below); the level list's opener shows once
+// three taps on the title have revealed it. Every panel has a "Close" button.
 //
-// Buttons carry stable names, which `towerhero --tap` and the window tests press: "Play",
-// "Shop", "Spin", "Settings", "Levels", "LevelsReveal"; in the shop "Buy<i>", "Equip<i>" and
-// "Close"; in the wheel "FreeSpin" and "AdSpin"; in the settings "Music", "Sound" and
-// "Vibration"; in the level list "Level<k>".
+// Buttons carry stable names, which `towerhero --tap` and the window tests press; the README
+// lists them, and the menu's tests hold that list to what this scene builds.
 
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "content/MenuPanels.h"
 #include "content/MenuScreen.h"
 #include "content/SettingsPanel.h"
 #include "content/UiBuilder.h"
 #include "game/economy/BackgroundMusic.h"
-#include "game/economy/DataManager.h"
 #include "game/economy/GameManager.h"
 #include "game/economy/SFXController.h"
 #include "game/economy/ShopCatalogue.h"
@@ -43,16 +41,19 @@ namespace {
 const Color kDim{0.05f, 0.04f, 0.12f, 0.78f};
 const Color kGold{1.0f, 0.86f, 0.3f, 1.0f};
 
-// The menu's own widgets go while a panel is open and come back when it closes: the shop
-// shows the hero through its open top, with nothing of the menu around him.
-Ref<GameObject> g_home;
+// A panel over the menu. While it shows, the menu's own widgets give way: the shop shows the
+// hero through its open top, with nothing of the menu around him.
+struct Cover {
+    Ref<GameObject> panel;
+    Ref<GameObject> home;
 
-void Show(const Ref<GameObject>& panel, bool open) {
-    if (panel)
-        panel->SetActive(open);
-    if (g_home)
-        g_home->SetActive(!open);
-}
+    void Show(bool open) const {
+        if (panel)
+            panel->SetActive(open);
+        if (home)
+            home->SetActive(!open);
+    }
+};
 
 // A panel that covers the menu while open.
 GameObject* Overlay(GameObject* canvas, const std::string& name) {
@@ -61,25 +62,28 @@ GameObject* Overlay(GameObject* canvas, const std::string& name) {
     return o;
 }
 
-void CloseButton(GameObject* panel, Vector2 at) {
-    Ui::MakeButton(
-        panel, "Close", at, {120, 120}, "", [ref = Ref<GameObject>(panel)] { Show(ref, false); },
-        "button_close");
+void CloseButton(const MenuPanel::Parts& parts, Vector2 at) {
+    Ui::MakeButton(parts.panel, "Close", at, {120, 120}, "", parts.close, "button_close");
 }
 
+// The openers stand in a column at each side of the menu, inset from that edge, from the top
+// row down in the table's order.
+constexpr float kSideInset = 125.0f;
+constexpr float kSideTop = 1080.0f;
+constexpr float kSideStep = 260.0f;
+
 // A round button at the side of the menu with its icon and a caption under it.
-GameObject* SideButton(GameObject* canvas, const std::string& name, Vector2 at, const std::string& sprite,
-                       const std::string& icon, const std::string& caption, GameObject* opens) {
+GameObject* SideButton(GameObject* home, const MenuPanel& row, Vector2 at, const Cover& cover) {
     Button* b = Ui::MakeButton(
-        canvas, name, at, {170, 170}, "", [ref = Ref<GameObject>(opens)] { Show(ref, true); }, sprite);
-    Ui::Decoration(b->gameObject(), "Icon", at + Vector2(0, 6), {100, 100}, icon);
+        home, row.name, at, {170, 170}, "", [cover] { cover.Show(true); }, row.sprite);
+    Ui::Decoration(b->gameObject(), "Icon", at + Vector2(0, 6), {100, 100}, row.icon);
     // The caption has a room of its own, wider than the button: every side caption fits it on
     // one line at the same size ("SETTINGS" is the longest).
     GameObject* room = GameObject::Create("CaptionRoom");
     room->transform.SetParent(&b->transform(), false);
     room->transform.SetPosition(Vector3(at + Vector2(0, -112), 0.0f));
     room->AddComponent<UIRect>()->size = {250, 60};
-    Ui::Label(room, "Caption", at + Vector2(0, -112), caption, 36);
+    Ui::Label(room, "Caption", at + Vector2(0, -112), row.caption, 36);
     return b->gameObject();
 }
 
@@ -89,6 +93,37 @@ void Counter(GameObject* canvas, const std::string& name, Vector2 at, const std:
     Ui::Decoration(canvas, name + "Icon", at - Vector2(110, 0), {84, 84}, icon);
     UIText* text = Ui::Label(canvas, name, at + Vector2(20, 0), "0", 56);
     label = text;
+}
+
+// The music, the sound effects, the interface root that keeps the bottom banner up, the camera
+// and the castle behind everything.
+void BuildScenery() {
+    GameObject* music = GameObject::Create("Music");
+    auto* bgm = music->AddComponent<AudioSource>();
+    bgm->clip = {"music"};
+    bgm->loop = true;
+    music->AddComponent<BackgroundMusic>();
+    GameObject* sfx = GameObject::Create("SFX");
+    auto* effects = sfx->AddComponent<SFXController>();
+    GameObject* pickup = GameObject::Create("getWeaponSFX");
+    pickup->transform.SetParent(&sfx->transform);
+    auto* pickupSource = pickup->AddComponent<AudioSource>();
+    pickupSource->clip = {"get_weapon"};
+    effects->getWeaponSFX = pickupSource;
+
+    GameObject* ui = GameObject::Create("UIRoot");
+    ui->tag = "UI";
+    ui->AddComponent<DontDestroy>();
+
+    GameObject* cam = GameObject::Create("Main Camera");
+    cam->tag = "MainCamera";
+    cam->transform.localPosition = {0.0f, 0.0f, -10.0f};
+    cam->AddComponent<Camera>()->orthographicSize = 9.6f;
+    GameObject* backdrop = GameObject::Create("Backdrop");
+    auto* back = backdrop->AddComponent<SpriteRenderer>();
+    back->sprite = "menu_backdrop";
+    back->size = {10.8f, 19.2f};
+    back->sortingOrder = -100;
 }
 
 // The hero as the shop shows him: his presentation over a skeleton, no gameplay.
@@ -132,13 +167,13 @@ public:
     const char* TypeName() const override { return "OwnedLook"; }
 };
 
-void BuildShop(GameObject* canvas, GameObject* panel, GameManager* wallet, PlayerController* preview,
-               GameObject* podium) {
+void BuildShop(const MenuPanel::Parts& parts) {
+    GameObject* panel = parts.panel;
     // The top of the panel is open: the lifted hero stands there in his new look.
     // Above the bottom strip, where the banner shows.
     Ui::Decoration(panel, "Board", {540, 590}, {1040, 860}, "panel_shop");
     Ui::Ribbon(panel, {540, 1660}, "SHOP");
-    CloseButton(panel, {970, 1680});
+    CloseButton(parts, {970, 1680});
     Ui::Label(panel, "Hint", {540, 1530}, "Tap a weapon to try it on", 42, {1.0f, 1.0f, 1.0f, 0.85f});
 
     // The list of skins: a viewport the entries scroll in, beside the tabs.
@@ -171,8 +206,8 @@ void BuildShop(GameObject* canvas, GameObject* panel, GameManager* wallet, Playe
     auto* shop = panel->AddComponent<ShopController>();
     shop->weaponItem = ShopCatalogue::LoadWeapons();
     shop->weaponScrollView = content;
-    shop->playerController = preview;
-    shop->gameManager = wallet;
+    shop->playerController = parts.preview;
+    shop->gameManager = parts.wallet;
     // The answer to a price that cannot be paid, over the list for a moment.
     UIText* notEnough = Ui::Label(panel, "NotEnough", {540, 1060}, "", 56, {1.0f, 0.55f, 0.5f, 1.0f});
     notEnough->gameObject()->GetComponent<UIRect>()->size = {640, 120};
@@ -183,8 +218,8 @@ void BuildShop(GameObject* canvas, GameObject* panel, GameManager* wallet, Playe
     shop->notEnough = notEnough;
 
     auto* lift = panel->AddComponent<StoreUIHandler>();
-    lift->player = preview->gameObject();
-    lift->line = podium;
+    lift->player = parts.preview->gameObject();
+    lift->line = parts.podium;
 
     // Tabs: every skin, those for coins, those for gems.
     auto* tabs = panel->AddComponent<TabsUIVertical>();
@@ -208,7 +243,6 @@ void BuildShop(GameObject* canvas, GameObject* panel, GameManager* wallet, Playe
         if (scroll)
             scroll->ScrollTo(0.0f);
     });
-    (void)canvas;
 }
 
 // ---------------------------------------------------------------- spin wheel
@@ -224,11 +258,12 @@ public:
     const char* TypeName() const override { return "SpinAgainLook"; }
 };
 
-void BuildSpin(GameObject* panel, GameManager* wallet, GameObject* noVideo) {
+void BuildSpin(const MenuPanel::Parts& parts) {
+    GameObject* panel = parts.panel;
     Ui::Decoration(panel, "Dim", {540, 960}, {1080, 1920}, "", kDim);
     Ui::Decoration(panel, "Board", {540, 960}, {1000, 1400}, "panel_spin");
     Ui::Ribbon(panel, {540, 1640}, "LUCKY SPIN");
-    CloseButton(panel, {980, 1660});
+    CloseButton(parts, {980, 1660});
 
     const Vector2 centre{540.0f, 1110.0f};
     Ui::Decoration(panel, "Stand", centre + Vector2(0, -360), {420, 140}, "wheel_stand");
@@ -271,9 +306,9 @@ void BuildSpin(GameObject* panel, GameManager* wallet, GameObject* noVideo) {
     spin->adsSpinBtn = ad;
     spin->uiSpinBtnText = free->transform().Find("Text")->gameObject()->GetComponent<UIText>();
     spin->pickerWheel = wheel;
-    spin->gameManager = wallet;
+    spin->gameManager = parts.wallet;
     spin->duration = 30 * 60;
-    spin->noVideo = noVideo;
+    spin->noVideo = parts.noVideo;
     spin->wonText = won;
     panel->AddComponent<SpinAgainLook>()->spin = spin;
 }
@@ -305,29 +340,21 @@ public:
 };
 
 void BuildSavedDataNotice(GameObject* canvas) {
-    GameObject* panel = Ui::Panel(canvas, "SavedDataNotice", {540, 960}, {960, 460}, "panel");
-    Ui::Label(panel, "Message", {540, 1030}, "Saved progress could not be read.", 50);
-    UIText* detail = Ui::Label(panel, "Message2", {540, 950}, "", 40);
-    Ui::MakeButton(
-        panel, "OkButton", {540, 820}, {300, 120}, "OK",
-        [ref = Ref<GameObject>(panel)] {
-            if (ref)
-                ref->SetActive(false);
-        },
-        "button");
-    panel->SetActive(false);
+    GameObject* panel = Ui::Notice(canvas, "SavedDataNotice", {{960, 460}, 1030, 50, 950, 40, 820},
+                                   "Saved progress could not be read.", "");
     auto* notice = canvas->AddComponent<SavedDataNotice>();
     notice->panel = panel;
-    notice->detail = detail;
+    notice->detail = panel->transform.Find("Message2")->gameObject()->GetComponent<UIText>();
 }
 
 // ---------------------------------------------------------------- level list
 
-void BuildLevels(GameObject* panel, LvManager* manager) {
+void BuildLevels(const MenuPanel::Parts& parts) {
+    GameObject* panel = parts.panel;
     Ui::Decoration(panel, "Dim", {540, 960}, {1080, 1920}, "", kDim);
     Ui::Decoration(panel, "Board", {540, 900}, {1000, 1400}, "panel_spin");
     Ui::Ribbon(panel, {540, 1580}, "LEVELS");
-    CloseButton(panel, {980, 1600});
+    CloseButton(parts, {980, 1600});
     GameObject* view = Ui::Panel(panel, "LevelView", {540, 860}, {900, 1180}, "", {0, 0, 0, 0.15f});
     GameObject* content = GameObject::Create("Content");
     content->transform.SetParent(&view->transform, false);
@@ -348,118 +375,89 @@ void BuildLevels(GameObject* panel, LvManager* manager) {
     GameObject* done = Ui::Decoration(tile->gameObject(), "Done", {0, 0}, {56, 56}, "tick");
     done->transform.localPosition = {58.0f, 58.0f, 0.0f};
     auto* selector = panel->AddComponent<levelSelector>();
-    selector->list = manager;
+    selector->list = parts.manager;
     selector->itemScrollView = view;
     selector->doneSprite = "side_green";
     selector->currentSprite = "side_orange";
 }
 
+void BuildSettings(const MenuPanel::Parts& parts) {
+    SettingsPanel::Build(parts.panel, parts.sound, parts.close);
+}
+
 }  // namespace
 
+std::span<const MenuPanel> MenuPanel::All() {
+    using enum Side;
+    static const MenuPanel rows[] = {
+        {"Shop", "side_orange", "icon_shop", "SHOP", Left, false, BuildShop},
+        {"Spin", "side_purple", "icon_spin", "SPIN", Left, false, BuildSpin},
+        {"Settings", "side_blue", "icon_settings", "SETTINGS", Right, false, BuildSettings},
+        {"Levels", "side_green", "icon_levels", "LEVELS", Right, true, BuildLevels},
+    };
+    return rows;
+}
+
 TH_REGISTER_SCENE("Menu") {
-    GameObject* controller = GameObject::Create("GameController");
-    auto* data = controller->AddComponent<DataManager>();
-    auto* wallet = controller->AddComponent<GameManager>();
-    wallet->dataManager = data;
-    auto* manager = controller->AddComponent<LvManager>();
-    auto* sound = controller->AddComponent<SoundManager>();
+    MenuPanel::Parts parts;
+    auto scenery = [&parts](MenuScreen& s) {
+        parts.sound = s.controller->AddComponent<SoundManager>();
+        BuildScenery();
+        parts.preview = HeroPreview(s.wallet);
+        parts.podium = GameObject::Find("Podium");
+    };
+    MenuScreen screen = MenuScreen::Build({.wallet = true, .scenery = scenery});
+    parts.wallet = screen.wallet;
+    parts.manager = screen.manager;
+    GameObject* canvas = screen.canvas;
 
-    GameObject* music = GameObject::Create("Music");
-    auto* bgm = music->AddComponent<AudioSource>();
-    bgm->clip = {"music"};
-    bgm->loop = true;
-    music->AddComponent<BackgroundMusic>();
-    GameObject* sfx = GameObject::Create("SFX");
-    auto* effects = sfx->AddComponent<SFXController>();
-    GameObject* pickup = GameObject::Create("getWeaponSFX");
-    pickup->transform.SetParent(&sfx->transform);
-    auto* pickupSource = pickup->AddComponent<AudioSource>();
-    pickupSource->clip = {"get_weapon"};
-    effects->getWeaponSFX = pickupSource;
-
-    // The interface root that stays and keeps the bottom banner up.
-    GameObject* ui = GameObject::Create("UIRoot");
-    ui->tag = "UI";
-    ui->AddComponent<DontDestroy>();
-
-    GameObject* cam = GameObject::Create("Main Camera");
-    cam->tag = "MainCamera";
-    cam->transform.localPosition = {0.0f, 0.0f, -10.0f};
-    cam->AddComponent<Camera>()->orthographicSize = 9.6f;
-    GameObject* backdrop = GameObject::Create("Backdrop");
-    auto* back = backdrop->AddComponent<SpriteRenderer>();
-    back->sprite = "menu_backdrop";
-    back->size = {10.8f, 19.2f};
-    back->sortingOrder = -100;
-    PlayerController* preview = HeroPreview(wallet);
-    GameObject* podium = GameObject::Find("Podium");
-
-    GameObject* canvas = Ui::MakeCanvas("Canvas");
     GameObject* home = GameObject::Create("Home");
     home->transform.SetParent(&canvas->transform, false);
-    g_home = home;
-    canvas = home;
-
-    Ui::Decoration(canvas, "Logo", {540, 1560}, {640, 350}, "logo");
-    UIText* title = Ui::Label(canvas, "Title", {540, 1340}, "Tower Hero", 104, kGold);
-    (void)title;
-    // Three taps on the title reveal the level list's opener.
-    Button* reveal = Ui::MakeButton(canvas, "LevelsReveal", {540, 1340}, {600, 130}, "", nullptr, "");
+    Ui::Decoration(home, "Logo", {540, 1560}, {640, 350}, "logo");
+    Ui::Label(home, "Title", {540, 1340}, "Tower Hero", 104, kGold);
+    // Three taps on the title reveal the hidden openers.
+    Button* reveal = Ui::MakeButton(home, "LevelsReveal", {540, 1340}, {600, 130}, "", nullptr, "");
     reveal->GetComponent<Image>()->color = {0, 0, 0, 0};
 
-    UIText* level = Ui::Label(canvas, "LV", {540, 560}, "Level 1", 76);
+    UIText* level = Ui::Label(home, "LV", {540, 560}, "Level 1", 76);
     level->gameObject()->tag = "LV";
-    Button* play = Ui::MakeButton(
-        canvas, "Play", {540, 380}, {560, 180}, "PLAY",
-        [ref = Ref<LvManager>(manager)] {
+    Ui::MakeButton(
+        home, "Play", {540, 380}, {560, 180}, "PLAY",
+        [ref = Ref<LvManager>(screen.manager)] {
             if (ref)
                 ref->RestartLevel();
         },
         "button_yellow");
-    (void)play;
 
-    canvas = home->transform.parent()->gameObject();
-    GameObject* noVideo = Ui::Panel(canvas, "NoAdsPopup", {540, 960}, {900, 460}, "panel");
-    Ui::Label(noVideo, "Message", {540, 1030}, "No video available right now.", 52);
-    Ui::Label(noVideo, "Message2", {540, 950}, "Please try again later.", 46);
-    Ui::MakeButton(
-        noVideo, "OkButton", {540, 820}, {300, 120}, "OK",
-        [ref = Ref<GameObject>(noVideo)] {
-            if (ref)
-                ref->SetActive(false);
-        },
-        "button");
+    parts.noVideo = screen.AddNoVideoNotice(MenuScreen::kMenuNotice);
 
-    GameObject* shopPanel = Overlay(canvas, "ShopPanel");
-    BuildShop(canvas, shopPanel, wallet, preview, podium);
-    GameObject* spinPanel = Overlay(canvas, "SpinPanel");
-    BuildSpin(spinPanel, wallet, noVideo);
-    GameObject* settingsPanel = Overlay(canvas, "SettingsPanel");
-    SettingsPanel::Build(settingsPanel, sound, [ref = Ref<GameObject>(settingsPanel)] { Show(ref, false); });
-    GameObject* levelsPanel = Overlay(canvas, "LevelsPanel");
-    BuildLevels(levelsPanel, manager);
-
-    // The side buttons slide in from the edges as the menu opens.
+    // Each panel over the menu in the table's order, and its opener down its side of the menu;
+    // the openers slide in from the edges as the menu opens.
     auto* effect = canvas->AddComponent<MainMenuButtonEffect>();
-    effect->leftButton = {
-        SideButton(home, "Shop", {125, 1080}, "side_orange", "icon_shop", "SHOP", shopPanel),
-        SideButton(home, "Spin", {125, 820}, "side_purple", "icon_spin", "SPIN", spinPanel)};
-    GameObject* levels =
-        SideButton(home, "Levels", {955, 820}, "side_green", "icon_levels", "LEVELS", levelsPanel);
-    effect->rightButton = {
-        SideButton(home, "Settings", {955, 1080}, "side_blue", "icon_settings", "SETTINGS", settingsPanel),
-        levels};
-    auto* cheat = canvas->AddComponent<CheatSelectLV>();
-    cheat->cheatBtn = reveal;
-    cheat->target = levels->GetComponent<Button>();
+    const float width = canvas->GetComponent<Canvas>()->referenceResolution.x;
+    int filled[2] = {0, 0};
+    for (const MenuPanel& row : MenuPanel::All()) {
+        parts.panel = Overlay(canvas, row.PanelName());
+        const Cover cover{parts.panel, home};
+        parts.close = [cover] { cover.Show(false); };
+        row.build(parts);
 
-    // Panels over everything else, the notice over the panels.
-    for (GameObject* p : {shopPanel, spinPanel, settingsPanel, levelsPanel}) p->transform.SetAsLastSibling();
+        const bool left = row.side == MenuPanel::Side::Left;
+        const Vector2 at{left ? kSideInset : width - kSideInset,
+                         kSideTop - kSideStep * static_cast<float>(filled[left ? 0 : 1]++)};
+        GameObject* opener = SideButton(home, row, at, cover);
+        (left ? effect->leftButton : effect->rightButton).emplace_back(opener);
+        if (row.hidden) {
+            auto* cheat = canvas->AddComponent<CheatSelectLV>();
+            cheat->cheatBtn = reveal;
+            cheat->target = opener->GetComponent<Button>();
+        }
+    }
+
     // The balances show over every panel: a player buying or spinning sees them change.
-    Counter(canvas, "Coins", {200, 1830}, "coin", wallet->coinUI);
-    Counter(canvas, "Gems", {520, 1830}, "diamond", wallet->GemUI);
-    noVideo->transform.SetAsLastSibling();
-    noVideo->SetActive(false);
-    manager->NoAdsRp = noVideo;
+    Counter(canvas, "Coins", {200, 1830}, "coin", screen.wallet->coinUI);
+    Counter(canvas, "Gems", {520, 1830}, "diamond", screen.wallet->GemUI);
+    // The notices over everything else.
+    parts.noVideo->transform.SetAsLastSibling();
     BuildSavedDataNotice(canvas);
 }

@@ -64,6 +64,22 @@ void Ribbon(GameObject* panel, Vector2 at, const std::string& title) {
     Label(panel, "Title", at + Vector2(0, 6), title, 70);
 }
 
+GameObject* Notice(GameObject* parent, const std::string& name, const NoticeLayout& layout,
+                   const std::string& first, const std::string& second) {
+    GameObject* notice = Panel(parent, name, {540, 960}, layout.size, "panel");
+    Label(notice, "Message", {540, layout.firstLine}, first, layout.firstSize);
+    Label(notice, "Message2", {540, layout.secondLine}, second, layout.secondSize);
+    MakeButton(
+        notice, "OkButton", {540, layout.ok}, {300, 120}, "OK",
+        [ref = Ref<GameObject>(notice)] {
+            if (ref)
+                ref->SetActive(false);
+        },
+        "button");
+    notice->SetActive(false);
+    return notice;
+}
+
 GameObject* VideoBadge(GameObject* button, Vector2 at, Vector2 size) {
     const Vector2 badge{104.0f, 78.0f};
     // Mostly outside the button's corner, so it never covers the end of the caption.

@@ -27,6 +27,19 @@ Button* MakeButton(GameObject* parent, const std::string& name, Vector2 at, Vect
 // A panel's title on its ribbon.
 void Ribbon(GameObject* panel, Vector2 at, const std::string& title);
 
+// Where a notice's parts sit on the canvas: the panel centred on the screen, two lines of text
+// (centre heights and font sizes) and the OK button's centre height.
+struct NoticeLayout {
+    Vector2 size;
+    float firstLine, firstSize;
+    float secondLine, secondSize;
+    float ok;
+};
+// A notice over the screen, hidden until shown: two lines ("Message", "Message2") and an
+// "OkButton" that hides it again.
+GameObject* Notice(GameObject* parent, const std::string& name, const NoticeLayout& layout,
+                   const std::string& first, const std::string& second);
+
 // The mark of a button that costs a video, on its top right corner, so the player knows before
 // tapping. `at` and `size` are the button's.
 GameObject* VideoBadge(GameObject* button, Vector2 at, Vector2 size);

@@ -5,14 +5,18 @@
 
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
 #include <string>
 
+#include "content/MenuPanels.h"
 #include "game/battlefield/Player.h"
 #include "game/economy/BackgroundMusic.h"
 #include "game/economy/GameManager.h"
 #include "game/economy/ShopController.h"
 #include "game/match/LvManager.h"
 #include "platform/FileUtil.h"
+#include "platform/MainThread.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Render.h"
 #include "platform/ui/ButtonLookup.h"
@@ -37,32 +41,29 @@ protected:
         w->RunFor(0.5);
     }
     static bool Shown(const std::string& name) { return ButtonLookup::Find(name) != nullptr; }
+    // Three taps on the title.
+    void RevealHidden() {
+        for (int tap = 0; tap < 3; ++tap) Press("LevelsReveal");
+    }
 };
 
 TEST_F(MenuScene, EveryPanelOpensFromItsNamedButtonAndClosesBackToTheMenu) {
     Open();
-    for (const char* name : {"Play", "Shop", "Spin", "Settings", "LevelsReveal"})
-        EXPECT_TRUE(Shown(name)) << name;
-    EXPECT_FALSE(Shown("Levels")) << "hidden until revealed";
-    struct Panel {
-        const char* opener;
-        std::vector<std::string> inside;
-    };
-    const std::vector<Panel> panels = {
-        {"Shop", {"Buy0", "Equip0", "Buy24", "Equip24", "TabGems", "Close"}},
-        {"Spin", {"FreeSpin", "Close"}},
-        {"Settings", {"Music", "Sound", "Vibration", "Close"}},
-    };
-    for (const Panel& p : panels) {
-        SCOPED_TRACE(p.opener);
-        Press(p.opener);
-        for (const auto& name : p.inside) EXPECT_TRUE(Shown(name)) << name;
+    EXPECT_TRUE(Shown("Play"));
+    for (const MenuPanel& row : MenuPanel::All()) {
+        SCOPED_TRACE(row.name);
+        if (row.hidden) {
+            EXPECT_FALSE(Shown(row.name)) << "hidden until revealed";
+            RevealHidden();
+        }
+        Press(row.name);
+        GameObject* panel = GameObject::Find(row.PanelName());
+        ASSERT_NE(panel, nullptr);
         EXPECT_FALSE(Shown("Play")) << "the menu's own buttons give way to the panel";
         Press("Close");
+        EXPECT_FALSE(panel->activeInHierarchy());
         EXPECT_TRUE(Shown("Play"));
-        EXPECT_FALSE(Shown(p.inside.front()));
     }
-    for (int tap = 0; tap < 3; ++tap) Press("LevelsReveal");
     Press("Levels");
     const int count = static_cast<int>(FindObjectOfType<LvManager>()->levelList.size());
     ASSERT_GT(count, 1);
@@ -72,6 +73,40 @@ TEST_F(MenuScene, EveryPanelOpensFromItsNamedButtonAndClosesBackToTheMenu) {
     Press("Level2");
     EXPECT_EQ(w->activeSceneName(), "Playing Scene");
     EXPECT_EQ(PlayerPrefs::GetInt("Level", -1), 1);
+}
+
+// The README's list of the names the tools press is the menu as built: its own buttons, the
+// openers and every button of every panel (a numbered one, "Buy3", as "Buy<i>").
+TEST_F(MenuScene, TheReadmeNamesEveryButtonOfTheMenuAndItsPanels) {
+    const std::string readme = FileUtil::ReadText(std::string(TH_REPO_DIR) + "/README.md").value_or("");
+    const size_t from = readme.find("Names that stay: menu");
+    const size_t to = readme.find("; in a level", from);
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    const std::regex quoted("`([A-Za-z]+)(<[a-z]>)?`");
+    std::set<std::string> listed;
+    for (auto it = std::sregex_iterator(readme.begin() + from, readme.begin() + to, quoted);
+         it != std::sregex_iterator(); ++it)
+        listed.insert((*it)[1].str() + ((*it)[2].matched ? "<n>" : ""));
+
+    std::set<std::string> built;
+    auto collect = [&](GameObject* root) {
+        ASSERT_NE(root, nullptr);
+        for (Button* b : root->GetComponentsInChildren<Button>(true)) {
+            const std::string& name = b->gameObject()->name;
+            const size_t digits = name.find_last_not_of("0123456789") + 1;
+            built.insert(digits == name.size() ? name : name.substr(0, digits) + "<n>");
+        }
+    };
+    Open();
+    RevealHidden();
+    collect(GameObject::Find("Home"));
+    for (const MenuPanel& row : MenuPanel::All()) {
+        Press(row.name);
+        collect(GameObject::Find(row.PanelName()));
+        Press("Close");
+    }
+    EXPECT_EQ(listed, built);
 }
 
 // Each amount of the wheel is drawn upright: its box lies inside its own slice, clear of the
@@ -122,7 +157,7 @@ TEST_F(MenuScene, TheVideoSpinIsOfferedOnlyAsASpinAgain) {
 TEST_F(MenuScene, TheLevelListMarksThePassedLevelsAndTheCurrentOne) {
     PlayerPrefs::SetInt("Level", 2);
     Open();
-    for (int tap = 0; tap < 3; ++tap) Press("LevelsReveal");
+    RevealHidden();
     Press("Levels");
     struct Case {
         int number;
@@ -268,6 +303,32 @@ TEST(MenuSavedDataNotice, StoredProgressThatCouldNotBeReadIsToldOnceARun) {
         }
         FileUtil::RemoveAll(dir);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A panel covers the menu it was opened in, and no other world's: a tool or a test may run
+// two worlds at once.
+TEST(MenuSceneWorlds, APanelCoversOnlyTheMenuItOpensIn) {
+    TestWorld first;
+    first->LoadSceneNow("Menu");
+    first->RunFor(0.6);
+    GameObject* firstHome = GameObject::Find("Home");
+    Button* shop = ButtonLookup::Find("Shop");
+    ASSERT_NE(firstHome, nullptr);
+    ASSERT_NE(shop, nullptr);
+    TestWorld second;
+    second->LoadSceneNow("Menu");
+    second->RunFor(0.6);
+    GameObject* secondHome = GameObject::Find("Home");
+    ASSERT_NE(secondHome, nullptr);
+
+    MainThread::Post([shop] { shop->Click(); });
+    first->Step();
+    EXPECT_FALSE(firstHome->activeSelf()) << "the shop covers its own menu";
+    EXPECT_TRUE(secondHome->activeSelf()) << "and leaves the other world's alone";
 }
 
 }  // namespace
