@@ -18,9 +18,23 @@ namespace LevelCheck {
 std::string ModelSays(const LevelDefinition& definition, const std::vector<RuleModel::Drop>& drops,
                       const std::vector<LevelTools::ScreenSize>& screens);
 
+// On a level that hides the hero's number (RuleModel::Level::chestLevel), the drops a player can
+// make on a checked screen that lose: he cannot see that his number is too low, so such a drop is
+// a trap he cannot read. Every position reached by drops that do not lose is tried, up to
+// `maxPositions` on each screen and bonus weapon value; one note per occupant that kills him, at
+// the earliest drop it can, e.g. "Level 060: the hero's number is hidden, yet drop 2 (after 1:0)
+// on 1:2 loses: at 17 he meets the trap -20". A search stopped at its bound says so in a note.
+inline constexpr long long kHiddenNumberPositions = 200'000;
+std::vector<std::string> HiddenNumberNotes(const LevelDefinition& definition,
+                                           long long maxPositions = kHiddenNumberPositions);
+
+// What a designer should look at before a level ships: LevelTools::Validate's mistakes, then the
+// hidden-number notes (only on a level without errors, whose model names what it plays).
+std::vector<std::string> Notes(const LevelDefinition& definition);
+
 // A level's JSON text checked and solved on the checked screens; the answer is JSON:
 //   {"loaded": bool, "field": "...", "reason": "...",          (when it does not load)
-//    "errors": [...], "notes": [...],
+//    "errors": [...], "notes": [...],                          (Notes)
 //    "solution": {"winnable": bool, "proven": bool, "drops": "T:F,...", "count": N, "why": "..."},
 //    "difficulty": {"score": 1..10, "shortest": N, "longest": N, "traps": N},
 //    "publishable": bool, "reason": "..."}

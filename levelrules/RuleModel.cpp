@@ -235,7 +235,7 @@ public:
             // before that, so his number after the drop is the one he meets the boss with.
             if (s.counted == 0)
                 s.status = s.hero > static_cast<float>(l.boss) ? Status::Won : Status::Lost;
-        } else if (l.chestsTotal > 0) {
+        } else if (l.chestLevel()) {
             if (s.opened == l.chestsTotal)
                 s.status = Status::Won;
         } else if (s.counted == 0) {

@@ -104,6 +104,9 @@ struct Level {
     Pose stackView;  // stacked: the camera fitted to the whole stack
 
     bool bonusWeapon() const { return weaponMin != 0 && weaponMax != 0; }
+    // Won once every bonus chest is open: a level of bonus chests without a goal or a boss. The
+    // game plays it without the hero's number on show.
+    bool chestLevel() const { return goalFloor < 0 && boss == 0 && chestsTotal > 0; }
     // The values the bonus weapon can take, lowest first ({0} without one).
     std::vector<int> WeaponValues() const;
 };

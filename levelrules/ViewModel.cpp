@@ -78,7 +78,7 @@ int NextTower(const Level& l, const State& s) {
                 best = s.at[f];
         return best;
     };
-    if (l.boss == 0 && l.chestsTotal > 0)
+    if (l.chestLevel())
         return first([&](int f) {
             return l.floors[static_cast<size_t>(f)].chests > 0 && !s.chestsOpen[static_cast<size_t>(f)];
         });

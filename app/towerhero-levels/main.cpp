@@ -11,6 +11,7 @@
 #include "app/towerhero-levels/SimSearch.h"
 #include "app/towerhero-sim/Simulator.h"
 #include "content/AppStart.h"
+#include "levelrules/LevelCheck.h"
 #include "levelrules/LevelTools.h"
 #include "platform/Debug.h"
 #include "platform/FileUtil.h"
@@ -58,7 +59,7 @@ int Validate(std::vector<std::string> files) {
             LevelDefinition level = LevelFile::Load(file);
             auto wrong = LevelTools::Errors(level);
             for (auto& e : wrong) std::cout << file << ": " << e << "\n";
-            auto problems = LevelTools::Validate(level);
+            auto problems = LevelCheck::Notes(level);
             for (auto& p : problems) std::cout << file << ": " << p << "\n";
             errors = errors || !wrong.empty();
             bad += !wrong.empty() || !problems.empty();

@@ -7,6 +7,7 @@
 
 #include "game/match/DropList.h"
 #include "levelrules/LevelCheck.h"
+#include "tests/common/LevelJson.h"
 
 namespace {
 
@@ -58,6 +59,46 @@ TEST(LevelCheck, EachUnfitLevelNamesWhy) {
         EXPECT_FALSE(r["publishable"]) << c.what;
         EXPECT_NE(r.value("reason", "").find(c.reasonHas), std::string::npos) << c.what << ": " << r.dump();
     }
+}
+
+// A level of bonus chests is played without the hero's number on show, so a drop he can make that
+// loses is a note naming the level, the drop and the list before it; where a goal decides, the
+// number shows and the same drop is the player's own call.
+TEST(LevelCheck, WhereTheHerosNumberIsHiddenEachDropThatLosesIsANote) {
+    using level_json::Tower;
+    // 10 beats the 5 (15), takes the trap (7) and then cannot beat the 9; the 9 first is safe.
+    const std::string risky = Tower(R"({"ListEnemy": [{"HP": 5}], "ListObs": [{"HP": -8}], "sortType": "EO"},
+                                       {"ListEnemy": [{"HP": 9}]})");
+    const std::string safe = Tower(R"({"ListEnemy": [{"HP": 5}]}, {"ListEnemy": [{"HP": 9}]})");
+    const std::string chests = Tower(R"({"levelBonusChest": true})");
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> notes;
+    };
+    const Case cases[] = {
+        {"a trap that leaves him below an enemy",
+         level_json::Level(10, risky + ", " + chests),
+         {"Level 030: the hero's number is hidden, yet drop 3 (after 1:0,1:0) on 1:1 loses: at 7 he meets "
+          "an enemy of 9"}},
+        {"every order wins", level_json::Level(10, safe + ", " + chests), {}},
+        {"a princess decides", level_json::Level(10, risky + ", " + Tower(R"({"princess": true})")), {}},
+    };
+    for (const auto& c : cases) {
+        const auto r = nlohmann::json::parse(LevelCheck::Check(c.text, "Level 030"));
+        EXPECT_TRUE(r["publishable"]) << c.what << ": " << r.dump();
+        EXPECT_EQ(r["notes"].get<std::vector<std::string>>(), c.notes) << c.what;
+    }
+}
+
+// A search for losing drops that runs out of positions never reads as a level without any.
+TEST(LevelCheck, AHiddenNumberSearchStoppedAtItsBoundSaysSo) {
+    const std::string text =
+        level_json::Level(10, level_json::Tower(R"({"ListEnemy": [{"HP": 5}]}, {"ListEnemy": [{"HP": 9}]})") +
+                                  ", " + level_json::Tower(R"({"levelBonusChest": true})"));
+    const auto notes = LevelCheck::HiddenNumberNotes(LevelFile::Parse(text, "Level 030"), 2);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("stopped at 2 positions"), std::string::npos) << notes[0];
 }
 
 }  // namespace
