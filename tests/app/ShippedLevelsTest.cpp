@@ -9,6 +9,7 @@
 #include "app/towerhero-sim/Simulator.h"
 #include "content/LevelFile.h"
 #include "game/match/TutorialController.h"
+#include "levelrules/LevelCheck.h"
 #include "levelrules/LevelTools.h"
 
 namespace {
@@ -71,7 +72,7 @@ TEST(LevelSet, ShapeMatchesThePlayOrder) {
         for (auto& t : level.towers)
             for (auto& f : t.floorsList) bonus = bonus || f.levelBonusChest || f.levelBonusPrincess;
         EXPECT_EQ(bonus, (i + 1) % 5 == 0) << names[i] << ": bonus floors belong on every 5th level only";
-        EXPECT_TRUE(LevelTools::Validate(level).empty()) << names[i];
+        EXPECT_EQ(LevelCheck::Notes(level), std::vector<std::string>{}) << names[i];
     }
 }
 
