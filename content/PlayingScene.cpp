@@ -6,6 +6,7 @@
 #include "content/CharacterTemplates.h"
 #include "content/SettingsPanel.h"
 #include "content/UiBuilder.h"
+#include "game/battlefield/Layout.h"
 #include "game/battlefield/LevelController.h"
 #include "game/battlefield/Player.h"
 #include "game/economy/AddWeaponAds.h"
@@ -163,7 +164,7 @@ TH_REGISTER_SCENE("Playing Scene") {
     stackCam->transform.localPosition = {0.5f, 3.5f, -10.0f};
     auto* stack = stackCam->AddComponent<VirtualCamera>();
     stack->Priority = 20;
-    stack->orthographicSize = 8.5f;
+    stack->orthographicSize = Layout::kStackCamSize;
     match->cam = stack;
 
     GameObject* canvas = Ui::MakeCanvas("Canvas");

@@ -34,7 +34,7 @@ struct Geometry {
     float floorScaleX = Layout::kFloorScale.x, floorScaleY = Layout::kFloorScale.y;  // a floor as built
     float movedScaleX = Layout::kFloorScale.x, movedScaleY = Layout::kFloorScale.y;  // one moved over
     float startX = -1.0f, startY = Layout::kFloorLine;                               // the hero's start point
-    float snapRange = 2.0f;
+    float snapRange = Layout::kSnapRange;
     float walkBack = Layout::kWalkBack;  // see Layout
     float sinkLag = Layout::kSinkLag;
 
@@ -43,10 +43,10 @@ struct Geometry {
     float heroW = 1.0f, heroH = 1.6f;                      // the hero's body, standing on his feet
     float grip = 0.8f;                                     // from his feet up to where a finger holds him
     float homeCamX = Layout::kHomeCamX, towerCamX = Layout::kTowerCamX, towerCamY = Layout::kTowerCamY;
-    float stackCamSize = 8.5f;  // the stacked level's camera before it is fitted
-    float keeperMargin = 0.4f;  // kept free around the hero and his next tower
-    float walkOut = 1.0f;       // the chest walk goes this far right
-    float walkPress = 1.0f;     // where it has him when a finger presses (it turns back then)
+    float stackCamSize = Layout::kStackCamSize;  // the stacked level's camera before it is fitted
+    float keeperMargin = Layout::kKeeperMargin;  // kept free around the hero and his next tower
+    float walkOut = Layout::kChestRunOut;        // the chest walk goes this far right
+    float walkPress = Layout::kChestRunOut;  // where it has him when a finger presses (it turns back then)
 };
 
 // The phone's screen the level is played on.

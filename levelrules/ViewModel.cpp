@@ -134,7 +134,7 @@ Pose Rest(const Level& l, const State& s, Point feet) {
         return base;
     need = need.Grown(l.geometry.keeperMargin);
     // The keeper counts a view fitted to exactly this box as showing it.
-    if (Seen(l, base).Grown(0.01f).Contains(need))
+    if (Seen(l, base).Grown(Layout::kKeeperSlack).Contains(need))
         return base;
     const PlayView::Framing f = PlayView::Frame(need, base.size, l.screen.width, l.screen.height);
     return {f.centre.x, f.centre.y, f.size, true};

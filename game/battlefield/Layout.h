@@ -82,9 +82,25 @@ inline constexpr float TowerCamSize(int screenWidth, int screenHeight) {
     return r == 2 ? 12.0f : r == 1 ? 10.0f : kTowerCamSize;
 }
 
+// A hero let go within kSnapRange of an open drop point lands on the nearest one.
+inline constexpr float kSnapRange = 2.0f;
+
+// In a level of several chests every drop but one on the start point is a run at them: the hero
+// goes kChestRunOut right of the point he landed on and steps back onto it. A finger that presses
+// on him during the run finds him at its far end, where he turns back.
+inline constexpr float kChestRunOut = 1.0f;
+inline constexpr float kChestRunOutSeconds = 1.0f, kChestRunBackSeconds = 0.5f;
+
+// The view keeper keeps kKeeperMargin free around the hero and what he must be dropped on next,
+// and counts a view within kKeeperSlack of showing that as showing it (a view fitted to exactly
+// that box must count). The stacked level's camera is built at kStackCamSize, the least it is
+// zoomed to once fitted to the whole stack.
+inline constexpr float kKeeperMargin = 0.4f, kKeeperSlack = 0.01f;
+inline constexpr float kStackCamSize = 8.5f;
+
 // What the rule model cannot take from the scene: two hand-fitted lags of the game's timing
-// against a player who drops as soon as the view rests. The chest walk runs 1 s out and 0.5 s
-// back; a hero picked up before it ends is let go about kWalkBack right of the point he walked
+// against a player who drops as soon as the view rests. The chest run takes its out and back
+// seconds; a hero picked up before it ends is let go about kWalkBack right of the point he walked
 // from. Floors that sink over kSinkSeconds are caught by a drop aimed within about 0.3 s of the
 // sink kSinkLag higher than where they come to rest.
 inline constexpr float kWalkBack = 0.11f;

@@ -12,7 +12,7 @@
 
 void SnapController::Start() {
     battleController = FindObjectOfType<BattleController>();
-    snapRange = 2.0f;
+    snapRange = Layout::kSnapRange;
     Level = GameObject::FindWithTag("LevelPrefab");
     if (Level) {
         Transform& root = Level->transform;
@@ -124,7 +124,7 @@ void SnapController::LandOn(Player& draggAble, GameObject& point) {
         StartChestRun(hero, target);
 }
 
-// The hero slaps his way one unit past the point and steps back onto it.
+// The hero slaps his way past the point and steps back onto it.
 void SnapController::StartChestRun(Transform& hero, Vector3 target) {
     if (Player::Instance)
         Player::Instance->canDrag = false;
@@ -132,12 +132,13 @@ void SnapController::StartChestRun(Transform& hero, Vector3 target) {
         playerController->isSlap = true;
     Ref<PlayerController> pc = playerController;
     Ref<Transform> heroRef = &hero;
-    Tweens::MoveX(hero, target.x + 1.0f, 1.0f).OnComplete([pc, heroRef, target] {
-        if (pc)
-            pc->isSlap = false;
-        if (heroRef)
-            Tweens::MoveX(*heroRef, target.x, 0.5f);
-    });
+    Tweens::MoveX(hero, target.x + Layout::kChestRunOut, Layout::kChestRunOutSeconds)
+        .OnComplete([pc, heroRef, target] {
+            if (pc)
+                pc->isSlap = false;
+            if (heroRef)
+                Tweens::MoveX(*heroRef, target.x, Layout::kChestRunBackSeconds);
+        });
 }
 
 void SnapController::SendBack(Player& draggAble) {

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "game/battlefield/Layout.h"
 #include "platform/Object.h"
 
 class BattleController;
@@ -21,7 +22,7 @@ public:
     std::vector<Ref<GameObject>> points;
     std::vector<Ref<GameObject>> p;
     Ref<PlayerController> playerController;
-    float snapRange = 2.0f;
+    float snapRange = Layout::kSnapRange;
     // The rooms of a tower that takes no drop yet.
     static constexpr Color kClosedTint{0.55f, 0.55f, 0.6f, 1.0f};
     Vector3 resetPosition{0.0f};

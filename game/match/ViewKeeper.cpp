@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/battlefield/Layout.h"
 #include "game/battlefield/Player.h"
 #include "game/battlefield/Tower.h"
 #include "game/match/BattleController.h"
@@ -78,7 +79,7 @@ void ViewKeeper::LateUpdate() {
     const float levelSize = level ? level->orthographicSize : main->orthographicSize;
     const int w = world->screenWidth(), h = world->screenHeight();
     // A hair of slack: a view fitted to exactly this box must count as showing it.
-    if (PlayView::WorldArea(Vector2(levelAt), levelSize, w, h).Grown(0.01f).Contains(need)) {
+    if (PlayView::WorldArea(Vector2(levelAt), levelSize, w, h).Grown(Layout::kKeeperSlack).Contains(need)) {
         if (level)
             keeper->gameObject()->SetActive(false);
         return;

@@ -7,6 +7,7 @@
 // camera shows them again. A stacked level's camera is fitted once so the whole stack shows.
 // While the hero is carried the view holds still, so the floor under the finger does not move.
 
+#include "game/battlefield/Layout.h"
 #include "platform/Object.h"
 
 class BattleController;
@@ -14,8 +15,8 @@ class VirtualCamera;
 
 class ViewKeeper : public Behaviour<ViewKeeper> {
 public:
-    Ref<VirtualCamera> keeper;  // its own camera
-    float margin = 0.4f;        // world units kept free around what must show
+    Ref<VirtualCamera> keeper;             // its own camera
+    float margin = Layout::kKeeperMargin;  // world units kept free around what must show
 
     void Start() override;
     void LateUpdate() override;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/battlefield/Layout.h"
 #include "game/match/BattleController.h"
 #include "game/match/PlayView.h"
 #include "game/match/ViewKeeper.h"
@@ -155,7 +156,7 @@ TEST(View, AStackedLevelShowsWholeBelowTheInterfaceOnEveryScreen) {
         stack->transform.localPosition = {0.5f, 3.5f, -10.0f};
         auto* lens = stack->AddComponent<VirtualCamera>();
         lens->Priority = 20;
-        lens->orthographicSize = 8.5f;
+        lens->orthographicSize = Layout::kStackCamSize;
         auto* match = FindObjectOfType<BattleController>();
         match->cam = lens;
         // The stack is fitted on the first frames of the level; this one was built before the camera.
