@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,6 +20,7 @@
 #include "platform/services/FakeRemoteConfigService.h"
 #include "platform/services/Services.h"
 #include "platform/services/WallClock.h"
+#include "tests/common/SdkSettings.h"
 #include "tests/common/TestWorld.h"
 
 // A game-server client that records what the SDK asks of it.
@@ -48,14 +48,6 @@ public:
                         std::to_string(below) + " " + std::to_string(p.size()));
     }
 };
-
-// The build's settings as a "tovren-service" text of these lines would give them (name=value,
-// one a line, over the defaults), read by the real loader; a line it refuses fails the test.
-inline void ConfigureSdk(std::string_view lines) {
-    auto loaded = Tovren::TovrenConfig::Load(lines, "test settings");
-    ASSERT_FALSE(loaded.error) << *loaded.error;
-    Tovren::TovrenConfig::CONFIG = std::move(loaded.config);
-}
 
 class SdkTest : public ::testing::Test {
 protected:

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "TovrenSdk/SdkState.h"
-#include "TovrenSdk/TovrenConfig.h"
 #include "game/battlefield/Player.h"
 #include "game/economy/GameManager.h"
 #include "game/match/LvManager.h"
@@ -17,6 +16,7 @@
 #include "platform/PlayerPrefs.h"
 #include "platform/ui/ButtonLookup.h"
 #include "platform/ui/PointerHit.h"
+#include "tests/common/SdkSettings.h"
 #include "tests/common/TestWorld.h"
 
 namespace {
@@ -27,7 +27,7 @@ protected:
 
     void SetUp() override {
         Tovren::SdkState::Reset();
-        Tovren::TovrenConfig::CONFIG.freeAds = true;
+        ConfigureSdk("freeAds=true");
     }
     void TearDown() override { Tovren::SdkState::Reset(); }
 

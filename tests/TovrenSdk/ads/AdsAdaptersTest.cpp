@@ -20,13 +20,13 @@ TEST_F(AdaptersTest, DebugAdapterLogsEachRequestAndCompletesAtOnce) {
     TovrenAdsSdk::InitAds();
     std::vector<bool> rewards;
     int closed = 0, appOpen = 0;
-    TovrenAdsSdk::ShowRewarded([&](bool ok) { rewards.push_back(ok); }, "mainscene", {"log", 1});
-    EXPECT_EQ(rewards, std::vector<bool>{true});
-    EXPECT_TRUE(world.log().Contains("Ads: Show reward called"));
-    TovrenAdsSdk::s_lastTimeShowInter = -1000.0f;
+    // The interstitial first: a rewarded video starts the gap before the next one again.
     EXPECT_TRUE(TovrenAdsSdk::ShowInterstitial([&] { ++closed; }, "mainscene", {}));
     EXPECT_EQ(closed, 1);
     EXPECT_TRUE(world.log().Contains("Ads: Show interstitial called"));
+    TovrenAdsSdk::ShowRewarded([&](bool ok) { rewards.push_back(ok); }, "mainscene", {"log", 1});
+    EXPECT_EQ(rewards, std::vector<bool>{true});
+    EXPECT_TRUE(world.log().Contains("Ads: Show reward called"));
     TovrenAdsSdk::ShowBanner(AdsBannerPosition::Bottom);
     TovrenAdsSdk::HideBanner();
     EXPECT_TRUE(world.log().Contains("Ads: Show banner called"));

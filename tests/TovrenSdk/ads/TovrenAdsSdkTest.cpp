@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TovrenSdk/RemoteConfig.h"
 #include "TovrenSdk/TovrenConfig.h"
 #include "TovrenSdk/ads/AdsMax.h"
 #include "tests/TovrenSdk/ads/AdsTestSupport.h"
@@ -27,6 +28,8 @@ protected:
         sdk->SetReady(MediationAdFormat::Rewarded, TovrenConfig::CONFIG.maxRewarded, true);
     }
     int notEnoughLines() { return world.log().Count(kNotEnough); }
+    // As long as the gap between full-screen ads asks for.
+    void WaitOutTheGap() { world->RunFor(RemoteConfig::CONFIG.timeBetweenShowInterstitial); }
 };
 
 // Whole seconds as a float minus the install time as a float: near 1.7e9 a float steps by 128,
@@ -51,7 +54,7 @@ TEST_F(FacadeTest, SecondsSinceInstallMovesInStepsOf128AndGatesTheInstallRule) {
         if (shown) {
             EXPECT_EQ(closed, 0);
             sdk->Hide(MediationAdFormat::Interstitial);
-            TovrenAdsSdk::s_lastTimeShowInter = -1000.0f;
+            WaitOutTheGap();
             MakeInterstitialReady();
         }
         EXPECT_EQ(closed, 1) << "a refused interstitial completes at once, a shown one on its close";
@@ -132,8 +135,11 @@ TEST_F(FacadeTest, FreeAdsGrantsRewardsAndClosesInterstitialsWithoutShowingAnyth
 
 TEST_F(FacadeTest, RemoveAdsRefusesInterstitialsAndBannersButNotRewardedOrAppOpen) {
     StartAds();
+    // An interstitial just closed: the gap rule would refuse the next with a message.
+    ASSERT_TRUE(TovrenAdsSdk::ShowInterstitial(nullptr, "mainscene", {}));
+    sdk->Hide(MediationAdFormat::Interstitial);
+    MakeInterstitialReady();
     TovrenAdsSdk::SetRemoveAds(true);
-    TovrenAdsSdk::s_lastTimeShowInter = Time::unscaledTime();  // the gap rule would refuse with a message
     int closed = 0;
     EXPECT_FALSE(TovrenAdsSdk::ShowInterstitial([&] { ++closed; }, "mainscene", {}));
     EXPECT_EQ(closed, 1);
@@ -236,7 +242,6 @@ TEST_F(FacadeTest, ARequestWhileItsFormatIsOnScreenCompletesAtOnceAndTheOpenOneA
                                  : format == MediationAdFormat::Rewarded ? TovrenConfig::CONFIG.maxRewarded
                                                                          : TovrenConfig::CONFIG.maxAppOpen;
         sdk->SetReady(format, unit, true);
-        TovrenAdsSdk::s_lastTimeShowInter = -1000.0f;
         request("first");
         ASSERT_EQ(sdk->ShowCount(format), 1);
         sdk->SetReady(format, unit, true);  // the network has the next ad ready while this one shows

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "TovrenSdk/SdkState.h"
-#include "TovrenSdk/TovrenConfig.h"
 #include "TovrenSdk/ads/IAdsManager.h"
 #include "TovrenSdk/ads/TovrenAdsSdk.h"
 
@@ -68,7 +67,6 @@ protected:
     void SetUp() override {
         Tovren::SdkState::Reset();
         Tovren::TovrenAdsSdk::InstallAdapter(ads);
-        Tovren::TovrenConfig::CONFIG.freeAds = false;
     }
     void TearDown() override { Tovren::SdkState::Reset(); }
 };

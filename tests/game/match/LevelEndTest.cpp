@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "TovrenSdk/SdkState.h"
-#include "TovrenSdk/TovrenConfig.h"
 #include "TovrenSdk/ads/TovrenAdsSdk.h"
 #include "game/economy/DataManager.h"
 #include "game/economy/GameManager.h"
@@ -16,6 +15,7 @@
 #include "platform/FileUtil.h"
 #include "platform/Physics2D.h"
 #include "platform/PlayerPrefs.h"
+#include "tests/common/SdkSettings.h"
 #include "tests/common/TestWorld.h"
 
 namespace {
@@ -27,7 +27,7 @@ protected:
 
     void SetUp() override {
         Tovren::SdkState::Reset();
-        Tovren::TovrenConfig::CONFIG.freeAds = true;
+        ConfigureSdk("freeAds=true");
     }
     void TearDown() override { Tovren::SdkState::Reset(); }
 

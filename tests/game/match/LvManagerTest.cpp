@@ -9,10 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "TovrenSdk/SdkState.h"
-#include "TovrenSdk/TovrenConfig.h"
-#include "TovrenSdk/ads/IAdsManager.h"
-#include "TovrenSdk/ads/TovrenAdsSdk.h"
 #include "content/LevelFile.h"
 #include "game/battlefield/Player.h"
 #include "game/economy/GameManager.h"
@@ -24,26 +20,14 @@
 #include "tests/common/TestWorld.h"
 #include "tests/game/economy/ScriptedAds.h"
 
-using Tovren::TovrenAdsSdk;
-
 namespace {
 
-class LevelFlowTest : public ::testing::Test {
+class LevelFlowTest : public WithScriptedAds {
 protected:
     TestWorld w;
-    std::shared_ptr<ScriptedAds> ads = [] {
-        auto a = std::make_shared<ScriptedAds>();
-        a->holdInterstitials = true;
-        return a;
-    }();
     std::optional<LevelFile::ScopedLevelList> levels;
 
-    void SetUp() override {
-        Tovren::SdkState::Reset();
-        TovrenAdsSdk::InstallAdapter(ads);
-        Tovren::TovrenConfig::CONFIG.freeAds = false;
-    }
-    void TearDown() override { Tovren::SdkState::Reset(); }
+    LevelFlowTest() { ads->holdInterstitials = true; }
 
     // A level list of `count` copies of the first shipped level.
     void UseLevels(int count) {
