@@ -4,10 +4,8 @@
 // set's validator tag goes with the request, so an unchanged set costs one small answer. Nothing
 // is shown to the player; what was passed over goes to the log.
 //
-// The simulator waits for the answer (Play). The window never does (Background): the kept or
-// shipped set plays from the first frame, and a set that comes before the player has started a
-// level is played, one that comes later is kept for the next start, so a level never changes
-// under a player.
+// The simulator waits for the answer (Play). The window never does (Background, on
+// LevelSet::Waiting as the browser build's request is).
 
 #include <chrono>
 #include <cstdlib>
@@ -29,14 +27,13 @@ namespace ServedLevels {
 inline constexpr const char* DefaultServer = "http://127.0.0.1:8888";
 inline constexpr const char* UrlVariable = "TOVREN_LEVELS_URL";
 
-// The environment's URL, or the default server's set for the app id the build's settings give
-// (read by AppStart::Run, so call after it).
-inline std::string ConfiguredUrl() {
+// The environment's URL, or `server`'s set for the app id the build's settings give (read by
+// AppStart::Run, so call after it).
+inline std::string ConfiguredUrl(const std::string& server = DefaultServer) {
     const char* url = std::getenv(UrlVariable);
     if (url && *url)
         return url;
-    return std::string(DefaultServer) +
-           "/levels?appId=" + std::to_string(Tovren::TovrenConfig::CONFIG.tovrenAppId);
+    return LevelSet::Address(server, Tovren::TovrenConfig::CONFIG.tovrenAppId);
 }
 
 // Asks `url` (the whole address of the set: ".../levels?appId=N") within `timeout`, sending
@@ -47,37 +44,18 @@ inline LevelSet::Answer Ask(const std::string& url, std::chrono::milliseconds ti
     if (tag)
         headers.emplace_back("If-None-Match", *tag);
     HttpResponse r = HttpClient::Get(url, timeout, headers);
-    LevelSet::Answer answer;
-    if (r.error.empty() && r.status == 200) {
-        answer.kind = LevelSet::Answer::Kind::Set;
-        answer.body = std::move(r.body);
-        answer.tag = r.Header("ETag");
-    } else if (r.error.empty() && r.status == 304 && tag) {
-        answer.kind = LevelSet::Answer::Kind::Unchanged;
-    }
-    return answer;
-}
-
-inline void Report(const LevelSet::Outcome& outcome) {
-    for (const auto& note : outcome.notes) Debug::Log("Level set: " + note);
-    Debug::Log("Level set: playing the " + outcome.source + " levels (version " +
-               std::to_string(outcome.version) + ")");
-}
-
-// Makes the list every scene plays from the shipped folder's again and gives its files.
-inline std::vector<std::string> Shipped() {
-    LevelFile::UseDefaultFolder();
-    return LevelFile::ListFolder(LevelFile::DefaultFolder());
+    if (!r.error.empty())
+        return {};
+    return LevelSet::FromHttp(r.status, std::move(r.body), r.Header("ETag"), tag.has_value());
 }
 
 // Asks `url` within `timeout`, then makes the chosen list the one every scene plays from. Call
 // once the world exists.
 inline LevelSet::Outcome Play(const std::string& url, std::chrono::milliseconds timeout) {
-    const auto shipped = Shipped();
+    const auto shipped = LevelSet::Shipped();
     const std::string dataDir = Application::persistentDataPath();
     auto outcome = LevelSet::Choose(Ask(url, timeout, LevelSet::KeptTag(dataDir)), dataDir, shipped);
-    Report(outcome);
-    LevelFile::UseOnly(outcome.files);
+    LevelSet::Play(outcome);
     return outcome;
 }
 
@@ -85,13 +63,8 @@ inline LevelSet::Outcome Play(const std::string& url, std::chrono::milliseconds 
 class Background {
 public:
     Background(const std::string& url, std::chrono::milliseconds timeout)
-        : dataDir_(Application::persistentDataPath()), shipped_(Shipped()) {
-        const auto tag = LevelSet::KeptTag(dataDir_);
-        const auto now = LevelSet::Choose(LevelSet::Answer{}, dataDir_, shipped_);
-        Debug::Log("Level set: asking the server meanwhile");
-        Report(now);
-        LevelFile::UseOnly(now.files);
-        worker_ = std::thread([state = state_, url, timeout, tag] {
+        : waiting_(Application::persistentDataPath()) {
+        worker_ = std::thread([state = state_, url, timeout, tag = waiting_.tag()] {
             LevelSet::Answer answer = Ask(url, timeout, tag);
             std::lock_guard<std::mutex> lock(state->mutex);
             state->answer = std::move(answer);
@@ -114,18 +87,8 @@ public:
         if (!answer)
             return false;
         handled_ = true;
-        if (worker_.joinable())
-            worker_.join();
-        if (answer->kind != LevelSet::Answer::Kind::Set)
-            return true;
-        if (mayChange) {
-            const auto outcome = LevelSet::Choose(*answer, dataDir_, shipped_);
-            Report(outcome);
-            LevelFile::UseOnly(outcome.files);
-            return true;
-        }
-        for (const auto& note : LevelSet::Keep(*answer, dataDir_)) Debug::Log("Level set: " + note);
-        Debug::Log("Level set: the server's set came once a level had started; it plays from the next start");
+        Wait();
+        waiting_.Arrived(*answer, mayChange);
         return true;
     }
 
@@ -140,8 +103,7 @@ private:
         std::mutex mutex;
         std::optional<LevelSet::Answer> answer;
     };
-    std::string dataDir_;
-    std::vector<std::string> shipped_;
+    LevelSet::Waiting waiting_;
     std::shared_ptr<State> state_ = std::make_shared<State>();
     std::thread worker_;
     bool handled_ = false;

@@ -39,6 +39,7 @@ bool ValidId(const std::string& id) {
 #include <set>
 
 #include "content/LevelFile.h"
+#include "platform/Debug.h"
 #include "platform/FileUtil.h"
 #include "platform/JsonInput.h"
 
@@ -216,6 +217,49 @@ Outcome Choose(const Answer& answer, const std::string& dataDir,
     out.source = "shipped";
     out.files = shippedFiles;
     return out;
+}
+
+Answer FromHttp(int status, std::string body, std::string tag, bool tagSent) {
+    Answer answer;
+    if (status == 200) {
+        answer.kind = Answer::Kind::Set;
+        answer.body = std::move(body);
+        answer.tag = std::move(tag);
+    } else if (status == 304 && tagSent) {
+        answer.kind = Answer::Kind::Unchanged;
+    }
+    return answer;
+}
+
+std::vector<std::string> Shipped() {
+    LevelFile::UseDefaultFolder();
+    return LevelFile::ListFolder(LevelFile::DefaultFolder());
+}
+
+void Play(const Outcome& outcome) {
+    for (const auto& note : outcome.notes) Debug::Log("Level set: " + note);
+    Debug::Log("Level set: playing the " + outcome.source + " levels (version " +
+               std::to_string(outcome.version) + ")");
+    LevelFile::UseOnly(outcome.files);
+}
+
+Waiting::Waiting(std::string dataDir)
+    : dataDir_(std::move(dataDir)), shipped_(Shipped()), tag_(KeptTag(dataDir_)) {
+    playing_ = Choose(Answer{}, dataDir_, shipped_);
+    Debug::Log("Level set: asking the server meanwhile");
+    Play(playing_);
+}
+
+void Waiting::Arrived(const Answer& answer, bool mayChange) {
+    if (answer.kind != Answer::Kind::Set)
+        return;
+    if (mayChange) {
+        playing_ = Choose(answer, dataDir_, shipped_);
+        Play(playing_);
+        return;
+    }
+    for (const auto& note : Keep(answer, dataDir_)) Debug::Log("Level set: " + note);
+    Debug::Log("Level set: the server's set came once a level had started; it plays from the next start");
 }
 
 }  // namespace LevelSet

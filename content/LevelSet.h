@@ -93,4 +93,40 @@ Outcome Choose(const std::optional<std::string>& answer, const std::string& data
 // start, without touching the files the game plays now. Returns why nothing was kept, if so.
 std::vector<std::string> Keep(const Answer& answer, const std::string& dataDir);
 
+// Where a game server (its origin, "http://host:port"; empty: the page's own) serves the set of
+// an app.
+inline std::string Address(const std::string& server, long long appId) {
+    return server + "/levels?appId=" + std::to_string(appId);
+}
+
+// An HTTP answer as the game takes it: 200 is a set (with its ETag), 304 to a request that sent
+// the kept set's tag confirms the kept set, anything else (or no answer: status 0) is nothing.
+Answer FromHttp(int status, std::string body, std::string tag, bool tagSent);
+
+// Makes the shipped folder the list every scene plays from again, and gives its files.
+std::vector<std::string> Shipped();
+
+// Makes `outcome` the list every scene plays from, and says in the log what plays and why.
+void Play(const Outcome& outcome);
+
+// The game's side of a request it does not wait for: the kept (or shipped) set plays at once,
+// and an answer that comes before a level has started is played; a later one is kept for the
+// next start, so a level never changes under a player.
+class Waiting {
+public:
+    // Plays the kept or shipped set of `dataDir` now.
+    explicit Waiting(std::string dataDir);
+    // What the request sends back: the kept set's tag.
+    const std::optional<std::string>& tag() const { return tag_; }
+    // What plays now.
+    const Outcome& playing() const { return playing_; }
+    void Arrived(const Answer& answer, bool mayChange);
+
+private:
+    std::string dataDir_;
+    std::vector<std::string> shipped_;
+    std::optional<std::string> tag_;
+    Outcome playing_;
+};
+
 }  // namespace LevelSet

@@ -203,8 +203,8 @@ SimResult Simulate(const SimOptions& options) {
                              .screenHeight = options.screenHeight});
     if (options.server && !options.levelFile) {
         const auto outcome = ServedLevels::Play(
-            *options.server + "/levels?appId=" +
-                std::to_string(options.appId.value_or(Tovren::TovrenConfig::CONFIG.tovrenAppId)),
+            LevelSet::Address(*options.server,
+                              options.appId.value_or(Tovren::TovrenConfig::CONFIG.tovrenAppId)),
             std::chrono::seconds(5));
         const int count = static_cast<int>(outcome.files.size());
         if (!options.index || *options.index < 0 || *options.index >= count)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "TovrenSdk/Core/Pref/EncryptUtils.h"
+#include "content/LevelSet.h"
 #include "game/economy/GameManager.h"
 #include "game/match/Inspection.h"
 #include "platform/LevelIndex.h"
@@ -44,18 +45,20 @@ std::string TextArgument(const json& args, size_t i) {
 
 }  // namespace
 
-void Register() {
-    // {scene, level (from 1), heroStrength, heroReady, coins, gems}
-    WebFrontEnd::AddHook("state", [](const json&) {
+void Register(const LevelSet::Waiting& levels) {
+    // {scene, level (from 1), heroStrength, heroReady, coins, gems, levelSet: {source, version}}
+    WebFrontEnd::AddHook("state", [&levels](const json&) {
         World& world = Current();
         const auto hero = Inspection::FindHero(world);
         GameManager* wallet = GameManager::Instance.get();
-        return json{{"scene", world.activeSceneName()},
-                    {"level", LevelIndex::Number(LevelIndex::Stored())},
-                    {"heroStrength", hero ? json(hero->strength) : json(nullptr)},
-                    {"heroReady", hero && hero->ready},
-                    {"coins", wallet ? wallet->Coins : 0},
-                    {"gems", wallet ? wallet->Gems : 0}};
+        return json{
+            {"scene", world.activeSceneName()},
+            {"level", LevelIndex::Number(LevelIndex::Stored())},
+            {"heroStrength", hero ? json(hero->strength) : json(nullptr)},
+            {"heroReady", hero && hero->ready},
+            {"coins", wallet ? wallet->Coins : 0},
+            {"gems", wallet ? wallet->Gems : 0},
+            {"levelSet", {{"source", levels.playing().source}, {"version", levels.playing().version}}}};
     });
     WebFrontEnd::AddHook("heroPoint", [](const json&) {
         const auto hero = Inspection::FindHero(Current());

@@ -8,11 +8,19 @@
 
 #include "TovrenSdk/TovrenConfig.h"
 #include "app/towerhero-web/PageHooks.h"
+#include "content/LevelSet.h"
 #include "platform/Debug.h"
 #include "platform/World.h"
 #include "platform/sdl/SdlOverlay.h"
 #include "platform/web/WebBridge.h"
 #include "platform/web/WebFrontEnd.h"
+
+namespace {
+
+constexpr int kLevelSetTimeoutMs = 5000;
+constexpr const char* kPlayingScene = "Playing Scene";
+
+}  // namespace
 
 int main() {
     try {
@@ -24,10 +32,21 @@ int main() {
         Debug::Log("Data in " + options.dataDir);
         // Before the first scene: the SDK's build resource (app id, ad units...).
         Tovren::TovrenConfig::RuntimeInit();
+        // Beside remote configuration, the level set of the server the page came from: the kept
+        // set (in the browser's storage with the data folder) plays until it answers.
+        static LevelSet::Waiting levels(options.dataDir);
+        static bool levelStarted = false;
+        WebBridge::HttpGet(LevelSet::Address("", Tovren::TovrenConfig::CONFIG.tovrenAppId),
+                           kLevelSetTimeoutMs, [](int status, std::string body, std::string error) {
+                               levels.Arrived(
+                                   LevelSet::FromHttp(error.empty() ? status : 0, std::move(body), "", false),
+                                   !levelStarted && world.activeSceneName() != kPlayingScene);
+                           });
         world.RequestScene(World::SceneExists("Splash") ? "Splash" : "Menu");
-        PageHooks::Register();
-        // The ad overlay stands in for the SDK's banner where its settings put it.
-        WebFrontEnd::Run(world, options.assetsDir, [](World&, SdlOverlay& overlay) {
+        PageHooks::Register(levels);
+        WebFrontEnd::Run(world, options.assetsDir, [](World& w, SdlOverlay& overlay) {
+            levelStarted = levelStarted || w.activeSceneName() == kPlayingScene;
+            // The ad overlay stands in for the SDK's banner where its settings put it.
             overlay.FollowSimulatedBanner(
                 {Tovren::TovrenConfig::CONFIG.maxBannerBottom, Tovren::TovrenConfig::CONFIG.maxBannerTop});
         });

@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { LevelRules } from '../src/levels/rules';
@@ -26,11 +27,14 @@ const SIM = path.resolve(
 );
 const noSim = fs.existsSync(SIM) ? false : `no ${SIM} (scripts/build makes it)`;
 
-function simulate(url: string, index: number, drops: string): Promise<any> {
+function simulate(url: string, index: number, drops: string, dataDir: string): Promise<any> {
   return new Promise((resolve, reject) => {
     execFile(
       SIM,
-      ['--server', url, '--app-id', '1', '--index', String(index), '--drops', drops],
+      [
+        ...['--server', url, '--app-id', '1', '--index', String(index), '--drops', drops],
+        ...['--data-dir', dataDir],
+      ],
       (err, stdout, stderr) => {
         if (err) reject(new Error(`${err.message}: ${stderr}`));
         else resolve(JSON.parse(stdout));
@@ -201,22 +205,30 @@ for (const engine of ENGINES) {
       { skip: noSim },
       async () => {
         const place = fs.readdirSync(SHIPPED).length;
-        const before = await simulate(server.url, place, '1:0');
+        // One player's data folder throughout: the kept set's tag goes with every request after
+        // the first, and a newer set must still come in whole.
+        const data = fs.mkdtempSync(path.join(os.tmpdir(), 'levels-sim-'));
+        after(() => fs.rmSync(data, { recursive: true, force: true }));
+        const play = () => simulate(server.url, place, '1:0', data);
+        const before = await play();
         // The set rolled back to holds "Bonus A" (10 takes 5) after the shipped levels.
         assert.equal(before.result, 'win');
         assert.equal(before.heroStrength, 15);
         const r = await put([{ id: 'Bonus A', name: 'A', level: duel(8) }]);
         assert.equal(r.status, 200, JSON.stringify(r.body));
-        const after = await simulate(server.url, place, '1:0');
-        assert.equal(after.result, 'win');
-        assert.equal(after.heroStrength, 18);
+        const later = await play();
+        assert.equal(later.result, 'win');
+        assert.equal(later.heroStrength, 18);
+        assert.ok(fs.existsSync(path.join(data, 'level-set.etag')));
         const history = await studio.get('levels/history?appId=1');
         const back = await studio.call('POST', 'levels/rollback', {
           id: history[1].id,
           revision: history[0].id,
         });
         assert.equal(back.status, 200);
-        assert.equal((await simulate(server.url, place, '1:0')).heroStrength, 15);
+        assert.equal((await play()).heroStrength, 15);
+        // Unchanged since: the server confirms the kept set, which plays.
+        assert.equal((await play()).heroStrength, 15);
       },
     );
 

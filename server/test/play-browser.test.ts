@@ -5,6 +5,8 @@ import { after, before, describe, it } from 'node:test';
 import type { Browser, BrowserContext, CDPSession, Page } from 'playwright-core';
 import { type TestServer, startTestServer, storedLogs } from './helpers';
 import { launch, noBrowser } from './console-browser.helpers';
+import { Studio } from './console-api.helpers';
+import { LevelRules } from '../src/levels/rules';
 
 // The game's browser build, played on a phone-sized page the way a finger plays it. The build
 // comes from scripts/web; without one the test is skipped (scripts/test builds it first).
@@ -17,6 +19,13 @@ const APP_ID = /^tovrenAppId=(.*)$/m
   .exec(fs.readFileSync(path.join(ROOT, 'assets/Resources/tovren-service.txt'), 'utf8'))![1]
   .trim();
 const SOLUTIONS = JSON.parse(fs.readFileSync(path.join(ROOT, 'levels/solutions.json'), 'utf8'));
+const LEVEL_1 = JSON.parse(
+  fs.readFileSync(path.join(ROOT, 'assets/Resources/Prefab/Level/Level 001.json'), 'utf8'),
+);
+// Publishing checks every level with the level rules module.
+const noModule = new LevelRules().available()
+  ? false
+  : 'the level rules module is not built (scripts/web levelrules)';
 
 // A phone-sized page at a phone's pixel ratio, touched by a finger.
 const PHONE = {
@@ -37,6 +46,7 @@ interface State {
   heroReady: boolean;
   coins: number;
   gems: number;
+  levelSet: { source: string; version: number };
 }
 
 const state = (page: Page) => page.evaluate(() => (globalThis as any).towerhero.state() as State);
@@ -95,6 +105,14 @@ async function drag(cdp: CDPSession, from: Point, to: Point) {
 async function tapButton(page: Page, cdp: CDPSession, name: string) {
   await tap(cdp, await point(page, `buttonPoint(${JSON.stringify(name)})`));
 }
+
+// The page hidden or shown again, as when the phone's owner switches apps.
+const setHidden = (page: Page, hidden: boolean) =>
+  page.evaluate((h) => {
+    const doc = (globalThis as any).document;
+    Object.defineProperty(doc, 'hidden', { configurable: true, get: () => h });
+    doc.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
 
 // The game's page in a new tab, up to its first frame; errors collects the page's own.
 async function openGame(context: BrowserContext, server: TestServer) {
@@ -204,11 +222,7 @@ describe('the game in a phone browser', { skip: noBrowser || noBuild }, () => {
     assert.ok(before.coins >= won.coins);
 
     // Hidden and shown again, as when the phone's owner switches apps: it saves and goes on.
-    await page.evaluate(() => {
-      const doc = (globalThis as any).document;
-      Object.defineProperty(doc, 'hidden', { configurable: true, get: () => true });
-      doc.dispatchEvent(new Event('visibilitychange'));
-    });
+    await setHidden(page, true);
     await until('the save', () => page.evaluate(() => (globalThis as any).towerhero.saves() > 0));
 
     await page.reload();
@@ -266,12 +280,7 @@ describe('the game in a phone browser', { skip: noBrowser || noBuild }, () => {
       await sounds('the music switched off', { context: 'running', music: false });
 
       // Away and back, as when the phone's owner switches apps: it stays off.
-      const hide = (hidden: boolean) =>
-        page.evaluate((h) => {
-          const doc = (globalThis as any).document;
-          Object.defineProperty(doc, 'hidden', { configurable: true, get: () => h });
-          doc.dispatchEvent(new Event('visibilitychange'));
-        }, hidden);
+      const hide = (hidden: boolean) => setHidden(page, hidden);
       await hide(true);
       await sounds('the sound suspended while away', { context: 'suspended', music: false });
       await hide(false);
@@ -288,4 +297,69 @@ describe('the game in a phone browser', { skip: noBrowser || noBuild }, () => {
       await own.close();
     }
   });
+
+  it(
+    'plays the level set published on the console, and the kept one when the server is away',
+    { skip: noModule },
+    async () => {
+      const own = await browser.newContext(PHONE);
+      try {
+        const { page, cdp, errors } = await openGame(own, server);
+        await until('the menu', async () => (await state(page)).scene === 'Menu');
+        const studio = await Studio.login(server);
+        const changed = { ...LEVEL_1, playerHP: LEVEL_1.playerHP + 7 };
+        const { revision } = await studio.get(`levels?appId=${APP_ID}`);
+        const r = await studio.call('PUT', 'levels', {
+          appId: Number(APP_ID),
+          revision,
+          note: 'a stronger start',
+          levels: [{ id: 'Level 001', name: 'First', level: changed }],
+        });
+        assert.equal(r.status, 200, JSON.stringify(r.body));
+        const version = r.body.published.id;
+
+        // The menu once the set of that source and version plays.
+        const menuWith = (source: string) =>
+          until(`the ${source} set`, async () => {
+            const s = await page.evaluate(
+              () => (globalThis as any).towerhero?.state?.() as State | null,
+            );
+            return (
+              s &&
+              s.scene === 'Menu' &&
+              s.levelSet.source === source &&
+              s.levelSet.version === version
+            );
+          });
+        await page.reload();
+        await menuWith('server');
+        const playLevel1 = async () => {
+          await tapButton(page, cdp, 'Play');
+          const playing = await until('level 1 with its hero', async () => {
+            const s = await state(page);
+            return s.scene === 'Playing Scene' && s.heroStrength !== null ? s : null;
+          });
+          assert.equal(playing.level, 1);
+          assert.equal(playing.heroStrength, changed.playerHP);
+        };
+        await playLevel1();
+
+        // The set reached the browser's storage with the data folder.
+        const saved = await page.evaluate(() => (globalThis as any).towerhero.saves());
+        await setHidden(page, true);
+        await until('the save', () =>
+          page.evaluate((n) => (globalThis as any).towerhero.saves() > n, saved),
+        );
+
+        // With the server's set out of reach, the kept one plays: level 1 as published.
+        await page.route('**/levels?*', (route) => route.abort());
+        await page.reload();
+        await menuWith('kept');
+        await playLevel1();
+        assert.deepEqual(errors, []);
+      } finally {
+        await own.close();
+      }
+    },
+  );
 });

@@ -121,7 +121,7 @@
   }
   window.towerhero = {
     firstFrameMs: null,
-    // {scene, level (from 1), heroStrength, coins, gems, heroReady}
+    // {scene, level (from 1), heroStrength, coins, gems, heroReady, levelSet: {source, version}}
     state: function () { return ask('state', []); },
     // Where to let go to drop the hero on floor f of tower t (0 = the hero's tower / the bottom
     // floor), in CSS pixels of the page; null when it is off screen.
