@@ -29,6 +29,7 @@ import {
   PropertyWrite,
   ScoreWrite,
   Storage,
+  TokenRecord,
   scoreOf,
   sortKey,
 } from './storage/types';
@@ -74,6 +75,21 @@ class Rejection extends Error {
 
 export function hashToken(token: string): string {
   return crypto.createHash('sha256').update(token, 'utf8').digest('hex');
+}
+
+/**
+ * The live record of a player's session token, or null: the one reading of a token the game
+ * hands in, whether on the socket or on an HTTP request.
+ */
+export async function tokenRecord(
+  storage: Pick<Storage, 'lookupToken'>,
+  token: string | null | undefined,
+  now: number,
+): Promise<{ hash: string; record: TokenRecord } | null> {
+  if (typeof token !== 'string' || !ACCESS_TOKEN_PATTERN.test(token)) return null;
+  const hash = hashToken(token);
+  const record = await storage.lookupToken(hash, now);
+  return record ? { hash, record } : null;
 }
 
 export function newAccessToken(): string {
@@ -506,11 +522,11 @@ export class Game {
     };
     let token: string | null = null;
     let userId: string | null = null;
-    if (r.accessToken !== null && ACCESS_TOKEN_PATTERN.test(r.accessToken)) {
-      const hash = hashToken(r.accessToken);
-      const found = await this.storage.lookupToken(hash, now);
+    const known = await tokenRecord(this.storage, r.accessToken, now);
+    if (known) {
+      const { hash, record: found } = known;
       // A token is only good for the app it was issued to.
-      if (found && found.appId === r.appId) {
+      if (found.appId === r.appId) {
         token = r.accessToken;
         userId = found.userId;
         await this.storage.saveToken(hash, { ...found, expiresAt: now + ttl }, now);

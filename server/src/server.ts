@@ -153,8 +153,12 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
       res.setHeader('Allow', 'GET, HEAD');
       return sendJson(res, 405, { error: 'method not allowed' }, head);
     }
+    // The game's session token, when it has one, places its player in experiments; it is read
+    // like any token, and one that is no good gets the published answer.
+    const playerToken = req.headers['x-player-token'];
+    const token = typeof playerToken === 'string' ? playerToken : undefined;
     if (url.pathname === '/remote-config') {
-      studio.remoteConfig().then(
+      studio.remoteConfig(token).then(
         (values) => sendJson(res, 200, values, head),
         () => sendJson(res, 503, { error: 'storage unavailable' }, head),
       );
@@ -165,7 +169,7 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
       if (!/^-?\d{1,10}$/.test(app) || !appServed(opts.config, Number(app))) {
         return sendJson(res, 400, { error: '"appId" must be an app this server serves' }, head);
       }
-      studio.levelSet(Number(app)).then(
+      studio.levelSet(Number(app), token).then(
         (set) => {
           // An unchanged set costs the game one small answer.
           const tag = { ETag: set.etag, 'Cache-Control': 'no-cache' };

@@ -1,3 +1,4 @@
+import type { Experiments } from '../experiments/service';
 import type { Logger } from '../log';
 import type { Storage } from '../storage/types';
 import { factOf, sessionSeconds } from './events';
@@ -7,7 +8,12 @@ import type { ConsoleStore } from './store';
  * Counts what the game stores as it is stored. The game's write comes first and stands on its
  * own: a failure to count is logged, never handed back to the player.
  */
-export function counting(storage: Storage, store: ConsoleStore, log: Logger): Storage {
+export function counting(
+  storage: Storage,
+  store: ConsoleStore,
+  log: Logger,
+  experiments?: Experiments,
+): Storage {
   const apps = new Map<string, number>();
   const note = (what: string) => (err: Error) =>
     log.error(`console: ${what} not counted: ${err.message}`);
@@ -30,6 +36,7 @@ export function counting(storage: Storage, store: ConsoleStore, log: Logger): St
       await appOf(userId)
         .then((app) => store.playerSeen(userId, app, now))
         .catch(note('visit'));
+      await experiments?.visit(userId, now).catch(note('visit in experiments'));
     },
     async saveGameSession(userId, sessionId, newId, data, now) {
       const id = await storage.saveGameSession(userId, sessionId, newId, data, now);
@@ -46,12 +53,16 @@ export function counting(storage: Storage, store: ConsoleStore, log: Logger): St
           ),
         )
         .catch(note('game session'));
+      await experiments?.visit(userId, now).catch(note('visit in experiments'));
       return id;
     },
     async appendLog(userId, appId, fields, now) {
       await storage.appendLog(userId, appId, fields, now);
       const fact = factOf(fields);
-      if (fact) await store.recordFact(userId, fact, now).catch(note('log'));
+      if (fact) {
+        await store.recordFact(userId, fact, now).catch(note('log'));
+        await experiments?.fact(userId, fact, now).catch(note('log in experiments'));
+      }
     },
   };
   return new Proxy(storage, {

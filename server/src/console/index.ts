@@ -15,6 +15,12 @@ import { StaticFiles } from './static';
 import type { ConsoleStore, LevelEntry, LevelSetVersion, RemoteChange } from './store';
 import { LevelRules, LevelRulesUnavailable } from '../levels/rules';
 import { MAX_SET_BYTES, SetError, firstMoved, readLevels } from '../levels/set';
+import { Experiment, ExperimentError, readExperiment } from '../experiments/model';
+import { experimentReport } from '../experiments/report';
+import { RedisExperimentStore } from '../experiments/redis-store';
+import { Experiments } from '../experiments/service';
+import { SqliteExperimentStore } from '../experiments/sqlite-store';
+import type { ExperimentStore } from '../experiments/store';
 
 export interface ConsoleOptions {
   storage: Storage;
@@ -45,13 +51,20 @@ export interface ServedLevels {
 export interface StudioConsole {
   /** The game's storage, with the console counting what goes through it. */
   storage: Storage;
-  /** Remote configuration as the game gets it: the file, then the console's edits on top. */
-  remoteConfig(): Promise<Record<string, string>>;
-  /** The app's published level set (version 0, no levels, before its first). */
-  levelSet(appId: number): Promise<ServedLevels>;
+  /**
+   * Remote configuration as the game gets it: the file, then the console's edits on top, then
+   * the values of the experiments the token's player is in.
+   */
+  remoteConfig(playerToken?: string): Promise<Record<string, string>>;
+  /**
+   * The app's published level set (version 0, no levels, before its first), or the version the
+   * token's player plays in an experiment.
+   */
+  levelSet(appId: number, playerToken?: string): Promise<ServedLevels>;
   /** Answers the request when it is for the console; false otherwise. */
   handle(req: http.IncomingMessage, res: http.ServerResponse, url: URL): boolean;
   store: ConsoleStore;
+  experiments: Experiments;
   close(): Promise<void>;
 }
 
@@ -116,6 +129,25 @@ function changeView(c: RemoteChange) {
   };
 }
 
+function experimentView(e: Experiment) {
+  const iso = (t: number | null) => (t === null ? null : new Date(t).toISOString());
+  return {
+    id: e.id,
+    name: e.name,
+    appId: e.appId,
+    state: e.state,
+    variants: e.variants,
+    metric: e.metric,
+    alpha: e.alpha,
+    newPlayersOnly: e.newPlayersOnly,
+    who: e.who,
+    createdAt: iso(e.createdAt),
+    startedAt: iso(e.startedAt),
+    stoppedAt: iso(e.stoppedAt),
+    rolledOut: e.rolledOut,
+  };
+}
+
 function versionView(v: LevelSetVersion) {
   return {
     id: v.id,
@@ -134,10 +166,12 @@ const PLACE_DAYS = 90;
 export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> {
   const { log, clock, config } = opts;
   let store: ConsoleStore;
+  let experimentStore: ExperimentStore;
   let purgeTimer: NodeJS.Timeout | undefined;
   if (opts.redis) {
     if (opts.redis.status === 'wait') await opts.redis.connect();
     store = new RedisConsoleStore(opts.redis, opts.redisPrefix ?? 'th:');
+    experimentStore = new RedisExperimentStore(opts.redis, opts.redisPrefix ?? 'th:');
   } else {
     const sqlite = new SqliteConsoleStore(
       opts.dataDir ? path.join(opts.dataDir, 'console.sqlite') : ':memory:',
@@ -146,7 +180,9 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
     purgeTimer = setInterval(() => sqlite.purge(clock()), 3600000);
     purgeTimer.unref();
     store = sqlite;
+    experimentStore = new SqliteExperimentStore(sqlite.database);
   }
+  const experiments = new Experiments(experimentStore, opts.storage, store, log, clock);
   const dataDir = opts.dataDir ?? path.join(SERVER_ROOT, 'data');
   const access = new Access(consoleToken(opts.token, dataDir, log), store, opts.secure);
   const files = new StaticFiles(opts.uiDir ?? path.join(SERVER_ROOT, 'dist', 'console-ui'));
@@ -168,7 +204,7 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
   };
   let lastEdits: Record<string, string> = inService(await store.remoteValues());
   let storeDown = false;
-  const remoteConfig = async () => {
+  const published = async () => {
     try {
       lastEdits = inService(await withDeadline(store.remoteValues(), REMOTE_VALUES_DEADLINE_MS));
       storeDown = false;
@@ -180,6 +216,10 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
       storeDown = true;
     }
     return { ...opts.fileValues(), ...lastEdits };
+  };
+  const remoteConfig = async (playerToken?: string) => {
+    const [values, groups] = await Promise.all([published(), experiments.forToken(playerToken)]);
+    return { ...values, ...groups.values };
   };
 
   const range = (q: URLSearchParams) => {
@@ -251,6 +291,56 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
 
   const stale = async (message: string, field?: string) =>
     new HttpError(409, message, { ...(field ? { field } : {}), current: await remoteView() });
+
+  /**
+   * The one checked edit of the console's remote values, from the form or from a roll out. An
+   * edit from a form older than the latest change still goes in on top of it, unless a field it
+   * sets was changed meanwhile: then it would silently undo that change. Saves that touch other
+   * fields take their turn: each round lost is another one's win. A roll out (no revision) goes
+   * on top of whatever is current.
+   */
+  const editRemote = async (
+    edit: Record<string, string | null>,
+    who: string,
+    revision: number | null,
+  ): Promise<RemoteChange> => {
+    let base: Record<string, string> | undefined;
+    for (let attempt = 0; attempt < 100; attempt++) {
+      const head = await store.remoteHead();
+      if (revision !== null && head.revision !== revision) {
+        base ??= revision === 0 ? {} : (await store.remoteChange(revision))?.after;
+        const changed = Object.keys(edit).find(
+          (k) =>
+            base === undefined ||
+            (head.values[k] !== base[k] && head.values[k] !== (edit[k] ?? undefined)),
+        );
+        if (changed !== undefined) {
+          throw await stale(
+            `"${changed}" was changed after revision ${revision}; see the current values`,
+            changed,
+          );
+        }
+      }
+      // What an older release let in goes with the next save.
+      const c = await store.remoteSet(
+        applyEdit(servable(head.values).values, edit),
+        who,
+        null,
+        clock(),
+        head.revision,
+      );
+      if (!c) continue;
+      log.info(`console: remote configuration change #${c.id} by "${who}"`);
+      return c;
+    }
+    throw await stale('the configuration keeps changing; try again');
+  };
+
+  const experimentOf = async (id: string) => {
+    const e = await experimentStore.get(Number(id));
+    if (!e) throw new HttpError(404, `no experiment #${id}`);
+    return e;
+  };
 
   const rules = opts.levelRules ?? new LevelRules();
 
@@ -328,8 +418,11 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
   const staleLevels = async (appId: number, message: string) =>
     new HttpError(409, `${message}; see the current set`, { current: await levelsView(appId) });
 
-  const levelSet = async (appId: number): Promise<ServedLevels> => {
-    const head = await store.levelHead(appId);
+  const levelSet = async (appId: number, playerToken?: string): Promise<ServedLevels> => {
+    const { levelSetVersion } = await experiments.forToken(playerToken, appId);
+    const chosen = levelSetVersion === null ? null : await store.levelVersion(levelSetVersion);
+    // A group's version serves as long as it is a version of this app's set.
+    const head = chosen?.appId === appId ? chosen : await store.levelHead(appId);
     const version = head?.id ?? 0;
     return { version, levels: head?.levels ?? [], etag: `"levels-${appId}-${version}"` };
   };
@@ -416,11 +509,14 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
         const userId = params[0];
         const user = (await opts.storage.getUsers([userId])).get(userId);
         if (!user) throw new HttpError(404, 'no such player');
-        const [props, seen, sessions] = await Promise.all([
+        const [props, seen, sessions, memberships, all] = await Promise.all([
           opts.storage.getProperties([userId], null),
           store.player(userId),
           store.sessions(userId, 50),
+          experimentStore.memberships(userId),
+          experimentStore.list(),
         ]);
+        const names = new Map(all.map((e) => [e.id, e.name]));
         // The country goes out with every profile, in its own field.
         const publicKeys = new Set([
           'country',
@@ -454,6 +550,9 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
             launchCount: s.launchCount,
           })),
           ranks,
+          experiments: Object.fromEntries(
+            memberships.map((m) => [names.get(m.experimentId) ?? `#${m.experimentId}`, m.group]),
+          ),
         };
       },
     },
@@ -485,39 +584,8 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
           if (!(err instanceof FieldError)) throw err;
           throw new HttpError(400, err.message, { field: err.field });
         }
-        // An edit from a form older than the latest change still goes in on top of it, unless
-        // a field it sets was changed meanwhile: then it would silently undo that change. Saves
-        // that touch other fields take their turn: each round lost is another one's win.
-        let base: Record<string, string> | undefined;
-        for (let attempt = 0; attempt < 100; attempt++) {
-          const head = await store.remoteHead();
-          if (head.revision !== revision) {
-            base ??= revision === 0 ? {} : (await store.remoteChange(revision))?.after;
-            const changed = Object.keys(edit).find(
-              (k) =>
-                base === undefined ||
-                (head.values[k] !== base[k] && head.values[k] !== (edit[k] ?? undefined)),
-            );
-            if (changed !== undefined) {
-              throw await stale(
-                `"${changed}" was changed after revision ${revision}; see the current values`,
-                changed,
-              );
-            }
-          }
-          // What an older release let in goes with the next save.
-          const c = await store.remoteSet(
-            applyEdit(servable(head.values).values, edit),
-            who,
-            null,
-            clock(),
-            head.revision,
-          );
-          if (!c) continue;
-          log.info(`console: remote configuration change #${c.id} by "${who}"`);
-          return remoteView();
-        }
-        throw await stale('the configuration keeps changing; try again');
+        await editRemote(edit, who, revision);
+        return remoteView();
       },
     },
     {
@@ -689,6 +757,132 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
         return verdict(JSON.stringify(level), 'level');
       },
     },
+    {
+      method: 'GET',
+      path: /^experiments$/,
+      run: async () => (await experimentStore.list()).map(experimentView),
+    },
+    {
+      method: 'POST',
+      path: /^experiments$/,
+      write: true,
+      run: async ({ req, who }) => {
+        let e: ReturnType<typeof readExperiment>;
+        try {
+          e = readExperiment(await readJson(req), (a) => appServed(config, a));
+        } catch (err) {
+          if (!(err instanceof ExperimentError)) throw err;
+          throw new HttpError(400, err.message, err.field ? { field: err.field } : {});
+        }
+        for (const [i, v] of e.variants.entries()) {
+          if (v.levelSetVersion === undefined) continue;
+          const version = await store.levelVersion(v.levelSetVersion);
+          if (version?.appId !== e.appId) {
+            throw new HttpError(
+              400,
+              `there is no level set version #${v.levelSetVersion} of app ${e.appId}`,
+              {
+                field: `variants[${i}].levelSetVersion`,
+              },
+            );
+          }
+        }
+        // A player's page names groups by experiment.
+        if ((await experimentStore.list()).some((x) => x.name === e.name)) {
+          throw new HttpError(409, `there is an experiment "${e.name}" already`, { field: 'name' });
+        }
+        const made = await experimentStore.create({ ...e, createdAt: clock(), who });
+        log.info(`console: experiment #${made.id} created by "${who}"`);
+        return experimentView(made);
+      },
+    },
+    {
+      method: 'GET',
+      path: /^experiments\/(\d{1,10})$/,
+      run: async ({ params }) => {
+        const e = await experimentOf(params[0]);
+        const counts = await experimentStore.counters(e.id);
+        return { ...experimentView(e), ...experimentReport(e, counts, dayOf(clock())) };
+      },
+    },
+    {
+      method: 'POST',
+      path: /^experiments\/(\d{1,10})\/start$/,
+      write: true,
+      run: async ({ params, who }) => {
+        const e = await experimentOf(params[0]);
+        const r = await experimentStore.start(e.id, clock());
+        if (r === null) throw new HttpError(404, `no experiment #${e.id}`);
+        if ('state' in r)
+          throw new HttpError(409, `experiment #${e.id} is ${r.state}; only a draft starts`);
+        if ('conflict' in r) {
+          const other = await experimentStore.get(r.conflict.experimentId);
+          const name = other?.name ?? `#${r.conflict.experimentId}`;
+          throw new HttpError(
+            409,
+            `"${r.conflict.value}" is already tested by the running experiment "${name}" (#${r.conflict.experimentId})`,
+            { value: r.conflict.value, experiment: { id: r.conflict.experimentId, name } },
+          );
+        }
+        log.info(`console: experiment #${e.id} started by "${who}"`);
+        return experimentView(r.experiment);
+      },
+    },
+    {
+      method: 'POST',
+      path: /^experiments\/(\d{1,10})\/stop$/,
+      write: true,
+      run: async ({ params, who }) => {
+        const e = await experimentOf(params[0]);
+        const r = await experimentStore.end(e.id, 'stopped', clock(), null);
+        if (!r) throw new HttpError(404, `no experiment #${e.id}`);
+        if (!r.ended)
+          throw new HttpError(
+            409,
+            `experiment #${e.id} is ${r.experiment.state}; only a running one stops`,
+          );
+        log.info(`console: experiment #${e.id} stopped by "${who}"`);
+        return experimentView(r.experiment);
+      },
+    },
+    {
+      method: 'POST',
+      path: /^experiments\/(\d{1,10})\/rollout$/,
+      write: true,
+      run: async ({ req, params, who }) => {
+        const e = await experimentOf(params[0]);
+        const body = (await readJson(req)) as { variant?: unknown } | null;
+        const variant = e.variants.find((v) => v.name === body?.variant);
+        if (!variant) {
+          throw new HttpError(
+            400,
+            `"variant" must be one of ${e.variants.map((v) => `"${v.name}"`).join(', ')}`,
+            {
+              field: 'variant',
+            },
+          );
+        }
+        if (e.state !== 'running' && e.state !== 'stopped') {
+          throw new HttpError(
+            409,
+            `experiment #${e.id} is ${e.state}; only a running or stopped one rolls out`,
+          );
+        }
+        // The values go through the console's own edit, so they have its history and roll back.
+        const change =
+          Object.keys(variant.values).length > 0
+            ? await editRemote(variant.values, who, null)
+            : null;
+        const r = await experimentStore.end(e.id, 'rolled-out', clock(), variant.name);
+        if (!r) throw new HttpError(404, `no experiment #${e.id}`);
+        log.info(`console: experiment #${e.id} rolled out "${variant.name}" by "${who}"`);
+        return {
+          experiment: experimentView(r.experiment),
+          change: change ? changeView(change) : null,
+          ...(await remoteView()),
+        };
+      },
+    },
   ];
 
   const login = async (req: http.IncomingMessage, res: http.ServerResponse) => {
@@ -781,11 +975,12 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
   };
 
   return {
-    storage: counting(opts.storage, store, log),
+    storage: counting(opts.storage, store, log, experiments),
     remoteConfig,
     levelSet,
     handle,
     store,
+    experiments,
     close: async () => {
       if (purgeTimer) clearInterval(purgeTimer);
       await rules.close();

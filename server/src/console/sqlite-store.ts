@@ -268,6 +268,11 @@ export class SqliteConsoleStore implements ConsoleStore {
     this.factTx = this.tx(this.factSync);
   }
 
+  /** The console's file, for the tables kept beside these (experiments). */
+  get database(): Database.Database {
+    return this.db;
+  }
+
   /** Bulk loading (the benchmark): many records in one transaction. */
   batch(fn: () => void): void {
     this.db.transaction(fn)();
