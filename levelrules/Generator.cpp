@@ -26,7 +26,7 @@ int AnyEnemyKind(std::mt19937_64& rng) {
 
 std::vector<Drop> RandomDrops(const RuleModel::Level& level, std::mt19937_64& rng, int maxDrops) {
     std::vector<Drop> drops;
-    RuleModel::State s = RuleModel::Start(level, level.WeaponValues().front());
+    RuleModel::State s = RuleModel::Start(level, level.WeaponValue(0));
     const int length = Pick(rng, 1, maxDrops);
     while (static_cast<int>(drops.size()) < length && s.status == RuleModel::Status::Playing) {
         std::vector<Drop> open, busy, hidden;

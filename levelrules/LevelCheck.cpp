@@ -1,10 +1,11 @@
 #include "levelrules/LevelCheck.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <deque>
-#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <unordered_set>
 
 #include "game/match/DropList.h"
@@ -40,9 +41,10 @@ struct Loss {
 };
 
 // Breadth first from the start over every drop a finger can make that does not lose, so each loss
-// is found after the fewest drops it can follow. False when the positions ran out first.
+// is found after the fewest drops it can follow. False when what is left of `bound` ran out first.
 template <class Found>
-bool Explore(const RuleModel::Level& level, int weaponValue, long long maxPositions, Found found) {
+bool Explore(const RuleModel::Level& level, int weaponValue, SearchBound& bound, Found found) {
+    const long long cost = static_cast<long long>(std::max<size_t>(1, level.floors.size()));
     struct Node {
         int parent;
         RuleModel::Drop drop;
@@ -63,6 +65,8 @@ bool Explore(const RuleModel::Level& level, int weaponValue, long long maxPositi
         if (s.status != RuleModel::Status::Playing)
             continue;
         for (const RuleModel::Drop d : RuleModel::Drops(s)) {
+            if ((bound.work -= cost) < 0)
+                return false;
             RuleModel::State next = s;
             const RuleModel::DropResult r = RuleModel::Play(level, next, d);
             if (!r.valid || r.reach != RuleModel::Reach::Yes)
@@ -85,7 +89,7 @@ bool Explore(const RuleModel::Level& level, int weaponValue, long long maxPositi
             }
             if (!seen.insert(next.Key()).second)
                 continue;
-            if (static_cast<long long>(seen.size()) > maxPositions)
+            if (--bound.positions < 0)
                 return false;
             nodes.push_back({at, d});
             open.emplace_back(std::move(next), static_cast<int>(nodes.size()) - 1);
@@ -96,21 +100,23 @@ bool Explore(const RuleModel::Level& level, int weaponValue, long long maxPositi
 
 }  // namespace
 
-std::vector<std::string> HiddenNumberNotes(const LevelDefinition& definition, long long maxPositions) {
+std::vector<std::string> HiddenNumberNotes(const LevelDefinition& definition, SearchBound bound) {
     const auto& screens = LevelTools::CheckedScreens();
+    const SearchBound given = bound;
     std::vector<std::string> notes;
     // One note per thing that kills him, the first found: the first screen's earliest drop.
-    std::map<std::pair<int, int>, size_t> noted;
+    std::set<std::pair<int, int>> noted;
     for (size_t k = 0; k < screens.size(); ++k) {
         const auto [w, h] = screens[k];
         const RuleModel::Level level = RuleModel::Model(definition, {w, h}, true);
         if (!level.chestLevel())
             return notes;
         const std::string screen = std::to_string(w) + "x" + std::to_string(h);
-        const std::vector<int> values = level.WeaponValues();
-        for (int v : values) {
-            const bool whole = Explore(level, v, maxPositions, [&](const Loss& loss) {
-                if (!noted.emplace(std::make_pair(loss.floor, loss.occupant), notes.size()).second)
+        const long long values = level.WeaponValueCount();
+        for (long long i = 0; i < values; ++i) {
+            const int v = level.WeaponValue(i);
+            const bool whole = Explore(level, v, bound, [&](const Loss& loss) {
+                if (!noted.emplace(loss.floor, loss.occupant).second)
                     return;
                 std::string note = definition.name + ": the hero's number is hidden, yet drop " +
                                    std::to_string(loss.before.size() + 1);
@@ -119,7 +125,7 @@ std::vector<std::string> HiddenNumberNotes(const LevelDefinition& definition, lo
                 note += " on " + DropList::Format(loss.drop) + " loses";
                 if (k > 0)
                     note += " at " + screen;
-                if (values.size() > 1)
+                if (values > 1)
                     note += " with the bonus weapon at " + std::to_string(v);
                 if (!loss.met.empty())
                     note += ": at " + Number(loss.hero) + " he meets " + loss.met;
@@ -129,8 +135,9 @@ std::vector<std::string> HiddenNumberNotes(const LevelDefinition& definition, lo
                 notes.push_back(
                     definition.name +
                     ": the hero's number is hidden, and the search for drops that lose stopped at " +
-                    std::to_string(maxPositions) + " positions on " + screen +
-                    (values.size() > 1 ? " with the bonus weapon at " + std::to_string(v) : "") +
+                    (bound.positions < 0 ? std::to_string(given.positions) + " positions"
+                                         : "its bound of work") +
+                    " on " + screen + (values > 1 ? " with the bonus weapon at " + std::to_string(v) : "") +
                     "; more may remain");
                 return notes;
             }
@@ -150,7 +157,7 @@ std::string ModelSays(const LevelDefinition& definition, const std::vector<RuleM
                       const std::vector<LevelTools::ScreenSize>& screens) {
     for (auto [w, h] : screens) {
         const RuleModel::Level level = RuleModel::Model(definition, {w, h}, true);
-        RuleModel::State s = RuleModel::Start(level, level.WeaponValues().front());
+        RuleModel::State s = RuleModel::Start(level, level.WeaponValue(0));
         std::string result;
         for (auto& d : drops) {
             if (s.status != RuleModel::Status::Playing)
@@ -211,7 +218,7 @@ std::string Check(const std::string& text, const std::string& name, const Solver
         solution["why"] = s.outOfBounds.empty() ? s.why : s.outOfBounds;
     }
     out["solution"] = solution;
-    const Solver::Difficulty d = Solver::Measure(level, level.WeaponValues().front());
+    const Solver::Difficulty d = Solver::Measure(level, level.WeaponValue(0));
     out["difficulty"] = {
         {"score", d.score}, {"shortest", d.shortest}, {"longest", d.longest}, {"traps", d.traps}};
 

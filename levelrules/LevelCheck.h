@@ -20,13 +20,17 @@ std::string ModelSays(const LevelDefinition& definition, const std::vector<RuleM
 
 // On a level that hides the hero's number (RuleModel::Level::chestLevel), the drops a player can
 // make on a checked screen that lose: he cannot see that his number is too low, so such a drop is
-// a trap he cannot read. Every position reached by drops that do not lose is tried, up to
-// `maxPositions` on each screen and bonus weapon value; one note per occupant that kills him, at
-// the earliest drop it can, e.g. "Level 060: the hero's number is hidden, yet drop 2 (after 1:0)
-// on 1:2 loses: at 17 he meets the trap -20". A search stopped at its bound says so in a note.
-inline constexpr long long kHiddenNumberPositions = 200'000;
-std::vector<std::string> HiddenNumberNotes(const LevelDefinition& definition,
-                                           long long maxPositions = kHiddenNumberPositions);
+// a trap he cannot read. Every position reached by drops that do not lose is tried, on each screen
+// and for each value the bonus weapon can take; one note per occupant that kills him, at the
+// earliest drop it can, e.g. "Level 060: the hero's number is hidden, yet drop 2 (after 1:0) on
+// 1:2 loses: at 17 he meets the trap -20". A search stopped at its bound says so in a note.
+struct SearchBound {
+    // Over all screens and values together: positions kept, and drops played times the level's
+    // floors (as Solver::Bounds counts work), so a level at the file limits stops in seconds.
+    long long positions = 200'000;
+    long long work = 100'000'000;
+};
+std::vector<std::string> HiddenNumberNotes(const LevelDefinition& definition, SearchBound bound = {});
 
 // What a designer should look at before a level ships: LevelTools::Validate's mistakes, then the
 // hidden-number notes (only on a level without errors, whose model names what it plays).

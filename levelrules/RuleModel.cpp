@@ -373,13 +373,19 @@ private:
 
 }  // namespace
 
+long long Level::WeaponValueCount() const {
+    // Drawn from min up to max - 1; bounds that hold none give min.
+    const long long span = static_cast<long long>(weaponMax) - weaponMin;
+    return bonusWeapon() && span > 1 ? span : 1;
+}
+
+int Level::WeaponValue(long long i) const {
+    return bonusWeapon() ? static_cast<int>(weaponMin + i) : 0;
+}
+
 std::vector<int> Level::WeaponValues() const {
-    if (!bonusWeapon())
-        return {0};
     std::vector<int> values;
-    for (int v = weaponMin; v < weaponMax; ++v) values.push_back(v);
-    if (values.empty())
-        values.push_back(weaponMin);
+    for (long long i = 0; i < WeaponValueCount(); ++i) values.push_back(WeaponValue(i));
     return values;
 }
 

@@ -107,7 +107,11 @@ struct Level {
     // Won once every bonus chest is open: a level of bonus chests without a goal or a boss. The
     // game plays it without the hero's number on show.
     bool chestLevel() const { return goalFloor < 0 && boss == 0 && chestsTotal > 0; }
-    // The values the bonus weapon can take, lowest first ({0} without one).
+    // How many values the bonus weapon can take (1 without one), and the i-th of them, lowest
+    // first (0 without one).
+    long long WeaponValueCount() const;
+    int WeaponValue(long long i) const;
+    // All of them: a level's bounds may span billions, so mind WeaponValueCount() first.
     std::vector<int> WeaponValues() const;
 };
 

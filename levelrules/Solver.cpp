@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -181,6 +182,18 @@ Solution Search(const RuleModel::Level& level, const std::vector<int>& values, c
 }  // namespace
 
 Solution Solve(const RuleModel::Level& level, const Bounds& bounds) {
+    // Every value the bonus weapon can take is played side by side from the first drop: bounds that
+    // span more values than the memory bound holds end the search before it starts.
+    const long long count = level.WeaponValueCount();
+    const long long weight = 2 * Bytes(RuleModel::Start(level, level.WeaponValue(0)));
+    if (count > bounds.maxBytes / std::max(1LL, weight)) {
+        Solution out;
+        out.proven = false;
+        out.values = static_cast<int>(std::min<long long>(count, std::numeric_limits<int>::max()));
+        out.outOfBounds = "the bonus weapon's " + std::to_string(count) + " values outweigh the memory bound";
+        out.why = "no answer within the bound: " + out.outOfBounds;
+        return out;
+    }
     const std::vector<int> values = level.WeaponValues();
     Solution worst = Search(level, values, bounds);
     // A search stopped at its bounds says nothing; one per value would only take as long again.

@@ -210,7 +210,7 @@ std::vector<CheckRow> CheckLevels(const std::vector<std::string>& files,
             replay = Replay(file, drops, screens);
             model = ModelSays(definition, drops, screens);
         }
-        Solver::Difficulty d = Solver::Measure(level, level.WeaponValues().front());
+        Solver::Difficulty d = Solver::Measure(level, level.WeaponValue(0));
         const bool ok = replay == "win" && model == "win" && s.found;
         const std::string meetings = std::to_string(d.shortest) + "-" + std::to_string(d.longest);
         char row[512];
@@ -304,7 +304,7 @@ int Generate(const Args& a) {
         Solver::Solution s = Solver::Solve(model, {.maxDrops = 30, .maxStates = 200'000});
         if (!s.found || s.winning != s.values)
             continue;
-        int score = Solver::Measure(model, model.WeaponValues().front()).score;
+        int score = Solver::Measure(model, model.WeaponValue(0)).score;
         if (best && std::abs(score - wanted) >= std::abs(bestScore - wanted))
             continue;
         if (ModelSays(level, s.drops, LevelTools::CheckedScreens()) != "win")
@@ -373,7 +373,7 @@ int Trace(const Args& a) {
     const RuleModel::Level level =
         RuleModel::Model(LevelFile::Load(a.files[0]), TraceScreen(a), a.Number("--on-screen", 1) != 0);
     RuleModel::State s =
-        RuleModel::Start(level, static_cast<int>(a.Number("--weapon", level.WeaponValues().front())));
+        RuleModel::Start(level, static_cast<int>(a.Number("--weapon", level.WeaponValue(0))));
     for (auto& d : DropList::Parse(a.flags.at("--drops"))) {
         auto r = RuleModel::Play(level, s, d);
         std::printf("%d:%d %s hero %g on floor %d %s\n", d.tower, d.floor,

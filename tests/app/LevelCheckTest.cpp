@@ -48,6 +48,12 @@ TEST(LevelCheck, EachUnfitLevelNamesWhy) {
          R"({"playerHP": 10, "towers": [{"player": true, "floorsList": [{}]},
              {"floorsList": [{"princess": true, "ListEnemy": [{"HP": 3, "enemiesPrefab": 40}]}]}]})",
          true, "names no enemy"},
+        // Every value is played side by side: two billion of them are more than the search holds.
+        {"a bonus weapon of two billion values",
+         R"({"playerHP": 10, "weaponValueMin": 1, "weaponValueMax": 2000000000,
+             "towers": [{"player": true, "floorsList": [{}]},
+                        {"floorsList": [{"ListEnemy": [{"HP": 5}]}, {"princess": true, "ListEnemy": [{"HP": 12}]}]}]})",
+         true, "within the search's bounds"},
         {"too strong to beat",
          R"({"playerHP": 10, "towers": [{"player": true, "floorsList": [{}]},
              {"floorsList": [{"princess": true, "ListEnemy": [{"HP": 30}]}]}]})",
@@ -91,14 +97,30 @@ TEST(LevelCheck, WhereTheHerosNumberIsHiddenEachDropThatLosesIsANote) {
     }
 }
 
-// A search for losing drops that runs out of positions never reads as a level without any.
+// A search for losing drops that runs out of positions or work, whether over one long play or over
+// many values of the bonus weapon, never reads as a level without any.
 TEST(LevelCheck, AHiddenNumberSearchStoppedAtItsBoundSaysSo) {
-    const std::string text =
-        level_json::Level(10, level_json::Tower(R"({"ListEnemy": [{"HP": 5}]}, {"ListEnemy": [{"HP": 9}]})") +
-                                  ", " + level_json::Tower(R"({"levelBonusChest": true})"));
-    const auto notes = LevelCheck::HiddenNumberNotes(LevelFile::Parse(text, "Level 030"), 2);
-    ASSERT_EQ(notes.size(), 1u);
-    EXPECT_NE(notes[0].find("stopped at 2 positions"), std::string::npos) << notes[0];
+    const std::string towers =
+        level_json::Tower(R"({"ListEnemy": [{"HP": 5}]}, {"ListEnemy": [{"HP": 9}]})") + ", " +
+        level_json::Tower(R"({"levelBonusChest": true})");
+    struct Case {
+        const char* what;
+        std::string text;
+        LevelCheck::SearchBound bound;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"positions", level_json::Level(10, towers), {.positions = 2}, "stopped at 2 positions"},
+        {"work over a million weapon values",
+         level_json::Level(10, towers, R"(, "weaponValueMin": 1, "weaponValueMax": 1000000)"),
+         {.work = 1'000'000},
+         "stopped at its bound of work"},
+    };
+    for (const auto& c : cases) {
+        const auto notes = LevelCheck::HiddenNumberNotes(LevelFile::Parse(c.text, "Level 030"), c.bound);
+        ASSERT_EQ(notes.size(), 1u) << c.what;
+        EXPECT_NE(notes[0].find(c.says), std::string::npos) << c.what << ": " << notes[0];
+    }
 }
 
 }  // namespace
