@@ -176,6 +176,8 @@ TH_REGISTER_SCENE("Playing Scene") {
     gm->coinUI = Ui::Label(canvas, "Coins", {200, 1800}, "0", 56);
     Ui::Decoration(canvas, "GemIcon", {90, 1700}, {80, 80}, "diamond");
     gm->GemUI = Ui::Label(canvas, "Gems", {200, 1700}, "0", 56);
+    // White on the sky: outlined, they read over the clouds the boss camera brings up behind them.
+    for (UIText* hud : {lv, gm->coinUI.get(), gm->GemUI.get()}) hud->outline = true;
 
     // The weapon offer: play starts once it is closed, by taking a weapon for a video or by
     // "No thanks". The level manager centres the panel by putting it at its parent's origin, so

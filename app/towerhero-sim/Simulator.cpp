@@ -231,7 +231,7 @@ SimResult Simulate(const SimOptions& options) {
                 return false;
             // Levels of more than two towers, and boss levels, open with a camera review.
             bool reviewed = match->tower.size() > 2 || match->boss;
-            return !reviewed || (!match->start && (!match->canvas || match->canvas->activeSelf()));
+            return !reviewed || (!match->start && !match->reviewing());
         },
         kWaitLimit);
 

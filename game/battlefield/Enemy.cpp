@@ -27,6 +27,10 @@ void Enemy::Update() {
         ChangeState();
         SetCharacterState(currentState);
     }
+    // A figure tumbling away takes its number with it: left standing, the boss's stayed in mid-air
+    // after he had dropped out of the picture.
+    if (isFall && Hp && Hp->gameObject()->activeSelf())
+        Hp->gameObject()->SetActive(false);
     // Checked every frame: while the object remains a new removal starts each frame; the first
     // one decides the timing and the object's removal ends the others.
     if (MaxHp == 0 && k.removal != OccupantKind::Stays)

@@ -98,6 +98,10 @@ inline constexpr float kChestRunOutSeconds = 1.0f, kChestRunBackSeconds = 0.5f;
 inline constexpr float kKeeperMargin = 0.4f, kKeeperSlack = 0.01f;
 inline constexpr float kStackCamSize = 8.5f;
 
+// Before the boss the hero grows to this many times his size; his number is drawn no smaller
+// than it was (its own scale shrinks by as much), so the growth alone never makes it harder to read.
+inline constexpr float kBossGrowth = 5.0f;
+
 // What the rule model cannot take from the scene: two hand-fitted lags of the game's timing
 // against a player who drops as soon as the view rests. The chest run takes its out and back
 // seconds; a hero picked up before it ends is let go about kWalkBack right of the point he walked

@@ -14,7 +14,6 @@
 #include "game/economy/SFXController.h"
 #include "game/match/CameraController.h"
 #include "game/match/LevelEndLog.h"
-#include "game/match/MainMenuButtonEffect.h"
 #include "game/match/PlayerController.h"
 #include "platform/Camera.h"
 #include "platform/PlayerPrefs.h"
@@ -29,20 +28,6 @@ namespace {
 void SetActive(const Ref<GameObject>& o, bool active) {
     if (o)
         o->SetActive(active);
-}
-
-// The in-level interface (the buttons slide off and back) is out of the way while the camera
-// reviews the level.
-void HideInterface(const Ref<GameObject>& canvas) {
-    if (MainMenuButtonEffect::Instance)
-        MainMenuButtonEffect::Instance->Disable();
-    SetActive(canvas, false);
-}
-
-void ShowInterface(const Ref<GameObject>& canvas) {
-    SetActive(canvas, true);
-    if (MainMenuButtonEffect::Instance)
-        MainMenuButtonEffect::Instance->Enable();
 }
 
 }  // namespace
@@ -276,13 +261,12 @@ void BattleController::CameraSetup() {
 }
 
 // The opening look over the level: it does not hold up play, which the next frame raises again.
+// The interface stays up meanwhile: hidden, the level title and counters vanished for the
+// seconds the look took, at every start of a long level and on the way to a boss.
 void BattleController::CameraReviewMap() {
-    HideInterface(canvas);
     if (candestroy)
         ReviewSideBySide();
-    else if (tower.size() < 5)
-        ShowInterface(canvas);  // a short stack is in view already: no review
-    else
+    else if (tower.size() >= 5)  // a short stack is in view already: no review
         ReviewStack();
     start = false;
 }
@@ -295,12 +279,14 @@ void BattleController::ReviewSideBySide() {
     const float from = first.position().x;
     Ref<BattleController> self = this;
     if (!boss) {
+        reviewing_ = true;
         CameraController::PanOutAndBack(first, Tweens::MoveX, from, tCam.back()->transform.position().x, 1.0f,
                                         0.5f, [self] {
                                             if (self)
                                                 self->EndReview(false);
                                         });
     } else if (bossCam) {
+        reviewing_ = true;
         CameraController::PanOutAndBack(first, Tweens::MoveX, from, bossCam->transform().position().x, 1.5f,
                                         1.0f, [self] {
                                             if (self)
@@ -315,15 +301,18 @@ void BattleController::ReviewStack() {
         return;
     Transform& t = cam->transform();
     const float from = t.position().y;
-    Ref<GameObject> canvasRef = canvas;
-    CameraController::PanOutAndBack(t, Tweens::MoveY, from, from + 3.0f, 1.5f, 1.0f,
-                                    [canvasRef] { ShowInterface(canvasRef); });
+    reviewing_ = true;
+    Ref<BattleController> self = this;
+    CameraController::PanOutAndBack(t, Tweens::MoveY, from, from + 3.0f, 1.5f, 1.0f, [self] {
+        if (self)
+            self->reviewing_ = false;
+    });
 }
 
 // On a boss level the hero is released by the review's end too, as well as by his own frame.
 void BattleController::EndReview(bool releaseHero) {
+    reviewing_ = false;
     isPlaying = true;
-    ShowInterface(canvas);
     if (releaseHero && player)
         player->canDrag = true;
 }
@@ -388,11 +377,15 @@ void BattleController::GrowHero(Ref<Player> hero, Ref<BattleController> self) {
     Ref<GameObject> floor = hero->transform().parent()->gameObject();
     hero->transform().SetParent(nullptr, true);
     hero->canDrag = false;
-    Tweens::Scale(hero->transform(), Vector3(5.0f, 5.0f, 0.0f), 2.0f).OnStart([hero, self, floor] {
+    const float grown = Layout::kBossGrowth;
+    Tweens::Scale(hero->transform(), Vector3(grown, grown, 0.0f), 2.0f).OnStart([hero, self, floor] {
         SFXController::Play(&SFXController::henshin);
         if (!hero || !hero->HP)
             return;
-        Tweens::Scale(hero->HP->transform(), Vector3(0.12f, 0.12f, 0.0f), 2.0f).OnComplete([self, floor] {
+        // The label shrinks as much as he grows: it keeps the size it was read at (shrunk
+        // further, it came out a fifth of its size once the boss camera zoomed out).
+        const Vector3 kept = hero->HP->transform().localScale / Layout::kBossGrowth;
+        Tweens::Scale(hero->HP->transform(), Vector3(kept.x, kept.y, 0.0f), 2.0f).OnComplete([self, floor] {
             if (floor)
                 floor->SetActive(false);
             if (!self)

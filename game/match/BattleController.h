@@ -65,6 +65,8 @@ public:
     // Once the loss test has fired the level is lost: no win branch fires any more and a "Win"
     // still pending does not load.
     bool lost() const { return lost_; }
+    // The opening look over the level is under way: the view is the review's, not the play's.
+    bool reviewing() const { return reviewing_; }
 
     const char* TypeName() const override { return "BattleController"; }
 
@@ -87,6 +89,7 @@ private:
     void Win(float delay);
     IEnumerator Delay(float time, std::string a);
     bool lost_ = false;
+    bool reviewing_ = false;
     bool winLogged_ = false;        // the win is logged once, however often its test fires
     bool collected_ = false;        // the first frame's opponent collection is taken
     bool chestsCollected_ = false;  // the first frame's chest collection is taken

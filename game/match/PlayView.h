@@ -12,6 +12,9 @@ namespace PlayView {
 // Canvas units (1080 x 1920, origin bottom-left) below which the interface leaves the screen free.
 inline constexpr float kInterfaceBottom = 1640.0f;
 inline constexpr Vector2 kCanvasReference{1080.0f, 1920.0f};
+// The least height of the hero's number outside the rooms, as a share of the view's height: an
+// occupant's number under a tower camera is drawn about this tall.
+inline constexpr float kMinNumberShare = 1.0f / 40.0f;
 
 struct Area {
     float left = 0, bottom = 0, right = 0, top = 0;

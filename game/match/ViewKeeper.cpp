@@ -61,7 +61,7 @@ void ViewKeeper::LateUpdate() {
         FitStack();
     Player* hero = Player::Instance.get();
     // Hold still while the hero is carried, and leave the opening review alone.
-    if (!hero || hero->isDragged || (match_->canvas && !match_->canvas->activeSelf()))
+    if (!hero || hero->isDragged || match_->reviewing())
         return;
 
     PlayView::Area need = PlayView::HeroBounds().Union(PlayView::TargetBounds(PlayView::NextTower()));

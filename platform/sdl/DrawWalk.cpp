@@ -393,7 +393,8 @@ struct DrawWalk::Frame {
             if (rect && text->alignment == TextAlign::Right)
                 at.x = r.x + r.w;
             // Wrapped lines are centred as a block; a single line keeps its alignment.
-            Text(text->text, px, wrap, false, text->color * Color(1, 1, 1, look.a), at, text->alignment);
+            Text(text->text, px, wrap, text->outline, text->color * Color(1, 1, 1, look.a), at,
+                 text->alignment);
             ++counts.uiItems;
         }
 

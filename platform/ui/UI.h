@@ -64,6 +64,8 @@ public:
     float fontSize = 48.0f;
     Color color{1.0f, 1.0f, 1.0f, 1.0f};
     TextAlign alignment = TextAlign::Center;
+    // Drawn with a dark outline, as the world's numbers are, so it reads over any backdrop.
+    bool outline = false;
     const char* TypeName() const override { return "UIText"; }
 };
 

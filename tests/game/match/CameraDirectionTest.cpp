@@ -39,7 +39,7 @@ TEST(CameraDirection, TowerCamerasFollowTheScreensShape) {
     }
 }
 
-TEST(CameraDirection, OnlyLevelsOfMoreThanTwoTowersReviewTheMapAndTheInterfaceComesBack) {
+TEST(CameraDirection, OnlyLevelsOfMoreThanTwoTowersReviewTheMapAndTheInterfaceStaysUp) {
     for (int enemyTowers : {1, 2}) {
         BattlefieldTest b(SideBySide(enemyTowers));
         auto* match = FindObjectOfType<BattleController>();
@@ -54,7 +54,7 @@ TEST(CameraDirection, OnlyLevelsOfMoreThanTwoTowersReviewTheMapAndTheInterfaceCo
             continue;
         }
         EXPECT_FALSE(match->start);
-        EXPECT_FALSE(match->canvas->activeSelf()) << "hidden during the review";
+        EXPECT_TRUE(match->canvas->activeSelf()) << "kept up during the review";
         b.w->RunFor(0.95);  // out in 1 s
         EXPECT_NEAR(first.position().x, match->tCam.back()->transform.position().x, 0.1f)
             << "out to the last tower";

@@ -1,0 +1,162 @@
+// The boss levels played to their end as a player would, frame by frame in virtual time, at the
+// screen sizes players have: the level's title and counters stay up from the first frame of play
+// (the opening look over the level and the way to the boss included); the hero's number, however
+// big he grows and however far the camera zooms out, is never drawn smaller than the least size
+// the view keeps for it nor up under the interface; the boss's number is drawn only over the
+// boss, never left in the air once he has tumbled away.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include "app/towerhero/ScreenshotPlay.h"
+#include "content/LevelFile.h"
+#include "game/battlefield/Enemy.h"
+#include "game/battlefield/Player.h"
+#include "game/match/BattleController.h"
+#include "game/match/DropList.h"
+#include "game/match/PlayView.h"
+#include "platform/Camera.h"
+#include "platform/FileUtil.h"
+#include "platform/JsonInput.h"
+#include "platform/PlayerPrefs.h"
+#include "platform/Render.h"
+#include "platform/sdl/SdlOffscreen.h"
+#include "platform/sdl/SdlRenderer.h"
+#include "tests/common/TestWorld.h"
+
+namespace {
+
+struct Box {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    float h() const { return y1 - y0; }
+};
+
+struct Size {
+    int w, h;
+};
+constexpr Size kSizes[] = {{1080, 1920}, {1080, 2400}, {1536, 2048}};
+
+std::vector<DropList::Drop> KnownDrops(int number) {
+    auto text = FileUtil::ReadText(std::string(TH_REPO_DIR) + "/levels/solutions.json");
+    if (!text)
+        return {};
+    nlohmann::json doc = JsonInput::Parse(*text);
+    char name[32];
+    std::snprintf(name, sizeof name, "Level %03d.json", number);
+    if (!doc.is_object() || !doc.contains(name) || !doc[name].is_string())
+        return {};
+    return DropList::Parse(doc[name].get<std::string>());
+}
+
+bool InterfaceUp() {
+    GameObject* title = GameObject::FindWithTag("LV");
+    return title && title->activeInHierarchy();
+}
+
+// The level numbers (from 1) of the shipped levels that end with a boss.
+std::vector<int> BossLevels() {
+    std::vector<int> numbers;
+    const std::vector<std::string> files = LevelFile::ListFolder(LevelFile::DefaultFolder());
+    for (size_t i = 0; i < files.size(); ++i)
+        if (LevelFile::Load(files[i]).boss.HP != 0)
+            numbers.push_back(static_cast<int>(i) + 1);
+    return numbers;
+}
+
+// The level, its weapon offer declined, with the interface checked at every frame of the
+// opening look over it.
+void StartPlay(World& w, int number) {
+    PlayerPrefs::SetInt("Level", number - 1);
+    w.LoadSceneNow("Playing Scene");
+    w.Step();
+    if (GameObject* offer = GameObject::FindWithTag("AdsWeapon"))
+        offer->SetActive(false);
+    for (int frame = 0; frame < 240; ++frame) {
+        w.Step();
+        ASSERT_TRUE(InterfaceUp()) << "the interface is gone " << frame << " frames into play";
+    }
+}
+
+class OpeningLook : public ::testing::TestWithParam<int> {};
+class BossSequence : public ::testing::TestWithParam<int> {};
+
+}  // namespace
+
+// A level of three towers (14) and one with a boss (13) look over their towers as play opens.
+TEST_P(OpeningLook, KeepsTheInterfaceUp) {
+    TestWorld w;
+    StartPlay(*w, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, OpeningLook, ::testing::Values(13, 14),
+                         [](const auto& info) { return "Level" + std::to_string(info.param); });
+
+TEST_P(BossSequence, NumbersStayReadableAndWithTheirOwnersAndTheInterfaceStaysUp) {
+    const int number = GetParam();
+    const std::vector<DropList::Drop> drops = KnownDrops(number);
+    ASSERT_FALSE(drops.empty()) << "level " << number << " has no drop list in levels/solutions.json";
+    for (const Size& size : kSizes) {
+        SCOPED_TRACE("level " + std::to_string(number) + " at " + std::to_string(size.w) + "x" +
+                     std::to_string(size.h));
+        TestWorld w(WorldOptions{.screenWidth = size.w, .screenHeight = size.h});
+        StartPlay(*w, number);
+        if (HasFatalFailure())
+            return;
+        ScreenshotPlay::Play(*w, drops);
+        auto* match = FindObjectOfType<BattleController>();
+        ASSERT_TRUE(match && match->boss) << "no boss";
+        Ref<GameObject> boss = match->boss;
+        Enemy* bossEnemy = boss->GetComponent<Enemy>();
+        ASSERT_TRUE(bossEnemy && bossEnemy->Hp);
+        const GameObject* bossLabel = bossEnemy->Hp->gameObject();
+
+        SdlOffscreen shot(size.w, size.h);
+        std::map<const GameObject*, Box> shown;
+        shot.renderer().OnShows([&](const GameObject& o, float x, float y, float bw, float bh) {
+            shown[&o] = {x, y, x + bw, y + bh};
+        });
+        bool grew = false, fell = false;
+        for (int frame = 0; frame < 420 && !w->pendingScene() && w->activeSceneName() == "Playing Scene";
+             ++frame) {
+            w->Step();
+            const std::string when = std::to_string(frame) + " frames after the last drop";
+            ASSERT_TRUE(InterfaceUp()) << "the interface is gone " << when;
+            Player* hero = Player::Instance.get();
+            Camera* camera = Camera::main();
+            ASSERT_TRUE(hero && camera);
+            grew = grew || hero->transform().lossyScale().y > 2.0f;
+            if (WorldText* label = hero->HP.get(); label && label->gameObject()->activeInHierarchy() &&
+                                                   !label->text.empty() && !hero->transform().parent()) {
+                const float high = label->fontSize * std::abs(label->transform().lossyScale().y);
+                EXPECT_GE(high / (2.0f * camera->orthographicSize), PlayView::kMinNumberShare)
+                    << "the hero's number " << label->text << " is drawn " << high << " high in a view "
+                    << 2.0f * camera->orthographicSize << " high, " << when;
+                const PlayView::Area free = PlayView::WorldAreaNow();
+                EXPECT_LE(label->transform().position().y + high * 0.5f, free.top + 1e-3f)
+                    << "the hero's number " << label->text << " runs up under the interface, " << when;
+            }
+            if (frame % 2)
+                continue;
+            shown.clear();
+            shot.Render(*w);
+            fell = fell || (bossEnemy && bossEnemy->isFall);
+            if (!boss || !shown.count(bossLabel))
+                continue;
+            ASSERT_TRUE(shown.count(boss.get())) << "the boss's number is drawn without the boss, " << when;
+            const Box& body = shown[boss.get()];
+            const Box& numberBox = shown[bossLabel];
+            // Its number stands on his head: not off to a side, nor a body's height above him.
+            EXPECT_TRUE(numberBox.x1 > body.x0 && numberBox.x0 < body.x1 &&
+                        numberBox.y1 >= body.y0 - 0.25f * body.h())
+                << "the boss's number is left in the air, " << when;
+        }
+        EXPECT_TRUE(grew) << "the hero never grew for the boss";
+        EXPECT_TRUE(fell) << "the boss never fell";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, BossSequence, ::testing::ValuesIn(BossLevels()),
+                         [](const auto& info) { return "Level" + std::to_string(info.param); });
