@@ -4,7 +4,8 @@
  */
 import path from 'node:path';
 import { Client, TestClock, player, startTestServer } from './helpers';
-import { CONSOLE_TOKEN, DAY } from './console-api.helpers';
+import { CONSOLE_TOKEN, DAY, Studio } from './console-api.helpers';
+import { config, made } from './experiments.helpers';
 import { launch } from './console-browser.helpers';
 
 const NAMES = ['Ann', 'Bo', 'Cyd', 'Dee', 'Eli', 'Fay', 'Gus', 'Hal', 'Ivy', 'Jo', 'Kai', 'Lu'];
@@ -122,7 +123,71 @@ async function main() {
     await page.click('button:text-is("Save changes")');
     await page.waitForSelector('#remote-status.error');
   });
+  await experimentShot(out, browser);
   await browser.close();
+  await server.close();
+}
+
+/**
+ * The experiments page over a week of its own (a server of its own, so the other pages keep
+ * their figures): B's values go with more wins on level 3.
+ */
+async function experimentShot(out: string, browser: Awaited<ReturnType<typeof launch>>) {
+  const rnd = random(11);
+  const clock = new TestClock();
+  const start = Math.floor(Date.now() / DAY) * DAY - 6 * DAY + 9 * 3600000;
+  clock.t = start;
+  const server = await startTestServer({ engine: 'sqlite', clock });
+  const studio = await Studio.login(server);
+  const id = await made(studio, {
+    name: 'Level 3 pacing',
+    appId: 42,
+    variants: [
+      { name: 'A', percent: 50, values: {} },
+      { name: 'B', percent: 50, values: { timeBetweenShowInterstitial: 45 } },
+    ],
+    metric: { kind: 'levelWinRate', level: 3 },
+  });
+  await studio.call('POST', `experiments/${id}/start`);
+  const joined: { token: string; b: boolean }[] = [];
+  for (let day = 0; day < 7; day++) {
+    clock.t = start + day * DAY;
+    for (const p of joined) {
+      if (rnd() > (p.b ? 0.45 : 0.35)) continue;
+      const c = await Client.open(server.url);
+      c.token = p.token;
+      await c.init();
+      c.close();
+    }
+    for (let i = 0; i < 14 + Math.floor(rnd() * 8); i++) {
+      const c = await player(server);
+      const b = (await config(server, c.token)).timeBetweenShowInterstitial === '45';
+      joined.push({ token: c.token, b });
+      for (let level = 1; level <= 4; level++) {
+        c.emit('log', { level: String(level), state: 'PLAY', event: 'log_play' });
+        const chance = level === 3 ? (b ? 0.78 : 0.55) : 0.85;
+        const won = rnd() < chance;
+        c.emit('log', { level: String(level), state: won ? 'WIN' : 'LOSE', event: 'log_play' });
+        if (won) {
+          c.emit('log', { type: 'INTERSTITIAL', state: 'SHOW', placement: 'p', event: 'log_ads' });
+        }
+        if (!won) break;
+      }
+      await c.settle();
+      c.close();
+    }
+  }
+  const page = await browser.newPage({ viewport: { width: 1280, height: 860 } });
+  await page.goto(`${server.url}/console/`);
+  await page.fill('#login-token', CONSOLE_TOKEN);
+  await page.fill('#login-user', 'Mia');
+  await page.click('button:text-is("Log in")');
+  await page.waitForSelector('nav');
+  await page.goto(`${server.url}/console/#/experiments/${id}`);
+  await page.waitForSelector('#experiment-groups');
+  await page.waitForTimeout(300);
+  await page.screenshot({ path: path.join(out, 'console-experiment.png'), fullPage: true });
+  await page.close();
   await server.close();
 }
 

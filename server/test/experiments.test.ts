@@ -1,5 +1,4 @@
 import assert from 'node:assert/strict';
-import http from 'node:http';
 import { after, before, describe, it } from 'node:test';
 import { CONSOLE_TOKEN, DAY, Studio } from './console-api.helpers';
 import {
@@ -12,36 +11,10 @@ import {
   startTestServer,
   tempDir,
 } from './helpers';
+import { config, made, population } from './experiments.helpers';
+import { LevelRules } from '../src/levels/rules';
 
 const KEY = 'timeBetweenShowInterstitial';
-
-/**
- * The remote configuration a game gets, with or without its session token; each on a connection
- * of its own, so that several workers take turns.
- */
-function config(server: { url: string }, token?: string): Promise<Record<string, string>> {
-  return new Promise((resolve, reject) => {
-    const req = http.get(
-      `${server.url}/remote-config`,
-      { agent: false, headers: token === undefined ? {} : { 'X-Player-Token': token } },
-      (res) => {
-        let text = '';
-        res.on('data', (d) => (text += d));
-        res.on('end', () => {
-          if (res.statusCode !== 200) return reject(new Error(`answered ${res.statusCode}`));
-          resolve(JSON.parse(text));
-        });
-      },
-    );
-    req.on('error', reject);
-  });
-}
-
-async function made(studio: Studio, body: unknown): Promise<number> {
-  const r = await studio.call('POST', 'experiments', body);
-  assert.equal(r.status, 200, JSON.stringify(r.body));
-  return r.body.id;
-}
 
 async function started(studio: Studio, id: number) {
   const r = await studio.call('POST', `experiments/${id}/start`);
@@ -57,41 +30,6 @@ const abTest = (name: string, key = KEY, metric: unknown = { kind: 'levelWinRate
   ],
   metric,
 });
-
-/**
- * Players who join, are served their group's values, and play level 3 once: of group G's players
- * the share `win[G]` wins, spread evenly over the order they come in (so the shares are exact
- * whatever the group sizes). Also: each player of B sees two interstitials, of A one.
- */
-async function population(
-  server: TestServer,
-  key: string,
-  count: number,
-  win: Record<string, number>,
-) {
-  const seen: Record<string, number> = { A: 0, B: 0 };
-  const groups: Record<string, { group: string; token: string }> = {};
-  for (let start = 0; start < count; start += 20) {
-    await Promise.all(
-      Array.from({ length: Math.min(20, count - start) }, async () => {
-        const c = await player(server);
-        const group = (await config(server, c.token))[key] === '45' ? 'B' : 'A';
-        groups[c.userId] = { group, token: c.token };
-        const k = seen[group]++;
-        const state =
-          Math.floor((k + 1) * win[group]) > Math.floor(k * win[group]) ? 'WIN' : 'LOSE';
-        c.emit('log', { event: 'log_play', level: '3', state: 'PLAY' });
-        c.emit('log', { event: 'log_play', level: '3', state });
-        for (let i = 0; i < (group === 'B' ? 2 : 1); i++) {
-          c.emit('log', { event: 'log_ads', type: 'INTERSTITIAL', state: 'SHOW', placement: 'p' });
-        }
-        await c.settle();
-        c.close();
-      }),
-    );
-  }
-  return groups;
-}
 
 for (const engine of ENGINES) {
   describe(`experiments (${engine.name})`, { skip: engine.skip }, () => {
@@ -402,3 +340,59 @@ describe(
     });
   },
 );
+
+const noModule = new LevelRules().available()
+  ? false
+  : 'the level rules module is not built (scripts/web levelrules)';
+
+describe('experiments on level sets', { skip: noModule }, () => {
+  it('serves a group the level set version it plays', async () => {
+    const server = await startTestServer({ engine: 'sqlite' });
+    try {
+      const studio = await Studio.login(server);
+      const duel = (hp: number) => ({
+        playerHP: 10,
+        towers: [
+          { player: true, floorsList: [{}] },
+          { floorsList: [{ princess: true, ListEnemy: [{ HP: hp }] }] },
+        ],
+      });
+      const publish = async (levels: unknown[]) => {
+        const { revision } = await studio.get('levels?appId=42');
+        const r = await studio.call('PUT', 'levels', { appId: 42, revision, note: '', levels });
+        assert.equal(r.status, 200, JSON.stringify(r.body));
+        return r.body.published.id as number;
+      };
+      const first = await publish([{ id: 'Bonus A', name: 'A', level: duel(5) }]);
+      const latest = await publish([
+        { id: 'Bonus A', name: 'A', level: duel(5) },
+        { id: 'Bonus B', name: 'B', level: duel(3) },
+      ]);
+      const id = await made(studio, {
+        name: 'Shorter set',
+        appId: 42,
+        variants: [
+          { name: 'A', percent: 50, values: {} },
+          { name: 'B', percent: 50, values: {}, levelSetVersion: first },
+        ],
+        metric: { kind: 'levelsCompleted' },
+      });
+      assert.equal((await studio.call('POST', `experiments/${id}/start`)).status, 200);
+      const versions = new Set<number>();
+      for (let i = 0; i < 16; i++) {
+        const p = await player(server);
+        const res = await fetch(`${server.url}/levels?appId=42`, {
+          headers: { 'X-Player-Token': p.token },
+        });
+        const { version } = (await res.json()) as { version: number };
+        const { experiments } = await studio.get(`players/${p.userId}`);
+        assert.equal(version, experiments['Shorter set'] === 'B' ? first : latest);
+        versions.add(version);
+        p.close();
+      }
+      assert.deepEqual(versions, new Set([first, latest]));
+    } finally {
+      await server.close();
+    }
+  });
+});

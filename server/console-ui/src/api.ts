@@ -156,6 +156,8 @@ export interface Player {
     launchCount: number;
   }[];
   ranks: { id: number; season: string; rank: number; total: number }[];
+  /** Group by experiment name. */
+  experiments: Record<string, string>;
 }
 
 export interface RemoteView {

@@ -3,6 +3,7 @@ import { ApiError, type Session, login, logout, resume, whenLoggedOut } from './
 import { dropCharts } from './charts';
 import { h } from './dom';
 import { adsPage } from './pages/ads';
+import { experimentsPage } from './pages/experiments';
 import { funnelPage } from './pages/funnel';
 import { limitsPage } from './pages/limits';
 import { leaderboardsPage } from './pages/leaderboards';
@@ -38,6 +39,7 @@ const PAGES = [
   { path: 'leaderboards', title: 'Leaderboards' },
   { path: 'player', title: 'Player' },
   { path: 'remote', title: 'Remote configuration' },
+  { path: 'experiments', title: 'Experiments' },
   { path: 'limits', title: 'Server limits' },
 ];
 
@@ -185,7 +187,9 @@ async function route(): Promise<void> {
                 ? await playerPage(decodeURIComponent(rest.join('/')))
                 : current.path === 'limits'
                   ? await limitsPage()
-                  : await remotePage(route);
+                  : current.path === 'experiments'
+                    ? await experimentsPage(rest.join('/'), go)
+                    : await remotePage(route);
     content.replaceChildren(el);
   } catch (err) {
     if (err instanceof ApiError && err.status === 401) return;
@@ -193,6 +197,12 @@ async function route(): Promise<void> {
   } finally {
     content.removeAttribute('aria-busy');
   }
+}
+
+/** Shows a page, drawn afresh when it is the one already shown. */
+function go(path: string): void {
+  if (location.hash === `#/${path}`) void route();
+  else location.hash = `#/${path}`;
 }
 
 whenLoggedOut(() => loginView('Your login has ended; log in again.'));

@@ -68,6 +68,14 @@ export async function playerPage(id: string): Promise<HTMLElement> {
       p.ranks.map((r) => [String(r.id), r.season, r.rank ? String(r.rank) : '–', num(r.total)]),
       { class: 'data' },
     ),
+    h('h2', {}, 'Experiments'),
+    table(
+      ['Experiment', 'Group'],
+      Object.entries(p.experiments).map(([name, group]) => [name, group]),
+      { class: 'data', id: 'player-experiments' },
+      () => ({}),
+      'In no experiment.',
+    ),
     h('h2', {}, 'Sessions'),
     table(
       ['Started', 'Last report', 'Length', 'Launch'],
