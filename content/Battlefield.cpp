@@ -45,7 +45,7 @@ Battlefield Battlefield::Spawn(const Prefab& level) {
     sfx->lvBonus = Source(b.sounds, "LevelBonus", "bonus");
 
     b.startPoint = GameObject::Create("StartPoint");
-    b.startPoint->transform.localPosition = {kStartPointX, -1.05f, 0.0f};
+    b.startPoint->transform.localPosition = {kStartPointX, Layout::kFloorLine, 0.0f};
     b.startPoint->AddComponent<Point>();
 
     // The controller comes before the hero: in scene order the level manager starts first and

@@ -3,6 +3,7 @@
 // his start point, the object carrying the drop resolver and the match controller, and the
 // level itself. The playing scene builds these; tests and tools use them alone.
 
+#include "game/battlefield/Layout.h"
 #include "platform/Object.h"
 
 class SnapController;
@@ -22,4 +23,4 @@ struct Battlefield {
 };
 
 // The start point is the drop point of the hero's own tower: he begins standing on it.
-inline constexpr float kStartPointX = -1.0f;
+inline constexpr float kStartPointX = Layout::kStartPointX;

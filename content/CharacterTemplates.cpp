@@ -4,6 +4,7 @@
 #include "content/ResourcePaths.h"
 #include "game/battlefield/DragCheck.h"
 #include "game/battlefield/Enemy.h"
+#include "game/battlefield/Layout.h"
 #include "game/battlefield/LevelController.h"
 #include "game/battlefield/OccupantKind.h"
 #include "game/battlefield/Player.h"
@@ -33,8 +34,8 @@ Prefab BuildHero() {
     hero->transform.localPosition = {0.0f, 0.0f, -1.0f};  // in front of what he fights, for the finger
     // No sprite of his own: he is drawn as his skeleton, holding the weapon of his skin.
     auto* body = hero->AddComponent<BoxCollider2D>();
-    body->size = {1.0f, 1.6f};
-    body->offset = {0.0f, 0.8f};
+    body->size = {Layout::kHeroW, Layout::kHeroH};
+    body->offset = {0.0f, Layout::kHeroGrip};
     auto* skeleton = hero->AddComponent<SkeletonAnimation>();
     auto* player = hero->AddComponent<Player>();
     auto* pc = hero->AddComponent<PlayerController>();

@@ -33,15 +33,15 @@ struct Geometry {
     float pointY = Layout::kFloorLine / Layout::kFloorScale.y;
     float floorScaleX = Layout::kFloorScale.x, floorScaleY = Layout::kFloorScale.y;  // a floor as built
     float movedScaleX = Layout::kFloorScale.x, movedScaleY = Layout::kFloorScale.y;  // one moved over
-    float startX = -1.0f, startY = Layout::kFloorLine;                               // the hero's start point
+    float startX = Layout::kStartPointX, startY = Layout::kFloorLine;                // the hero's start point
     float snapRange = Layout::kSnapRange;
     float walkBack = Layout::kWalkBack;  // see Layout
     float sinkLag = Layout::kSinkLag;
 
     // What the view model needs of the scene (see ViewModel.h).
     float roomW = Layout::kRoomW, roomH = Layout::kRoomH;  // a floor's room as drawn, about its middle
-    float heroW = 1.0f, heroH = 1.6f;                      // the hero's body, standing on his feet
-    float grip = 0.8f;                                     // from his feet up to where a finger holds him
+    float heroW = Layout::kHeroW, heroH = Layout::kHeroH;  // the hero's body, standing on his feet
+    float grip = Layout::kHeroGrip;                        // from his feet up to where a finger holds him
     float homeCamX = Layout::kHomeCamX, towerCamX = Layout::kTowerCamX, towerCamY = Layout::kTowerCamY;
     float stackCamSize = Layout::kStackCamSize;  // the stacked level's camera before it is fitted
     float keeperMargin = Layout::kKeeperMargin;  // kept free around the hero and his next tower

@@ -82,6 +82,12 @@ inline constexpr float TowerCamSize(int screenWidth, int screenHeight) {
     return r == 2 ? 12.0f : r == 1 ? 10.0f : kTowerCamSize;
 }
 
+// The hero starts on the drop point of his own tower, kStartPointX from its middle on its floor
+// line. His body is kHeroW by kHeroH standing on his feet; a finger holds him at its middle,
+// kHeroGrip above them.
+inline constexpr float kStartPointX = -1.0f;
+inline constexpr float kHeroW = 1.0f, kHeroH = 1.6f, kHeroGrip = kHeroH / 2;
+
 // A hero let go within kSnapRange of an open drop point lands on the nearest one.
 inline constexpr float kSnapRange = 2.0f;
 
