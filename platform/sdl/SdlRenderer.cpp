@@ -10,6 +10,7 @@
 
 #include "platform/FileUtil.h"
 #include "platform/sdl/DrawWalk.h"
+#include "platform/sdl/FrameSkip.h"
 #include "platform/sdl/SdlSpriteCache.h"
 #include "platform/sdl/SdlTextCache.h"
 
@@ -149,7 +150,7 @@ struct SdlRenderer::Impl : DrawTarget {
     // The backdrop as drawn last, when the target can draw into textures.
     SDL_Texture* backdrop = nullptr;
     bool backdropKept = false;  // the texture holds the backdrop shown
-    int changedInARow = 0;      // frames in a row whose backdrop differed from the one before
+    FrameSkip skip;
     int backdropW = 0, backdropH = 0;
     Uint32 format;
 
@@ -449,15 +450,12 @@ struct SdlRenderer::Impl : DrawTarget {
                           sprites.generation() == shownGeneration &&
                           texts.generation() == shownTextGeneration;
         bool sameBack = sameTarget && back == shownBack;
-        if (sameBack && front == shownFront) {
-            changedInARow = 0;
+        FrameSkip::Plan plan = skip.Next(sameBack, sameTarget && front == shownFront);
+        if (!plan.draw)
             return false;
-        }
         SDL_Rect view{v.x, v.y, v.w, v.h};
         SDL_Rect whole{0, 0, outW, outH};
-        // While the backdrop changes frame after frame (a pan), keeping it would only add a copy.
-        changedInARow = sameBack ? 0 : changedInARow + 1;
-        bool moving = changedInARow > 2;
+        bool moving = plan.moving;
         // The areas to draw again: where this frame differs from the one shown, when the target
         // still holds that one; else all of it.
         std::vector<SDL_Rect> areas;

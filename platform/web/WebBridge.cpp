@@ -16,6 +16,9 @@ void th_js_timer_cancel(int id);
 void th_js_http_get(int id, const char* url, int timeoutMs);
 void th_js_save_data();
 void th_js_canvas_begin(int w, int h);
+void th_js_canvas_layer(int layer);
+void th_js_canvas_show_backdrop();
+int th_js_sprites_ready();
 void th_js_canvas_fill(float x, float y, float w, float h, float r, float g, float b, float a);
 void th_js_canvas_fill_turned(float cx, float cy, float w, float h, float deg, float r, float g, float b,
                               float a);
@@ -122,8 +125,17 @@ void SaveDataFolder() {
     th_js_save_data();
 }
 
+void CanvasLayer(Layer layer) {
+    th_js_canvas_layer(static_cast<int>(layer));
+}
 void CanvasBegin(int width, int height) {
     th_js_canvas_begin(width, height);
+}
+void CanvasShowBackdrop() {
+    th_js_canvas_show_backdrop();
+}
+int SpritesReady() {
+    return th_js_sprites_ready();
 }
 void CanvasFill(float x, float y, float w, float h, float r, float g, float b, float a) {
     th_js_canvas_fill(x, y, w, h, r, g, b, a);

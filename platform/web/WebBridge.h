@@ -44,8 +44,17 @@ void SaveDataFolder();
 // ---------------------------------------------------------------- canvas (device pixels)
 
 enum class Align { Left = 0, Center = 1, Right = 2 };
+// Where the calls below draw: the canvas shown, or a layer of the page as large, kept between
+// frames (the backdrop while it stays put).
+enum class Layer { Screen = 0, Backdrop = 1 };
 
+void CanvasLayer(Layer layer);
+// Clears the layer drawn on to black, at this size.
 void CanvasBegin(int width, int height);
+// Copies the backdrop layer onto the screen, over all of it.
+void CanvasShowBackdrop();
+// How many sprites the page has decoded so far.
+int SpritesReady();
 void CanvasFill(float x, float y, float w, float h, float r, float g, float b, float a);
 void CanvasFillTurned(float cx, float cy, float w, float h, float ccwDegrees, float r, float g, float b,
                       float a);

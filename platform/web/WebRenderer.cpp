@@ -4,10 +4,12 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/FileUtil.h"
 #include "platform/sdl/DrawWalk.h"
+#include "platform/sdl/FrameSkip.h"
 #include "platform/web/WebBridge.h"
 
 namespace {
@@ -20,8 +22,23 @@ WebBridge::Align ToAlign(TextAlign a) {
 
 }  // namespace
 
-// The page's canvas as the walk's target: every call goes straight to the page, which keeps no
-// frame of its own to compare with.
+// One call to the page's canvas, recorded first and made afterwards, so that a frame that would
+// draw exactly what the one shown drew is not drawn at all (as the window does: FrameSkip).
+struct CanvasCmd {
+    enum Kind { Sprite, Fill, FillTurned, Text, Clip, Unclip } kind = Fill;
+    int sprite = 0;
+    float x = 0, y = 0, w = 0, h = 0, deg = 0, px = 0, py = 0, fill = 1;
+    bool flip = false;
+    Color c;
+    std::string text;
+    float size = 0, wrap = 0;
+    bool outline = false;
+    WebBridge::Align align = WebBridge::Align::Center;
+    bool operator==(const CanvasCmd&) const = default;
+};
+
+// The page's canvas as the walk's target. The backdrop is kept in a layer of the page while it
+// stays put and copied under each frame.
 struct WebRenderer::Impl : DrawTarget {
     struct Loaded {
         int id = 0;  // the page's name for the picture
@@ -31,6 +48,11 @@ struct WebRenderer::Impl : DrawTarget {
     SpriteInfo none;
     std::vector<DrawRect> clips;
     DrawWalk walk;
+    std::vector<CanvasCmd> back, front, shownBack, shownFront;
+    std::vector<CanvasCmd>* out = &front;
+    int shownW = 0, shownH = 0, shownSprites = -1;
+    bool backdropKept = false;
+    FrameSkip skip;
 
     explicit Impl(const std::string& assetsDir) {
         namespace fs = std::filesystem;
@@ -55,28 +77,55 @@ struct WebRenderer::Impl : DrawTarget {
         return it == sprites.end() ? none : it->second.info;
     }
 
+    void BeginBackdrop() override { out = &back; }
+    void EndBackdrop() override { out = &front; }
+
     bool Sprite(const std::string& sprite, Use, const DrawRect& d, Color c, float ccwDegrees, DrawPoint pivot,
                 bool flip, float fill) override {
         auto it = sprites.find(sprite);
         if (it == sprites.end())
             return false;
-        WebBridge::CanvasSprite(it->second.id, d.x, d.y, d.w, d.h, ccwDegrees, pivot.x, pivot.y, flip, c.r,
-                                c.g, c.b, c.a, fill);
+        CanvasCmd cmd{.kind = CanvasCmd::Sprite,
+                      .sprite = it->second.id,
+                      .x = d.x,
+                      .y = d.y,
+                      .w = d.w,
+                      .h = d.h,
+                      .deg = ccwDegrees,
+                      .px = pivot.x,
+                      .py = pivot.y,
+                      .fill = fill,
+                      .flip = flip,
+                      .c = c};
+        out->push_back(std::move(cmd));
         return true;
     }
 
     void Fill(const DrawRect& r, Color c) override {
-        WebBridge::CanvasFill(r.x, r.y, r.w, r.h, c.r, c.g, c.b, c.a);
+        out->push_back({.kind = CanvasCmd::Fill, .x = r.x, .y = r.y, .w = r.w, .h = r.h, .c = c});
     }
     void FillTurned(const DrawRect& r, Color c, float ccwDegrees) override {
-        WebBridge::CanvasFillTurned(r.x + r.w / 2, r.y + r.h / 2, r.w, r.h, ccwDegrees, c.r, c.g, c.b, c.a);
+        out->push_back({.kind = CanvasCmd::FillTurned,
+                        .x = r.x,
+                        .y = r.y,
+                        .w = r.w,
+                        .h = r.h,
+                        .deg = ccwDegrees,
+                        .c = c});
     }
 
     // Text at whole pixel sizes, as the window rasterises it, so both measure lines alike.
     bool Text(const std::string& s, float px, float wrap, bool outline, Color c, DrawPoint at,
               TextAlign align) override {
-        WebBridge::CanvasText(s, std::round(px), wrap, outline, c.r, c.g, c.b, c.a, at.x, at.y,
-                              ToAlign(align));
+        out->push_back({.kind = CanvasCmd::Text,
+                        .x = at.x,
+                        .y = at.y,
+                        .c = c,
+                        .text = s,
+                        .size = std::round(px),
+                        .wrap = wrap,
+                        .outline = outline,
+                        .align = ToAlign(align)});
         return true;
     }
     float LineWidth(const std::string& s, int px) override {
@@ -105,25 +154,83 @@ struct WebRenderer::Impl : DrawTarget {
             r = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
         }
         clips.push_back(r);
-        WebBridge::CanvasClip(r.x, r.y, r.w, r.h);
+        out->push_back({.kind = CanvasCmd::Clip, .x = r.x, .y = r.y, .w = r.w, .h = r.h});
     }
     void PopClip() override {
         clips.pop_back();
-        WebBridge::CanvasUnclip();
+        out->push_back({.kind = CanvasCmd::Unclip});
     }
 
-    void Draw(World& world, int cw, int ch, const Viewport& v, const SdlOverlay* overlay) {
-        WebBridge::CanvasBegin(cw, ch);
+    static void Run(const std::vector<CanvasCmd>& cmds) {
+        for (const CanvasCmd& c : cmds) {
+            switch (c.kind) {
+                case CanvasCmd::Sprite:
+                    WebBridge::CanvasSprite(c.sprite, c.x, c.y, c.w, c.h, c.deg, c.px, c.py, c.flip, c.c.r,
+                                            c.c.g, c.c.b, c.c.a, c.fill);
+                    break;
+                case CanvasCmd::Fill:
+                    WebBridge::CanvasFill(c.x, c.y, c.w, c.h, c.c.r, c.c.g, c.c.b, c.c.a);
+                    break;
+                case CanvasCmd::FillTurned:
+                    WebBridge::CanvasFillTurned(c.x + c.w / 2, c.y + c.h / 2, c.w, c.h, c.deg, c.c.r, c.c.g,
+                                                c.c.b, c.c.a);
+                    break;
+                case CanvasCmd::Text:
+                    WebBridge::CanvasText(c.text, c.size, c.wrap, c.outline, c.c.r, c.c.g, c.c.b, c.c.a, c.x,
+                                          c.y, c.align);
+                    break;
+                case CanvasCmd::Clip:
+                    WebBridge::CanvasClip(c.x, c.y, c.w, c.h);
+                    break;
+                case CanvasCmd::Unclip:
+                    WebBridge::CanvasUnclip();
+                    break;
+            }
+        }
+    }
+
+    bool Draw(World& world, int cw, int ch, const Viewport& v, const SdlOverlay* overlay) {
+        back.clear();
+        front.clear();
         clips.clear();
+        out = &front;
         walk.Draw(world, *this, cw, ch, v, overlay);
+        // A sprite the page has not decoded yet draws nothing: once it has, the frame differs.
+        int ready = WebBridge::SpritesReady();
+        bool sameTarget = cw == shownW && ch == shownH && ready == shownSprites;
+        bool sameBack = sameTarget && back == shownBack;
+        FrameSkip::Plan plan = skip.Next(sameBack, sameTarget && front == shownFront);
+        if (!plan.draw)
+            return false;
+        if (plan.moving) {
+            WebBridge::CanvasLayer(WebBridge::Layer::Screen);
+            WebBridge::CanvasBegin(cw, ch);
+            Run(back);
+        } else {
+            if (!sameBack || !backdropKept) {
+                WebBridge::CanvasLayer(WebBridge::Layer::Backdrop);
+                WebBridge::CanvasBegin(cw, ch);
+                Run(back);
+            }
+            WebBridge::CanvasLayer(WebBridge::Layer::Screen);
+            WebBridge::CanvasShowBackdrop();
+        }
+        backdropKept = !plan.moving;
+        Run(front);
+        shownBack.swap(back);
+        shownFront.swap(front);
+        shownW = cw;
+        shownH = ch;
+        shownSprites = ready;
+        return true;
     }
 };
 
 WebRenderer::WebRenderer(const std::string& assetsDir) : impl_(std::make_unique<Impl>(assetsDir)) {}
 WebRenderer::~WebRenderer() = default;
 
-void WebRenderer::Draw(World& world, int w, int h, const Viewport& view, const SdlOverlay* overlay) {
-    impl_->Draw(world, w, h, view, overlay);
+bool WebRenderer::Draw(World& world, int w, int h, const Viewport& view, const SdlOverlay* overlay) {
+    return impl_->Draw(world, w, h, view, overlay);
 }
 const std::set<std::string>& WebRenderer::missingSprites() const {
     return impl_->walk.missingSprites();

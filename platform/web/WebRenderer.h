@@ -18,7 +18,9 @@ public:
     explicit WebRenderer(const std::string& assetsDir);
     ~WebRenderer();
 
-    void Draw(World& world, int canvasWidth, int canvasHeight, const Viewport& view,
+    // False when the frame would look exactly like the one the canvas shows, which is then
+    // left alone (as the window does); the backdrop is copied from a layer kept while it stays put.
+    bool Draw(World& world, int canvasWidth, int canvasHeight, const Viewport& view,
               const SdlOverlay* overlay = nullptr);
     const std::set<std::string>& missingSprites() const;
 

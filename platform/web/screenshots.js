@@ -1,5 +1,7 @@
 // Screenshots of the browser build on a phone-sized page (390 x 844 CSS pixels, pixel ratio 2,
-// touch), driven through the page's test hook: the menu, level 1 mid-fight, and the win screen.
+// touch), driven through the page's test hook: the menu, level 1 mid-fight, and the win screen;
+// then the app as Chromium reads it for installing, an offline start (the network cut off), the
+// turn screen of a phone held sideways, and the loading bar on a slow link.
 //   node platform/web/screenshots.js URL OUT_DIR
 const path = require('node:path');
 const { chromium } = require(require.resolve('playwright-core', { paths: [path.join(__dirname, '../../server')] }));
@@ -67,6 +69,64 @@ async function until(what, probe, ms = 20000) {
     await until('the win screen', async () => (await hook('state')).scene === 'Win');
     await sleep(1500);
     await shot('web-win.png');
+
+    // The app as Chromium reads it for installing (a headless browser draws no install prompt):
+    // its manifest and icon, and what stands in the way of installing, from DevTools' protocol.
+    const manifest = await cdp.send('Page.getAppManifest');
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    const worker = await page.evaluate(async () => (await navigator.serviceWorker.ready).active.scriptURL);
+    const app = JSON.parse(manifest.data);
+    const card = await context.newPage();
+    await card.setContent(`<!doctype html><body style="margin:0;background:#1c1730;color:#fff;font:18px sans-serif">
+      <div style="padding:28px">
+      <div style="font-size:14px;opacity:.7">Chromium ${browser.version()}: the page as an app (DevTools protocol)</div>
+      <div style="display:flex;gap:18px;align-items:center;margin:22px 0">
+        <img src="${new URL(app.icons[0].src, manifest.url)}" width="96" height="96" style="border-radius:22px">
+        <div><div style="font-size:26px;font-weight:bold">${app.name}</div><div>${new URL(app.start_url, manifest.url)}</div></div>
+      </div>
+      <div>display: <b>${app.display}</b>, orientation: <b>${app.orientation}</b></div>
+      <div>icons: ${app.icons.map((i) => `${i.sizes} ${i.purpose}`).join(', ')}</div>
+      <div>manifest errors: <b>${manifest.errors.length ? manifest.errors.map((e) => e.message).join('; ') : 'none'}</b></div>
+      <div>service worker: ${worker}</div>
+      <div style="margin-top:18px">Installability: <b>${
+        installabilityErrors.filter((e) => e.errorId !== 'in-incognito').length ? 'blocked' : 'installable'
+      }</b> ${installabilityErrors.map((e) => `(${e.errorId}: this automated browser's private profile)`).join(' ')}</div>
+      </div></body>`);
+    await card.screenshot({ path: path.join(out, 'web-install.png') });
+    console.log(`Wrote ${out}/web-install.png`);
+    await card.close();
+
+    // Offline: the network cut off, the game starts from what its service worker kept.
+    await until('the offline build', () => page.evaluate(() => window.towerhero.build()));
+    await context.setOffline(true);
+    await page.reload();
+    await until('the menu offline', async () => (await hook('state'))?.scene === 'Menu');
+    await tap('Play');
+    await until('level 2 offline', async () => (await hook('state')).scene === 'Playing Scene');
+    await sleep(1500);
+    await shot('web-offline.png');
+    await context.setOffline(false);
+
+    // A phone held sideways.
+    await page.setViewportSize({ width: 844, height: 390 });
+    await sleep(600);
+    await shot('web-turn.png');
+    await page.setViewportSize({ width: 390, height: 844 });
+
+    // The loading bar, on a slow link with nothing kept.
+    const slow = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+    const first = await slow.newPage();
+    const net = await slow.newCDPSession(first);
+    await net.send('Network.enable');
+    await net.send('Network.emulateNetworkConditions', {
+      offline: false, latency: 300, downloadThroughput: 1.6e6 / 8, uploadThroughput: 750e3 / 8,
+    });
+    await first.goto(url, { waitUntil: 'commit' });
+    await until('the bar half way', () =>
+      first.evaluate(() => Number(document.getElementById('status')?.getAttribute('aria-valuenow') || 0) >= 40));
+    await first.screenshot({ path: path.join(out, 'web-loading.png') });
+    console.log(`Wrote ${out}/web-loading.png`);
+    await slow.close();
   } finally {
     await browser.close();
   }

@@ -2,13 +2,18 @@
 // to IndexedDB, and the canvas. The page script (page/towerhero-page.js) sets Module.thCanvas.
 
 mergeInto(LibraryManager.library, {
-  $TH__postset: 'Module.thSaveData = function () { _th_js_save_data(); };',
+  $TH__postset:
+    'Module.thSaveData = function () { _th_js_save_data(); };' +
+    'Module.thSaving = function () { return TH.saving || TH.saveAgain; };',
   $TH: {
     sockets: {},
     nextSocket: 1,
     timers: {},
     sprites: {},
     tinted: null,
+    spritesReady: 0,
+    screen: null,
+    backdrop: null,
     saving: false,
     saveAgain: false,
     ctx: null,
@@ -30,7 +35,7 @@ mergeInto(LibraryManager.library, {
       return 'rgba(' + Math.round(r * 255) + ',' + Math.round(g * 255) + ',' + Math.round(b * 255) + ',' + a + ')';
     },
     font: function (px) {
-      return 'bold ' + px + 'px "DejaVu Sans", Verdana, sans-serif';
+      return 'bold ' + px + 'px "TowerHero", "DejaVu Sans", Verdana, sans-serif';
     },
   },
 
@@ -120,11 +125,39 @@ mergeInto(LibraryManager.library, {
   th_js_first_frame: function (ms) { if (Module.onFirstFrame) Module.onFirstFrame(ms); },
   th_js_frame_time: function (ms) { if (Module.onFrameTime) Module.onFrameTime(ms); },
 
+  // The canvas shown, and the layer the backdrop is kept in between frames (as large).
+  th_js_canvas_layer__deps: ['$TH'],
+  th_js_canvas_layer: function (layer) {
+    if (!TH.screen) TH.screen = Module.thCanvas.getContext('2d', { alpha: false });
+    if (layer === 1) {
+      if (!TH.backdrop) {
+        var b = document.createElement('canvas');
+        TH.backdrop = b.getContext('2d', { alpha: false });
+      }
+      TH.ctx = TH.backdrop;
+    } else {
+      TH.ctx = TH.screen;
+    }
+  },
+  th_js_canvas_show_backdrop__deps: ['$TH'],
+  th_js_canvas_show_backdrop: function () {
+    var ctx = TH.screen;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.globalAlpha = 1;
+    if (TH.backdrop) ctx.drawImage(TH.backdrop.canvas, 0, 0);
+  },
+  th_js_sprites_ready__deps: ['$TH'],
+  th_js_sprites_ready: function () { return TH.spritesReady; },
+
   th_js_canvas_begin__deps: ['$TH'],
   th_js_canvas_begin: function (w, h) {
-    var c = Module.thCanvas;
-    if (!TH.ctx) TH.ctx = c.getContext('2d', { alpha: false });
+    if (!TH.ctx) _th_js_canvas_layer(0);
     var ctx = TH.ctx;
+    var c = ctx.canvas;
+    if (c !== Module.thCanvas && (c.width !== w || c.height !== h)) {
+      c.width = w;
+      c.height = h;
+    }
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.globalAlpha = 1;
     ctx.fillStyle = '#000';
@@ -160,7 +193,7 @@ mergeInto(LibraryManager.library, {
     var text = UTF8ToString(svg, length);
     var img = new Image();
     var s = { img: img, ready: false };
-    img.onload = function () { s.ready = true; };
+    img.onload = function () { s.ready = true; TH.spritesReady++; };
     img.src = URL.createObjectURL(new Blob([text], { type: 'image/svg+xml' }));
     TH.sprites[id] = s;
   },
@@ -243,16 +276,19 @@ mergeInto(LibraryManager.library, {
   },
 
   // Web Audio: one context, made on the first touch (browsers keep a page silent until then).
-  // Clips come from the packaged sounds, decoded once; a play asked for before its clip is
-  // decoded starts when it is, unless it was stopped meanwhile. A loop asked for before the
-  // first touch (the menu's music) waits for it and starts then; a one-shot from before is
-  // dropped, as it would sound late.
+  // Clips are the build's MP3s (sound-NAME.mp3 beside the page: every browser decodes MP3),
+  // fetched after the first picture (the page calls thAudioFetch with their names) or when first
+  // played, and decoded once; a play asked for before its clip is decoded starts when it is,
+  // unless it was stopped meanwhile. A loop asked for before the first touch (the menu's music)
+  // waits for it and starts then; a one-shot from before is dropped, as it would sound late.
   $THAudio__postset:
     'Module.thAudioUnlock = function () { THAudio.unlock(); };' +
     'Module.thAudioHidden = function (hidden) { THAudio.hidden(hidden); };' +
-    'Module.thAudioState = function () { return THAudio.state(); };',
+    'Module.thAudioState = function () { return THAudio.state(); };' +
+    'Module.thAudioFetch = function (names) { names.forEach(THAudio.bytes); };',
   $THAudio: {
     ctx: null,
+    files: {},
     buffers: {},
     voices: {},
     next: 1,
@@ -282,17 +318,29 @@ mergeInto(LibraryManager.library, {
       });
       return { context: ctx ? ctx.state : 'none', music: running && music };
     },
+    // The clip's encoded bytes (a promise; null when there are none), fetched once.
+    bytes: function (clip) {
+      var f = THAudio.files[clip];
+      if (f) return f;
+      f = THAudio.files[clip] = fetch('sound-' + encodeURIComponent(clip) + '.mp3')
+        .then(function (r) { return r.ok ? r.arrayBuffer() : null; })
+        .catch(function () { return null; });
+      // Fetched again on a later play if the network failed this time.
+      f.then(function (data) { if (!data) delete THAudio.files[clip]; });
+      return f;
+    },
     buffer: function (clip) {
       var b = THAudio.buffers[clip];
       if (b) return b;
-      b = THAudio.buffers[clip] = new Promise(function (ok) {
-        var data = null;
-        ['.ogg', '.wav'].forEach(function (ext) {
-          if (data) return;
-          try { data = FS.readFile('/assets/sounds/' + clip + ext); } catch (e) {}
+      b = THAudio.buffers[clip] = THAudio.bytes(clip).then(function (data) {
+        if (!data) {
+          delete THAudio.buffers[clip];
+          return null;
+        }
+        // Decoding takes the bytes: a copy is decoded, the fetched ones stay for another try.
+        return new Promise(function (ok) {
+          THAudio.ctx.decodeAudioData(data.slice(0), ok, function () { ok(null); });
         });
-        if (!data) return ok(null);
-        THAudio.ctx.decodeAudioData(data.slice().buffer, ok, function () { ok(null); });
       });
       return b;
     },

@@ -19,6 +19,9 @@ const TYPES: Record<string, string> = {
   '.data': 'application/octet-stream',
   '.svg': 'image/svg+xml',
   '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
+  '.mp3': 'audio/mpeg',
+  '.woff2': 'font/woff2',
 };
 
 const HEADERS = {
@@ -48,7 +51,10 @@ interface Packed {
   gzip: Buffer;
 }
 
-const COMPRESSED = new Set(Object.keys(TYPES).filter((t) => t !== '.png'));
+/** Pictures, sounds and fonts are compressed already. */
+const COMPRESSED = new Set(
+  Object.keys(TYPES).filter((t) => !['.png', '.mp3', '.woff2'].includes(t)),
+);
 
 /**
  * The browser build of the game at /play/. Only files of the build folder itself are served, by

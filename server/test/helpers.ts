@@ -153,6 +153,8 @@ export interface ServerSetup {
   redisCommandTimeoutMs?: number;
   /** The console's password; the CONSOLE_TOKEN setting when not given. */
   consoleToken?: string;
+  /** A loopback port of the test's choosing (a server started again where it was); else any free one. */
+  port?: number;
 }
 
 const madeDirs: string[] = [];
@@ -179,7 +181,7 @@ export async function startTestServer(setup: ServerSetup): Promise<TestServer> {
   const server = await startServer({
     config: setup.config ?? testConfig(),
     host: '127.0.0.1',
-    port: 0,
+    port: setup.port ?? 0,
     dataDir,
     redisUrl:
       setup.engine === 'sqlite'

@@ -2,23 +2,28 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import type { Browser, BrowserContext, CDPSession, Page } from 'playwright-core';
+import type { Browser, BrowserContext } from 'playwright-core';
 import { type TestServer, startTestServer, storedLogs } from './helpers';
 import { launch, noBrowser } from './console-browser.helpers';
 import { Studio } from './console-api.helpers';
 import { LevelRules } from '../src/levels/rules';
+import {
+  APP_ID,
+  PHONE,
+  ROOT,
+  WEB_DIR,
+  setHidden,
+  noBuild,
+  openGame,
+  state,
+  tap,
+  tapButton,
+  touch,
+  until,
+  winLevel1,
+  type State,
+} from './play-browser.helpers';
 
-// The game's browser build, played on a phone-sized page the way a finger plays it. The build
-// comes from scripts/web; without one the test is skipped (scripts/test builds it first).
-const ROOT = path.resolve(__dirname, '../../..');
-const WEB_DIR = process.env.WEB_DIR || path.join(ROOT, 'build-web');
-const built = ['index.html', 'site/index.html'].some((f) => fs.existsSync(path.join(WEB_DIR, f)));
-const noBuild = built ? false : `no browser build in ${WEB_DIR} (run scripts/web)`;
-
-const APP_ID = /^tovrenAppId=(.*)$/m
-  .exec(fs.readFileSync(path.join(ROOT, 'assets/Resources/tovren-service.txt'), 'utf8'))![1]
-  .trim();
-const SOLUTIONS = JSON.parse(fs.readFileSync(path.join(ROOT, 'levels/solutions.json'), 'utf8'));
 const LEVEL_1 = JSON.parse(
   fs.readFileSync(path.join(ROOT, 'assets/Resources/Prefab/Level/Level 001.json'), 'utf8'),
 );
@@ -26,106 +31,6 @@ const LEVEL_1 = JSON.parse(
 const noModule = new LevelRules().available()
   ? false
   : 'the level rules module is not built (scripts/web levelrules)';
-
-// A phone-sized page at a phone's pixel ratio, touched by a finger.
-const PHONE = {
-  viewport: { width: 390, height: 844 },
-  deviceScaleFactor: 3,
-  isMobile: true,
-  hasTouch: true,
-};
-
-interface Point {
-  x: number;
-  y: number;
-}
-interface State {
-  scene: string;
-  level: number;
-  heroStrength: number | null;
-  heroReady: boolean;
-  coins: number;
-  gems: number;
-  levelSet: { source: string; version: number };
-}
-
-const state = (page: Page) => page.evaluate(() => (globalThis as any).towerhero.state() as State);
-
-async function until<T>(
-  what: string,
-  probe: () => Promise<T | null | undefined | false>,
-  ms = 20000,
-) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const v = await probe();
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
-
-const point = (page: Page, expr: string) =>
-  until(expr, () =>
-    page.evaluate((e) => (globalThis as any).towerhero[e.f](...e.a) as Point | null, parse(expr)),
-  );
-
-function parse(expr: string) {
-  const m = /^(\w+)\((.*)\)$/.exec(expr)!;
-  return { f: m[1], a: m[2] ? JSON.parse(`[${m[2]}]`) : [] };
-}
-
-async function touch(cdp: CDPSession, type: 'touchStart' | 'touchMove' | 'touchEnd', p?: Point) {
-  await cdp.send('Input.dispatchTouchEvent', {
-    type,
-    touchPoints: p ? [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }] : [],
-  });
-}
-
-async function tap(cdp: CDPSession, p: Point) {
-  await touch(cdp, 'touchStart', p);
-  await new Promise((r) => setTimeout(r, 80));
-  await touch(cdp, 'touchEnd');
-}
-
-// A finger on the hero, carried over about a third of a second, lifted on the floor.
-async function drag(cdp: CDPSession, from: Point, to: Point) {
-  await touch(cdp, 'touchStart', from);
-  for (let i = 1; i <= 12; i++) {
-    const k = i / 12;
-    await touch(cdp, 'touchMove', {
-      x: from.x + (to.x - from.x) * k,
-      y: from.y + (to.y - from.y) * k,
-    });
-    await new Promise((r) => setTimeout(r, 25));
-  }
-  await touch(cdp, 'touchEnd');
-}
-
-async function tapButton(page: Page, cdp: CDPSession, name: string) {
-  await tap(cdp, await point(page, `buttonPoint(${JSON.stringify(name)})`));
-}
-
-// The page hidden or shown again, as when the phone's owner switches apps.
-const setHidden = (page: Page, hidden: boolean) =>
-  page.evaluate((h) => {
-    const doc = (globalThis as any).document;
-    Object.defineProperty(doc, 'hidden', { configurable: true, get: () => h });
-    doc.dispatchEvent(new Event('visibilitychange'));
-  }, hidden);
-
-// The game's page in a new tab, up to its first frame; errors collects the page's own.
-async function openGame(context: BrowserContext, server: TestServer) {
-  const page = await context.newPage();
-  const errors: string[] = [];
-  page.on('pageerror', (e) => errors.push(String(e)));
-  const cdp = await context.newCDPSession(page);
-  await page.goto(`${server.url}/play/`);
-  await until('the first frame', () =>
-    page.evaluate(() => (globalThis as any).towerhero.firstFrameMs),
-  );
-  return { page, cdp, errors };
-}
 
 describe('the game in a phone browser', { skip: noBrowser || noBuild }, () => {
   let server: TestServer;
@@ -149,12 +54,13 @@ describe('the game in a phone browser', { skip: noBrowser || noBuild }, () => {
 
   it('plays level 1 by touch, wins, and finds the progress kept after a reload', async (t) => {
     const { page, cdp, errors } = await openGame(context, server);
-    // The page is crisp: its canvas has the device's pixels.
+    // The canvas has two backing pixels per CSS pixel on this phone of three: past two, text
+    // is no sharper and every frame fills more than twice the pixels.
     const size = await page.evaluate(() => {
       const c = (globalThis as any).document.querySelector('canvas');
       return [c.width, c.height];
     });
-    assert.deepEqual(size, [390 * 3, 844 * 3]);
+    assert.deepEqual(size, [390 * 2, 844 * 2]);
 
     // The encrypted preference records come out byte for byte as the desktop build writes them
     // (these are `build/bin/tovren encrypt TEXT` with the build resource's key).
@@ -172,37 +78,7 @@ describe('the game in a phone browser', { skip: noBrowser || noBuild }, () => {
       assert.equal(got, cipher, `encrypt(${JSON.stringify(plain)})`);
     }
 
-    await until('the menu', async () => (await state(page)).scene === 'Menu');
-    await tapButton(page, cdp, 'Play');
-    await until('level 1', async () => (await state(page)).scene === 'Playing Scene');
-    assert.equal((await state(page)).level, 1);
-    // A weapon offer may come up first: "No thanks".
-    const offer = await until('the weapon offer or the hero', async () => {
-      const close = await page.evaluate(() => (globalThis as any).towerhero.buttonPoint('Close'));
-      return close ?? ((await state(page)).heroReady ? 'ready' : null);
-    });
-    if (offer !== 'ready') await tap(cdp, offer);
-
-    const drops: string = SOLUTIONS['Level 001.json'];
-    let strength = (await state(page)).heroStrength!;
-    for (const drop of drops.split(',')) {
-      const [t, f] = drop.split(':').map(Number);
-      await until('the hero free to move', async () => (await state(page)).heroReady);
-      const from = await point(page, 'heroPoint()');
-      const to = await point(page, `dropPoint(${t},${f})`);
-      await drag(cdp, from, to);
-      // He fought: his number moved (up on a win), or the level ended.
-      await until(`the fight on ${drop}`, async () => {
-        const s = await state(page);
-        return s.scene !== 'Playing Scene' || (s.heroStrength !== strength && s.heroReady);
-      });
-      const s = await state(page);
-      if (s.scene === 'Playing Scene') {
-        assert.ok(s.heroStrength! > strength, `the hero won on ${drop}`);
-        strength = s.heroStrength!;
-      }
-    }
-    await until('the win screen', async () => (await state(page)).scene === 'Win');
+    await winLevel1(page, cdp);
     // Reported, not asserted: the time the game's frames take in headless Chromium.
     const times: number[] = await page.evaluate(() => (globalThis as any).towerhero.frameTimes());
     const sorted = [...times].sort((a, b) => a - b);
@@ -223,7 +99,11 @@ describe('the game in a phone browser', { skip: noBrowser || noBuild }, () => {
 
     // Hidden and shown again, as when the phone's owner switches apps: it saves and goes on.
     await setHidden(page, true);
-    await until('the save', () => page.evaluate(() => (globalThis as any).towerhero.saves() > 0));
+    await until('the save', () =>
+      page.evaluate(
+        () => (globalThis as any).towerhero.saves() > 0 && !(globalThis as any).towerhero.saving(),
+      ),
+    );
 
     await page.reload();
     await until('the game after the reload', async () => {
@@ -280,17 +160,16 @@ describe('the game in a phone browser', { skip: noBrowser || noBuild }, () => {
       await sounds('the music switched off', { context: 'running', music: false });
 
       // Away and back, as when the phone's owner switches apps: it stays off.
-      const hide = (hidden: boolean) => setHidden(page, hidden);
-      await hide(true);
+      await setHidden(page, true);
       await sounds('the sound suspended while away', { context: 'suspended', music: false });
-      await hide(false);
+      await setHidden(page, false);
       await sounds('the sound back, the music still off', { context: 'running', music: false });
 
       await tapButton(page, cdp, 'Music');
       await sounds('the music switched on again', { context: 'running', music: true });
-      await hide(true);
+      await setHidden(page, true);
       await sounds('the music quiet while away', { context: 'suspended', music: false });
-      await hide(false);
+      await setHidden(page, false);
       await sounds('the music back with the page', { context: 'running', music: true });
       assert.deepEqual(errors, []);
     } finally {
@@ -348,7 +227,11 @@ describe('the game in a phone browser', { skip: noBrowser || noBuild }, () => {
         const saved = await page.evaluate(() => (globalThis as any).towerhero.saves());
         await setHidden(page, true);
         await until('the save', () =>
-          page.evaluate((n) => (globalThis as any).towerhero.saves() > n, saved),
+          page.evaluate(
+            (n) =>
+              (globalThis as any).towerhero.saves() > n && !(globalThis as any).towerhero.saving(),
+            saved,
+          ),
         );
 
         // With the server's set out of reach, the kept one plays: level 1 as published.
