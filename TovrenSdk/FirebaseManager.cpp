@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "TovrenSdk/Core/Pref/RemotePref.h"
 #include "TovrenSdk/RemoteConfig.h"
 #include "TovrenSdk/TextValues.h"
 #include "platform/Debug.h"
@@ -74,6 +75,9 @@ void FirebaseManager::FetchDataAsync() {
         AsyncTask::Completed().ContinueWithOnMainThread(load);
         return;
     }
+    // The game server's session token from the last handshake: the answer then carries the
+    // values of the player's experiment groups.
+    service->SetPlayerToken(Core::Pref::RemotePref::Instance().AccessToken.value_or(""));
     std::map<std::string, std::string> defaults;
     RemoteConfigSettings settings;
     settings.fetchTimeoutInMilliseconds = 10000;

@@ -139,10 +139,16 @@ AsyncTask DesktopRemoteConfigService::SetDefaultsAsync(const std::map<std::strin
     return AsyncTask::Completed();
 }
 
+void DesktopRemoteConfigService::SetPlayerToken(const std::string& token) {
+    std::lock_guard lock(mutex_);
+    playerToken_ = token;
+}
+
 AsyncTask DesktopRemoteConfigService::FetchAndActivateAsync() {
     Join();
     AsyncTask task;
     std::chrono::milliseconds timeout;
+    HttpHeaders headers;
     {
         std::lock_guard lock(mutex_);
         LoadCacheLocked();
@@ -153,6 +159,8 @@ AsyncTask DesktopRemoteConfigService::FetchAndActivateAsync() {
             return task;
         }
         timeout = std::chrono::milliseconds(settings_.fetchTimeoutInMilliseconds);
+        if (!playerToken_.empty())
+            headers.emplace_back("X-Player-Token", playerToken_);
     }
 #ifdef __EMSCRIPTEN__
     // A page has no worker threads: the browser fetches, and answers on the main thread.
@@ -161,7 +169,9 @@ AsyncTask DesktopRemoteConfigService::FetchAndActivateAsync() {
                            Finish(task, HttpResponse{status, std::move(body), std::move(error)});
                        });
 #else
-    worker_ = std::thread([this, task, timeout] { Finish(task, HttpClient::Get(url_, timeout)); });
+    worker_ = std::thread([this, task, timeout, headers = std::move(headers)] {
+        Finish(task, HttpClient::Get(url_, timeout, headers));
+    });
 #endif
     return task;
 }

@@ -36,6 +36,8 @@ public:
     // with something other than a JSON object; the active values then stay as they were. Within
     // the minimum fetch interval of the last good fetch it completes without asking the server.
     AsyncTask FetchAndActivateAsync() override;
+    // Sent as X-Player-Token by the desktop's fetch (the browser's fetch takes no headers).
+    void SetPlayerToken(const std::string& token) override;
     std::optional<std::vector<std::string>> Keys() const override;
     RemoteConfigValue GetValue(const std::string& key) const override;
 
@@ -66,5 +68,6 @@ private:
     std::map<std::string, std::string> defaults_;
     mutable std::map<std::string, std::string> active_;
     mutable int64_t lastFetchMs_ = 0;
+    std::string playerToken_;
     std::thread worker_;
 };

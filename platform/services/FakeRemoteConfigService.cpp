@@ -12,11 +12,17 @@ AsyncTask FakeRemoteConfigService::SetDefaultsAsync(const std::map<std::string, 
     return AsyncTask::Completed();
 }
 
+void FakeRemoteConfigService::SetPlayerToken(const std::string& token) {
+    std::lock_guard lock(mutex_);
+    playerToken = token;
+}
+
 AsyncTask FakeRemoteConfigService::FetchAndActivateAsync() {
     AsyncTask task;
     {
         std::lock_guard lock(mutex_);
         ++fetchCount;
+        fetchTokens.push_back(playerToken);
         if (holdFetch) {
             pending_ = task;
             return task;

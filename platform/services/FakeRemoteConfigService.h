@@ -24,10 +24,14 @@ public:
     std::optional<RemoteConfigSettings> settings;
     std::optional<std::map<std::string, std::string>> defaults;
     int fetchCount = 0;
+    std::string playerToken;
+    // The player token each fetch was made with.
+    std::vector<std::string> fetchTokens;
 
     AsyncTask SetConfigSettingsAsync(const RemoteConfigSettings& s) override;
     AsyncTask SetDefaultsAsync(const std::map<std::string, std::string>& d) override;
     AsyncTask FetchAndActivateAsync() override;
+    void SetPlayerToken(const std::string& token) override;
     std::optional<std::vector<std::string>> Keys() const override;
     RemoteConfigValue GetValue(const std::string& key) const override;
 

@@ -43,6 +43,9 @@ public:
     virtual AsyncTask SetConfigSettingsAsync(const RemoteConfigSettings& settings) = 0;
     virtual AsyncTask SetDefaultsAsync(const std::map<std::string, std::string>& defaults) = 0;
     virtual AsyncTask FetchAndActivateAsync() = 0;
+    // The player's session token, sent with every later fetch so that the server can answer with
+    // the values of the player's experiment groups; empty sends none.
+    virtual void SetPlayerToken(const std::string& token) = 0;
     // The keys that have an active value (activated remote values and in-app defaults); none
     // when the service cannot list them.
     virtual std::optional<std::vector<std::string>> Keys() const = 0;

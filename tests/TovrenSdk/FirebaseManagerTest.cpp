@@ -1,3 +1,4 @@
+#include "TovrenSdk/Core/Pref/RemotePref.h"
 #include "TovrenSdk/FirebaseManager.h"
 #include "TovrenSdk/RemoteConfig.h"
 
@@ -46,6 +47,13 @@ TEST_F(FirebaseManagerTest, RemoteValuesOverlayTheDefaultsOnTheMainThread) {
         "0,\"timeBetweenShowInterstitial\":45.0,\"timeStartToShowBanner\":0.0,"
         "\"timeStartToShowAppOpen\":60.0}"};
     EXPECT_EQ(lines, want);
+}
+
+TEST_F(FirebaseManagerTest, TheFetchCarriesTheSessionTokenOfTheLastHandshake) {
+    FirebaseManager::Init();
+    Core::Pref::RemotePref::Instance().AccessToken = "token-of-the-last-handshake";
+    FirebaseManager::FetchDataAsync();
+    EXPECT_EQ(remote->fetchTokens, (std::vector<std::string>{"", "token-of-the-last-handshake"}));
 }
 
 TEST_F(FirebaseManagerTest, AFetchCompletedOnAWorkerThreadLoadsOnTheNextFrame) {

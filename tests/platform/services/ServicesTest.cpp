@@ -182,6 +182,23 @@ TEST(DesktopRemoteConfig, ActivatesFetchedValuesAndKeepsThemForTheNextRun) {
     EXPECT_EQ(later.GetValue("timeBetweenShowInterstitial").Source(), RemoteValueSource::Remote);
 }
 
+TEST(DesktopRemoteConfig, SendsThePlayersTokenOnceItHasOne) {
+    TestWorld w;
+    LoopbackHttp server(LoopbackHttp::Json(200, R"({"timeBetweenShowInterstitial":"45"})"));
+    DesktopRemoteConfigService service(server.url("/remote-config"),
+                                       FileUtil::Join(w->options().dataDir, "rc.json"));
+    service.SetConfigSettingsAsync({2000, 0});
+    for (const std::string token : {"", "tok_en-1"}) {
+        service.SetPlayerToken(token);
+        EXPECT_FALSE(service.FetchAndActivateAsync().IsFaulted());
+        service.Join();
+    }
+    ASSERT_EQ(server.Requests().size(), 2u);
+    EXPECT_EQ(server.Requests()[0].find("X-Player-Token"), std::string::npos) << server.Requests()[0];
+    EXPECT_NE(server.Requests()[1].find("\r\nX-Player-Token: tok_en-1\r\n"), std::string::npos)
+        << server.Requests()[1];
+}
+
 TEST(DesktopRemoteConfig, AnErrorStatusOrABodyThatIsNotAnObjectFailsTheFetch) {
     TestWorld w;
     const std::string deep = R"({"a":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
