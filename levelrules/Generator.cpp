@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "game/battlefield/OccupantKind.h"
+#include "levelrules/GameGeometry.h"
+#include "levelrules/LevelCheck.h"
+#include "levelrules/Solver.h"
 
 namespace Generator {
 
@@ -250,6 +253,29 @@ LevelDefinition ShapedLevel(std::mt19937_64& rng, const Shape& shape) {
         last.push_back(goal);
     }
     return level;
+}
+
+std::optional<Generated> Nearest(
+    uint64_t seed, const Shape& shape,
+    const std::function<bool(const LevelDefinition&, const std::vector<RuleModel::Drop>&)>& accept) {
+    std::mt19937_64 rng(seed);
+    std::optional<Generated> best;
+    for (int attempt = 0; attempt < 400 && !(best && best->difficulty == shape.difficulty); ++attempt) {
+        LevelDefinition level = ShapedLevel(rng, shape);
+        const RuleModel::Level model = RuleModel::Model(level);
+        Solver::Solution s = Solver::Solve(model, {.maxDrops = 30, .maxStates = 200'000});
+        if (!s.found || s.winning != s.values)
+            continue;
+        const int score = Solver::Measure(model, model.WeaponValue(0)).score;
+        if (best && std::abs(score - shape.difficulty) >= std::abs(best->difficulty - shape.difficulty))
+            continue;
+        if (LevelCheck::ModelSays(level, s.drops, LevelTools::CheckedScreens()) != "win")
+            continue;
+        if (accept && !accept(level, s.drops))
+            continue;
+        best = Generated{std::move(level), s.drops, score};
+    }
+    return best;
 }
 
 }  // namespace Generator

@@ -2,6 +2,8 @@
 // Random and shaped levels and random drop lists: what the cross-check plays through the model and
 // the simulator, and what `generate` starts from.
 
+#include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -34,5 +36,17 @@ struct Shape {
 // A level of that shape: floors laid out in an intended order with the hero's number tracked, so
 // most candidates can be won; the solver decides which can.
 LevelDefinition ShapedLevel(std::mt19937_64& rng, const Shape& shape);
+
+// The level of that shape nearest the shape's difficulty among a few hundred candidates: each
+// won by the solver and by the model on every checked screen, then by `accept` when given (the
+// level tool replays it in the game). None when no candidate of the seed passes.
+struct Generated {
+    LevelDefinition level;
+    std::vector<RuleModel::Drop> drops;
+    int difficulty = 0;
+};
+std::optional<Generated> Nearest(
+    uint64_t seed, const Shape& shape,
+    const std::function<bool(const LevelDefinition&, const std::vector<RuleModel::Drop>&)>& accept = {});
 
 }  // namespace Generator

@@ -285,7 +285,6 @@ int Generate(const Args& a) {
     shape.stacked = a.Has("--stacked");
     shape.mechanics = mechanics;
     shape.difficulty = wanted;
-    std::mt19937_64 rng(seed);
     const std::string scratch = FileUtil::MakeTempDir("towerhero-generate");
     struct Cleanup {
         std::string dir;
@@ -294,36 +293,21 @@ int Generate(const Args& a) {
             std::filesystem::remove_all(dir, ec);
         }
     } cleanup{scratch};
-    std::string temp = FileUtil::Join(scratch, "Generated.json");
-    std::optional<LevelDefinition> best;
-    std::vector<RuleModel::Drop> bestDrops;
-    int bestScore = 0;
-    for (int attempt = 0; attempt < 400 && !(best && bestScore == wanted); ++attempt) {
-        LevelDefinition level = Generator::ShapedLevel(rng, shape);
-        const RuleModel::Level model = RuleModel::Model(level);
-        Solver::Solution s = Solver::Solve(model, {.maxDrops = 30, .maxStates = 200'000});
-        if (!s.found || s.winning != s.values)
-            continue;
-        int score = Solver::Measure(model, model.WeaponValue(0)).score;
-        if (best && std::abs(score - wanted) >= std::abs(bestScore - wanted))
-            continue;
-        if (ModelSays(level, s.drops, LevelTools::CheckedScreens()) != "win")
-            continue;
+    const std::string temp = FileUtil::Join(scratch, "Generated.json");
+    const auto best = Generator::Nearest(seed, shape, [&](const LevelDefinition& level, const auto& drops) {
         FileUtil::WriteAtomic(temp, LevelFile::Write(level));
-        if (Replay(temp, s.drops, LevelTools::CheckedScreens()) != "win")
-            continue;
-        best = level, bestDrops = s.drops, bestScore = score;
-    }
+        return Replay(temp, drops, LevelTools::CheckedScreens()) == "win";
+    });
     if (!best) {
         std::cerr << "towerhero-levels: no winnable level of that shape found for this seed\n";
         return 1;
     }
-    std::string text = LevelFile::Write(*best);
+    std::string text = LevelFile::Write(best->level);
     if (a.Has("--out"))
         FileUtil::WriteAtomic(a.flags.at("--out"), text);
     else
         std::cout << text;
-    std::cerr << "difficulty " << bestScore << ", drops: " << DropList::Format(bestDrops) << "\n";
+    std::cerr << "difficulty " << best->difficulty << ", drops: " << DropList::Format(best->drops) << "\n";
     return 0;
 }
 

@@ -3,6 +3,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -10,8 +11,13 @@
 #include "content/AppStart.h"
 #include "content/LevelFile.h"
 #include "content/LevelSet.h"
+#include "game/battlefield/EnumNames.h"
+#include "game/battlefield/OccupantKind.h"
+#include "game/match/DropList.h"
+#include "levelrules/Generator.h"
 #include "levelrules/LevelCheck.h"
 #include "levelrules/LevelTools.h"
+#include "platform/FileUtil.h"
 
 namespace {
 
@@ -77,5 +83,59 @@ EMSCRIPTEN_KEEPALIVE const char* th_levels_order(const char* served_ids) {
 // Whether a set may carry `id` (LevelSet::ValidId): 1 or 0.
 EMSCRIPTEN_KEEPALIVE int th_levels_valid_id(const char* id) {
     return id && LevelSet::ValidId(id) ? 1 : 0;
+}
+
+// The names a level file gives its kinds, for an editor's choices: {"enemies": [...] (the
+// enemiesPrefab values in order), "bosses": [...], "sortTypes": [...], "obstacles": {"weapon",
+// "multiplier", "trap"} (the kinds' names for a ListObs entry that adds, multiplies, takes away)}.
+EMSCRIPTEN_KEEPALIVE const char* th_levels_kinds() {
+    using OccupantKinds::Of;
+    const auto name = [](OccupantKind::Source s) { return std::string(Of(s).name); };
+    Answer() = nlohmann::json{{"enemies", OccupantKinds::EnemyKindNames()},
+                              {"bosses", EnumNames::Names(LevelController::Boss::kBossPrefabNames)},
+                              {"sortTypes", EnumNames::Names(Tower::Floor::kSortTypeNames)},
+                              {"obstacles",
+                               {{"weapon", name(OccupantKind::Weapon)},
+                                {"multiplier", name(OccupantKind::Multiplier)},
+                                {"trap", name(OccupantKind::Trap)},
+                                {"key", name(OccupantKind::KeyFlag)},
+                                {"boss", name(OccupantKind::BossOfLevel)}}}}
+                   .dump();
+    return Answer().c_str();
+}
+
+// A level from the generator near `difficulty` (1 to 10) with `towers` enemy towers (0: any):
+// {"level": {...the level file's JSON...}, "difficulty": N, "drops": "T:F,..."}, or null when no
+// candidate of that seed can be won.
+EMSCRIPTEN_KEEPALIVE const char* th_levels_generate(double seed, int difficulty, int towers, int boss,
+                                                    int stacked) {
+    Generator::Shape shape;
+    shape.difficulty = std::clamp(difficulty, 1, 10);
+    shape.towers = std::clamp(towers, 0, 6);
+    shape.boss = boss != 0;
+    shape.stacked = stacked != 0;
+    try {
+        const auto g = Generator::Nearest(static_cast<uint64_t>(seed), shape);
+        Answer() = g ? nlohmann::json{{"level", nlohmann::json::parse(LevelFile::Write(g->level))},
+                                      {"difficulty", g->difficulty},
+                                      {"drops", DropList::Format(g->drops)}}
+                           .dump()
+                     : "null";
+    } catch (const std::exception&) {
+        Answer() = "null";
+    }
+    return Answer().c_str();
+}
+
+// The text of the shipped level whose id (its file's stem) is `id`, or "" when none is.
+EMSCRIPTEN_KEEPALIVE const char* th_levels_shipped(const char* id) {
+    Answer().clear();
+    const std::string wanted = id ? id : "";
+    for (const auto& f : LevelFile::ListFolder(LevelFile::DefaultFolder()))
+        if (std::filesystem::path(f).stem().string() == wanted) {
+            Answer() = FileUtil::ReadText(f, LevelFile::kMaxFileBytes).value_or("");
+            break;
+        }
+    return Answer().c_str();
 }
 }
