@@ -249,3 +249,84 @@ for (const engine of ENGINES) {
     });
   });
 }
+
+for (const engine of ENGINES) {
+  describe(`the levels page's funnel (${engine.name})`, { skip: engine.skip || noModule }, () => {
+    let server: TestServer;
+    let studio: Studio;
+    before(async () => {
+      server = await startTestServer({ engine: engine.name });
+      studio = await Studio.login(server);
+    });
+    after(() => server.close());
+
+    const publish = async (levels: unknown[]) => {
+      const { revision } = await studio.get('levels?appId=1');
+      const r = await studio.call('PUT', 'levels', { appId: 1, revision, note: 't', levels });
+      assert.equal(r.status, 200, JSON.stringify(r.body));
+      return r.body.published.id as number;
+    };
+    const plays = async (records: [string, string, string | undefined][]) => {
+      const p = await player(server);
+      for (const [level, state, levelSet] of records) {
+        p.emit('log', { level, state, event: 'log_play', ...(levelSet ? { levelSet } : {}) });
+      }
+      await p.settle();
+      p.close();
+    };
+
+    it('shows every place with the rules verdict and the plays of each version apart', async () => {
+      const easier = { ...shipped(1), playerHP: shipped(1).playerHP + 5 };
+      const v1 = await publish([{ id: 'Level 001', name: 'First', level: easier }]);
+      await plays([
+        ['1', 'PLAY', '0'],
+        ['1', 'LOSE', '0'],
+        ['1', 'PLAY', String(v1)],
+        ['1', 'WIN', String(v1)],
+        ['2', 'PLAY', String(v1)],
+        // An older game that does not say, and a version the server never published: counted
+        // for the level only.
+        ['1', 'PLAY', undefined],
+        ['1', 'PLAY', '12x'],
+      ]);
+      // A new version that leaves level 1 as it was: its plays saw the same content as v1's.
+      const v2 = await publish([
+        { id: 'Level 001', name: 'First', level: easier },
+        { id: 'Level 002', name: 'Second', level: { ...shipped(2), playerHP: 40 } },
+      ]);
+      await plays([
+        ['1', 'PLAY', String(v2)],
+        ['1', 'LOSE', String(v2)],
+      ]);
+      const r = await studio.call('GET', 'levels/funnel?appId=1');
+      assert.equal(r.status, 200, JSON.stringify(r.body));
+      const [first, second] = r.body.places;
+      assert.deepEqual(
+        [first.place, first.id, first.name, first.served, first.level.playerHP],
+        [1, 'Level 001', 'First', true, easier.playerHP],
+      );
+      assert.equal(first.winnable, true);
+      assert.ok(first.difficulty >= 1 && first.difficulty <= 10);
+      assert.ok(first.shortest >= 1);
+      assert.deepEqual(
+        [first.players, first.starts, first.wins, first.losses, first.attemptsPerWin],
+        [2, 5, 1, 2, 5],
+      );
+      // Two players started level 1, one of them level 2.
+      assert.equal(first.stopShare, 1 / 2);
+      assert.deepEqual(
+        first.versions.map((v: any) => [v.version, v.content, v.players, v.starts, v.wins]),
+        [
+          [0, 0, 1, 1, 0],
+          [v1, v1, 1, 1, 1],
+          [v2, v1, 1, 1, 0],
+        ],
+      );
+      assert.equal(first.versions[1].stopShare, 0);
+      assert.deepEqual([second.id, second.served, second.level.playerHP], ['Level 002', true, 40]);
+      const third = r.body.places[2];
+      assert.deepEqual([third.id, third.served], ['Level 003', false]);
+      assert.deepEqual(third.level, shipped(3));
+    });
+  });
+}

@@ -206,7 +206,8 @@ const WRITES: {
   {
     kind: 'a console counter (level start)',
     pattern: (c) => c.userId,
-    write: (c) => c.store.recordFact(c.userId, { kind: 'play', level: 7, state: 'PLAY' }, c.now),
+    write: (c) =>
+      c.store.recordFact(c.userId, { kind: 'play', level: 7, state: 'PLAY', version: 3 }, c.now),
     check: async (c) => {
       const levels = await c.store.levels(dayOf(c.now), dayOf(c.now));
       assert.deepEqual(

@@ -30,11 +30,13 @@ export type AdState = (typeof AD_STATES)[number];
 
 /** Levels as the game counts them, from 1; a bound keeps a forged number from making rows. */
 export const MAX_LEVEL = 100000;
+/** A level set's version as the game tells it with a play (0: the shipped levels). */
+export const MAX_SET_VERSION = 2147483647;
 /** Whole seconds; a longer session is counted as this long. */
 export const MAX_SESSION_SECONDS = 86400;
 
 export type Fact =
-  | { kind: 'play'; level: number; state: PlayState }
+  | { kind: 'play'; level: number; state: PlayState; version: number | null }
   | { kind: 'ad'; type: string; state: AdState; placement: string }
   | { kind: 'revenue'; currency: string; micros: number };
 
@@ -55,7 +57,11 @@ export function factOf(fields: Record<string, string>): Fact | null {
     const level = /^\d{1,6}$/.test(fields.level ?? '') ? Number(fields.level) : 0;
     const state = fields.state as PlayState;
     if (level < 1 || level > MAX_LEVEL || !PLAY_STATES.includes(state)) return null;
-    return { kind: 'play', level, state };
+    // Which set the level came from, so the plays of two versions of a level count apart. Games
+    // that do not say are counted per level only.
+    const told = /^\d{1,10}$/.test(fields.levelSet ?? '') ? Number(fields.levelSet) : null;
+    const version = told !== null && told <= MAX_SET_VERSION ? told : null;
+    return { kind: 'play', level, state, version };
   }
   if (event === 'log_ads') {
     const type = fields.type;

@@ -21,6 +21,7 @@ import { RedisExperimentStore } from '../experiments/redis-store';
 import { Experiments } from '../experiments/service';
 import { SqliteExperimentStore } from '../experiments/sqlite-store';
 import type { ExperimentStore } from '../experiments/store';
+import { LevelFunnel } from '../levels/funnel';
 
 export interface ConsoleOptions {
   storage: Storage;
@@ -347,9 +348,19 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
   const appOf = (q: URLSearchParams) =>
     int(q, 'appId', config.appIds?.[0] ?? 1, -2147483648, 2147483647);
 
+  const levelFunnel = new LevelFunnel(store, rules);
+  const unavailable = async <T>(p: () => Promise<T>): Promise<T> => {
+    try {
+      return await p();
+    } catch (err) {
+      if (err instanceof LevelRulesUnavailable) throw new HttpError(503, err.message);
+      throw err;
+    }
+  };
+
   const verdict = async (text: string, name: string) => {
     try {
-      return await rules.check(text, name);
+      return await levelFunnel.verdict(text, name);
     } catch (err) {
       if (err instanceof LevelRulesUnavailable) throw new HttpError(503, err.message);
       throw err;
@@ -696,6 +707,16 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
         if (!v) throw await staleLevels(appId as number, 'the level set changed meanwhile');
         log.info(`console: level set #${v.id} of app ${v.appId} published by "${who}"`);
         return { published: versionView(v), checks, warning, ...(await levelsView(v.appId)) };
+      },
+    },
+    {
+      method: 'GET',
+      path: /^levels\/funnel$/,
+      run: async ({ q }) => {
+        const { from, to } = range(q);
+        const appId = appOf(q);
+        const places = await unavailable(() => levelFunnel.places(appId, from, to));
+        return { appId, from: dayText(from), to: dayText(to), places };
       },
     },
     {

@@ -7,6 +7,7 @@ import {
   ConsoleStore,
   DayCounters,
   LevelCounters,
+  LevelVersionCounters,
   LevelEntry,
   LevelSetVersion,
   Login,
@@ -88,7 +89,7 @@ return 1
 `;
 
 const PLAY_SCRIPT = `
-local pre, user, day, level = ARGV[1], ARGV[2], tonumber(ARGV[3]), ARGV[4]
+local pre, user, day, level, version = ARGV[1], ARGV[2], tonumber(ARGV[3]), ARGV[4], ARGV[5]
 local lk = pre .. 'lv:' .. day
 redis.call('HINCRBY', lk, 's:' .. level, 1)
 local last = pre .. 'last:' .. user
@@ -97,6 +98,16 @@ for _, l in ipairs({level, '0'}) do
   if not prev or tonumber(prev) < day then
     redis.call('HSET', last, l, day)
     redis.call('HINCRBY', lk, 'r:' .. l .. ':' .. (prev or '-1'), 1)
+  end
+end
+if version ~= '' then
+  local vk = pre .. 'lvv:' .. day
+  local lv = level .. ':' .. version
+  redis.call('HINCRBY', vk, 's:' .. lv, 1)
+  local prev = redis.call('HGET', last, lv)
+  if not prev or tonumber(prev) < day then
+    redis.call('HSET', last, lv, day)
+    redis.call('HINCRBY', vk, 'r:' .. lv .. ':' .. (prev or '-1'), 1)
   end
 end
 return 1
@@ -230,12 +241,16 @@ export class RedisConsoleStore implements ConsoleStore {
     const day = dayOf(now);
     const head = this.onceHead();
     if (fact.kind === 'play' && fact.state === 'PLAY') {
-      await this.run(() => this.r.consolePlay(...head, this.pre, userId, day, fact.level));
+      const version = fact.version === null ? '' : String(fact.version);
+      await this.run(() => this.r.consolePlay(...head, this.pre, userId, day, fact.level, version));
       return;
     }
     let counts: (string | number)[];
     if (fact.kind === 'play') {
-      counts = [`lv:${day}`, `${fact.state === 'WIN' ? 'w' : 'l'}:${fact.level}`, 1];
+      const kind = fact.state === 'WIN' ? 'w' : 'l';
+      counts = [`lv:${day}`, `${kind}:${fact.level}`, 1];
+      if (fact.version !== null)
+        counts.push(`lvv:${day}`, `${kind}:${fact.level}:${fact.version}`, 1);
     } else if (fact.kind === 'ad') {
       counts = [`ad:${day}`, `${fact.type}|${fact.state}|${fact.placement}`, 1];
     } else {
@@ -302,6 +317,33 @@ export class RedisConsoleStore implements ConsoleStore {
       }
     }
     return [...out.values()].sort((a, b) => a.level - b.level);
+  }
+
+  async levelVersions(from: number, to: number): Promise<LevelVersionCounters[]> {
+    const out = new Map<string, LevelVersionCounters>();
+    for (const [, h] of await this.perDay('lvv', from, to)) {
+      for (const [k, v] of Object.entries(h)) {
+        const [kind, level, version, prev] = k.split(':');
+        const key = `${level}:${version}`;
+        let r = out.get(key);
+        if (!r) {
+          r = {
+            level: Number(level),
+            version: Number(version),
+            starts: 0,
+            wins: 0,
+            losses: 0,
+            players: 0,
+          };
+          out.set(key, r);
+        }
+        if (kind === 's') r.starts += num(v);
+        else if (kind === 'w') r.wins += num(v);
+        else if (kind === 'l') r.losses += num(v);
+        else if (kind === 'r' && Number(prev) < from) r.players += num(v);
+      }
+    }
+    return [...out.values()].sort((a, b) => a.level - b.level || a.version - b.version);
   }
 
   async ads(from: number, to: number): Promise<AdCounter[]> {

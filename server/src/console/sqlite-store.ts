@@ -7,6 +7,7 @@ import {
   ConsoleStore,
   DayCounters,
   LevelCounters,
+  LevelVersionCounters,
   LevelEntry,
   LevelSetVersion,
   Login,
@@ -60,6 +61,30 @@ CREATE TABLE IF NOT EXISTS last_start (
   level INTEGER NOT NULL,
   day INTEGER NOT NULL,
   PRIMARY KEY (user_id, level)
+) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS level_versions (
+  day INTEGER NOT NULL,
+  level INTEGER NOT NULL,
+  version INTEGER NOT NULL,
+  starts INTEGER NOT NULL DEFAULT 0,
+  wins INTEGER NOT NULL DEFAULT 0,
+  losses INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (day, level, version)
+) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS reach_versions (
+  day INTEGER NOT NULL,
+  level INTEGER NOT NULL,
+  version INTEGER NOT NULL,
+  prev INTEGER NOT NULL,
+  n INTEGER NOT NULL,
+  PRIMARY KEY (day, level, version, prev)
+) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS last_start_versions (
+  user_id TEXT NOT NULL,
+  level INTEGER NOT NULL,
+  version INTEGER NOT NULL,
+  day INTEGER NOT NULL,
+  PRIMARY KEY (user_id, level, version)
 ) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS ads (
   day INTEGER NOT NULL,
@@ -148,6 +173,39 @@ function prepare(db: Database.Database) {
            ON CONFLICT(day, level) DO UPDATE SET losses = losses + 1`,
       ),
     },
+    playsOfVersion: {
+      PLAY: db.prepare(
+        `INSERT INTO level_versions (day, level, version, starts) VALUES (?, ?, ?, 1)
+           ON CONFLICT(day, level, version) DO UPDATE SET starts = starts + 1`,
+      ),
+      WIN: db.prepare(
+        `INSERT INTO level_versions (day, level, version, wins) VALUES (?, ?, ?, 1)
+           ON CONFLICT(day, level, version) DO UPDATE SET wins = wins + 1`,
+      ),
+      LOSE: db.prepare(
+        `INSERT INTO level_versions (day, level, version, losses) VALUES (?, ?, ?, 1)
+           ON CONFLICT(day, level, version) DO UPDATE SET losses = losses + 1`,
+      ),
+    },
+    lastStartVersion: db.prepare(
+      'SELECT day FROM last_start_versions WHERE user_id = ? AND level = ? AND version = ?',
+    ),
+    putLastStartVersion: db.prepare(
+      `INSERT INTO last_start_versions (user_id, level, version, day) VALUES (?, ?, ?, ?)
+         ON CONFLICT(user_id, level, version) DO UPDATE SET day = excluded.day`,
+    ),
+    reachVersion: db.prepare(
+      `INSERT INTO reach_versions (day, level, version, prev, n) VALUES (?, ?, ?, ?, 1)
+         ON CONFLICT(day, level, version, prev) DO UPDATE SET n = n + 1`,
+    ),
+    levelVersions: db.prepare(
+      `SELECT level, version, SUM(starts) AS starts, SUM(wins) AS wins, SUM(losses) AS losses
+         FROM level_versions WHERE day BETWEEN ? AND ? GROUP BY level, version`,
+    ),
+    playersVersions: db.prepare(
+      `SELECT level, version, SUM(n) AS n FROM reach_versions
+         WHERE day BETWEEN ? AND ? AND prev < ? GROUP BY level, version`,
+    ),
     lastStart: db.prepare('SELECT day FROM last_start WHERE user_id = ? AND level = ?'),
     putLastStart: db.prepare(
       `INSERT INTO last_start (user_id, level, day) VALUES (?, ?, ?)
@@ -339,12 +397,21 @@ export class SqliteConsoleStore implements ConsoleStore {
     const day = dayOf(now);
     if (fact.kind === 'play') {
       this.st.level[fact.state].run(day, fact.level);
+      if (fact.version !== null)
+        this.st.playsOfVersion[fact.state].run(day, fact.level, fact.version);
       if (fact.state !== 'PLAY') return;
       for (const level of [fact.level, 0]) {
         const last = this.st.lastStart.get(userId, level) as { day: number } | undefined;
         if (last && last.day >= day) continue;
         this.st.putLastStart.run(userId, level, day);
         this.st.reach.run(day, level, last ? last.day : -1);
+      }
+      if (fact.version !== null) {
+        const last = this.st.lastStartVersion.get(userId, fact.level, fact.version) as
+          { day: number } | undefined;
+        if (last && last.day >= day) return;
+        this.st.putLastStartVersion.run(userId, fact.level, fact.version, day);
+        this.st.reachVersion.run(day, fact.level, fact.version, last ? last.day : -1);
       }
     } else if (fact.kind === 'ad') {
       this.st.ad.run(day, fact.type, fact.placement, fact.state);
@@ -408,6 +475,24 @@ export class SqliteConsoleStore implements ConsoleStore {
       row(r.level).players = r.n;
     }
     return [...out.values()].sort((a, b) => a.level - b.level);
+  }
+
+  async levelVersions(from: number, to: number): Promise<LevelVersionCounters[]> {
+    const out = new Map<string, LevelVersionCounters>();
+    const row = (level: number, version: number) => {
+      const key = `${level}:${version}`;
+      let r = out.get(key);
+      if (!r) out.set(key, (r = { level, version, starts: 0, wins: 0, losses: 0, players: 0 }));
+      return r;
+    };
+    for (const r of this.st.levelVersions.all(from, to) as LevelVersionCounters[]) {
+      Object.assign(row(r.level, r.version), { starts: r.starts, wins: r.wins, losses: r.losses });
+    }
+    type Reached = { level: number; version: number; n: number };
+    for (const r of this.st.playersVersions.all(from, to, from) as Reached[]) {
+      row(r.level, r.version).players = r.n;
+    }
+    return [...out.values()].sort((a, b) => a.level - b.level || a.version - b.version);
   }
 
   async ads(from: number, to: number): Promise<AdCounter[]> {

@@ -23,6 +23,11 @@ export interface LevelCounters {
   players: number;
 }
 
+/** A level's counters for the plays of one level set version (0: the shipped levels). */
+export interface LevelVersionCounters extends LevelCounters {
+  version: number;
+}
+
 export interface AdCounter {
   day: number;
   type: string;
@@ -113,6 +118,8 @@ export interface ConsoleStore {
   sessionLengths(from: number, to: number): Promise<Map<number, number>>;
   /** Level 0 stands for "any level". */
   levels(from: number, to: number): Promise<LevelCounters[]>;
+  /** The same per level and the set version the plays came from, for plays that told it. */
+  levelVersions(from: number, to: number): Promise<LevelVersionCounters[]>;
   ads(from: number, to: number): Promise<AdCounter[]>;
   revenue(from: number, to: number): Promise<RevenueCounter[]>;
   player(userId: string): Promise<PlayerRecord | null>;

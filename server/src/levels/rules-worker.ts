@@ -6,7 +6,8 @@ import { parentPort, workerData } from 'node:worker_threads';
 type Request =
   | { id: number; fn: 'check'; text: string; name: string; maxWork: number }
   | { id: number; fn: 'order'; ids: string[] }
-  | { id: number; fn: 'validId'; text: string };
+  | { id: number; fn: 'validId'; text: string }
+  | { id: number; fn: 'shipped'; text: string };
 
 interface LevelRulesModule {
   ccall: (name: string, ret: string | null, args: string[], values: unknown[]) => unknown;
@@ -53,6 +54,8 @@ async function main(): Promise<void> {
     try {
       if (r.fn === 'order')
         answer = String(call('th_levels_order', 'string', [JSON.stringify(r.ids)]));
+      else if (r.fn === 'shipped')
+        answer = JSON.stringify(String(call('th_levels_shipped', 'string', [r.text])));
       else if (r.fn === 'validId')
         answer = String(call('th_levels_valid_id', 'number', [r.text]) === 1);
       else answer = String(call('th_levels_check', 'string', [r.text, r.name], [r.maxWork]));

@@ -116,6 +116,12 @@ export class LevelRules {
     return places;
   }
 
+  /** The JSON text of the shipped level `id` (its file's stem), or null when none ships. */
+  async shipped(id: string): Promise<string | null> {
+    const text = (await this.call({ fn: 'shipped', text: id })) as string;
+    return text === '' ? null : text;
+  }
+
   /** Whether the game takes `id` as a level's id (the set's reader is tested against this). */
   async validId(id: string): Promise<boolean> {
     return (await this.call({ fn: 'validId', text: id })) === true;
