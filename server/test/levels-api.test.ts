@@ -1,56 +1,11 @@
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { LevelRules } from '../src/levels/rules';
 import { ENGINES, TestServer, player, startTestServer } from './helpers';
 import { Studio } from './console-api.helpers';
-
-const SHIPPED = path.resolve(__dirname, '../../../assets/Resources/Prefab/Level');
-const shipped = (n: number) =>
-  JSON.parse(
-    fs.readFileSync(path.join(SHIPPED, `Level ${String(n).padStart(3, '0')}.json`), 'utf8'),
-  );
-const noModule = new LevelRules().available()
-  ? false
-  : 'the level rules module is not built (scripts/web levelrules)';
-
-// The simulator plays a place of the served set as the game does at start; scripts/build makes it.
-const SIM = path.resolve(
-  __dirname,
-  '../../..',
-  process.env.BUILD_DIR || 'build',
-  'bin',
-  'towerhero-sim',
-);
-const noSim = fs.existsSync(SIM) ? false : `no ${SIM} (scripts/build makes it)`;
-
-function simulate(url: string, index: number, drops: string, dataDir: string): Promise<any> {
-  return new Promise((resolve, reject) => {
-    execFile(
-      SIM,
-      [
-        ...['--server', url, '--app-id', '1', '--index', String(index), '--drops', drops],
-        ...['--data-dir', dataDir],
-      ],
-      (err, stdout, stderr) => {
-        if (err) reject(new Error(`${err.message}: ${stderr}`));
-        else resolve(JSON.parse(stdout));
-      },
-    );
-  });
-}
-
-/** One tower of one enemy: won with 10 against `hp` below 10, lost above. */
-const duel = (hp: number) => ({
-  playerHP: 10,
-  towers: [
-    { player: true, floorsList: [{}] },
-    { floorsList: [{ princess: true, ListEnemy: [{ HP: hp }] }] },
-  ],
-});
+import { SHIPPED, duel, noModule, noSim, shipped, simulate } from './levels.helpers';
 
 for (const engine of ENGINES) {
   describe(`level sets (${engine.name})`, { skip: engine.skip || noModule }, () => {

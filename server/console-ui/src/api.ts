@@ -179,3 +179,63 @@ export interface Change {
   rollbackOf: number | null;
   changes: { key: string; before: string | null; after: string | null }[];
 }
+
+export interface LevelEntry {
+  id: string;
+  name: string;
+  level: Record<string, any>;
+}
+
+export interface LevelSetVersion {
+  id: number;
+  appId: number;
+  at: string;
+  who: string;
+  note: string;
+  rollbackOf: number | null;
+  levels: LevelEntry[];
+}
+
+export interface LevelsView {
+  appId: number;
+  revision: number;
+  version: LevelSetVersion | null;
+  order: { id: string; served: number }[] | null;
+}
+
+export interface Figures {
+  players: number;
+  starts: number;
+  wins: number;
+  losses: number;
+  winRate: number | null;
+  attemptsPerWin: number | null;
+  stopShare: number | null;
+}
+
+export interface LevelPlace extends Figures {
+  place: number;
+  id: string;
+  name: string;
+  served: boolean;
+  level: Record<string, any>;
+  difficulty: number | null;
+  shortest: number | null;
+  winnable: boolean | null;
+  versions: (Figures & { version: number; content: number })[];
+}
+
+export interface LevelFunnel {
+  appId: number;
+  from: string;
+  to: string;
+  places: LevelPlace[];
+}
+
+/** A set a publish would change a place of that players stand past. */
+export interface PlaceWarning {
+  place: number;
+  before: string | null;
+  after: string | null;
+  players: number;
+}

@@ -4,7 +4,9 @@ import { dropCharts } from './charts';
 import { h } from './dom';
 import { adsPage } from './pages/ads';
 import { experimentsPage } from './pages/experiments';
+import { editorPage } from './pages/editor';
 import { funnelPage } from './pages/funnel';
+import { levelsPage } from './pages/levels';
 import { limitsPage } from './pages/limits';
 import { leaderboardsPage } from './pages/leaderboards';
 import { overviewPage } from './pages/overview';
@@ -35,6 +37,8 @@ function startRange(s: Session): void {
 const PAGES = [
   { path: 'overview', title: 'Overview' },
   { path: 'funnel', title: 'Level funnel' },
+  { path: 'levels', title: 'Levels' },
+  { path: 'editor', title: 'Level editor' },
   { path: 'ads', title: 'Ads' },
   { path: 'leaderboards', title: 'Leaderboards' },
   { path: 'player', title: 'Player' },
@@ -128,7 +132,7 @@ async function route(): Promise<void> {
     { class: 'content', 'aria-busy': 'true' },
     h('p', { class: 'hint' }, 'Loading…'),
   );
-  const dated = ['overview', 'funnel', 'ads'].includes(current.path);
+  const dated = ['overview', 'funnel', 'levels', 'ads'].includes(current.path);
   dropCharts();
   app.replaceChildren(
     h(
@@ -179,17 +183,21 @@ async function route(): Promise<void> {
         ? await overviewPage(range)
         : current.path === 'funnel'
           ? await funnelPage(range)
-          : current.path === 'ads'
-            ? await adsPage(range)
-            : current.path === 'leaderboards'
-              ? await leaderboardsPage(params)
-              : current.path === 'player'
-                ? await playerPage(decodeURIComponent(rest.join('/')))
-                : current.path === 'limits'
-                  ? await limitsPage()
-                  : current.path === 'experiments'
-                    ? await experimentsPage(rest.join('/'), go)
-                    : await remotePage(route);
+          : current.path === 'levels'
+            ? await levelsPage(range, route)
+            : current.path === 'editor'
+              ? await editorPage(rest.join('/'), route)
+              : current.path === 'ads'
+                ? await adsPage(range)
+                : current.path === 'leaderboards'
+                  ? await leaderboardsPage(params)
+                  : current.path === 'player'
+                    ? await playerPage(decodeURIComponent(rest.join('/')))
+                    : current.path === 'limits'
+                      ? await limitsPage()
+                      : current.path === 'experiments'
+                        ? await experimentsPage(rest.join('/'), go)
+                        : await remotePage(route);
     content.replaceChildren(el);
   } catch (err) {
     if (err instanceof ApiError && err.status === 401) return;

@@ -344,6 +344,7 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
   };
 
   const rules = opts.levelRules ?? new LevelRules();
+  const moduleFiles = new StaticFiles(path.dirname(rules.modulePath), false);
 
   const appOf = (q: URLSearchParams) =>
     int(q, 'appId', config.appIds?.[0] ?? 1, -2147483648, 2147483647);
@@ -989,6 +990,11 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
     if (p === '/console') {
       res.writeHead(308, { Location: '/console/' });
       res.end();
+      return true;
+    }
+    // The level rules module, for the editor to check and solve in the page itself.
+    if (p.startsWith('/console/levelrules/')) {
+      moduleFiles.serve(p.slice('/console/levelrules/'.length) || '-', res, head);
       return true;
     }
     files.serve(p.slice('/console/'.length), res, head);

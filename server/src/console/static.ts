@@ -11,11 +11,12 @@ const TYPES: Record<string, string> = {
   '.png': 'image/png',
   '.ico': 'image/x-icon',
   '.json': 'application/json; charset=utf-8',
+  '.wasm': 'application/wasm',
 };
 
 export const PAGE_HEADERS = {
   'Content-Security-Policy':
-    "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; " +
+    "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; " +
     "frame-ancestors 'none'; base-uri 'none'; form-action 'self'",
   'X-Content-Type-Options': 'nosniff',
   'X-Frame-Options': 'DENY',
@@ -28,12 +29,16 @@ export const PAGE_HEADERS = {
  * replaces the folder while the server runs, and a name that is gone is a 404, a new one is found.
  */
 export class StaticFiles {
-  constructor(private readonly dir: string) {}
+  /** `nested` takes names in folders below `dir`, not only its own files. */
+  constructor(
+    private readonly dir: string,
+    private readonly nested = true,
+  ) {}
 
   /** `name` is the path below /console/; "" is the page itself. */
   serve(name: string, res: http.ServerResponse, head: boolean): void {
     const wanted = name === '' ? 'index.html' : name;
-    const file = openInside(this.dir, wanted, TYPES, true);
+    const file = openInside(this.dir, wanted, TYPES, this.nested);
     if (file === UNAVAILABLE) return sendUnavailable(res, PAGE_HEADERS, head);
     if (!file) {
       const built = fs.existsSync(path.join(this.dir, 'index.html'));

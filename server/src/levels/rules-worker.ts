@@ -2,21 +2,13 @@
 // players' sockets must not wait for them. Answers one message per request, in order.
 import fs from 'node:fs';
 import { parentPort, workerData } from 'node:worker_threads';
+import { type LevelRulesModule, callModule } from './module-call';
 
 type Request =
   | { id: number; fn: 'check'; text: string; name: string; maxWork: number }
   | { id: number; fn: 'order'; ids: string[] }
   | { id: number; fn: 'validId'; text: string }
   | { id: number; fn: 'shipped'; text: string };
-
-interface LevelRulesModule {
-  ccall: (name: string, ret: string | null, args: string[], values: unknown[]) => unknown;
-  _malloc: (n: number) => number;
-  _free: (p: number) => void;
-  stringToUTF8: (s: string, p: number, n: number) => void;
-  lengthBytesUTF8: (s: string) => number;
-  UTF8ToString: (p: number) => string;
-}
 
 async function main(): Promise<void> {
   const modulePath: string = workerData.modulePath;
@@ -25,27 +17,8 @@ async function main(): Promise<void> {
   // The module's own loader would fetch() a path, which Node's fetch does not take.
   const wasmBinary = fs.readFileSync(modulePath.replace(/\.js$/, '.wasm'));
   const m = await create({ wasmBinary, print: () => {}, printErr: () => {} });
-  // Texts go in on the heap: a level of a megabyte would overrun the module's stack.
-  const call = (fn: string, ret: 'string' | 'number', texts: string[], numbers: number[] = []) => {
-    const ptrs = texts.map((t) => {
-      const n = m.lengthBytesUTF8(t) + 1;
-      const p = m._malloc(n);
-      m.stringToUTF8(t, p, n);
-      return p;
-    });
-    try {
-      const args = [...ptrs, ...numbers];
-      const r = m.ccall(
-        fn,
-        'number',
-        args.map(() => 'number'),
-        args,
-      ) as number;
-      return ret === 'string' ? m.UTF8ToString(r) : r;
-    } finally {
-      for (const p of ptrs) m._free(p);
-    }
-  };
+  const call = (fn: string, ret: 'string' | 'number', texts: string[], numbers: number[] = []) =>
+    callModule(m, fn, ret, texts, numbers);
   m.ccall('th_levels_start', null, [], []);
   const screens = String(call('th_levels_screens', 'string', []));
   parentPort!.postMessage({ ready: true, screens });

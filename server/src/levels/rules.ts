@@ -10,17 +10,8 @@ export const DEFAULT_LEVELRULES_MODULE = path.resolve(
   '../../../../build-levelrules/levelrules/levelrules.js',
 );
 
-/** What the rules make of one level (see levelrules/LevelCheck.h). */
-export interface LevelVerdict {
-  loaded: boolean;
-  field?: string;
-  errors?: string[];
-  notes?: string[];
-  solution?: { winnable: boolean; proven: boolean; drops?: string; count?: number; why?: string };
-  difficulty?: { score: number; shortest: number; longest: number; traps: number };
-  publishable: boolean;
-  reason?: string;
-}
+export type { LevelVerdict } from './module-call';
+import type { LevelVerdict } from './module-call';
 
 export class LevelRulesUnavailable extends Error {}
 
@@ -41,7 +32,7 @@ export class LevelRules {
   screens = '';
 
   constructor(
-    private readonly modulePath: string = process.env.LEVELRULES_MODULE ||
+    readonly modulePath: string = process.env.LEVELRULES_MODULE ||
       DEFAULT_LEVELRULES_MODULE,
   ) {}
 
