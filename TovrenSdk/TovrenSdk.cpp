@@ -17,6 +17,7 @@ float TovrenSdk::timeInstall = 0;
 bool TovrenSdk::isInitialized = false;
 float TovrenSdk::lastTimeLogAds = 0;
 float TovrenSdk::lastTimeLogPlay = 0;
+long long TovrenSdk::levelSetVersion = 0;
 
 namespace {
 
@@ -68,7 +69,8 @@ bool TovrenSdk::LogPlay(GameLoggerLevelPlayState state, const KeyValues& keyValu
     if (!isInitialized || !Accepted(lastTimeLogPlay))
         return false;
     KeyValues parameters = keyValues;
-    parameters.insert(parameters.end(), {"level", NextLevelNumber(), "state", ToString(state)});
+    parameters.insert(parameters.end(),
+                      {"level", NextLevelNumber(), "state", ToString(state), "levelSet", levelSetVersion});
     Send("log_play", parameters);
     return true;
 }
@@ -161,6 +163,7 @@ void TovrenSdk::ResetState() {
     isInitialized = false;
     lastTimeLogAds = 0;
     lastTimeLogPlay = 0;
+    levelSetVersion = 0;
 }
 
 }  // namespace Tovren

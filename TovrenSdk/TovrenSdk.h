@@ -28,6 +28,9 @@ public:
     // Unscaled time of the last accepted ad / level-play event.
     static float lastTimeLogAds;
     static float lastTimeLogPlay;
+    // The version of the level set the game plays (0: the shipped levels), told with every
+    // level-play event so that the plays of two versions of a level are counted apart.
+    static long long levelSetVersion;
 
     // Install time, then (only once a splash has been created) the game-server client, the
     // attribution service, analytics and remote configuration, and the ads. An error from the

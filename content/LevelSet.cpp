@@ -38,6 +38,7 @@ bool ValidId(const std::string& id) {
 #include <filesystem>
 #include <set>
 
+#include "TovrenSdk/TovrenSdk.h"
 #include "content/LevelFile.h"
 #include "platform/Debug.h"
 #include "platform/FileUtil.h"
@@ -241,6 +242,7 @@ void Play(const Outcome& outcome) {
     Debug::Log("Level set: playing the " + outcome.source + " levels (version " +
                std::to_string(outcome.version) + ")");
     LevelFile::UseOnly(outcome.files);
+    Tovren::TovrenSdk::levelSetVersion = outcome.version;
 }
 
 Waiting::Waiting(std::string dataDir)

@@ -6,6 +6,7 @@ import path from 'node:path';
 import { Client, TestClock, player, startTestServer } from './helpers';
 import { CONSOLE_TOKEN, DAY, Studio } from './console-api.helpers';
 import { config, made } from './experiments.helpers';
+import { shipped } from './levels.helpers';
 import { launch } from './console-browser.helpers';
 
 const NAMES = ['Ann', 'Bo', 'Cyd', 'Dee', 'Eli', 'Fay', 'Gus', 'Hal', 'Ivy', 'Jo', 'Kai', 'Lu'];
@@ -27,8 +28,22 @@ async function main() {
   clock.t = start;
   const server = await startTestServer({ engine: 'sqlite', clock });
   const players: { c: Client; level: number; token: string }[] = [];
+  // A week in, level 6 (which most players lose) is made easier in a new set version.
+  let levelSet = '0';
   for (let day = 0; day < 14; day++) {
     clock.t = start + day * DAY;
+    if (day === 7) {
+      const studio = await Studio.login(server, 'Mia');
+      const easier = { ...shipped(6), playerHP: shipped(6).playerHP + 4 };
+      const r = await studio.call('PUT', 'levels', {
+        appId: 1,
+        revision: 0,
+        note: 'level 6 easier',
+        levels: [{ id: 'Level 006', name: 'Level 006', level: easier }],
+      });
+      if (r.status !== 200) throw new Error(`publish: ${JSON.stringify(r.body)}`);
+      levelSet = String(r.body.published.id);
+    }
     const fresh = 6 + Math.floor(rnd() * 6);
     for (let i = 0; i < fresh; i++) {
       const name = `${NAMES[players.length % NAMES.length]}${players.length}`;
@@ -43,9 +58,11 @@ async function main() {
       await c.init();
       const tries = 1 + Math.floor(rnd() * 4);
       for (let t = 0; t < tries; t++) {
-        c.emit('log', { level: String(p.level), state: 'PLAY', event: 'log_play' });
-        const won = rnd() < 0.9 - p.level * 0.06 - (p.level === 6 ? 0.35 : 0);
-        c.emit('log', { level: String(p.level), state: won ? 'WIN' : 'LOSE', event: 'log_play' });
+        const level = String(p.level);
+        c.emit('log', { level, state: 'PLAY', event: 'log_play', levelSet });
+        const hard = p.level === 6 ? (levelSet === '0' ? 0.35 : 0.1) : 0;
+        const won = rnd() < 0.9 - p.level * 0.06 - hard;
+        c.emit('log', { level, state: won ? 'WIN' : 'LOSE', event: 'log_play', levelSet });
         const type = won ? 'INTERSTITIAL' : 'REWARDED';
         c.emit('log', {
           type,
@@ -107,6 +124,13 @@ async function main() {
   };
   await visit('#/overview', 'overview');
   await visit('#/funnel', 'funnel');
+  await visit('#/levels', 'levels');
+  await visit('#/editor/6', 'editor', async () => {
+    await page.waitForSelector('#verdict-state');
+    // A designer raises the goal's enemy past what the hero can reach.
+    await page.fill('[data-field="towers[1].floorsList[2].ListEnemy[0].HP"]', '99');
+    await page.waitForSelector('#verdict-state[data-winnable="false"]');
+  });
   await visit('#/ads', 'ads');
   await visit('#/leaderboards', 'leaderboards', async () => {
     await page.fill('#board-1 input', players[3].c.userId);

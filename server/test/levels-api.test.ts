@@ -136,9 +136,21 @@ for (const engine of ENGINES) {
       const history = await studio.get('levels/history?appId=1');
       assert.equal(history.length, 2);
       const first = history[1];
+      // Going back puts "Bonus A" at the place of "Bonus B", which a player stands past.
+      const held = await studio.call('POST', 'levels/rollback', {
+        id: first.id,
+        revision: await revision(),
+      });
+      assert.equal(held.status, 409, JSON.stringify(held.body));
+      assert.deepEqual(
+        [held.body.warning.before, held.body.warning.after, held.body.warning.players],
+        ['Bonus B', 'Bonus A', 1],
+      );
+      assert.equal((await studio.get('levels/history?appId=1')).length, 2);
       const r = await studio.call('POST', 'levels/rollback', {
         id: first.id,
         revision: await revision(),
+        confirm: true,
       });
       assert.equal(r.status, 200, JSON.stringify(r.body));
       assert.equal(r.body.published.rollbackOf, first.id);

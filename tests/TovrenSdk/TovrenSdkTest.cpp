@@ -88,6 +88,7 @@ TEST_F(TovrenSdkTest, PlayEventsAreThrottledOnUnscaledTime) {
 
     world->SetTimeScale(0.0f);  // paused game time must not hold the throttle back
     PastLaunch();
+    TovrenSdk::levelSetVersion = 7;  // the served set the game plays
     EXPECT_TRUE(TovrenSdk::LogPlay(GameLoggerLevelPlayState::PLAY, {"mode", "story"}));
     world->RunFor(2.0);
     EXPECT_FALSE(TovrenSdk::LogPlay(GameLoggerLevelPlayState::WIN));
@@ -99,10 +100,12 @@ TEST_F(TovrenSdkTest, PlayEventsAreThrottledOnUnscaledTime) {
     EXPECT_EQ(Param(events[0], "state"), "PLAY");
     EXPECT_EQ(Param(events[0], "level"), "5");
     EXPECT_EQ(Param(events[0], "mode"), "story");
+    EXPECT_EQ(Param(events[0], "levelSet"), "7");
     EXPECT_EQ(events[0].parameters[0].name, "mode");  // the caller's pairs come first
     EXPECT_EQ(Param(events[1], "state"), "LOSE");
-    EXPECT_TRUE(world.log().Contains(
-        "TovrenLogger: eventName=log_play, params=[\"mode\",\"story\",\"level\",5,\"state\",\"PLAY\"]"));
+    EXPECT_TRUE(
+        world.log().Contains("TovrenLogger: eventName=log_play, "
+                             "params=[\"mode\",\"story\",\"level\",5,\"state\",\"PLAY\",\"levelSet\",7]"));
 }
 
 TEST_F(TovrenSdkTest, TheLevelOfAStoredLastIntIsLoggedWithoutWrapping) {

@@ -46,6 +46,8 @@ function ask<T>(request: Ask): Promise<T> {
 export const rules = {
   check: (level: unknown) => ask<LevelVerdict>({ fn: 'check', text: JSON.stringify(level) }),
   kinds: () => ask<LevelKinds>({ fn: 'kinds' }),
+  /** The play order the game makes of a set's ids: the shipped levels, then the set's new ones. */
+  order: (ids: string[]) => ask<{ id: string; served: number }[]>({ fn: 'order', ids }),
   /** The shipped level of that id as a level file's JSON, or null when none ships. */
   shipped: async (id: string) => {
     const text = await ask<string>({ fn: 'shipped', text: id });

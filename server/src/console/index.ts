@@ -750,6 +750,13 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
         }
         // The rules may have moved on since: what goes back must pass them today.
         await checkSet(target.levels);
+        // Going back is publishing too: players past a place it changes are told of first.
+        const warning = await placeWarning(head?.levels ?? [], target.levels);
+        if (warning && (body as { confirm?: unknown }).confirm !== true) {
+          throw new HttpError(409, placeText(warning) + '; send "confirm": true to roll back', {
+            warning,
+          });
+        }
         const v = await store.levelPublish(
           target.appId,
           target.levels,
@@ -761,7 +768,7 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
         );
         if (!v) throw await staleLevels(target.appId, 'the level set changed meanwhile');
         log.info(`console: level set of app ${v.appId} rolled back to #${target.id} by "${who}"`);
-        return { published: versionView(v), ...(await levelsView(v.appId)) };
+        return { published: versionView(v), warning, ...(await levelsView(v.appId)) };
       },
     },
     {

@@ -32,8 +32,7 @@ export class LevelRules {
   screens = '';
 
   constructor(
-    readonly modulePath: string = process.env.LEVELRULES_MODULE ||
-      DEFAULT_LEVELRULES_MODULE,
+    readonly modulePath: string = process.env.LEVELRULES_MODULE || DEFAULT_LEVELRULES_MODULE,
   ) {}
 
   /** Whether the module has been built where this server looks for it. */

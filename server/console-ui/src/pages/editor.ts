@@ -1,12 +1,4 @@
-import {
-  ApiError,
-  type LevelEntry,
-  type LevelFunnel,
-  type LevelsView,
-  type PlaceWarning,
-  get,
-  put,
-} from '../api';
+import { ApiError, type LevelEntry, type LevelsView, type PlaceWarning, get, put } from '../api';
 import { h } from '../dom';
 import { type LevelKinds, type LevelVerdict, rules } from '../rules';
 
@@ -70,21 +62,25 @@ function button(text: string, onclick: () => void, attrs: Record<string, string>
  * solved by the level rules in this page at every change, and published as a new set version.
  */
 export async function editorPage(which: string, rerender: () => void): Promise<HTMLElement> {
-  const [view, funnel, kinds] = await Promise.all([
-    get<LevelsView>('levels'),
-    get<LevelFunnel>('levels/funnel'),
-    rules.kinds(),
-  ]);
+  const [view, kinds] = await Promise.all([get<LevelsView>('levels'), rules.kinds()]);
   const setLevels: LevelEntry[] = view.version?.levels ?? [];
-  const place = funnel.places.find((p) => String(p.place) === which) ?? null;
-  let draft: Draft | null = place
-    ? {
-        id: place.id,
-        name: place.name,
-        level: structuredClone(place.level),
-        fresh: false,
-      }
-    : null;
+  // The places as the game plays them; a place the set does not carry plays the shipped file.
+  const places = (await rules.order(setLevels.map((l) => l.id))).map((p, i) => ({
+    place: i + 1,
+    id: p.id,
+    entry: p.served >= 0 ? setLevels[p.served] : null,
+  }));
+  const place = places.find((p) => String(p.place) === which) ?? null;
+  const opened = place?.entry?.level ?? (place ? await rules.shipped(place.id) : null);
+  let draft: Draft | null =
+    place && opened
+      ? {
+          id: place.id,
+          name: place.entry?.name ?? place.id,
+          level: structuredClone(opened),
+          fresh: false,
+        }
+      : null;
 
   const verdictBox = h('div', { id: 'editor-verdict', class: 'verdict', 'aria-live': 'polite' });
   const publishStatus = h('div', { id: 'publish-status', class: 'status', role: 'status' });
@@ -450,8 +446,12 @@ export async function editorPage(which: string, rerender: () => void): Promise<H
     'select',
     { id: 'editor-pick', 'aria-label': 'Level to open' },
     h('option', { value: '' }, 'Open a level…'),
-    ...funnel.places.map((p) =>
-      h('option', { value: String(p.place), selected: p === place }, `${p.place} · ${p.name}`),
+    ...places.map((p) =>
+      h(
+        'option',
+        { value: String(p.place), selected: p === place },
+        `${p.place} · ${p.entry?.name ?? p.id}`,
+      ),
     ),
   );
   picker.addEventListener('change', () => {
@@ -485,7 +485,7 @@ export async function editorPage(which: string, rerender: () => void): Promise<H
     }
     generateStatus.textContent = `Difficulty ${g.difficulty}.`;
     let n = 1;
-    const taken = new Set([...funnel.places.map((p) => p.id), ...setLevels.map((l) => l.id)]);
+    const taken = new Set(places.map((p) => p.id));
     while (taken.has(`New ${n}`)) n++;
     draft = { id: `New ${n}`, name: `New ${n}`, level: g.level, fresh: true };
     publishButton.disabled = false;

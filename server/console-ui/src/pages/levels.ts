@@ -3,6 +3,7 @@ import {
   type LevelFunnel,
   type LevelSetVersion,
   type LevelsView,
+  type PlaceWarning,
   get,
   post,
 } from '../api';
@@ -101,6 +102,38 @@ export async function levelsPage(range: Range, rerender: () => void): Promise<HT
       if (file) shipped.set(id, file);
     }),
   );
+  const rollback = async (id: number, confirm = false): Promise<void> => {
+    status.className = 'status';
+    status.textContent = `Rolling back to #${id}…`;
+    try {
+      await post('levels/rollback', { id, revision: view.revision, confirm });
+      rerender();
+    } catch (err) {
+      status.className = 'status error';
+      if (err instanceof ApiError && err.status === 409 && err.body.warning) {
+        const w = err.body.warning as PlaceWarning;
+        status.replaceChildren(
+          h('p', { id: 'rollback-warning' }, err.message.replace(/; send .*$/, '.')),
+          h(
+            'p',
+            {},
+            `${w.players} player${w.players === 1 ? '' : 's'} stand past place ${w.place}: their progress will name other content.`,
+          ),
+          h(
+            'button',
+            { type: 'button', class: 'primary', onclick: () => rollback(id, true) },
+            'Roll back anyway',
+          ),
+        );
+      } else {
+        status.textContent =
+          err instanceof ApiError && err.status === 409
+            ? `${err.message}. Reload the page to see the current set.`
+            : (err as Error).message;
+      }
+    }
+  };
+
   const versionRows = history.map((v, i) => {
     const before = history[i + 1]?.levels ?? [];
     const diff = setDiff(before, v.levels, shipped);
@@ -131,20 +164,7 @@ export async function levelsPage(range: Range, rerender: () => void): Promise<HT
             {
               type: 'button',
               class: 'small',
-              onclick: async () => {
-                status.className = 'status';
-                status.textContent = `Rolling back to #${v.id}…`;
-                try {
-                  await post('levels/rollback', { id: v.id, revision: view.revision });
-                  rerender();
-                } catch (err) {
-                  status.className = 'status error';
-                  status.textContent =
-                    err instanceof ApiError && err.status === 409
-                      ? `${err.message}. Reload the page to see the current set.`
-                      : (err as Error).message;
-                }
-              },
+              onclick: () => rollback(v.id),
             },
             'Roll back',
           ),
