@@ -1,4 +1,7 @@
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import type { Browser, Page } from 'playwright-core';
 import { type TestServer, player, startTestServer } from './helpers';
@@ -95,7 +98,9 @@ describe('the level editor in the browser', { skip: noBrowser || noModule || noS
     });
 
     // The game plays the new content: 10 + 5 + 14.
-    assert.equal((await simulate(server.url, 0, WINS)).heroStrength, 29);
+    const data = fs.mkdtempSync(path.join(os.tmpdir(), 'editor-sim-'));
+    after(() => fs.rmSync(data, { recursive: true, force: true }));
+    assert.equal((await simulate(server.url, 0, WINS, data)).heroStrength, 29);
 
     // Players of both versions play level 1, telling the set they played.
     for (const version of ['1', '2', '2']) {
@@ -122,7 +127,7 @@ describe('the level editor in the browser', { skip: noBrowser || noModule || noS
 
     await page.click('#levels-history tbody tr:nth-child(2) button:text-is("Roll back")');
     await page.waitForSelector('#levels-history tbody tr:first-child:has-text("roll back to #1")');
-    assert.equal((await simulate(server.url, 0, WINS)).heroStrength, 27);
+    assert.equal((await simulate(server.url, 0, WINS, data)).heroStrength, 27);
     await page.close();
   });
 
