@@ -65,6 +65,10 @@ inline constexpr std::array<SlotRow, 6> kGateSlots{{
     {4, {{{0.45f, -1.0f}, {1.0f, -1.0f}, {1.5f, -1.0f}, {-0.3f, -1.1f}}}},
 }};
 
+// Two numbers side by side keep a clear space of at least this share of their height between
+// them: closer, "8" and "+5" read as one sum.
+inline constexpr float kLabelGap = 0.5f;
+
 // Tween durations, in seconds: the floors above one that moved over sink into place, a moved
 // floor grows from nothing on the target tower, the hero walks up to what he meets.
 inline constexpr float kSinkSeconds = 0.5f;

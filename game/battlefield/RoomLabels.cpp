@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/battlefield/Enemy.h"
+#include "game/battlefield/Layout.h"
 #include "game/battlefield/Player.h"
 #include "platform/Render.h"
 
@@ -24,13 +25,40 @@ void RoomLabels::LateUpdate() {
     labels_.erase(std::remove_if(labels_.begin(), labels_.end(), [](const Label& l) { return !l.text; }),
                   labels_.end());
     std::vector<Label*> shown = Shown();
-    // Back to their own size, then shrink pairs that would still touch, left to right.
-    for (Label* l : shown) l->text->fontSize = l->size;
+    // Where they were built, before any was lifted onto a second line.
+    for (Label* l : shown)
+        if (l->lifted) {
+            l->text->transform().localPosition = l->at;
+            l->lifted = false;
+        }
     std::sort(shown.begin(), shown.end(), [](Label* a, Label* b) {
         return a->text->transform().position().x < b->text->transform().position().x;
     });
-    for (size_t i = 0; i < shown.size(); ++i)
-        for (size_t j = i + 1; j < shown.size(); ++j) Separate(*shown[i], *shown[j]);
+    // One size for the room: the largest at which every two neighbours on a line keep the gap,
+    // never below `smallest` of their own. Shrinking only the pair that touched left one number
+    // of three smaller than the others.
+    float k = Fits(shown);
+    if (k < smallest) {
+        // Too many for one line: every second number stands a line higher, over its neighbours'
+        // gaps, and the numbers on each line keep the gap between them.
+        for (size_t i = 1; i < shown.size(); i += 2) {
+            Label& l = *shown[i];
+            l.at = l.text->transform().localPosition;
+            l.lifted = true;
+            Transform& t = l.text->transform();
+            t.SetPosition(t.position() + Vector3(0.0f, l.size * smallest * kSecondLine, 0.0f));
+        }
+        k = Fits(shown);
+    }
+    k = std::max(k, smallest);
+    for (Label* l : shown) l->text->fontSize = l->size * k;
+}
+
+float RoomLabels::Fits(const std::vector<Label*>& shown) const {
+    float k = 1.0f;
+    for (size_t i = 0; i + 1 < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j) k = std::min(k, Fit(*shown[i], *shown[j]));
+    return k;
 }
 
 // The number labels of the room's active occupants and of the hero standing in it.
@@ -57,20 +85,21 @@ std::vector<RoomLabels::Label*> RoomLabels::Shown() {
     return shown;
 }
 
-// Two labels on about one line that would touch shrink together, each no smaller than
-// `smallest` of its own size.
-void RoomLabels::Separate(Label& left, Label& right) const {
-    WorldText& a = *left.text;
-    WorldText& b = *right.text;
+float RoomLabels::Gap(float size) {
+    return Layout::kLabelGap * size;
+}
+
+// The share of their own sizes at which two labels on about one line keep the gap between them
+// (1 when they do at full size, or stand on different lines).
+float RoomLabels::Fit(const Label& left, const Label& right) const {
+    const WorldText& a = *left.text;
+    const WorldText& b = *right.text;
     Vector3 pa = a.transform().position(), pb = b.transform().position();
-    float tall = (a.fontSize + b.fontSize) * 0.5f;
+    float tall = (left.size + right.size) * 0.5f;
     if (std::abs(pa.y - pb.y) >= tall)
-        return;
-    float space = std::abs(pb.x - pa.x) - gap;
-    float need = (Width(a.text, a.fontSize) + Width(b.text, b.fontSize)) * 0.5f;
-    if (need <= space)
-        return;
-    float k = std::max(0.0f, space) / need;
-    a.fontSize = std::max(left.size * smallest, a.fontSize * k);
-    b.fontSize = std::max(right.size * smallest, b.fontSize * k);
+        return 1.0f;
+    float need =
+        (Width(a.text, left.size) + Width(b.text, right.size)) * 0.5f + Gap(std::min(left.size, right.size));
+    float apart = std::abs(pb.x - pa.x);
+    return need <= apart ? 1.0f : apart / need;
 }

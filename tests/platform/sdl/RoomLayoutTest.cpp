@@ -1,7 +1,8 @@
 // Every shipped level at the screen sizes players have: in each room no two occupants (gates
 // included) are drawn in one spot, no two numbers touch, no gate's bars cross a number, and every
-// number sits inside its room. Read from where the draw walk puts each object (its picture's
-// box, its text's line), not from pixels. Rooms of bonus chests or princesses are left out: their
+// number sits inside its room; the numbers of a room keep one size and, side by side, a clear
+// space of Layout::kLabelGap of their height. Read from where the draw walk puts each object (its
+// picture's box, its text's line), not from pixels. Rooms of bonus chests or princesses are left out: their
 // three stand where the bonus prefab puts them, one over the other, which this does not judge.
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "app/towerhero/LevelPreview.h"
 #include "content/LevelFile.h"
 #include "game/battlefield/Floor.h"
+#include "game/battlefield/Layout.h"
 #include "platform/Render.h"
 #include "platform/sdl/SdlOffscreen.h"
 #include "platform/sdl/SdlRenderer.h"
@@ -33,6 +35,10 @@ struct Box {
         const float shared = std::min(x1, o.x1) - std::max(x0, o.x0);
         return Overlaps(o, 0.0f) && shared > 0.6f * std::min(x1 - x0, o.x1 - o.x0);
     }
+    float h() const { return y1 - y0; }
+    bool SharesLine(const Box& o) const { return y0 < o.y1 && o.y0 < y1; }
+    // The clear space between the two sideways.
+    float Apart(const Box& o) const { return std::max(o.x0 - x1, x0 - o.x1); }
     bool Inside(const Box& o) const { return x0 >= o.x0 && x1 <= o.x1 && y0 >= o.y0 && y1 <= o.y1; }
     void Add(const Box& o) {
         x0 = std::min(x0, o.x0), y0 = std::min(y0, o.y0), x1 = std::max(x1, o.x1), y1 = std::max(y1, o.y1);
@@ -141,9 +147,16 @@ TEST_P(RoomLayout, NothingInARoomIsDrawnOverAnythingElse) {
                         EXPECT_FALSE(a.body.Covers(b.body))
                             << where << ": " << a.name << " " << Str(a.body) << " and " << b.name << " "
                             << Str(b.body) << " are drawn in one spot";
-                    if (a.hasLabel && b.hasLabel)
-                        EXPECT_FALSE(a.label.Overlaps(b.label, 0.0f))
-                            << where << ": the numbers of " << a.name << " and " << b.name << " run together";
+                    if (a.hasLabel && b.hasLabel) {
+                        // Side by side they keep a clear space, or they read as one sum.
+                        const float gap = Layout::kLabelGap * std::min(a.label.h(), b.label.h()) - 1.0f;
+                        EXPECT_FALSE(a.label.Overlaps(b.label, 0.0f) ||
+                                     (a.label.SharesLine(b.label) && a.label.Apart(b.label) < gap))
+                            << where << ": the numbers of " << a.name << " " << Str(a.label) << " and "
+                            << b.name << " " << Str(b.label) << " run together";
+                        EXPECT_NEAR(a.label.h(), b.label.h(), 1.0f) << where << ": the numbers of " << a.name
+                                                                    << " and " << b.name << " differ in size";
+                    }
                     if (a.hasLabel && b.hasBody && b.gate)
                         EXPECT_FALSE(a.label.Overlaps(b.body, kSlack))
                             << where << ": the bars of " << b.name << " cross the number of " << a.name;
