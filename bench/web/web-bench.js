@@ -161,12 +161,14 @@ async function offlineStart(browser, site) {
     const kept = worker && (await until('the build kept', () => page.evaluate(() => window.towerhero.build())));
     await stop(s);
     s = null;
-    if (!kept) return { menuMs: null };
+    if (!kept) return { menuMs: null, offlineFirstMs: null };
     await page.goto(url, { waitUntil: 'commit' });
     const menuMs = await until('the menu offline', async () =>
       (await hook(page, 'state'))?.scene === 'Menu' ? page.evaluate(() => performance.now()) : null,
     );
-    return { menuMs };
+    // The splash scene comes first and hands over after its loading time.
+    const offlineFirstMs = await page.evaluate(() => window.towerhero.firstFrameMs);
+    return { menuMs, offlineFirstMs };
   } finally {
     await context.close();
     if (s) await stop(s);
@@ -220,6 +222,7 @@ async function offlineStart(browser, site) {
   line('first frame, 1.6 Mbit/s 300 ms (<= 2000 ms)', (r) => fmt(r.firstFrameMs, 0));
   line('bytes before it (<= 600 KB)', (r) => `${fmt(r.bytesBefore / 1000, 0)} KB`);
   line('offline start to the menu (<= 1000 ms)', (r) => fmt(r.menuMs, 0));
+  line('  the same, to its first frame (the splash)', (r) => fmt(r.offlineFirstMs, 0));
   for (const r of rows) console.log(`${path.basename(path.resolve(r.site, '../..'))}: ${r.site}`);
 })().catch((e) => {
   console.error(e);

@@ -40,28 +40,42 @@ function etagOf(size: number, mtimeMs: number): string {
 /** The project's own browser build, when `WEB_DIR` is not set. */
 export const DEFAULT_WEB_DIR = path.resolve(__dirname, '../../../build-web');
 
-/** Files up to this size are compressed on the spot; larger ones on the side, while sent as they are. */
+/** Files up to this size are gzipped on the spot; larger ones on the side, while sent as they are. */
 const COMPRESS_AT_ONCE = 256 * 1024;
 /** Larger files are always sent as they are. */
 const COMPRESS_AT_MOST = 256 * 1048576;
 
-/** A compressed copy of one version of a file. */
+/** Compressed copies of one version of a file. */
 interface Packed {
   etag: string;
-  gzip: Buffer;
+  gzip?: Buffer;
+  br?: Buffer;
 }
+type Coding = 'gzip' | 'br';
 
 /** Pictures, sounds and fonts are compressed already. */
 const COMPRESSED = new Set(
   Object.keys(TYPES).filter((t) => !['.png', '.mp3', '.woff2'].includes(t)),
 );
 
+/** The coding the client takes that is smallest: Brotli, else gzip; none when it takes neither. */
+function codingsOf(accept: string): Coding[] {
+  const takes = (c: string) =>
+    accept.split(',').some((part) => {
+      const [name, ...params] = part.trim().toLowerCase().split(';');
+      const q = params.map((x) => /^\s*q=([\d.]+)\s*$/.exec(x)).find(Boolean);
+      return name === c && (!q || Number(q[1]) > 0);
+    });
+  return (['br', 'gzip'] as Coding[]).filter(takes);
+}
+
 /**
  * The browser build of the game at /play/. Only files of the build folder itself are served, by
  * exact name, and never through a link that leads out of it (see `openInside`). Bytes are sent
- * from the disk as they are read; a compressed copy is kept per version of a file (seen by its
- * size and modification time), made at once for small files and in the thread pool for large ones,
- * which go out uncompressed until it is ready.
+ * from the disk as they are read; compressed copies are kept per version of a file (seen by its
+ * size and modification time): gzip made at once for small files, and Brotli (about a third
+ * smaller on the game's code, which is what a phone on a slow link waits for) and the gzip of
+ * large files made in the thread pool, the file going out in the best coding ready meanwhile.
  */
 export class PlayFiles {
   private readonly dir: string;
@@ -73,24 +87,32 @@ export class PlayFiles {
     this.dir = fs.existsSync(path.join(dir, 'site', 'index.html')) ? path.join(dir, 'site') : dir;
   }
 
-  /** The compressed copy of this version, if there is one; starts making it if it should. */
-  private gzipOf(name: string, file: OpenFile, etag: string): Buffer | null {
-    if (!COMPRESSED.has(path.extname(name)) || file.size > COMPRESS_AT_MOST) return null;
-    const known = this.packed.get(name);
-    if (known?.etag === etag) return known.gzip;
-    if (file.size <= COMPRESS_AT_ONCE) {
-      const body = Buffer.alloc(file.size);
-      if (fs.readSync(file.fd, body, 0, file.size, 0) !== file.size) return null;
-      const gzip = zlib.gzipSync(body, { level: 9 });
-      this.packed.set(name, { etag, gzip });
-      return gzip;
+  /** The copies of this version known so far (a new version forgets the old ones). */
+  private packedOf(name: string, etag: string): Packed {
+    let known = this.packed.get(name);
+    if (known?.etag !== etag) {
+      known = { etag };
+      this.packed.set(name, known);
     }
-    const key = `${name} ${etag}`;
-    if (this.packing.has(key)) return null;
+    return known;
+  }
+
+  /** Makes the `coding` copy of this version in the thread pool, unless it is under way. */
+  private packLater(name: string, file: OpenFile, etag: string, coding: Coding): void {
+    const key = `${name} ${etag} ${coding}`;
+    if (this.packing.has(key)) return;
     this.packing.add(key);
     const parts: Buffer[] = [];
     const source = fs.createReadStream(file.real, { start: 0, end: file.size - 1 });
-    const zip = zlib.createGzip({ level: 9 });
+    const zip =
+      coding === 'br'
+        ? zlib.createBrotliCompress({
+            params: {
+              [zlib.constants.BROTLI_PARAM_QUALITY]: zlib.constants.BROTLI_MAX_QUALITY,
+              [zlib.constants.BROTLI_PARAM_SIZE_HINT]: file.size,
+            },
+          })
+        : zlib.createGzip({ level: 9 });
     source.on('error', () => zip.destroy());
     zip.on('data', (d: Buffer) => parts.push(d));
     zip.on('error', () => this.packing.delete(key));
@@ -99,11 +121,34 @@ export class PlayFiles {
       // Kept only if the file is still the version it was made from.
       fs.stat(file.real, (err, stat) => {
         if (!err && etagOf(stat.size, stat.mtimeMs) === etag) {
-          this.packed.set(name, { etag, gzip: Buffer.concat(parts) });
+          this.packedOf(name, etag)[coding] = Buffer.concat(parts);
         }
       });
     });
     source.pipe(zip);
+  }
+
+  /** The best compressed copy of this version the client takes, if one is ready; starts what is missing. */
+  private compressedOf(
+    name: string,
+    file: OpenFile,
+    etag: string,
+    accept: string,
+  ): { coding: Coding; body: Buffer } | null {
+    if (!COMPRESSED.has(path.extname(name)) || file.size > COMPRESS_AT_MOST) return null;
+    const codings = codingsOf(accept);
+    if (codings.length === 0) return null;
+    const known = this.packedOf(name, etag);
+    if (!known.gzip && file.size <= COMPRESS_AT_ONCE) {
+      const body = Buffer.alloc(file.size);
+      if (fs.readSync(file.fd, body, 0, file.size, 0) !== file.size) return null;
+      known.gzip = zlib.gzipSync(body, { level: 9 });
+    }
+    for (const coding of codings) if (!known[coding]) this.packLater(name, file, etag, coding);
+    for (const coding of codings) {
+      const body = known[coding];
+      if (body) return { coding, body };
+    }
     return null;
   }
 
@@ -153,15 +198,18 @@ export class PlayFiles {
       res.end();
       return true;
     }
-    const gzip = /\bgzip\b/.test(String(req.headers['accept-encoding'] ?? ''))
-      ? this.gzipOf(name, file, etag)
-      : null;
-    if (gzip) {
+    const packed = this.compressedOf(
+      name,
+      file,
+      etag,
+      String(req.headers['accept-encoding'] ?? ''),
+    );
+    if (packed) {
       closeFile(file);
-      headers['Content-Encoding'] = 'gzip';
-      headers['Content-Length'] = gzip.length;
+      headers['Content-Encoding'] = packed.coding;
+      headers['Content-Length'] = packed.body.length;
       res.writeHead(200, headers);
-      res.end(head ? undefined : gzip);
+      res.end(head ? undefined : packed.body);
       return true;
     }
     headers['Content-Length'] = file.size;

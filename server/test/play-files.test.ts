@@ -7,6 +7,7 @@ import { after, before, describe, it } from 'node:test';
 import zlib from 'node:zlib';
 import { PlayFiles } from '../src/play';
 import { tempDir } from './helpers';
+import { until } from './play-browser.helpers';
 
 interface Answer {
   status: number;
@@ -81,6 +82,24 @@ describe('the browser build at /play/', () => {
     assert.equal(packed.headers['content-encoding'], 'gzip');
     assert.ok(packed.body.length < wasm.length);
     assert.deepEqual(zlib.gunzipSync(packed.body), wasm);
+    // Brotli, the smaller, once its copy is made in the background; gzip meanwhile; and only
+    // what the client takes.
+    const br = await until('the Brotli copy', async () => {
+      const a = await request(port, '/play/towerhero.wasm', { 'Accept-Encoding': 'gzip, br' });
+      return a.headers['content-encoding'] === 'br' ? a : null;
+    });
+    assert.deepEqual(zlib.brotliDecompressSync(br.body), wasm);
+    for (const [accept, coding] of [
+      ['gzip', 'gzip'],
+      ['br;q=0, gzip', 'gzip'],
+      ['BR', 'br'],
+      ['identity', undefined],
+      ['gzip;q=0', undefined],
+    ]) {
+      const a = await request(port, '/play/towerhero.wasm', { 'Accept-Encoding': accept! });
+      assert.equal(a.headers['content-encoding'], coding, accept);
+      assert.equal(a.headers.vary, 'Accept-Encoding');
+    }
 
     const again = await request(port, '/play/towerhero.wasm', {
       'If-None-Match': String(plain.headers.etag),
