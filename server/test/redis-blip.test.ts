@@ -5,6 +5,8 @@ import { after, before, describe, it } from 'node:test';
 import type { Cluster, Redis } from 'ioredis';
 import { dayOf } from '../src/console/events';
 import { RedisConsoleStore } from '../src/console/redis-store';
+import type { NewExperiment } from '../src/experiments/model';
+import { RedisExperimentStore } from '../src/experiments/redis-store';
 import { RedisStorage } from '../src/storage/redis';
 import { createRedisClient } from '../src/storage/redis-client';
 import { DEVICE, ENGINES, REDIS_CLUSTER_URL, REDIS_URL, TestClock, redisOf } from './helpers';
@@ -98,6 +100,7 @@ const TWO_LOGS = { logs: { perSecond: 0.001, burst: 2 } };
 interface Ctx {
   storage: RedisStorage;
   store: RedisConsoleStore;
+  experiments: RedisExperimentStore;
   /** A client straight to Redis, for looking. */
   look: Redis | Cluster;
   prefix: string;
@@ -112,6 +115,8 @@ interface Ctx {
 const WRITES: {
   kind: string;
   pattern: (c: Ctx) => string;
+  /** What stands before the write, run without a cut. */
+  setup?: (c: Ctx) => Promise<void>;
   write: (c: Ctx) => Promise<unknown>;
   check: (c: Ctx, answer: any) => Promise<void>;
 }[] = [
@@ -217,6 +222,42 @@ const WRITES: {
     },
   },
   {
+    kind: 'a new experiment',
+    pattern: () => 'cut-experiment',
+    write: (c) => c.experiments.create({ ...EXPERIMENT, name: 'cut-experiment' }),
+    check: async (c, answer) => {
+      const all = await c.experiments.list();
+      assert.deepEqual(
+        all.map((e) => [e.id, e.name]),
+        [[answer.id, 'cut-experiment']],
+      );
+    },
+  },
+  {
+    kind: "a count in an experiment's group",
+    pattern: () => '"squares"',
+    setup: async (c) => {
+      const e = await c.experiments.create(EXPERIMENT);
+      await c.experiments.start(e.id, c.now);
+      await c.experiments.join(e.id, c.userId, 'B', c.now);
+    },
+    write: (c) => c.experiments.count(c.userId, [{ counters: ['inter'], squares: true }], c.now),
+    check: async (c) => {
+      const [e] = await c.experiments.running();
+      const counts = await c.experiments.counters(e.id);
+      assert.deepEqual(
+        counts
+          .filter((x) => x.counter !== 'players')
+          .map((x) => [x.group, x.counter, x.n])
+          .sort(),
+        [
+          ['B', 'inter', 1],
+          ['B', 'sq:inter', 1],
+        ],
+      );
+    },
+  },
+  {
     kind: 'a remote configuration change',
     pattern: () => 'cut-operator',
     write: (c) => c.store.remoteSet({ appVersion: '7' }, 'cut-operator', null, c.now),
@@ -229,6 +270,20 @@ const WRITES: {
     },
   },
 ];
+
+const EXPERIMENT: NewExperiment = {
+  name: 'cut',
+  appId: 42,
+  variants: [
+    { name: 'A', percent: 50, values: {} },
+    { name: 'B', percent: 50, values: {} },
+  ],
+  metric: { kind: 'interstitials' },
+  alpha: 0.05,
+  newPlayersOnly: false,
+  createdAt: 0,
+  who: 'test',
+};
 
 for (const engine of ENGINES.filter((e) => e.name !== 'sqlite')) {
   describe(
@@ -255,6 +310,7 @@ for (const engine of ENGINES.filter((e) => e.name !== 'sqlite')) {
           const c: Ctx = {
             storage: new RedisStorage(client, prefix),
             store: new RedisConsoleStore(client, prefix),
+            experiments: new RedisExperimentStore(client, prefix),
             look,
             prefix,
             userId: crypto.randomBytes(8).toString('hex'),
@@ -262,6 +318,7 @@ for (const engine of ENGINES.filter((e) => e.name !== 'sqlite')) {
           };
           // The two +1 cases start from a first +1 that went through.
           if (w.kind.includes('+1')) await w.write(c);
+          await w.setup?.(c);
           const cutsBefore = trigger.cuts;
           trigger.pattern = Buffer.from(w.pattern(c));
           const answer = await w.write(c);
