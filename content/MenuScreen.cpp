@@ -20,8 +20,9 @@ MenuScreen MenuScreen::Build(const Options& options) {
     if (!options.scenery) {
         Ui::Decoration(s.canvas, "Background", {540, 960}, {1080, 1920}, "panel_dark");
         if (s.wallet) {
-            Ui::Decoration(s.canvas, "CoinIcon", {780, 1820}, {72, 72}, "coin");
+            Ui::Pin(Ui::Decoration(s.canvas, "CoinIcon", {780, 1820}, {72, 72}, "coin"), Ui::kTopRight);
             s.wallet->coinUI = Ui::Label(s.canvas, "Coins", {900, 1820}, "0", 56);
+            Ui::Pin(s.wallet->coinUI->gameObject(), Ui::kTopRight);
         }
     }
     return s;

@@ -102,6 +102,7 @@ void BuildPause(GameObject* canvas, GameObject* controller, LvManager* levels) {
                 ref->Pause();
         },
         "button_pause");
+    Ui::Pin(button->gameObject(), Ui::kTopRight);
 
     GameObject* panel =
         Ui::Panel(canvas, "PausePanel", {540, 960}, {1080, 1920}, "", {0.05f, 0.04f, 0.12f, 0.78f});
@@ -169,13 +170,17 @@ TH_REGISTER_SCENE("Playing Scene") {
 
     GameObject* canvas = Ui::MakeCanvas("Canvas");
     match->canvas = canvas;
+    // The counters along the top of the screen, whatever its shape.
     UIText* lv = Ui::Label(canvas, "LV", {540, 1800}, "Level 1", 72);
     lv->gameObject()->tag = "LV";
     levels->lv = lv;
-    Ui::Decoration(canvas, "CoinIcon", {90, 1800}, {80, 80}, "coin");
+    Ui::Pin(lv->gameObject(), Ui::kTop);
+    Ui::Pin(Ui::Decoration(canvas, "CoinIcon", {90, 1800}, {80, 80}, "coin"), Ui::kTopLeft);
     gm->coinUI = Ui::Label(canvas, "Coins", {200, 1800}, "0", 56);
-    Ui::Decoration(canvas, "GemIcon", {90, 1700}, {80, 80}, "diamond");
+    Ui::Pin(gm->coinUI->gameObject(), Ui::kTopLeft);
+    Ui::Pin(Ui::Decoration(canvas, "GemIcon", {90, 1700}, {80, 80}, "diamond"), Ui::kTopLeft);
     gm->GemUI = Ui::Label(canvas, "Gems", {200, 1700}, "0", 56);
+    Ui::Pin(gm->GemUI->gameObject(), Ui::kTopLeft);
     // White on the sky: outlined, they read over the clouds the boss camera brings up behind them.
     for (UIText* hud : {lv, gm->coinUI.get(), gm->GemUI.get()}) hud->outline = true;
 
@@ -188,8 +193,10 @@ TH_REGISTER_SCENE("Playing Scene") {
     GameObject* offers = Ui::Panel(middle, "AdsWeapon", {540, 960}, {1080, 1920}, "", {0, 0, 0, 0});
     offers->tag = "AdsWeapon";
     levels->watchAdsToTakeWeapon = offers;
-    // The level dims under the offer, the counters along the top stay readable.
-    Ui::Decoration(offers, "Dim", {540, 820}, {1080, 1640}, "", {0.05f, 0.04f, 0.12f, 0.7f});
+    // The level dims under the offer, to the screen's edges; the counters along the top stay
+    // readable, so its top holds on under them.
+    GameObject* dim = Ui::Decoration(offers, "Dim", {540, 820}, {1080, 1640}, "", {0.05f, 0.04f, 0.12f, 0.7f});
+    dim->GetComponent<UIRect>()->Anchor({0.0f, 0.0f}, {1.0f, 1.0f}, UIRect::Left | UIRect::Right | UIRect::Bottom);
     Ui::Decoration(offers, "Board", {540, 1010}, {960, 900}, "panel_offer");
     Ui::Label(offers, "Title", {540, 1370}, "Take a weapon!", 80);
     Ui::Label(offers, "Hint", {540, 1280}, "Watch a video, start stronger", 44, {0.85f, 0.85f, 1.0f, 1.0f});

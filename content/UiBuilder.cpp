@@ -18,10 +18,27 @@ GameObject* MakeCanvas(const std::string& name, int sortingOrder) {
     return o;
 }
 
+void Pin(GameObject* o, Vector2 point) {
+    auto* rect = o->GetComponent<UIRect>();
+    if (!rect)
+        rect = o->AddComponent<UIRect>();
+    rect->Anchor(point, point);
+}
+
+void Cover(GameObject* o) {
+    auto* rect = o->GetComponent<UIRect>();
+    if (!rect)
+        rect = o->AddComponent<UIRect>();
+    rect->Anchor({0.0f, 0.0f}, {1.0f, 1.0f}, UIRect::AllEdges);
+}
+
 GameObject* Panel(GameObject* parent, const std::string& name, Vector2 at, Vector2 size,
                   const std::string& sprite, Color color) {
     GameObject* o = Child(parent, name, at);
     o->AddComponent<UIRect>()->size = size;
+    // Laid out over the whole canvas, it is meant to cover whatever the screen shows.
+    if (at == ScreenFit::kReference * 0.5f && size == ScreenFit::kReference)
+        Cover(o);
     auto* image = o->AddComponent<Image>();
     image->sprite = sprite;
     image->color = color;

@@ -11,6 +11,16 @@
 namespace Ui {
 
 GameObject* MakeCanvas(const std::string& name, int sortingOrder = 0);
+
+// Points of the screen's safe area a piece can hold on to when the screen is not the canvas's
+// shape (UIRect's anchors); everything else keeps its place about the middle.
+inline constexpr Vector2 kTop{0.5f, 1.0f}, kTopLeft{0.0f, 1.0f}, kTopRight{1.0f, 1.0f};
+// Keeps `o`, and what lies in it, at its distance from that point.
+void Pin(GameObject* o, Vector2 point);
+// Stretches `o` over the whole screen, past the safe area: a dim, a backdrop, a panel that takes
+// every press. Panel does this to any panel laid out over the whole canvas.
+void Cover(GameObject* o);
+
 // A rectangle with an image (a panel, an icon). `sprite` may be empty for a plain colour.
 GameObject* Panel(GameObject* parent, const std::string& name, Vector2 at, Vector2 size,
                   const std::string& sprite, Color color = {1, 1, 1, 1});

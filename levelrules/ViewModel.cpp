@@ -13,6 +13,11 @@ using PlayView::Area;
 
 constexpr Area kNothing{0, 0, -1, -1};
 
+// The phone's screen as the game's one rule of where things go sees it: no notch modelled.
+ScreenFit Fit(const Screen& screen) {
+    return {screen.width, screen.height, {}};
+}
+
 Area Room(const Level& l, const State& s, int f) {
     const Point o = FloorOrigin(l, s, f);
     const float hw = l.geometry.roomW * 0.5f, hh = l.geometry.roomH * 0.5f;
@@ -34,11 +39,11 @@ Area TowerBox(const Level& l, const State& s, int tower) {
 }
 
 Area Seen(const Level& l, const Pose& p) {
-    return PlayView::WorldArea({p.x, p.y}, p.size, l.screen.width, l.screen.height);
+    return PlayView::WorldArea({p.x, p.y}, p.size, Fit(l.screen));
 }
 
 float TowerCamSize(const Screen& screen) {
-    return Layout::TowerCamSize(screen.width, screen.height);
+    return Layout::TowerCamSize(Fit(screen));
 }
 
 // The camera the level's own rules make live, if any.
@@ -120,7 +125,7 @@ Pose StackView(const Level& l, const State& s) {
     for (size_t t = 0; t < s.towers.size(); ++t) box = box.Union(TowerBox(l, s, static_cast<int>(t)));
     box = box.Union(Body(l, HeroFeet(l, s)));
     const PlayView::Framing f = PlayView::Frame(box.Grown(l.geometry.keeperMargin), l.geometry.stackCamSize,
-                                                l.screen.width, l.screen.height);
+                                                Fit(l.screen));
     return {f.centre.x, f.centre.y, f.size, false};
 }
 
@@ -136,15 +141,13 @@ Pose Rest(const Level& l, const State& s, Point feet) {
     // The keeper counts a view fitted to exactly this box as showing it.
     if (Seen(l, base).Grown(Layout::kKeeperSlack).Contains(need))
         return base;
-    const PlayView::Framing f = PlayView::Frame(need, base.size, l.screen.width, l.screen.height);
+    const PlayView::Framing f = PlayView::Frame(need, base.size, Fit(l.screen));
     return {f.centre.x, f.centre.y, f.size, true};
 }
 
 Reach Sees(const Level& l, const Pose& pose, Point press, Point release) {
     const Area free = Seen(l, pose);
-    const float hh = pose.size, hw = pose.size * static_cast<float>(l.screen.width) /
-                                     static_cast<float>(std::max(1, l.screen.height));
-    const Area screen{pose.x - hw, pose.y - hh, pose.x + hw, pose.y + hh};
+    const Area screen = PlayView::WorldOnScreen({pose.x, pose.y}, pose.size, Fit(l.screen));
     auto where = [&](Point p, Reach under, Reach off) {
         if (free.Contains(Vector2(p.x, p.y)))
             return Reach::Yes;

@@ -18,23 +18,25 @@ float Camera::aspect() const {
                  : 9.0f / 16;
 }
 
+// The camera's position is drawn at the middle of the screen's 9:16 view and its orthographic
+// size is half that view's height (ScreenFit): any other shape of screen shows more around it.
 Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
     World* world = gameObject()->world();
-    float w = world ? static_cast<float>(world->screenWidth()) : 1080.0f;
-    float h = world ? static_cast<float>(world->screenHeight()) : 1920.0f;
-    float unitsPerPixel = 2.0f * orthographicSize / h;
+    const ScreenFit fit = world ? world->screen() : ScreenFit{};
+    const float unitsPerPixel = 1.0f / fit.PixelsPerUnit(orthographicSize);
+    const Vector2 centre = fit.ViewCentre();
     Vector3 c = transform().position();
-    return {c.x + (screen.x - w * 0.5f) * unitsPerPixel, c.y + (screen.y - h * 0.5f) * unitsPerPixel,
+    return {c.x + (screen.x - centre.x) * unitsPerPixel, c.y + (screen.y - centre.y) * unitsPerPixel,
             c.z + screen.z};
 }
 
 Vector3 Camera::WorldToScreenPoint(Vector3 p) const {
     World* world = gameObject()->world();
-    float w = world ? static_cast<float>(world->screenWidth()) : 1080.0f;
-    float h = world ? static_cast<float>(world->screenHeight()) : 1920.0f;
-    float pixelsPerUnit = h / (2.0f * orthographicSize);
+    const ScreenFit fit = world ? world->screen() : ScreenFit{};
+    const float pixelsPerUnit = fit.PixelsPerUnit(orthographicSize);
+    const Vector2 centre = fit.ViewCentre();
     Vector3 c = transform().position();
-    return {(p.x - c.x) * pixelsPerUnit + w * 0.5f, (p.y - c.y) * pixelsPerUnit + h * 0.5f, p.z - c.z};
+    return {(p.x - c.x) * pixelsPerUnit + centre.x, (p.y - c.y) * pixelsPerUnit + centre.y, p.z - c.z};
 }
 
 namespace {

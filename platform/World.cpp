@@ -71,6 +71,7 @@ World::World(WorldOptions options) : options_(std::move(options)) {
         options_.assetsDir = TH_DEFAULT_ASSETS_DIR;
     screenWidth_ = options_.screenWidth;
     screenHeight_ = options_.screenHeight;
+    safeArea_ = options_.safeArea;
     random_.seed(options_.seed);
     previous_ = g_current;
     g_current = this;
@@ -249,7 +250,7 @@ void World::DispatchInput() {
             if (auto b = std::static_pointer_cast<Button>(pressedButton_.lock())) {
                 b->pressed = false;
                 auto* rect = b->GetComponent<UIRect>();
-                if (!rect || PointerHit::Hits(*rect, at, screenWidth_, screenHeight_))
+                if (!rect || PointerHit::Hits(*rect, at, screen()))
                     Invoke(*b, "onClick", [&] { b->Click(); });
             }
             pressedButton_.reset();

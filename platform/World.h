@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/Coroutine.h"
+#include "platform/ScreenFit.h"
 #include "platform/Object.h"
 #include "platform/Physics2D.h"
 
@@ -47,6 +48,7 @@ struct WorldOptions {
     uint64_t seed = 1;
     int screenWidth = 1080;
     int screenHeight = 1920;
+    ScreenInsets safeArea;  // none unless the front end knows of a notch or a home bar
     double frameStep = 1.0 / 60.0;  // what Step() advances
     std::string version = "1.0";
     std::string identifier = "com.tovren.towerhero";
@@ -128,6 +130,9 @@ public:
     int screenWidth() const { return screenWidth_; }
     int screenHeight() const { return screenHeight_; }
     void SetScreenSize(int width, int height);
+    void SetSafeArea(const ScreenInsets& insets) { safeArea_ = insets; }
+    // The screen with its safe area: where the world and the interface go on it.
+    ScreenFit screen() const { return {screenWidth_, screenHeight_, safeArea_}; }
 
     // ---- application ----
     void SetApplicationPaused(bool paused);
@@ -238,6 +243,7 @@ private:
     std::weak_ptr<Component> pressedButton_;
 
     int screenWidth_, screenHeight_;
+    ScreenInsets safeArea_;
     bool quitRequested_ = false;
     bool building_ = false;  // a scene builder is running: wake its objects once it is done
     bool quitNotified_ = false;

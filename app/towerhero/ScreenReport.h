@@ -3,10 +3,9 @@
 // window tests): the hero's body and whether he can be picked up, every floor by tower and floor
 // (the drop lists' numbering) at the spot where his body is when he stands there, so that letting
 // him go there puts him on that floor, the tutorial hand's box while it shows, and every interface
-// element with its text, as game/match/Inspection reads them. Positions are game-view pixels
-// with the origin top-left, which are window pixels when the window has the game's shape. The file is
-// replaced whole after a frame that changed what it says (game time alone: every quarter second); only tests
-// ask for it.
+// element with its text, as game/match/Inspection reads them. Positions are window pixels
+// with the origin top-left. The file is replaced whole after a frame that changed what it says
+// (game time alone: every quarter second); only tests ask for it.
 
 #include <cmath>
 #include <string>

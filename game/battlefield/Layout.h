@@ -7,6 +7,8 @@
 #include <array>
 #include <cstddef>
 
+#include "platform/ScreenFit.h"
+
 namespace Layout {
 
 // Side by side, tower i stands at x = i * kTowerGap; a tower's floors stand kFloorHeight apart,
@@ -84,6 +86,13 @@ inline constexpr float kTowerCamSize = 7.0f;
 inline constexpr float TowerCamSize(int screenWidth, int screenHeight) {
     const int r = screenHeight / (screenWidth > 1 ? screenWidth : 1);
     return r == 2 ? 12.0f : r == 1 ? 10.0f : kTowerCamSize;
+}
+// On a screen: measured on the 9:16 view the camera keeps whole there (ScreenFit), since a
+// taller or wider screen already shows more around that view; zooming out for it as well would
+// only shrink the level.
+inline float TowerCamSize(const ScreenFit& screen) {
+    const ScreenFit::Box view = screen.ReferenceBox();
+    return TowerCamSize(static_cast<int>(view.w + 0.5f), static_cast<int>(view.h + 0.5f));
 }
 
 // The hero starts on the drop point of his own tower, kStartPointX from its middle on its floor

@@ -329,7 +329,8 @@ void BattleController::CamNoDestroy() {
 }
 
 void BattleController::FitScreenSize() {
-    const float size = Layout::TowerCamSize(Screen::width(), Screen::height());
+    World* world = World::current();
+    const float size = Layout::TowerCamSize(world ? world->screen() : ScreenFit{});
     if (size == Layout::kTowerCamSize)
         return;  // the size they were built with
     for (auto& c : tCam)

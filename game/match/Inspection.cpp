@@ -71,7 +71,7 @@ std::optional<Floor> FindFloor(World& world, int tower, int floor) {
 }
 
 float FreeTop(World& world) {
-    const PlayView::Area free = PlayView::ScreenArea(world.screenWidth(), world.screenHeight());
+    const PlayView::Area free = PlayView::ScreenArea(world.screen());
     return static_cast<float>(world.screenHeight()) - free.top;
 }
 
@@ -108,21 +108,16 @@ std::vector<Element> Interface(World& world) {
     std::vector<Element> out;
     for (UIRect* rect : FindObjectsOfType<UIRect>()) {
         GameObject* o = rect->gameObject();
-        Canvas* canvas = o->GetComponentInParent<Canvas>();
-        if (!o->activeInHierarchy() || !canvas)
+        if (!o->activeInHierarchy() || !o->GetComponentInParent<Canvas>())
             continue;
-        const int w = world.screenWidth(), h = world.screenHeight();
-        const float scale = Canvas::ScaleFor(w, h, canvas->referenceResolution);
-        const Vector2 offset{(static_cast<float>(w) - canvas->referenceResolution.x * scale) * 0.5f,
-                             (static_cast<float>(h) - canvas->referenceResolution.y * scale) * 0.5f};
-        const Vector3 c = o->transform.position();
-        const Vector3 lossy = o->transform.lossyScale();
+        // Where the front ends draw it and a press hits it: its anchored box.
+        const ScreenFit::Box box = rect->OnScreen(world.screen());
         Element e;
         e.name = o->name;
-        e.x = offset.x + c.x * scale;
-        e.y = static_cast<float>(h) - (offset.y + c.y * scale);
-        e.w = rect->size.x * std::fabs(lossy.x) * scale;
-        e.h = rect->size.y * std::fabs(lossy.y) * scale;
+        e.x = box.x + box.w * 0.5f;
+        e.y = static_cast<float>(world.screenHeight()) - (box.y + box.h * 0.5f);
+        e.w = box.w;
+        e.h = box.h;
         UIText* text = o->GetComponent<UIText>();
         if (auto* button = o->GetComponent<Button>()) {
             e.button = true;

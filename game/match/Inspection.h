@@ -4,7 +4,7 @@
 // them, the tutorial hand's box, and the interface elements with their text. The desktop's
 // screen report and the browser page's test hooks both read the screen through here, so a test
 // that plays by these positions plays by the same rules in either front end. Positions are
-// game-view pixels with the origin top-left.
+// screen pixels (the whole window or canvas) with the origin top-left.
 
 #include <optional>
 #include <string>
@@ -24,7 +24,7 @@ struct Point {
 // A world point on screen; none without a main camera.
 std::optional<Point> OnScreen(World& world, Vector3 at);
 
-// Inside the game view (the world's screen), edges included.
+// On the world's screen, edges included.
 bool InView(World& world, const Point& p);
 
 struct Hero {

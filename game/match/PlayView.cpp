@@ -86,24 +86,32 @@ Area Area::Union(const Area& a) const {
             std::max(top, a.top)};
 }
 
-Area ScreenArea(int screenWidth, int screenHeight) {
-    const float w = static_cast<float>(std::max(1, screenWidth));
-    const float h = static_cast<float>(std::max(1, screenHeight));
-    const float scale = Canvas::ScaleFor(static_cast<int>(w), static_cast<int>(h), kCanvasReference);
-    const float offsetY = (h - kCanvasReference.y * scale) * 0.5f;
-    return {0.0f, 0.0f, w, std::clamp(offsetY + kInterfaceBottom * scale, 0.0f, h)};
+Area ScreenArea(const ScreenFit& screen) {
+    const ScreenFit::Box safe = screen.SafeArea();
+    const float line = screen.Edge(1, kInterfaceBottom, 1.0f, false, kCanvasReference);
+    const float top = screen.ToScreen({0.0f, line}, kCanvasReference).y;
+    return {safe.x, safe.y, safe.right(), std::clamp(top, safe.y, safe.top())};
 }
 
-Area WorldArea(Vector2 centre, float orthographicSize, int screenWidth, int screenHeight) {
-    const Area screen = ScreenArea(screenWidth, screenHeight);
-    const float h = static_cast<float>(std::max(1, screenHeight));
-    const float unitsPerPixel = 2.0f * orthographicSize / h;
-    const float halfWidth = static_cast<float>(std::max(1, screenWidth)) * 0.5f;
-    const float halfHeight = h * 0.5f;
-    return {centre.x + (screen.left - halfWidth) * unitsPerPixel,
-            centre.y + (screen.bottom - halfHeight) * unitsPerPixel,
-            centre.x + (screen.right - halfWidth) * unitsPerPixel,
-            centre.y + (screen.top - halfHeight) * unitsPerPixel};
+namespace {
+
+// The world under a box of screen pixels, through a camera at `centre` (ScreenFit's rule).
+Area WorldUnder(const Area& pixels, Vector2 centre, float orthographicSize, const ScreenFit& screen) {
+    const float unitsPerPixel = 1.0f / screen.PixelsPerUnit(orthographicSize);
+    const Vector2 middle = screen.ViewCentre();
+    return {centre.x + (pixels.left - middle.x) * unitsPerPixel, centre.y + (pixels.bottom - middle.y) * unitsPerPixel,
+            centre.x + (pixels.right - middle.x) * unitsPerPixel, centre.y + (pixels.top - middle.y) * unitsPerPixel};
+}
+
+}  // namespace
+
+Area WorldArea(Vector2 centre, float orthographicSize, const ScreenFit& screen) {
+    return WorldUnder(ScreenArea(screen), centre, orthographicSize, screen);
+}
+
+Area WorldOnScreen(Vector2 centre, float orthographicSize, const ScreenFit& screen) {
+    const Area whole{0.0f, 0.0f, static_cast<float>(screen.width), static_cast<float>(screen.height)};
+    return WorldUnder(whole, centre, orthographicSize, screen);
 }
 
 Area WorldAreaNow() {
@@ -111,8 +119,7 @@ Area WorldAreaNow() {
     World* world = World::current();
     if (!camera || !world)
         return {};
-    return WorldArea(Vector2(camera->transform().position()), camera->orthographicSize, world->screenWidth(),
-                     world->screenHeight());
+    return WorldArea(Vector2(camera->transform().position()), camera->orthographicSize, world->screen());
 }
 
 bool Reachable(Vector3 world) {
@@ -120,8 +127,7 @@ bool Reachable(Vector3 world) {
     World* w = World::current();
     if (!camera || !w)
         return false;
-    return ScreenArea(w->screenWidth(), w->screenHeight())
-        .Contains(Vector2(camera->WorldToScreenPoint(world)));
+    return ScreenArea(w->screen()).Contains(Vector2(camera->WorldToScreenPoint(world)));
 }
 
 int NextTower() {
@@ -194,17 +200,19 @@ Area HeroBounds() {
     return Around(hero->transform().position() + Vector3(0.0f, 0.8f, 0.0f), {0.5f, 0.8f});
 }
 
-Framing Frame(const Area& box, float minSize, int screenWidth, int screenHeight) {
-    const float w = static_cast<float>(std::max(1, screenWidth)),
-                h = static_cast<float>(std::max(1, screenHeight));
-    const Area screen = ScreenArea(screenWidth, screenHeight);
-    const float free =
-        std::max(0.05f, screen.top / h);  // the free part's share of the height, from the bottom
-    const float aspect = w / h;
-    float size = std::max({minSize, box.width() / (2.0f * aspect), box.height() / (2.0f * free)});
-    // The free part spans [y - size, y - size + 2 size free]: put its middle on the box's.
-    float cx = (box.left + box.right) * 0.5f, cy = (box.bottom + box.top) * 0.5f;
-    return {{cx, cy + size - size * free}, size};
+Framing Frame(const Area& box, float minSize, const ScreenFit& screen) {
+    const Area free = ScreenArea(screen);
+    // Pixels per unit are the view's height over twice the size: the size at which the free
+    // part is as wide and as tall as the box.
+    const float view = screen.ReferenceBox().h;
+    const float size = std::max({minSize, box.width() * view / (2.0f * std::max(1.0f, free.width())),
+                                 box.height() * view / (2.0f * std::max(1.0f, free.height()))});
+    // The camera sits at the view's centre: put the free part's middle on the box's.
+    const float unitsPerPixel = 2.0f * size / view;
+    const Vector2 middle = screen.ViewCentre();
+    const float cx = (box.left + box.right) * 0.5f - ((free.left + free.right) * 0.5f - middle.x) * unitsPerPixel;
+    const float cy = (box.bottom + box.top) * 0.5f - ((free.bottom + free.top) * 0.5f - middle.y) * unitsPerPixel;
+    return {{cx, cy}, size};
 }
 
 Vector3 Grip() {

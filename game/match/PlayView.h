@@ -6,10 +6,12 @@
 // on screen cannot pass for winnable.
 
 #include "platform/Object.h"
+#include "platform/ScreenFit.h"
 
 namespace PlayView {
 
-// Canvas units (1080 x 1920, origin bottom-left) below which the interface leaves the screen free.
+// Canvas units (1080 x 1920, origin bottom-left) below which the interface leaves the screen free;
+// the interface holds on to the top of the safe area, and so does this line.
 inline constexpr float kInterfaceBottom = 1640.0f;
 inline constexpr Vector2 kCanvasReference{1080.0f, 1920.0f};
 // The least height of the hero's number outside the rooms, as a share of the view's height: an
@@ -30,12 +32,13 @@ struct Area {
     float height() const { return top - bottom; }
 };
 
-// The free part of a w x h screen, in pixels (origin bottom-left). The interface is laid out on a
-// letterboxed canvas, so on a taller screen it sits lower than the top edge.
-Area ScreenArea(int screenWidth, int screenHeight);
+// The free part of a screen, in pixels (origin bottom-left): its safe area below the interface.
+Area ScreenArea(const ScreenFit& screen);
 
-// The world a main camera at `centre` with `orthographicSize` shows in that free part.
-Area WorldArea(Vector2 centre, float orthographicSize, int screenWidth, int screenHeight);
+// The world a main camera at `centre` with `orthographicSize` shows in that free part, and on the
+// whole screen.
+Area WorldArea(Vector2 centre, float orthographicSize, const ScreenFit& screen);
+Area WorldOnScreen(Vector2 centre, float orthographicSize, const ScreenFit& screen);
 
 // The free part in world units as the main camera shows it now; empty without a main camera.
 Area WorldAreaNow();
@@ -67,7 +70,7 @@ struct Framing {
     Vector2 centre{0.0f};
     float size = 0;
 };
-Framing Frame(const Area& box, float minSize, int screenWidth, int screenHeight);
+Framing Frame(const Area& box, float minSize, const ScreenFit& screen);
 
 // The hero can be picked up: no fight, pick-up, win or death under way, not in a drag, and no
 // count of the towers still running (a count can still change his number after his flags clear).

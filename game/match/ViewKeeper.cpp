@@ -43,7 +43,7 @@ void ViewKeeper::FitStack() {
         return;
     VirtualCamera& cam = *match_->cam;
     PlayView::Framing f =
-        PlayView::Frame(box.Grown(margin), cam.orthographicSize, world->screenWidth(), world->screenHeight());
+        PlayView::Frame(box.Grown(margin), cam.orthographicSize, world->screen());
     Vector3 at = cam.transform().position();
     cam.transform().SetPosition(Vector3(f.centre, at.z));
     cam.orthographicSize = f.size;
@@ -77,14 +77,14 @@ void ViewKeeper::LateUpdate() {
         return;
     const Vector3 levelAt = level ? level->transform().position() : main->transform().position();
     const float levelSize = level ? level->orthographicSize : main->orthographicSize;
-    const int w = world->screenWidth(), h = world->screenHeight();
+    const ScreenFit screen = world->screen();
     // A hair of slack: a view fitted to exactly this box must count as showing it.
-    if (PlayView::WorldArea(Vector2(levelAt), levelSize, w, h).Grown(Layout::kKeeperSlack).Contains(need)) {
+    if (PlayView::WorldArea(Vector2(levelAt), levelSize, screen).Grown(Layout::kKeeperSlack).Contains(need)) {
         if (level)
             keeper->gameObject()->SetActive(false);
         return;
     }
-    PlayView::Framing f = PlayView::Frame(need, levelSize, w, h);
+    PlayView::Framing f = PlayView::Frame(need, levelSize, screen);
     keeper->transform().SetPosition(Vector3(f.centre, levelAt.z));
     keeper->orthographicSize = f.size;
     keeper->gameObject()->SetActive(true);

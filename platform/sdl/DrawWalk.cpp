@@ -30,48 +30,51 @@ struct WorldItem {
     GameObject* object;
 };
 
-// Where world points land in the target.
+// A screen box (origin bottom-left) in target pixels (origin top-left).
+DrawRect FromScreen(const ScreenFit& fit, const ScreenFit::Box& b) {
+    return {b.x, static_cast<float>(fit.height) - b.y - b.h, b.w, b.h};
+}
+
+// Where world points land in the target: the camera's rule (ScreenFit).
 struct Mapping {
-    Viewport view;
+    ScreenFit fit;
+    DrawRect view;  // the whole target
     Vector3 cameraPos{0.0f};
     float pixelsPerUnit = 1.0f;
     DrawPoint World(Vector3 p) const {
-        return {static_cast<float>(view.x) + view.w * 0.5f + (p.x - cameraPos.x) * pixelsPerUnit,
-                static_cast<float>(view.y) + view.h * 0.5f - (p.y - cameraPos.y) * pixelsPerUnit};
+        const Vector2 centre = fit.ViewCentre();
+        return {centre.x + (p.x - cameraPos.x) * pixelsPerUnit,
+                static_cast<float>(fit.height) - centre.y - (p.y - cameraPos.y) * pixelsPerUnit};
     }
 };
 
 // Where canvas points land in the target.
 struct CanvasMapping {
-    Viewport view;
+    ScreenFit fit;
+    Vector2 reference{ScreenFit::kReference};
     float scale = 1.0f;
-    Vector2 offset{0.0f};
-    static CanvasMapping For(const Viewport& v, Vector2 reference) {
-        CanvasMapping m;
-        m.view = v;
-        m.scale = Canvas::ScaleFor(v.w, v.h, reference);
-        m.offset = {(v.w - reference.x * m.scale) * 0.5f, (v.h - reference.y * m.scale) * 0.5f};
-        return m;
+    static CanvasMapping For(const ScreenFit& fit, Vector2 reference) {
+        return {fit, reference, fit.Scale(reference)};
     }
     DrawPoint Point(Vector2 c) const {
-        return {static_cast<float>(view.x) + offset.x + c.x * scale,
-                static_cast<float>(view.y + view.h) - (offset.y + c.y * scale)};
+        const Vector2 p = fit.ToScreen(c, reference);
+        return {p.x, static_cast<float>(fit.height) - p.y};
     }
     DrawRect Rect(Vector2 centre, Vector2 size) const {
         DrawPoint p = Point(centre);
         return {p.x - size.x * scale * 0.5f, p.y - size.y * scale * 0.5f, size.x * scale, size.y * scale};
     }
+    DrawRect Box(const ScreenFit::Box& b) const {
+        return Rect({b.x + b.w * 0.5f, b.y + b.h * 0.5f}, {b.w, b.h});
+    }
+    // The width of the canvas's reference shape on screen.
+    float ReferenceWidth() const { return fit.ReferenceBox(reference).w; }
 };
 
-bool Overlaps(const DrawRect& r, const Viewport& v) {
+bool Overlaps(const DrawRect& r, const DrawRect& v) {
     if (r.w <= 0 || r.h <= 0)
         return false;
     return r.x + r.w >= v.x && r.y + r.h >= v.y && r.x <= v.x + v.w && r.y <= v.y + v.h;
-}
-
-DrawRect Whole(const Viewport& v) {
-    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.w),
-            static_cast<float>(v.h)};
 }
 
 std::string Lower(std::string s) {
@@ -149,7 +152,7 @@ struct DrawWalk::Frame {
             Collect(*o.transform.GetChild(i)->gameObject(), items, canvases);
     }
 
-    void DrawFigure(GameObject& o, const Mapping& m, const Viewport& bounds) {
+    void DrawFigure(GameObject& o, const Mapping& m, const DrawRect& bounds) {
         auto* sr = o.GetComponent<SpriteRenderer>();
         auto* skel = o.GetComponent<SkeletonAnimation>();
         if (skel && !skel->enabled())
@@ -267,7 +270,7 @@ struct DrawWalk::Frame {
         Text(wt->text, px, 0, true, wt->color, p, TextAlign::Center);
     }
 
-    void DrawItem(const WorldItem& item, const Mapping& m, const Viewport& bounds) {
+    void DrawItem(const WorldItem& item, const Mapping& m, const DrawRect& bounds) {
         if (item.kind == WorldItem::Text)
             DrawWorldText(*item.object, m);
         else
@@ -297,11 +300,9 @@ struct DrawWalk::Frame {
     float RoomAround(GameObject& o, float own, const CanvasMapping& m) {
         Transform* parent = o.transform.parent();
         if (parent && !parent->gameObject()->GetComponent<Canvas>())
-            if (auto* pr = parent->gameObject()->GetComponent<UIRect>()) {
-                Vector3 ps = parent->lossyScale();
-                return pr->size.x * std::abs(ps.x) * m.scale * 0.92f;
-            }
-        return std::max(own, static_cast<float>(m.view.w) * 0.95f);
+            if (auto* pr = parent->gameObject()->GetComponent<UIRect>())
+                return pr->Placed(m.fit).w * m.scale * 0.92f;
+        return std::max(own, m.ReferenceWidth() * 0.95f);
     }
 
     // One line when it fits in `room`; slightly too long, a smaller size on one line; longer
@@ -352,9 +353,15 @@ struct DrawWalk::Frame {
             return;
         Transform& t = o.transform;
         Vector3 pos = t.position(), scale = t.lossyScale();
-        Vector2 centre{pos.x, pos.y};
         auto* rect = o.GetComponent<UIRect>();
-        Vector2 size = (rect ? rect->size : Vector2(100.0f)) * Vector2(std::abs(scale.x), std::abs(scale.y));
+        // Where its anchors put it on this screen.
+        Vector2 centre = Vector2(pos) + Canvas::Shift(o, m.fit);
+        Vector2 size = Vector2(100.0f) * Vector2(std::abs(scale.x), std::abs(scale.y));
+        if (rect) {
+            const ScreenFit::Box placed = rect->Placed(m.fit);
+            centre = {placed.x + placed.w * 0.5f, placed.y + placed.h * 0.5f};
+            size = {placed.w, placed.h};
+        }
         float angle = t.eulerAngles().z;
 
         auto* button = o.GetComponent<Button>();
@@ -369,7 +376,8 @@ struct DrawWalk::Frame {
             drawSize *= 0.95f;
         }
         DrawRect r = m.Rect(centre, drawSize);
-        bool visible = Overlaps(r, m.view);
+        bool visible = Overlaps(r, FromScreen(m.fit, {0, 0, static_cast<float>(m.fit.width),
+                                                      static_cast<float>(m.fit.height)}));
 
         if (auto* image = o.GetComponent<Image>(); image && image->enabled() && visible) {
             DrawImage(image->sprite, image->color * look, r, angle, image->fillAmount);
@@ -407,8 +415,7 @@ struct DrawWalk::Frame {
             if (!area && parent)
                 area = parent->gameObject()->GetComponent<UIRect>();
             if (area) {
-                Vector3 ap = area->transform().position(), as = area->transform().lossyScale();
-                target.PushClip(m.Rect({ap.x, ap.y}, area->size * Vector2(std::abs(as.x), std::abs(as.y))));
+                target.PushClip(m.Box(area->Placed(m.fit)));
                 clipped = true;
             }
         }
@@ -419,10 +426,10 @@ struct DrawWalk::Frame {
 
     // ---------------------------------------------------------------- overlay
 
-    void DrawOverlay(const SdlOverlay& overlay, const Viewport& v) {
-        CanvasMapping m = CanvasMapping::For(v, SdlOverlay::kCanvas);
+    void DrawOverlay(const SdlOverlay& overlay, const ScreenFit& fit) {
+        CanvasMapping m = CanvasMapping::For(fit, SdlOverlay::kCanvas);
         if (overlay.bannerVisible() && !overlay.fullScreenVisible()) {
-            auto b = SdlOverlay::Banner();
+            auto b = SdlOverlay::Banner(fit);
             DrawRect r = m.Rect(b.centre, b.size);
             target.Fill(r, {0.97f, 0.95f, 0.85f, 1.0f});
             target.Fill({r.x, r.y, r.w, 4.0f * m.scale}, {0.85f, 0.6f, 0.1f, 1.0f});
@@ -434,7 +441,8 @@ struct DrawWalk::Frame {
         }
         if (!overlay.fullScreenVisible())
             return;
-        target.Fill(Whole(v), {0.08f, 0.07f, 0.14f, 0.96f});
+        target.Fill({0.0f, 0.0f, static_cast<float>(fit.width), static_cast<float>(fit.height)},
+                    {0.08f, 0.07f, 0.14f, 0.96f});
         target.Fill(m.Rect({540.0f, 960.0f}, {880.0f, 1100.0f}), {0.95f, 0.75f, 0.2f, 1.0f});
         target.Fill(m.Rect({540.0f, 960.0f}, {840.0f, 1060.0f}), {0.25f, 0.2f, 0.45f, 1.0f});
         Text("AD", 260.0f * m.scale, 0, true, {1.0f, 0.85f, 0.3f, 1.0f}, m.Point({540.0f, 1150.0f}),
@@ -444,7 +452,7 @@ struct DrawWalk::Frame {
         std::string count = overlay.CountdownText();
         Text(count.empty() ? "Thanks for watching" : "Reward in " + count, 64.0f * m.scale, 0, false,
              {0.9f, 0.9f, 1.0f, 1.0f}, m.Point({540.0f, 700.0f}), TextAlign::Center);
-        auto c = SdlOverlay::CloseButton();
+        auto c = SdlOverlay::CloseButton(fit);
         // Closing early is allowed but forfeits a reward: the button stays dim until then.
         float a = count.empty() ? 1.0f : 0.5f;
         target.Fill(m.Rect(c.centre, c.size), {0.0f, 0.0f, 0.0f, 0.6f * a});
@@ -453,9 +461,9 @@ struct DrawWalk::Frame {
 
     // ---------------------------------------------------------------- frame
 
-    // A gentle sky over the whole target, so letterbox bars show more of it: the camera's
-    // colour at the top of the view, lighter towards the ground.
-    void DrawSky(const Camera* camera, int width, int height, const Viewport& v) {
+    // A gentle sky over the whole target: the camera's colour at the top of the 9:16 view,
+    // lighter towards the ground, and on past the view where the screen is longer.
+    void DrawSky(const Camera* camera, int width, int height, const DrawRect& v) {
         Color bg = camera ? camera->backgroundColor : Color(0.25f, 0.55f, 0.85f, 1.0f);
         const int bands = 32;
         float bandH = v.h / static_cast<float>(bands);
@@ -465,12 +473,16 @@ struct DrawWalk::Frame {
             float k = std::clamp(band / static_cast<float>(bands - 1), 0.0f, 1.0f);
             Color c = bg + (Color(1.0f) - bg) * (0.35f * k);
             c.a = 1.0f;
-            float y0 = std::round(v.y + bandH * band), y1 = std::round(v.y + bandH * (band + 1));
+            float y0 = std::round(v.y + bandH * static_cast<float>(band)),
+                  y1 = std::round(v.y + bandH * static_cast<float>(band + 1));
             target.Fill({0.0f, y0, static_cast<float>(width), y1 - y0}, c);
         }
     }
 
-    void Draw(World& world, int width, int height, const Viewport& v, const SdlOverlay* overlay) {
+    void Draw(World& world, const SdlOverlay* overlay) {
+        const ScreenFit fit = world.screen();
+        const int width = fit.width, height = fit.height;
+        const DrawRect whole{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)};
         std::vector<WorldItem> items;
         std::vector<std::pair<Canvas*, size_t>> canvases;
         for (auto& root : world.roots()) Collect(*root, items, canvases);
@@ -478,51 +490,41 @@ struct DrawWalk::Frame {
             return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
         });
         Camera* camera = Camera::main();
-        Mapping m;
+        Mapping m{fit, whole};
         if (camera) {
-            m.view = v;
             m.cameraPos = camera->transform().position();
-            m.pixelsPerUnit = v.h / (2.0f * std::max(0.01f, camera->orthographicSize));
+            m.pixelsPerUnit = fit.PixelsPerUnit(std::max(0.01f, camera->orthographicSize));
         } else {
             items.clear();
         }
 
-        // Scenery (negative orders) spans the whole target; the ground floor of play (order 0:
-        // the towers' floors) is kept with it, inside the view, since it too seldom moves.
+        // Scenery (negative orders) and the ground floor of play (order 0: the towers' floors),
+        // which seldom moves either.
         target.BeginBackdrop();
-        DrawSky(camera, width, height, v);
+        DrawSky(camera, width, height, FromScreen(fit, fit.ReferenceBox()));
         auto item = items.begin();
-        for (Viewport whole{0, 0, width, height}; item != items.end() && item->order < 0; ++item)
-            DrawItem(*item, m, whole);
-        if (item != items.end() && item->order == 0) {
-            target.PushClip(Whole(v));
-            for (; item != items.end() && item->order == 0; ++item) DrawItem(*item, m, v);
-            target.PopClip();
-        }
+        for (; item != items.end() && item->order <= 0; ++item) DrawItem(*item, m, whole);
         target.EndBackdrop();
 
-        target.PushClip(Whole(v));
-        for (; item != items.end(); ++item) DrawItem(*item, m, v);
+        for (; item != items.end(); ++item) DrawItem(*item, m, whole);
         std::stable_sort(canvases.begin(), canvases.end(), [](auto& a, auto& b) {
             return a.first->sortingOrder != b.first->sortingOrder
                        ? a.first->sortingOrder < b.first->sortingOrder
                        : a.second < b.second;
         });
         for (auto& [canvas, _] : canvases) {
-            CanvasMapping cm = CanvasMapping::For(v, canvas->referenceResolution);
+            CanvasMapping cm = CanvasMapping::For(fit, canvas->referenceResolution);
             GameObject& o = *canvas->gameObject();
             for (int i = 0; i < o.transform.childCount(); ++i)
                 DrawUi(*o.transform.GetChild(i)->gameObject(), cm);
         }
         if (overlay)
-            DrawOverlay(*overlay, v);
-        target.PopClip();
+            DrawOverlay(*overlay, fit);
     }
 };
 
-DrawWalk::Counts DrawWalk::Draw(World& world, DrawTarget& target, int width, int height, const Viewport& view,
-                                const SdlOverlay* overlay) {
+DrawWalk::Counts DrawWalk::Draw(World& world, DrawTarget& target, const SdlOverlay* overlay) {
     Frame frame{target, missing_, {}};
-    frame.Draw(world, width, height, view, overlay);
+    frame.Draw(world, overlay);
     return frame.counts;
 }

@@ -1,30 +1,33 @@
 #pragma once
 // The one walk over a world's presentation models that every front end draws from, so that the
 // window and the page show a scene the same way and a rule of the look is written once:
-//  - the backdrop: a sky in the camera's colour over the whole target (letterbox bars
-//    included), the sprites of negative sorting order (scenery, moved by their ParallaxLayer),
-//    then, inside the view, the sprites of order 0 (the floors), which seldom move either;
+//  - the backdrop: a sky in the camera's colour over the whole target, the sprites of negative
+//    sorting order (scenery, moved by their ParallaxLayer), then the sprites of order 0 (the
+//    floors), which seldom move either;
 //  - the rest of the world through the main camera: sprite renderers, world texts, animated
 //    figures (skeleton animations posed from their animation's name; a held weapon named after
 //    the skin), animator bools picking "<sprite>_<state>" variants; lower sorting orders first;
-//  - then every canvas (1080 x 1920 reference, letterboxed): images, texts, buttons with their
-//    pressed and disabled looks, scrollbars, scroll lists clipped to their rectangle;
+//  - then every canvas (1080 x 1920 reference): images, texts, buttons with their pressed and
+//    disabled looks, scrollbars, scroll lists clipped to their rectangle;
 //  - then the ad overlay.
+// The target is the world's screen (World::screen()), and everything goes where ScreenFit puts
+// it: the world's 9:16 view fitted in the safe area with more around it, the canvas's rectangles
+// by their anchors.
 // Objects inactive in the hierarchy are not drawn. The world must be the current one.
 //
 // A front end says how to draw by implementing DrawTarget; the walk decides what, where and
 // in which order. Nothing here needs SDL: it sits with the other pieces both front ends share
-// (Viewport, SkeletonPose, SdlOverlay), which the browser build compiles as they are.
+// (SkeletonPose, SdlOverlay), which the browser build compiles as they are.
 //
 //     DrawWalk walk;                       // one per renderer: it remembers missing art
-//     auto counts = walk.Draw(world, myTarget, width, height, view, &overlay);
+//     world.SetScreenSize(width, height);  // the target's size
+//     auto counts = walk.Draw(world, myTarget, &overlay);
 
 #include <set>
 #include <string>
 
 #include "platform/Object.h"
 #include "platform/SpriteInfo.h"
-#include "platform/sdl/Viewport.h"
 #include "platform/ui/UI.h"
 
 class World;
@@ -82,9 +85,8 @@ public:
         int uiItems = 0;
     };
 
-    // Draws `world` into a target `width` x `height` with the game view at `view`.
-    Counts Draw(World& world, DrawTarget& target, int width, int height, const Viewport& view,
-                const SdlOverlay* overlay);
+    // Draws `world` into a target of the world's screen size.
+    Counts Draw(World& world, DrawTarget& target, const SdlOverlay* overlay);
     // Every sprite (or skin) a drawn model named that has no art, since construction. Each is
     // logged once as a warning: "missing sprite \"NAME\"".
     const std::set<std::string>& missingSprites() const { return missing_; }

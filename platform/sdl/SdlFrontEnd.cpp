@@ -14,7 +14,6 @@
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/SdlOverlay.h"
 #include "platform/sdl/SdlRenderer.h"
-#include "platform/sdl/Viewport.h"
 #include "platform/ui/UI.h"
 
 namespace {
@@ -49,7 +48,6 @@ struct SdlFrontEnd::Impl {
     std::unique_ptr<SdlRenderer> renderer;
     std::unique_ptr<SdlAudio> audio;
     SdlOverlay overlay;
-    Viewport view;
     bool minimised = false;
     bool overlayHasPointer = false;
 
@@ -66,11 +64,17 @@ struct SdlFrontEnd::Impl {
             SDL_Quit();
     }
 
+    // The world's screen is the whole drawable area; the safe area is given in window
+    // coordinates and scaled with it (HiDPI).
     void Resize(World& world) {
-        int w = 0, h = 0;
+        int w = 0, h = 0, ww = 1, wh = 1;
         SDL_GetRendererOutputSize(sdl, &w, &h);
-        view = Viewport::Letterbox(w, h);
-        world.SetScreenSize(view.w, view.h);
+        SDL_GetWindowSize(window, &ww, &wh);
+        world.SetScreenSize(w, h);
+        const float kx = static_cast<float>(w) / static_cast<float>(std::max(1, ww));
+        const float ky = static_cast<float>(h) / static_cast<float>(std::max(1, wh));
+        const ScreenInsets& in = options.safeArea;
+        world.SetSafeArea({in.left * kx, in.bottom * ky, in.right * kx, in.top * ky});
     }
 
     // Window coordinates (what mouse events carry) to drawable pixels (HiDPI may differ).
@@ -82,10 +86,10 @@ struct SdlFrontEnd::Impl {
     }
 
     void Pointer(World& world, Uint32 type, int x, int y) {
-        Vector2 screen = view.ToScreen(Drawable(x, y));
+        const ScreenFit fit = world.screen();
+        Vector2 screen = fit.FromTopLeft(Drawable(x, y));
         if (type == SDL_MOUSEBUTTONDOWN) {
-            Vector2 canvas = Canvas::ScreenToCanvas(screen, view.w, view.h, SdlOverlay::kCanvas);
-            overlayHasPointer = overlay.PointerDown(canvas);
+            overlayHasPointer = overlay.PointerDown(fit.ToCanvas(screen, SdlOverlay::kCanvas), fit);
             if (!overlayHasPointer)
                 world.PointerDown(screen);
         } else if (type == SDL_MOUSEMOTION) {
@@ -243,7 +247,7 @@ int SdlFrontEnd::Run(World& world) {
             m.audio->Sync();
         // A frame that looks like the last one is neither drawn nor shown again, and one drawn
         // again only in places is sent to the window only there.
-        if (m.renderer->Draw(world, m.view, &m.overlay))
+        if (m.renderer->Draw(world, &m.overlay))
             m.Present();
         if (first) {
             first = false;

@@ -1,6 +1,6 @@
 #pragma once
-// The desktop window around a world: a resizable portrait window with the game view
-// letterboxed in it, mouse and touch as pointer events, the world's audio through the mixer,
+// The desktop window around a world: a resizable portrait window that the game fills whole (the
+// world's screen is its drawable area, platform/ScreenFit.h says where things go), mouse and touch as pointer events, the world's audio through the mixer,
 // frames paced at the target frame rate, pause and focus on minimise and focus loss, and quit
 // (every save flushed) on close.
 //
@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/ScreenFit.h"
+
 class World;
 class SdlOverlay;
 class SdlRenderer;
@@ -23,6 +25,9 @@ struct FrontEndOptions {
     std::string assetsDir;  // the build's assets folder when empty
     std::string title = "Tower Hero";
     bool audio = true;
+    // What a notch or a home bar would take from the window's edges, in window coordinates;
+    // none on a desktop unless given.
+    ScreenInsets safeArea;
     // Called after each frame is shown (tests and tools); returning false ends the run.
     std::function<bool(World&)> afterFrame;
 };

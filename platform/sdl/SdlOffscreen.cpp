@@ -8,7 +8,6 @@
 #include "platform/Debug.h"
 #include "platform/World.h"
 #include "platform/sdl/SdlRenderer.h"
-#include "platform/sdl/Viewport.h"
 
 struct SdlOffscreen::Impl {
     SDL_Surface* surface = nullptr;
@@ -41,8 +40,7 @@ SdlOffscreen::SdlOffscreen(int width, int height, const std::string& assetsDir)
 SdlOffscreen::~SdlOffscreen() = default;
 
 void SdlOffscreen::Render(World& world, const SdlOverlay* overlay) {
-    world.SetScreenSize(width(), height());
-    impl_->renderer->Draw(world, Viewport::Letterbox(width(), height()), overlay);
+    impl_->renderer->Draw(world, overlay);
     SDL_RenderFlush(impl_->sdl);
 }
 

@@ -43,13 +43,36 @@ void SdlOverlay::Update(double unscaledSeconds) {
         remaining_ = std::max(0.0, remaining_ - std::max(0.0, unscaledSeconds));
 }
 
-bool SdlOverlay::PointerDown(Vector2 p) {
+namespace {
+
+// A rectangle laid out on the canvas from `from` to `to`, its edges held to the safe area's
+// points `low` and `high` (ScreenFit::Edge), `bleed` on the sides.
+SdlOverlay::Rect Held(const ScreenFit& screen, Vector2 from, Vector2 to, Vector2 low, Vector2 high, bool bleedSides) {
+    const Vector2 a{screen.Edge(0, from.x, low.x, bleedSides, SdlOverlay::kCanvas),
+                    screen.Edge(1, from.y, low.y, false, SdlOverlay::kCanvas)};
+    const Vector2 b{screen.Edge(0, to.x, high.x, bleedSides, SdlOverlay::kCanvas),
+                    screen.Edge(1, to.y, high.y, false, SdlOverlay::kCanvas)};
+    return {(a + b) * 0.5f, b - a};
+}
+
+}  // namespace
+
+SdlOverlay::Rect SdlOverlay::CloseButton(const ScreenFit& screen) {
+    return Held(screen, {930.0f, 1770.0f}, {1050.0f, 1890.0f}, {1.0f, 1.0f}, {1.0f, 1.0f}, false);
+}
+
+// A banner spans the screen's width on the bottom of its safe area, as a real one does.
+SdlOverlay::Rect SdlOverlay::Banner(const ScreenFit& screen) {
+    return Held(screen, {0.0f, 0.0f}, {1080.0f, 160.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}, true);
+}
+
+bool SdlOverlay::PointerDown(Vector2 p, const ScreenFit& screen) {
     if (fullScreen_) {
-        if (CloseButton().Contains(p))
+        if (CloseButton(screen).Contains(p))
             CloseFullScreen();
         return true;
     }
-    return banner_ && Banner().Contains(p);
+    return banner_ && Banner(screen).Contains(p);
 }
 
 void SdlOverlay::FollowSimulatedBanner(const std::vector<std::string>& adUnits) {

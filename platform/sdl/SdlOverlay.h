@@ -6,13 +6,16 @@
 //   overlay.ShowFullScreen("Rewarded ad", 5.0, [](bool watched) { ... });
 //   overlay.ShowBanner("Banner ad");
 //
-// Geometry is in canvas units (1080 x 1920, origin bottom-left), like the UI.
+// Geometry is in canvas units (1080 x 1920, origin bottom-left), like the UI, and holds on to the
+// screen's edges as the UI's anchors do: the banner along the whole bottom, the close button in
+// the top right corner.
 
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/Object.h"
+#include "platform/ScreenFit.h"
 
 class SdlOverlay {
 public:
@@ -25,8 +28,8 @@ public:
         }
     };
     static constexpr Vector2 kCanvas{1080.0f, 1920.0f};
-    static Rect CloseButton() { return {{990.0f, 1830.0f}, {120.0f, 120.0f}}; }
-    static Rect Banner() { return {{540.0f, 80.0f}, {1080.0f, 160.0f}}; }
+    static Rect CloseButton(const ScreenFit& screen);
+    static Rect Banner(const ScreenFit& screen);
 
     // A full-screen ad counting down `seconds`. `onClosed(true)` when closed after the countdown
     // ran out, `onClosed(false)` when closed early (a rewarded ad pays only the first).
@@ -50,9 +53,9 @@ public:
 
     // Real seconds since the last frame: the countdown ignores the game's time scale.
     void Update(double unscaledSeconds);
-    // A press at a canvas point. True when the overlay took it (the game must not see it):
-    // everything under a full-screen ad, and the banner strip.
-    bool PointerDown(Vector2 canvasPoint);
+    // A press at a canvas point of `screen`. True when the overlay took it (the game must not
+    // see it): everything under a full-screen ad, and the banner strip.
+    bool PointerDown(Vector2 canvasPoint, const ScreenFit& screen);
 
 private:
     bool fullScreen_ = false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/FileUtil.h"
+#include "platform/World.h"
 #include "platform/sdl/DrawWalk.h"
 #include "platform/sdl/FrameSkip.h"
 #include "platform/sdl/SdlSpriteCache.h"
@@ -136,8 +137,8 @@ struct SdlRenderer::Impl : DrawTarget {
     };
     std::set<SizeKey> sizes, lastSizes;
 
-    // The frame being recorded: the backdrop (sky and scenery, over the whole target) and the
-    // rest (clipped to the game view). `out` points at the one being written.
+    // The frame being recorded: the backdrop (sky, scenery and floors) and the rest. `out`
+    // points at the one being written.
     std::vector<Cmd> back, front;
     std::vector<Cmd>* out = &front;
     std::vector<SDL_Rect> clips;
@@ -424,28 +425,31 @@ struct SdlRenderer::Impl : DrawTarget {
 
     // ---------------------------------------------------------------- frame
 
-    void RecordFrame(World& world, const Viewport& v, const SdlOverlay* overlay, int outW, int outH) {
+    void RecordFrame(World& world, const SdlOverlay* overlay) {
         lastSizes.swap(sizes);
         sizes.clear();
         back.clear();
         front.clear();
         clips.clear();
         out = &front;
-        DrawWalk::Counts counts = walk.Draw(world, *this, outW, outH, v, overlay);
+        DrawWalk::Counts counts = walk.Draw(world, *this, overlay);
         stats.sprites = counts.sprites;
         stats.texts = counts.texts;
         stats.uiItems = counts.uiItems;
     }
 
-    bool Draw(World& world, const Viewport& v, const SdlOverlay* overlay) {
+    bool Draw(World& world, const SdlOverlay* overlay) {
         stats = {};
         int outW = 0, outH = 0;
         SDL_GetRendererOutputSize(target, &outW, &outH);
-        RecordFrame(world, v, overlay, outW, outH);
-        return Show(v, outW, outH);
+        // The world's screen is the target, whatever the front end said before.
+        if (world.screenWidth() != outW || world.screenHeight() != outH)
+            world.SetScreenSize(outW, outH);
+        RecordFrame(world, overlay);
+        return Show(outW, outH);
     }
 
-    bool Show(const Viewport& v, int outW, int outH) {
+    bool Show(int outW, int outH) {
         bool sameTarget = !invalid && outW == shownW && outH == shownH &&
                           sprites.generation() == shownGeneration &&
                           texts.generation() == shownTextGeneration;
@@ -453,7 +457,6 @@ struct SdlRenderer::Impl : DrawTarget {
         FrameSkip::Plan plan = skip.Next(sameBack, sameTarget && front == shownFront);
         if (!plan.draw)
             return false;
-        SDL_Rect view{v.x, v.y, v.w, v.h};
         SDL_Rect whole{0, 0, outW, outH};
         bool moving = plan.moving;
         // The areas to draw again: where this frame differs from the one shown, when the target
@@ -494,7 +497,7 @@ struct SdlRenderer::Impl : DrawTarget {
                 Run(back, nullptr, only);
                 stats.backdropDrawn = true;
             }
-            Run(front, &view, only);
+            Run(front, nullptr, only);
             stats.areas.push_back({area.x, area.y, area.w, area.h});
         }
         SDL_RenderSetClipRect(target, nullptr);
@@ -515,8 +518,8 @@ SdlRenderer::SdlRenderer(SDL_Renderer* target, const std::string& assetsDir, uin
     : impl_(std::make_unique<Impl>(target, assetsDir, pixelFormat)) {}
 SdlRenderer::~SdlRenderer() = default;
 
-bool SdlRenderer::Draw(World& world, const Viewport& view, const SdlOverlay* overlay) {
-    return impl_->Draw(world, view, overlay);
+bool SdlRenderer::Draw(World& world, const SdlOverlay* overlay) {
+    return impl_->Draw(world, overlay);
 }
 void SdlRenderer::SetPartialRedraw(bool on) {
     impl_->partialRedraw = on;

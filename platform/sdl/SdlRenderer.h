@@ -15,8 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/Viewport.h"
-
 struct SDL_Renderer;
 class GameObject;
 class World;
@@ -50,9 +48,10 @@ public:
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;
 
-    // Draws the game view into `view` and the backdrop around it. False when the frame would
-    // look exactly like the one the target already shows, which is then left alone.
-    bool Draw(World& world, const Viewport& view, const SdlOverlay* overlay = nullptr);
+    // Draws the world over the whole target, which becomes the world's screen (its size; the
+    // safe area stays the world's). False when the frame would look exactly like the one the
+    // target already shows, which is then left alone.
+    bool Draw(World& world, const SdlOverlay* overlay = nullptr);
     // Whether a frame may be drawn only where it changed: the target must keep its pixels from
     // one frame to the next (true by default for software targets, never for others).
     void SetPartialRedraw(bool on);

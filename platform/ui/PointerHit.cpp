@@ -6,14 +6,12 @@
 
 namespace PointerHit {
 
-Vector2 CanvasPoint(const Component& ui, Vector2 screen, int screenWidth, int screenHeight) {
-    auto* canvas = ui.GetComponentInParent<Canvas>();
-    Vector2 reference = canvas ? canvas->referenceResolution : Vector2(1080, 1920);
-    return Canvas::ScreenToCanvas(screen, screenWidth, screenHeight, reference);
+Vector2 CanvasPoint(const Component& ui, Vector2 screen, const ScreenFit& fit) {
+    return fit.ToCanvas(screen, Canvas::ReferenceOf(ui));
 }
 
-bool Hits(const UIRect& rect, Vector2 screen, int screenWidth, int screenHeight) {
-    return rect.HitTest(CanvasPoint(rect, screen, screenWidth, screenHeight));
+bool Hits(const UIRect& rect, Vector2 screen, const ScreenFit& fit) {
+    return rect.HitTest(CanvasPoint(rect, screen, fit), fit);
 }
 
 InterfaceHit Interface(World& world, Vector2 screen) {
@@ -22,7 +20,7 @@ InterfaceHit Interface(World& world, Vector2 screen) {
         auto* rect = dynamic_cast<UIRect*>(c);
         if (!rect || !rect->isActiveAndEnabled())
             continue;
-        if (!Hits(*rect, screen, world.screenWidth(), world.screenHeight()))
+        if (!Hits(*rect, screen, world.screen()))
             continue;
         auto* button = rect->GetComponent<Button>();
         auto* image = rect->GetComponent<Image>();

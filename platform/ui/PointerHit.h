@@ -14,10 +14,10 @@ class World;
 namespace PointerHit {
 
 // Where a screen point falls on the canvas `ui` is placed on (the default canvas without one).
-Vector2 CanvasPoint(const Component& ui, Vector2 screen, int screenWidth, int screenHeight);
+Vector2 CanvasPoint(const Component& ui, Vector2 screen, const ScreenFit& fit);
 
 // Whether the rectangle is under the screen point and not clipped away by a list around it.
-bool Hits(const UIRect& rect, Vector2 screen, int screenWidth, int screenHeight);
+bool Hits(const UIRect& rect, Vector2 screen, const ScreenFit& fit);
 
 struct InterfaceHit {
     bool blocked = false;      // something of the interface is there: the world under it is not hit

@@ -31,7 +31,8 @@ void ScrollRect::ScrollTo(float offset) {
 
 Vector2 ScrollRect::PointerOnCanvas() const {
     Vector3 p = Input::mousePosition();
-    return PointerHit::CanvasPoint(*this, {p.x, p.y}, Screen::width(), Screen::height());
+    World* world = World::current();
+    return PointerHit::CanvasPoint(*this, {p.x, p.y}, world ? world->screen() : ScreenFit{});
 }
 
 void ScrollRect::Update() {
@@ -40,7 +41,8 @@ void ScrollRect::Update() {
         return;
     if (Input::GetMouseButtonDown(0)) {
         Vector2 at = PointerOnCanvas();
-        tracking_ = view->Contains(at);
+        World* world = World::current();
+        tracking_ = view->Contains(at, world ? world->screen() : ScreenFit{});
         dragging_ = false;
         pressY_ = at.y;
         pressOffset_ = offset_;

@@ -2,26 +2,65 @@
 
 #include <algorithm>
 
-float Canvas::ScaleFor(int screenWidth, int screenHeight, Vector2 reference) {
-    return std::min(screenWidth / reference.x, screenHeight / reference.y);
+Vector2 Canvas::ReferenceOf(const Component& ui) {
+    auto* canvas = ui.GetComponentInParent<Canvas>();
+    return canvas ? canvas->referenceResolution : ScreenFit::kReference;
 }
 
-Vector2 Canvas::ScreenToCanvas(Vector2 screen, int screenWidth, int screenHeight, Vector2 reference) {
-    float scale = ScaleFor(screenWidth, screenHeight, reference);
-    Vector2 offset{(screenWidth - reference.x * scale) * 0.5f, (screenHeight - reference.y * scale) * 0.5f};
-    return (screen - offset) / scale;
+Vector2 Canvas::Shift(const GameObject& ui, const ScreenFit& screen) {
+    for (const Transform* t = &ui.transform; t; t = t->parent()) {
+        const GameObject& o = *t->gameObject();
+        if (o.GetComponent<Canvas>())
+            break;
+        if (auto* rect = o.GetComponent<UIRect>(); rect && rect->anchored()) {
+            const ScreenFit::Box placed = rect->Placed(screen);
+            const Vector3 at = t->position();
+            return {placed.x + placed.w * 0.5f - at.x, placed.y + placed.h * 0.5f - at.y};
+        }
+    }
+    return Vector2(0.0f);
 }
 
-bool UIRect::Contains(Vector2 canvasPoint) const {
-    Vector3 c = transform().position();
-    Vector3 s = transform().lossyScale();
-    Vector2 half{size.x * std::abs(s.x) * 0.5f, size.y * std::abs(s.y) * 0.5f};
-    return canvasPoint.x >= c.x - half.x && canvasPoint.x <= c.x + half.x && canvasPoint.y >= c.y - half.y &&
-           canvasPoint.y <= c.y + half.y;
+void UIRect::Anchor(Vector2 min, Vector2 max, int bleedEdges) {
+    anchorMin = min;
+    anchorMax = max;
+    bleed = bleedEdges;
 }
 
-bool UIRect::HitTest(Vector2 canvasPoint) const {
-    if (!Contains(canvasPoint))
+bool UIRect::anchored() const {
+    return anchorMin != Vector2(0.5f) || anchorMax != Vector2(0.5f) || bleed != 0;
+}
+
+ScreenFit::Box UIRect::Placed(const ScreenFit& screen) const {
+    const Vector3 c = transform().position();
+    const Vector3 s = transform().lossyScale();
+    const Vector2 half{size.x * std::abs(s.x) * 0.5f, size.y * std::abs(s.y) * 0.5f};
+    if (!anchored()) {
+        const Vector2 shift = Canvas::Shift(*gameObject(), screen);
+        return {c.x - half.x + shift.x, c.y - half.y + shift.y, half.x * 2.0f, half.y * 2.0f};
+    }
+    const Vector2 reference = Canvas::ReferenceOf(*this);
+    const float left = screen.Edge(0, c.x - half.x, anchorMin.x, bleed & Left, reference);
+    const float right = screen.Edge(0, c.x + half.x, anchorMax.x, bleed & Right, reference);
+    const float bottom = screen.Edge(1, c.y - half.y, anchorMin.y, bleed & Bottom, reference);
+    const float top = screen.Edge(1, c.y + half.y, anchorMax.y, bleed & Top, reference);
+    return {left, bottom, std::max(0.0f, right - left), std::max(0.0f, top - bottom)};
+}
+
+ScreenFit::Box UIRect::OnScreen(const ScreenFit& screen) const {
+    const ScreenFit::Box box = Placed(screen);
+    const Vector2 reference = Canvas::ReferenceOf(*this);
+    const Vector2 a = screen.ToScreen({box.x, box.y}, reference);
+    const Vector2 b = screen.ToScreen({box.right(), box.top()}, reference);
+    return {a.x, a.y, b.x - a.x, b.y - a.y};
+}
+
+bool UIRect::Contains(Vector2 canvasPoint, const ScreenFit& screen) const {
+    return Placed(screen).Contains(canvasPoint);
+}
+
+bool UIRect::HitTest(Vector2 canvasPoint, const ScreenFit& screen) const {
+    if (!Contains(canvasPoint, screen))
         return false;
     // The same area the renderer clips a list to: its own rectangle, or its parent's.
     for (Transform* t = transform().parent(); t; t = t->parent()) {
@@ -31,7 +70,7 @@ bool UIRect::HitTest(Vector2 canvasPoint) const {
         UIRect* area = t->gameObject()->GetComponent<UIRect>();
         if (!area && t->parent())
             area = t->parent()->gameObject()->GetComponent<UIRect>();
-        if (area && !area->Contains(canvasPoint))
+        if (area && !area->Contains(canvasPoint, screen))
             return false;
     }
     return true;

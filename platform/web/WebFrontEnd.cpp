@@ -12,7 +12,6 @@
 #include "platform/MainThread.h"
 #include "platform/World.h"
 #include "platform/sdl/SdlOverlay.h"
-#include "platform/sdl/Viewport.h"
 #include "platform/ui/UI.h"
 #include "platform/web/WebAudio.h"
 #include "platform/web/WebBridge.h"
@@ -33,7 +32,6 @@ struct Page {
     std::unique_ptr<WebRenderer> renderer;
     std::unique_ptr<WebAudio> audio;
     SdlOverlay overlay;
-    Viewport view;
     int width = 0, height = 0;
     double last = 0, started = 0;
     bool first = true;
@@ -56,8 +54,7 @@ void Resize() {
         return;
     p.width = w;
     p.height = h;
-    p.view = Viewport::Letterbox(w, h);
-    p.world->SetScreenSize(p.view.w, p.view.h);
+    p.world->SetScreenSize(w, h);
 }
 
 void Frame() {
@@ -74,7 +71,7 @@ void Frame() {
     p.audio->Sync();
     if (p.beforeDraw)
         p.beforeDraw(world, p.overlay);
-    p.renderer->Draw(world, p.width, p.height, p.view, &p.overlay);
+    p.renderer->Draw(world, &p.overlay);
     if (world.activeSceneName() != p.scene) {
         p.scene = world.activeSceneName();
         Debug::Log("Scene \"" + p.scene + "\"");
@@ -101,11 +98,11 @@ EMSCRIPTEN_KEEPALIVE void th_web_pointer(int kind, float x, float y) {
     if (!p.world)
         return;
     World& world = *p.world;
-    Vector2 screen = p.view.ToScreen({x, y});
+    const ScreenFit fit = world.screen();
+    Vector2 screen = fit.FromTopLeft({x, y});
     try {
         if (kind == 0) {
-            Vector2 canvas = Canvas::ScreenToCanvas(screen, p.view.w, p.view.h, SdlOverlay::kCanvas);
-            p.overlayHasPointer = p.overlay.PointerDown(canvas);
+            p.overlayHasPointer = p.overlay.PointerDown(fit.ToCanvas(screen, SdlOverlay::kCanvas), fit);
             if (!p.overlayHasPointer)
                 world.PointerDown(screen);
         } else if (kind == 1) {
@@ -182,10 +179,10 @@ void AddHook(const std::string& name, Hook hook) {
 
 nlohmann::json PagePoint(float x, float y) {
     Page& p = P();
-    if (x < 0 || y < 0 || x > static_cast<float>(p.view.w) || y > static_cast<float>(p.view.h))
+    if (x < 0 || y < 0 || x > static_cast<float>(p.width) || y > static_cast<float>(p.height))
         return nullptr;
     const double ratio = std::max(0.1, th_js_pixel_ratio());
-    return {{"x", (p.view.x + x) / ratio}, {"y", (p.view.y + y) / ratio}};
+    return {{"x", x / ratio}, {"y", y / ratio}};
 }
 
 }  // namespace WebFrontEnd

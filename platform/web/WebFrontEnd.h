@@ -1,6 +1,6 @@
 #pragma once
-// The page around a world: the canvas at the device's pixel ratio with the game view
-// letterboxed in it (9:16), touch and mouse as pointer events, frames on the browser's
+// The page around a world: the canvas at the device's pixel ratio, which the game fills whole
+// (platform/ScreenFit.h says where things go), touch and mouse as pointer events, frames on the browser's
 // animation clock, a hidden tab pausing the game (which saves) and the data folder written to
 // the browser's storage, a visible one resuming. The page's test hooks (window.towerhero) are
 // registered here by name by the game that runs in it.
@@ -29,8 +29,8 @@ void Run(World& world, const std::string& assetsDir,
 using Hook = std::function<nlohmann::json(const nlohmann::json& args)>;
 void AddHook(const std::string& name, Hook hook);
 
-// A point of the game view (the world's screen, origin top-left) in the page's CSS pixels:
-// {x, y}; null when it lies outside the game view.
+// A point of the world's screen (the canvas, origin top-left) in the page's CSS pixels: {x, y};
+// null when it lies off the canvas.
 nlohmann::json PagePoint(float x, float y);
 
 }  // namespace WebFrontEnd

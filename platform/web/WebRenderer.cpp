@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/FileUtil.h"
+#include "platform/World.h"
 #include "platform/sdl/DrawWalk.h"
 #include "platform/sdl/FrameSkip.h"
 #include "platform/web/WebBridge.h"
@@ -189,12 +190,13 @@ struct WebRenderer::Impl : DrawTarget {
         }
     }
 
-    bool Draw(World& world, int cw, int ch, const Viewport& v, const SdlOverlay* overlay) {
+    bool Draw(World& world, const SdlOverlay* overlay) {
+        const int cw = world.screenWidth(), ch = world.screenHeight();
         back.clear();
         front.clear();
         clips.clear();
         out = &front;
-        walk.Draw(world, *this, cw, ch, v, overlay);
+        walk.Draw(world, *this, overlay);
         // A sprite the page has not decoded yet draws nothing: once it has, the frame differs.
         int ready = WebBridge::SpritesReady();
         bool sameTarget = cw == shownW && ch == shownH && ready == shownSprites;
@@ -229,8 +231,8 @@ struct WebRenderer::Impl : DrawTarget {
 WebRenderer::WebRenderer(const std::string& assetsDir) : impl_(std::make_unique<Impl>(assetsDir)) {}
 WebRenderer::~WebRenderer() = default;
 
-bool WebRenderer::Draw(World& world, int w, int h, const Viewport& view, const SdlOverlay* overlay) {
-    return impl_->Draw(world, w, h, view, overlay);
+bool WebRenderer::Draw(World& world, const SdlOverlay* overlay) {
+    return impl_->Draw(world, overlay);
 }
 const std::set<std::string>& WebRenderer::missingSprites() const {
     return impl_->walk.missingSprites();

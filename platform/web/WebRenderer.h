@@ -7,8 +7,6 @@
 #include <set>
 #include <string>
 
-#include "platform/sdl/Viewport.h"
-
 class World;
 class SdlOverlay;
 
@@ -18,10 +16,10 @@ public:
     explicit WebRenderer(const std::string& assetsDir);
     ~WebRenderer();
 
-    // False when the frame would look exactly like the one the canvas shows, which is then
-    // left alone (as the window does); the backdrop is copied from a layer kept while it stays put.
-    bool Draw(World& world, int canvasWidth, int canvasHeight, const Viewport& view,
-              const SdlOverlay* overlay = nullptr);
+    // Draws over the whole canvas, which is the world's screen (its size and safe area). False
+    // when the frame would look exactly like the one the canvas shows, which is then left alone
+    // (as the window does); the backdrop is copied from a layer kept while it stays put.
+    bool Draw(World& world, const SdlOverlay* overlay = nullptr);
     const std::set<std::string>& missingSprites() const;
 
 private:

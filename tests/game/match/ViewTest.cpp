@@ -170,21 +170,27 @@ TEST(View, AStackedLevelShowsWholeBelowTheInterfaceOnEveryScreen) {
 }
 
 TEST(View, TheFreePartOfTheScreenEndsWhereTheInterfaceBegins) {
-    // The interface sits on a letterboxed 1080 x 1920 canvas: on a taller screen it moves down
-    // with the canvas, on a wider one it grows with it.
+    // The interface holds on to the top of the safe area: on a taller screen the free part grows
+    // with it; on a wider one the canvas grows and the line with it.
     struct Case {
-        int w, h;
-        float top;
-    } cases[] = {{1080, 1920, 1640.0f}, {1080, 2400, 1880.0f}, {1536, 2048, 1640.0f * 2048.0f / 1920.0f}};
+        ScreenFit screen;
+        float bottom, top;
+    } cases[] = {{{1080, 1920}, 0.0f, 1640.0f},
+                 {{1080, 2400}, 0.0f, 2120.0f},
+                 {{1536, 2048}, 0.0f, 1640.0f * 2048.0f / 1920.0f},
+                 {{1080, 2400, {0, 50, 0, 100}}, 50.0f, 2020.0f}};
     for (auto& c : cases) {
-        PlayView::Area a = PlayView::ScreenArea(c.w, c.h);
-        EXPECT_FLOAT_EQ(a.top, c.top) << c.w << "x" << c.h;
+        const ScreenFit& s = c.screen;
+        SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
+        PlayView::Area a = PlayView::ScreenArea(s);
+        EXPECT_FLOAT_EQ(a.top, c.top);
+        EXPECT_FLOAT_EQ(a.bottom, c.bottom);
         EXPECT_FLOAT_EQ(a.left, 0.0f);
-        EXPECT_FLOAT_EQ(a.right, static_cast<float>(c.w));
+        EXPECT_FLOAT_EQ(a.right, static_cast<float>(s.width));
         // A camera framed on a box shows that box whole in the free part.
         PlayView::Area box{-3, -2, 9, 6};
-        PlayView::Framing f = PlayView::Frame(box, 1.0f, c.w, c.h);
-        PlayView::Area shown = PlayView::WorldArea(f.centre, f.size, c.w, c.h);
-        EXPECT_TRUE(shown.Grown(1e-3f).Contains(box)) << c.w << "x" << c.h;
+        PlayView::Framing f = PlayView::Frame(box, 1.0f, s);
+        PlayView::Area shown = PlayView::WorldArea(f.centre, f.size, s);
+        EXPECT_TRUE(shown.Grown(1e-3f).Contains(box));
     }
 }

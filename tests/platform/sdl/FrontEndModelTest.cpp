@@ -1,4 +1,4 @@
-// The front end's pure parts: the letterbox, the ad overlay, figure poses, the sprite files.
+// The front end's pure parts: the ad overlay, figure poses, the sprite files.
 
 #include <gtest/gtest.h>
 
@@ -18,30 +18,8 @@
 #include "platform/sdl/SdlOverlay.h"
 #include "platform/sdl/SdlSpriteCache.h"
 #include "platform/sdl/SkeletonPose.h"
-#include "platform/sdl/Viewport.h"
 #include "tests/common/TestWorld.h"
 #include "tests/platform/sdl/PixelProbe.h"
-
-TEST(Viewport, LetterboxesToPortraitAndFlipsPointerOrigin) {
-    struct Case {
-        int w, h;
-        Viewport expected;
-    };
-    for (const Case& c : {Case{540, 960, {0, 0, 540, 960}}, Case{1000, 960, {230, 0, 540, 960}},
-                          Case{540, 1200, {0, 120, 540, 960}}, Case{1, 1, {0, 0, 1, 1}}}) {
-        Viewport v = Viewport::Letterbox(c.w, c.h);
-        EXPECT_EQ(v.x, c.expected.x) << c.w << "x" << c.h;
-        EXPECT_EQ(v.y, c.expected.y) << c.w << "x" << c.h;
-        EXPECT_EQ(v.w, c.expected.w) << c.w << "x" << c.h;
-        EXPECT_EQ(v.h, c.expected.h) << c.w << "x" << c.h;
-    }
-    Viewport v = Viewport::Letterbox(1000, 960);
-    // Top-left of the game view is the world's (0, height); bottom-right is (width, 0).
-    EXPECT_EQ(v.ToScreen({230.0f, 0.0f}), Vector2(0.0f, 960.0f));
-    EXPECT_EQ(v.ToScreen({770.0f, 960.0f}), Vector2(540.0f, 0.0f));
-    EXPECT_FALSE(v.Contains({100.0f, 100.0f}));
-    EXPECT_TRUE(v.Contains({500.0f, 100.0f}));
-}
 
 TEST(SdlOverlay, FullScreenAdCountsDownAndReportsWhetherItWasWatched) {
     SdlOverlay o;
@@ -53,9 +31,10 @@ TEST(SdlOverlay, FullScreenAdCountsDownAndReportsWhetherItWasWatched) {
     o.Update(1.0);
     EXPECT_EQ(o.CountdownText(), "2");
     // A press anywhere is taken from the game; only the close button closes.
-    EXPECT_TRUE(o.PointerDown({540.0f, 960.0f}));
+    const ScreenFit screen;
+    EXPECT_TRUE(o.PointerDown({540.0f, 960.0f}, screen));
     EXPECT_TRUE(o.fullScreenVisible());
-    EXPECT_TRUE(o.PointerDown(SdlOverlay::CloseButton().centre));
+    EXPECT_TRUE(o.PointerDown(SdlOverlay::CloseButton(screen).centre, screen));
     EXPECT_FALSE(o.fullScreenVisible());
     EXPECT_EQ(results, std::vector<bool>{false});
 
@@ -73,10 +52,11 @@ TEST(SdlOverlay, FullScreenAdCountsDownAndReportsWhetherItWasWatched) {
 
 TEST(SdlOverlay, BannerTakesOnlyPressesOnItsStripAndIsDrawnAtTheBottom) {
     SdlOverlay o;
-    EXPECT_FALSE(o.PointerDown({540.0f, 50.0f}));
+    const ScreenFit screen;
+    EXPECT_FALSE(o.PointerDown({540.0f, 50.0f}, screen));
     o.ShowBanner("Banner");
-    EXPECT_TRUE(o.PointerDown({540.0f, 50.0f}));
-    EXPECT_FALSE(o.PointerDown({540.0f, 400.0f}));
+    EXPECT_TRUE(o.PointerDown({540.0f, 50.0f}, screen));
+    EXPECT_FALSE(o.PointerDown({540.0f, 400.0f}, screen));
 
     TestWorld w;
     w.AddMainCamera();
@@ -255,7 +235,7 @@ TEST(DrawWalkText, ACaptionTooWideForItsButtonShrinksAndNeverBreaksAWord) {
         world->Step();
         RoundingTextTarget target;
         DrawWalk walk;
-        walk.Draw(*world, target, w, h, Viewport::Letterbox(w, h), nullptr);
+        walk.Draw(*world, target, nullptr);
         ASSERT_EQ(target.texts.size(), 1u);
         const auto& t = target.texts[0];
         ASSERT_GT(t.wrap, 0.0f) << "too wide for one line at its size";
@@ -277,7 +257,7 @@ TEST(DrawWalkText, TheMenuSideCaptionsShareOneSizeOnOneLine) {
         }
         RoundingTextTarget target;
         DrawWalk walk;
-        walk.Draw(*world, target, w, h, Viewport::Letterbox(w, h), nullptr);
+        walk.Draw(*world, target, nullptr);
         std::vector<int> sizes;
         for (const auto& t : target.texts)
             if (t.text == "SHOP" || t.text == "SPIN" || t.text == "SETTINGS" || t.text == "LEVELS") {
@@ -299,7 +279,7 @@ TEST(DrawWalkText, EverySettingsCaptionEndsBeforeItsSwitch) {
     world->RunFor(0.5);
     RoundingTextTarget target;
     DrawWalk walk;
-    walk.Draw(*world, target, w, h, Viewport::Letterbox(w, h), nullptr);
+    walk.Draw(*world, target, nullptr);
     struct Row {
         const char* caption;
         const char* toggle;
@@ -350,7 +330,7 @@ TEST(DrawWalkText, AVideoBadgeNeverCoversItsButtonsCaption) {
         button->SetActive(true);  // the spin again shows only after a spin
         RoundingTextTarget target;
         DrawWalk walk;
-        walk.Draw(*world, target, w, h, Viewport::Letterbox(w, h), nullptr);
+        walk.Draw(*world, target, nullptr);
         const std::string caption =
             button->transform.Find("Text")->gameObject()->GetComponent<UIText>()->text;
         const RoundingTextTarget::Drawn* drawn = nullptr;
@@ -376,13 +356,12 @@ TEST(DrawWalkText, TheBannerTextFitsTheStrip) {
         overlay.ShowBanner("Ad: banner from the simulated network");
         RoundingTextTarget target;
         DrawWalk walk;
-        const Viewport view = Viewport::Letterbox(w, h);
-        walk.Draw(*world, target, w, h, view, &overlay);
+        walk.Draw(*world, target, &overlay);
         ASSERT_EQ(target.texts.size(), 1u);
         const auto& t = target.texts[0];
         const float width = t.wrap > 0 ? RoundingTextTarget().WidestWord(t.text, t.size)
                                        : RoundingTextTarget::Width(t.text, t.size);
-        EXPECT_LE(width, static_cast<float>(view.w)) << "size " << t.size;
-        EXPECT_GE(t.at.x - width * 0.5f, static_cast<float>(view.x) - 0.5f);
+        EXPECT_LE(width, static_cast<float>(w)) << "size " << t.size;
+        EXPECT_GE(t.at.x - width * 0.5f, -0.5f);
     }
 }
