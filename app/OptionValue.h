@@ -27,6 +27,17 @@ std::optional<T> Number(std::string_view text) {
     return value;
 }
 
+// "TOP,BOTTOM" in pixels, each 0 to 4096: what a notch and a home bar take from a screen.
+inline std::optional<std::pair<int, int>> TopBottom(std::string_view text) {
+    const auto comma = text.find(',');
+    if (comma == std::string_view::npos)
+        return std::nullopt;
+    auto t = Number<int>(text.substr(0, comma)), b = Number<int>(text.substr(comma + 1));
+    if (!t || !b || *t < 0 || *b < 0 || *t > 4096 || *b > 4096)
+        return std::nullopt;
+    return std::pair{*t, *b};
+}
+
 // "WIDTHxHEIGHT" in pixels, each 1 to 8192.
 inline std::optional<std::pair<int, int>> ScreenSize(std::string_view text) {
     const auto x = text.find('x');

@@ -32,6 +32,7 @@
 #include "platform/Camera.h"
 #include "platform/Registration.h"
 #include "platform/Render.h"
+#include "platform/Scenery.h"
 #include "platform/World.h"
 #include "platform/ui/PickerWheel.h"
 #include "platform/ui/ScrollRect.h"
@@ -89,9 +90,11 @@ GameObject* SideButton(GameObject* home, const MenuPanel& row, Vector2 at, const
 
 void Counter(GameObject* canvas, const std::string& name, Vector2 at, const std::string& icon,
              Ref<UIText>& label) {
-    Ui::Decoration(canvas, name + "Back", at, {280, 90}, "counter_bg");
-    Ui::Decoration(canvas, name + "Icon", at - Vector2(110, 0), {84, 84}, icon);
+    // Along the top of the screen, whatever its shape.
+    Ui::Pin(Ui::Decoration(canvas, name + "Back", at, {280, 90}, "counter_bg"), Ui::kTopLeft);
+    Ui::Pin(Ui::Decoration(canvas, name + "Icon", at - Vector2(110, 0), {84, 84}, icon), Ui::kTopLeft);
     UIText* text = Ui::Label(canvas, name, at + Vector2(20, 0), "0", 56);
+    Ui::Pin(text->gameObject(), Ui::kTopLeft);
     label = text;
 }
 
@@ -124,6 +127,7 @@ void BuildScenery() {
     back->sprite = "menu_backdrop";
     back->size = {10.8f, 19.2f};
     back->sortingOrder = -100;
+    backdrop->AddComponent<ScreenCover>()->size = back->size;
 }
 
 // The hero as the shop shows him: his presentation over a skeleton, no gameplay.

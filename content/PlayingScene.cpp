@@ -195,8 +195,10 @@ TH_REGISTER_SCENE("Playing Scene") {
     levels->watchAdsToTakeWeapon = offers;
     // The level dims under the offer, to the screen's edges; the counters along the top stay
     // readable, so its top holds on under them.
-    GameObject* dim = Ui::Decoration(offers, "Dim", {540, 820}, {1080, 1640}, "", {0.05f, 0.04f, 0.12f, 0.7f});
-    dim->GetComponent<UIRect>()->Anchor({0.0f, 0.0f}, {1.0f, 1.0f}, UIRect::Left | UIRect::Right | UIRect::Bottom);
+    GameObject* dim =
+        Ui::Decoration(offers, "Dim", {540, 820}, {1080, 1640}, "", {0.05f, 0.04f, 0.12f, 0.7f});
+    dim->GetComponent<UIRect>()->Anchor({0.0f, 0.0f}, {1.0f, 1.0f},
+                                        UIRect::Left | UIRect::Right | UIRect::Bottom);
     Ui::Decoration(offers, "Board", {540, 1010}, {960, 900}, "panel_offer");
     Ui::Label(offers, "Title", {540, 1370}, "Take a weapon!", 80);
     Ui::Label(offers, "Hint", {540, 1280}, "Watch a video, start stronger", 44, {0.85f, 0.85f, 1.0f, 1.0f});

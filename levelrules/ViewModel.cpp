@@ -124,8 +124,8 @@ Pose StackView(const Level& l, const State& s) {
     Area box = kNothing;
     for (size_t t = 0; t < s.towers.size(); ++t) box = box.Union(TowerBox(l, s, static_cast<int>(t)));
     box = box.Union(Body(l, HeroFeet(l, s)));
-    const PlayView::Framing f = PlayView::Frame(box.Grown(l.geometry.keeperMargin), l.geometry.stackCamSize,
-                                                Fit(l.screen));
+    const PlayView::Framing f =
+        PlayView::Frame(box.Grown(l.geometry.keeperMargin), l.geometry.stackCamSize, Fit(l.screen));
     return {f.centre.x, f.centre.y, f.size, false};
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Scenery: a sprite on the same object is a layer of the backdrop. The front end draws every
-// sprite of negative sorting order behind the play, across the whole window (letterbox bars
-// included); this component says how such a layer moves when the view pans and whether it
-// repeats sideways.
+// sprite of negative sorting order behind the play, across the whole screen; ParallaxLayer says
+// how such a layer moves when the view pans and whether it repeats sideways, ScreenCover keeps a
+// picture made for the 9:16 view over a screen of any shape.
 
 #include "platform/Object.h"
 
@@ -24,4 +24,14 @@ public:
         return transform().position() + Vector3((camera.x - anchor.x) * (1.0f - follow), 0.0f, 0.0f);
     }
     const char* TypeName() const override { return "ParallaxLayer"; }
+};
+
+// Grows the sprite on the same object, its shape kept, until it covers the main camera's whole
+// screen about where it stands (a screen of another shape than its picture loses a little of it
+// at two edges, never shows past it). `size` is its size on the 9:16 view, which it keeps there.
+class ScreenCover : public Behaviour<ScreenCover> {
+public:
+    Vector2 size{0.0f};
+    void LateUpdate() override;
+    const char* TypeName() const override { return "ScreenCover"; }
 };

@@ -5,7 +5,8 @@
 ScreenFit::Box ScreenFit::SafeArea() const {
     const float w = static_cast<float>(std::max(1, width)), h = static_cast<float>(std::max(1, height));
     // Insets that leave nothing keep one pixel, so that every rule below stays defined.
-    const float left = std::clamp(safe.left, 0.0f, w - 1.0f), bottom = std::clamp(safe.bottom, 0.0f, h - 1.0f);
+    const float left = std::clamp(safe.left, 0.0f, w - 1.0f),
+                bottom = std::clamp(safe.bottom, 0.0f, h - 1.0f);
     const float right = std::clamp(w - std::max(0.0f, safe.right), left + 1.0f, w);
     const float top = std::clamp(h - std::max(0.0f, safe.top), bottom + 1.0f, h);
     return {left, bottom, right - left, top - bottom};

@@ -27,9 +27,9 @@
 #include <vector>
 
 #include "platform/Coroutine.h"
-#include "platform/ScreenFit.h"
 #include "platform/Object.h"
 #include "platform/Physics2D.h"
+#include "platform/ScreenFit.h"
 
 class PlayerPrefs;
 class DataFolderLock;
@@ -48,7 +48,7 @@ struct WorldOptions {
     uint64_t seed = 1;
     int screenWidth = 1080;
     int screenHeight = 1920;
-    ScreenInsets safeArea;  // none unless the front end knows of a notch or a home bar
+    ScreenInsets safeArea;          // none unless the front end knows of a notch or a home bar
     double frameStep = 1.0 / 60.0;  // what Step() advances
     std::string version = "1.0";
     std::string identifier = "com.tovren.towerhero";

@@ -1,9 +1,9 @@
 // towerhero: the game in a desktop window, or one frame of any scene rendered to a PNG.
 //
 //   towerhero [--data-dir DIR] [--server URL] [--windowed WxH] [--assets-dir DIR] [--scene NAME]
-//             [--level N] [--report FILE]
+//             [--level N] [--report FILE] [--safe-area TOP,BOTTOM]
 //   towerhero --screenshot OUT.png --scene NAME [--level N] [--drops T:F,...] [--after SECONDS] [--size WxH]
-//             [--tap NAME[,NAME...]]
+//             [--tap NAME[,NAME...]] [--safe-area TOP,BOTTOM]
 //
 // --tap presses buttons before the shot, in order and half a second of game time apart: the
 // first active button whose object name or caption is NAME. --after then counts from the last
@@ -13,6 +13,8 @@
 // the game's flow that is. Screenshots need no display: they render in software into memory,
 // with a fresh data folder unless --data-dir is given. --report keeps FILE up to date with where
 // the hero, the floors and the interface are on screen, for tests that drive the window.
+// --safe-area keeps the interface clear of what a phone's notch and home bar would take from the
+// top and the bottom of the screen (pixels of the window or the shot; none by default).
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +47,7 @@ struct Args {
     std::vector<ScreenshotPlay::Drop> drops;  // played before a screenshot
     int width = 540, height = 960;
     bool sizeGiven = false;
+    ScreenInsets safeArea;
     std::optional<int> level;
     double after = 0.5;
     std::vector<std::string> taps;
@@ -57,10 +60,10 @@ struct Args {
         stderr,
         "usage: towerhero [--data-dir DIR] [--server URL] [--windowed WxH] [--assets-dir DIR] [--scene "
         "NAME]\n"
-        "                 [--level N] [--report FILE]\n"
+        "                 [--level N] [--report FILE] [--safe-area TOP,BOTTOM]\n"
         "       towerhero --screenshot OUT.png --scene NAME [--level N] [--drops T:F,...] [--after SECONDS] "
         "[--size WxH]\n"
-        "                 [--tap NAME[,NAME...]]\n");
+        "                 [--tap NAME[,NAME...]] [--safe-area TOP,BOTTOM]\n");
     std::exit(error.empty() ? 0 : 2);
 }
 
@@ -86,6 +89,12 @@ Args Parse(int argc, char** argv) {
                 Usage(k + " wants WIDTHxHEIGHT, got \"" + value + "\"");
             std::tie(a.width, a.height) = *size;
             a.sizeGiven = true;
+        } else if (k == "--safe-area") {
+            auto insets = OptionValue::TopBottom(value);
+            if (!insets)
+                Usage("--safe-area wants TOP,BOTTOM in pixels, got \"" + value.substr(0, 200) + "\"");
+            a.safeArea.top = static_cast<float>(insets->first);
+            a.safeArea.bottom = static_cast<float>(insets->second);
         } else if (k == "--screenshot") {
             a.screenshot = value;
         } else if (k == "--scene") {
@@ -184,6 +193,7 @@ int Screenshot(const Args& a) {
     options.assetsDir = a.assetsDir;
     options.screenWidth = a.sizeGiven ? a.width : 1080;
     options.screenHeight = a.sizeGiven ? a.height : 1920;
+    options.safeArea = a.safeArea;
     World world(options);
     AppStart::Run();
     if (a.level)
@@ -231,6 +241,7 @@ int Play(const Args& a) {
     FrontEndOptions window;
     window.width = a.width;
     window.height = a.height;
+    window.safeArea = a.safeArea;
     window.assetsDir = a.assetsDir;
     // Scene changes are logged so that a person (or the window test) can follow the flow.
     SdlFrontEnd* shown = nullptr;

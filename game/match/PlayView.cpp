@@ -99,8 +99,10 @@ namespace {
 Area WorldUnder(const Area& pixels, Vector2 centre, float orthographicSize, const ScreenFit& screen) {
     const float unitsPerPixel = 1.0f / screen.PixelsPerUnit(orthographicSize);
     const Vector2 middle = screen.ViewCentre();
-    return {centre.x + (pixels.left - middle.x) * unitsPerPixel, centre.y + (pixels.bottom - middle.y) * unitsPerPixel,
-            centre.x + (pixels.right - middle.x) * unitsPerPixel, centre.y + (pixels.top - middle.y) * unitsPerPixel};
+    return {centre.x + (pixels.left - middle.x) * unitsPerPixel,
+            centre.y + (pixels.bottom - middle.y) * unitsPerPixel,
+            centre.x + (pixels.right - middle.x) * unitsPerPixel,
+            centre.y + (pixels.top - middle.y) * unitsPerPixel};
 }
 
 }  // namespace
@@ -210,8 +212,10 @@ Framing Frame(const Area& box, float minSize, const ScreenFit& screen) {
     // The camera sits at the view's centre: put the free part's middle on the box's.
     const float unitsPerPixel = 2.0f * size / view;
     const Vector2 middle = screen.ViewCentre();
-    const float cx = (box.left + box.right) * 0.5f - ((free.left + free.right) * 0.5f - middle.x) * unitsPerPixel;
-    const float cy = (box.bottom + box.top) * 0.5f - ((free.bottom + free.top) * 0.5f - middle.y) * unitsPerPixel;
+    const float cx =
+        (box.left + box.right) * 0.5f - ((free.left + free.right) * 0.5f - middle.x) * unitsPerPixel;
+    const float cy =
+        (box.bottom + box.top) * 0.5f - ((free.bottom + free.top) * 0.5f - middle.y) * unitsPerPixel;
     return {{cx, cy}, size};
 }
 

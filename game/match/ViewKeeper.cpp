@@ -42,8 +42,7 @@ void ViewKeeper::FitStack() {
     if (box.empty())
         return;
     VirtualCamera& cam = *match_->cam;
-    PlayView::Framing f =
-        PlayView::Frame(box.Grown(margin), cam.orthographicSize, world->screen());
+    PlayView::Framing f = PlayView::Frame(box.Grown(margin), cam.orthographicSize, world->screen());
     Vector3 at = cam.transform().position();
     cam.transform().SetPosition(Vector3(f.centre, at.z));
     cam.orthographicSize = f.size;

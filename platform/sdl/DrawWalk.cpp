@@ -376,8 +376,8 @@ struct DrawWalk::Frame {
             drawSize *= 0.95f;
         }
         DrawRect r = m.Rect(centre, drawSize);
-        bool visible = Overlaps(r, FromScreen(m.fit, {0, 0, static_cast<float>(m.fit.width),
-                                                      static_cast<float>(m.fit.height)}));
+        bool visible = Overlaps(
+            r, FromScreen(m.fit, {0, 0, static_cast<float>(m.fit.width), static_cast<float>(m.fit.height)}));
 
         if (auto* image = o.GetComponent<Image>(); image && image->enabled() && visible) {
             DrawImage(image->sprite, image->color * look, r, angle, image->fillAmount);

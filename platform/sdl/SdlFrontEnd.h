@@ -1,8 +1,8 @@
 #pragma once
 // The desktop window around a world: a resizable portrait window that the game fills whole (the
-// world's screen is its drawable area, platform/ScreenFit.h says where things go), mouse and touch as pointer events, the world's audio through the mixer,
-// frames paced at the target frame rate, pause and focus on minimise and focus loss, and quit
-// (every save flushed) on close.
+// world's screen is its drawable area, platform/ScreenFit.h says where things go), mouse and
+// touch as pointer events, the world's audio through the mixer, frames paced at the target frame
+// rate, pause and focus on minimise and focus loss, and quit (every save flushed) on close.
 //
 //   World world(options);
 //   world.RequestScene("Splash");

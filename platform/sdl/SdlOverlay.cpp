@@ -47,7 +47,8 @@ namespace {
 
 // A rectangle laid out on the canvas from `from` to `to`, its edges held to the safe area's
 // points `low` and `high` (ScreenFit::Edge), `bleed` on the sides.
-SdlOverlay::Rect Held(const ScreenFit& screen, Vector2 from, Vector2 to, Vector2 low, Vector2 high, bool bleedSides) {
+SdlOverlay::Rect Held(const ScreenFit& screen, Vector2 from, Vector2 to, Vector2 low, Vector2 high,
+                      bool bleedSides) {
     const Vector2 a{screen.Edge(0, from.x, low.x, bleedSides, SdlOverlay::kCanvas),
                     screen.Edge(1, from.y, low.y, false, SdlOverlay::kCanvas)};
     const Vector2 b{screen.Edge(0, to.x, high.x, bleedSides, SdlOverlay::kCanvas),

@@ -25,11 +25,13 @@ std::string Stacked(int rows) {
 
 }  // namespace
 
-TEST(CameraDirection, TowerCamerasFollowTheScreensShape) {
+// The zoom follows the shape of the 9:16 view the camera keeps whole on any screen: a taller or
+// wider screen shows more around that view at the same scale instead of zooming out as well.
+TEST(CameraDirection, TowerCamerasFollowTheShapeOfTheViewTheyKeepWhole) {
     struct Case {
         int w, h;
         float size;
-    } cases[] = {{1080, 1920, 10}, {1080, 2340, 12}, {1440, 1080, 7}};  // 7: as the level sets it
+    } cases[] = {{1080, 1920, 10}, {1080, 2340, 10}, {1440, 1080, 10}};
     for (auto& c : cases) {
         BattlefieldTest b(SideBySide(1), WorldOptions{.screenWidth = c.w, .screenHeight = c.h});
         b.w->Step();
