@@ -138,4 +138,48 @@ EMSCRIPTEN_KEEPALIVE const char* th_levels_shipped(const char* id) {
         }
     return Answer().c_str();
 }
+
+// What each floor of a level's JSON text places, in the order the hero meets it, as the game's
+// towers place it: {"loaded": true, "towers": [{"player": bool, "floors": [{"meets": [{"kind",
+// "label"}], "enemies": [kind or null, per ListEnemy entry], "obstacles": [kind or null, per
+// ListObs entry], "sorted": bool}]}]}, or {"loaded": false, "field", "reason"}.
+EMSCRIPTEN_KEEPALIVE const char* th_levels_view(const char* text) {
+    nlohmann::json out;
+    try {
+        const LevelDefinition level = LevelFile::Parse(text ? text : "", "level");
+        out["loaded"] = true;
+        nlohmann::json towers = nlohmann::json::array();
+        for (const auto& tower : level.towers) {
+            nlohmann::json floors = nlohmann::json::array();
+            for (const auto& floor : tower.floorsList) {
+                const auto placed = OccupantKinds::Placements(floor);
+                nlohmann::json meets = nlohmann::json::array();
+                for (const auto& p : placed.occupants)
+                    meets.push_back(
+                        {{"kind", std::string(p.kind->name)}, {"label", p.kind->LabelText(p.value)}});
+                const auto kindOf = [](const auto& placement) {
+                    return placement ? nlohmann::json(std::string(placement->kind->name))
+                                     : nlohmann::json(nullptr);
+                };
+                nlohmann::json enemies = nlohmann::json::array(), obstacles = nlohmann::json::array();
+                for (const auto& e : floor.ListEnemy)
+                    enemies.push_back(kindOf(OccupantKinds::EnemyPlacement(e, false)));
+                for (const auto& o : floor.ListObs)
+                    obstacles.push_back(kindOf(OccupantKinds::ObstaclePlacement(o)));
+                floors.push_back({{"meets", meets},
+                                  {"enemies", enemies},
+                                  {"obstacles", obstacles},
+                                  {"sorted", placed.sorted}});
+            }
+            towers.push_back({{"player", tower.player}, {"floors", floors}});
+        }
+        out["towers"] = towers;
+    } catch (const LevelFileError& e) {
+        out = {{"loaded", false}, {"field", e.field()}, {"reason", e.what()}};
+    } catch (const std::exception& e) {
+        out = {{"loaded", false}, {"reason", e.what()}};
+    }
+    Answer() = out.dump();
+    return Answer().c_str();
+}
 }

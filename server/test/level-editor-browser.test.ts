@@ -74,6 +74,13 @@ describe('the level editor in the browser', { skip: noBrowser || noModule || noS
 
     assert.equal(await winnable(page, 14), true);
     assert.equal(await page.textContent('#verdict-drops'), `2 drops: ${WINS}`);
+    // The goal's floor as the towers place it: its enemy's kind and new number, and the goal.
+    assert.deepEqual(
+      await page.$$eval('#editor-preview [data-floor="1:1"] span', (s) =>
+        s.map((e) => e.textContent),
+      ),
+      ['Normal 14', 'Goal'],
+    );
     await page.fill('#publish-note', 'level 1 a little harder');
     await page.click('#publish');
     await page.waitForSelector('#publish-status:has-text("Published as set #2")');

@@ -27,6 +27,7 @@ export type RulesRequest =
   | { id: number; fn: 'kinds' }
   | { id: number; fn: 'shipped'; text: string }
   | { id: number; fn: 'order'; ids: string[] }
+  | { id: number; fn: 'view'; text: string }
   | { id: number; fn: 'generate'; seed: number; difficulty: number; towers: number; boss: boolean };
 
 scope.onmessage = async (e: MessageEvent) => {
@@ -38,17 +39,19 @@ scope.onmessage = async (e: MessageEvent) => {
         ? callModule(m, 'th_levels_check', 'string', [r.text, 'level'], [0])
         : r.fn === 'kinds'
           ? callModule(m, 'th_levels_kinds', 'string', [])
-          : r.fn === 'order'
-            ? callModule(m, 'th_levels_order', 'string', [JSON.stringify(r.ids)])
-            : r.fn === 'shipped'
-              ? JSON.stringify(String(callModule(m, 'th_levels_shipped', 'string', [r.text])))
-              : callModule(
-                  m,
-                  'th_levels_generate',
-                  'string',
-                  [],
-                  [r.seed, r.difficulty, r.towers, r.boss ? 1 : 0, 0],
-                );
+          : r.fn === 'view'
+            ? callModule(m, 'th_levels_view', 'string', [r.text])
+            : r.fn === 'order'
+              ? callModule(m, 'th_levels_order', 'string', [JSON.stringify(r.ids)])
+              : r.fn === 'shipped'
+                ? JSON.stringify(String(callModule(m, 'th_levels_shipped', 'string', [r.text])))
+                : callModule(
+                    m,
+                    'th_levels_generate',
+                    'string',
+                    [],
+                    [r.seed, r.difficulty, r.towers, r.boss ? 1 : 0, 0],
+                  );
     scope.postMessage({ id: r.id, answer: JSON.parse(String(answer)) });
   } catch (err) {
     scope.postMessage({ id: r.id, error: String(err) });

@@ -1,9 +1,9 @@
 // The level rules in this page: every answer comes from the WebAssembly module the server checks
 // a set with, run in a worker. No rule is written here.
-import type { LevelKinds, LevelVerdict } from '../../src/levels/module-call';
+import type { LevelKinds, LevelVerdict, LevelView } from '../../src/levels/module-call';
 import type { RulesRequest } from './rules-worker';
 
-export type { LevelKinds, LevelVerdict };
+export type { LevelKinds, LevelVerdict, LevelView };
 
 export interface Generated {
   level: Record<string, unknown>;
@@ -45,6 +45,8 @@ function ask<T>(request: Ask): Promise<T> {
 
 export const rules = {
   check: (level: unknown) => ask<LevelVerdict>({ fn: 'check', text: JSON.stringify(level) }),
+  /** What each floor places, in the order the hero meets it, as the game's towers place it. */
+  view: (level: unknown) => ask<LevelView>({ fn: 'view', text: JSON.stringify(level) }),
   kinds: () => ask<LevelKinds>({ fn: 'kinds' }),
   /** The play order the game makes of a set's ids: the shipped levels, then the set's new ones. */
   order: (ids: string[]) => ask<{ id: string; served: number }[]>({ fn: 'order', ids }),

@@ -57,3 +57,19 @@ export interface LevelKinds {
   sortTypes: string[];
   obstacles: Record<'weapon' | 'multiplier' | 'trap' | 'key' | 'boss', string>;
 }
+
+/** What each floor places, in the order the hero meets it (th_levels_view). */
+export interface LevelView {
+  loaded: boolean;
+  field?: string;
+  reason?: string;
+  towers?: {
+    player: boolean;
+    floors: {
+      meets: { kind: string; label: string }[];
+      enemies: (string | null)[];
+      obstacles: (string | null)[];
+      sorted: boolean;
+    }[];
+  }[];
+}

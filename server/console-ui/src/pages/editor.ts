@@ -1,6 +1,6 @@
 import { ApiError, type LevelEntry, type LevelsView, type PlaceWarning, get, put } from '../api';
 import { h } from '../dom';
-import { type LevelKinds, type LevelVerdict, rules } from '../rules';
+import { type LevelKinds, type LevelVerdict, type LevelView, rules } from '../rules';
 
 type Json = Record<string, any>;
 
@@ -82,6 +82,7 @@ export async function editorPage(which: string, rerender: () => void): Promise<H
         }
       : null;
 
+  const previewBox = h('div', { id: 'editor-preview', class: 'preview' });
   const verdictBox = h('div', { id: 'editor-verdict', class: 'verdict', 'aria-live': 'polite' });
   const publishStatus = h('div', { id: 'publish-status', class: 'status', role: 'status' });
   const form = h('div', { id: 'editor-form' });
@@ -90,6 +91,7 @@ export async function editorPage(which: string, rerender: () => void): Promise<H
   let checking = false;
   let again = false;
   let lastVerdict: LevelVerdict | null = null;
+  let lastView: LevelView | null = null;
   let edits = 0;
   const runCheck = async () => {
     if (!draft) return;
@@ -104,9 +106,13 @@ export async function editorPage(which: string, rerender: () => void): Promise<H
       do {
         again = false;
         checked = edits;
-        lastVerdict = await rules.check(draft.level);
+        [lastVerdict, lastView] = await Promise.all([
+          rules.check(draft.level),
+          rules.view(draft.level),
+        ]);
       } while (again);
       showVerdict(lastVerdict);
+      showView(lastView);
       // Which edit the verdict shown answers, for whoever waits on it.
       verdictBox.dataset.checked = String(checked);
     } catch (err) {
@@ -172,12 +178,50 @@ export async function editorPage(which: string, rerender: () => void): Promise<H
     verdictBox.replaceChildren(...parts.filter((p): p is Node => p !== null));
   };
 
+  // What the towers place, top floor first as on the screen, each floor's occupants in the order
+  // the hero meets them; and each obstacle's kind beside its number in the form.
+  const showView = (v: LevelView) => {
+    for (const el of form.querySelectorAll<HTMLElement>('[data-kind-of]')) {
+      const [t, f, o] = el.dataset.kindOf!.split(',').map(Number);
+      const kind = v.towers?.[t]?.floors[f]?.obstacles[o];
+      el.textContent = kind === undefined ? '' : (kind ?? 'places nothing');
+    }
+    if (!v.loaded || !v.towers) {
+      previewBox.replaceChildren(h('p', { class: 'hint' }, 'Shown once the level loads.'));
+      return;
+    }
+    const level = draft!.level;
+    previewBox.replaceChildren(
+      ...v.towers.map((t, ti) =>
+        h(
+          'div',
+          { class: `preview-tower${t.player ? ' hero' : ''}`, 'data-tower': String(ti) },
+          h('div', { class: 'preview-title' }, t.player ? 'Hero' : `Tower ${ti}`),
+          ...t.floors
+            .map((f, fi) => {
+              const def = level.towers?.[ti]?.floorsList?.[fi] ?? {};
+              return h(
+                'div',
+                { class: 'preview-floor', 'data-floor': `${ti}:${fi}` },
+                ...f.meets.map((m) => h('span', { class: 'meet' }, `${m.kind} ${m.label}`.trim())),
+                ...FLOOR_FLAGS.filter(([k]) => def[k]).map(([, label]) =>
+                  h('span', { class: 'mark' }, label),
+                ),
+              );
+            })
+            .reverse(),
+        ),
+      ),
+    );
+  };
+
   const changed = () => {
     edits++;
     void runCheck();
   };
   const restructured = () => {
     drawForm();
+    if (lastView) showView(lastView);
     changed();
   };
 
@@ -259,15 +303,8 @@ export async function editorPage(which: string, rerender: () => void): Promise<H
           h(
             'div',
             { class: 'occupant obstacle' },
-            h(
-              'span',
-              { class: 'kind' },
-              o.mutiply
-                ? kinds.obstacles.multiplier
-                : (o.HP ?? 0) < 0
-                  ? kinds.obstacles.trap
-                  : kinds.obstacles.weapon,
-            ),
+            // Its kind is the rules' to say (the view fills it in).
+            h('span', { class: 'kind', 'data-kind-of': `${towerIndex},${fi},${oi}` }),
             numberInput(`${at}.ListObs[${oi}].HP`, o.HP ?? 0, (v) => {
               o.HP = v;
               changed();
@@ -586,6 +623,8 @@ export async function editorPage(which: string, rerender: () => void): Promise<H
         { class: 'editor-side' },
         h('h2', {}, 'The rules say'),
         verdictBox,
+        h('h2', {}, 'As the hero meets them'),
+        previewBox,
         h('h2', {}, 'Publish'),
         h(
           'p',
