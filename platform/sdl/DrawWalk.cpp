@@ -77,6 +77,23 @@ bool Overlaps(const DrawRect& r, const DrawRect& v) {
     return r.x + r.w >= v.x && r.y + r.h >= v.y && r.x <= v.x + v.w && r.y <= v.y + v.h;
 }
 
+// The box a picture covers once turned `ccwDegrees` about `pivot` (a point inside it): what a
+// layout check must see of a figure lying down.
+DrawRect Turned(const DrawRect& r, DrawPoint pivot, float ccwDegrees) {
+    if (ccwDegrees == 0.0f)
+        return r;
+    // Target y runs down, so a turn counter-clockwise on screen is clockwise in these axes.
+    const float a = -ccwDegrees * 3.14159265f / 180.0f, c = std::cos(a), s = std::sin(a);
+    const float px = r.x + pivot.x, py = r.y + pivot.y;
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (float dx : {r.x - px, r.x + r.w - px})
+        for (float dy : {r.y - py, r.y + r.h - py}) {
+            const float x = px + dx * c - dy * s, y = py + dx * s + dy * c;
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
     return s;
@@ -225,8 +242,8 @@ struct DrawWalk::Frame {
             return;
         target.Placed(name, width, height);
         dst = {left, top, static_cast<float>(width), static_cast<float>(height)};
-        target.Shows(o, dst);
         DrawPoint pivot{p.x - dst.x, p.y - dst.y};
+        target.Shows(o, Turned(dst, pivot, angle));
         if (tile > 0.0f) {
             // Copies side by side, from the first one that reaches into the target to the last.
             step = std::max(1.0f, step);

@@ -56,7 +56,7 @@ public:
     virtual void EndBackdrop() {}
     // A figure of this sprite stands at this whole-pixel size this frame, in sight or not.
     virtual void Placed(const std::string& /*sprite*/, int /*width*/, int /*height*/) {}
-    // Where a world object is drawn this frame, in sight or not: its picture's box, or its
+    // Where a world object is drawn this frame, in sight or not: its picture's box (turned with it), or its
     // text's line (as wide as the font sets it, as tall as its size). For layout checks.
     virtual void Shows(const GameObject& /*object*/, const DrawRect& /*box*/) {}
     // The sprite into `dst`, tinted, turned `ccwDegrees` about `pivot` (a point inside dst),

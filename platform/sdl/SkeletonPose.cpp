@@ -33,13 +33,21 @@ SkeletonPose SkeletonPose::For(const std::string& animation, float time, bool lo
         float k = Phase(time, 0.5f, false);
         p.rotation = -90.0f * k;
         // Turned about his feet, half his body would sink through the floor: lift him by half
-        // his width (his body is about six tenths as wide as he is high), so he lies on it.
-        p.offset.y = 0.3f * k;
+        // his width (his body is about six tenths as wide as he is high) as far as the turn
+        // lowers his front corner, so he lies on it. And
+        // he lies where he stood, his middle over his feet: laid out behind them, a hero beaten
+        // at the drop point reached through the wall.
+        p.offset.y = 0.3f * std::sin(kPi * 0.5f * k);
+        p.offset.x = 0.5f * k;
         p.alpha = std::max(0.35f, 1.0f - std::max(0.0f, time - 0.5f) / 1.5f);
     } else if (Has(name, "fall")) {
+        // Tumbles over onto the floor it stood on, lifted by half its width and laid where it
+        // stood as the dead are, and fades there: sinking as it turned, it dropped through the
+        // floor line into the room below, and laid out behind its feet it reached through the wall.
         float k = Phase(time, 0.6f, false);
         p.rotation = -80.0f * k;
-        p.offset.y = -0.6f * k * k;
+        p.offset.y = 0.4f * std::sin(kPi / 180.0f * 80.0f * k);
+        p.offset.x = 0.5f * k;
         p.alpha = 1.0f - 0.6f * Phase(time - 0.4f, 0.6f, false);
     } else if (Has(name, "pick")) {
         float k = std::sin(kPi * Phase(time, 0.45f, loop));

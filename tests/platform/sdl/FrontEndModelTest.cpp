@@ -86,7 +86,9 @@ TEST(SkeletonPose, AnimationNamesPickVisiblePoses) {
     // A finished one-shot attack comes back to rest.
     EXPECT_NEAR(SkeletonPose::For("attack_sword", 5.0f, false).offset.x, 0.0f, 1e-4f);
     EXPECT_GT(SkeletonPose::For("win", 0.3f, true).offset.y, 0.2f);
-    EXPECT_LT(SkeletonPose::For("fall", 1.0f, false).offset.y, -0.5f);
+    // A fall turns the figure over and fades it (where it lies is the fallen test's matter).
+    EXPECT_GT(std::abs(SkeletonPose::For("fall", 1.0f, false).rotation), 60.0f);
+    EXPECT_LT(SkeletonPose::For("fall", 1.0f, false).alpha, 0.6f);
     EXPECT_LT(SkeletonPose::For("pickUp", 0.22f, false).scale.y, 0.9f);
     EXPECT_NE(SkeletonPose::For("slap", 0.17f, false).weaponSwing, 0.0f);
     // Idle breathes: two moments of the loop differ.
