@@ -1,7 +1,7 @@
 // Screenshots of the browser build on a phone-sized page (390 x 844 CSS pixels, pixel ratio 2,
 // touch), driven through the page's test hook: the menu, level 1 mid-fight, and the win screen;
 // then the app as Chromium reads it for installing, an offline start (the network cut off), the
-// turn screen of a phone held sideways, and the loading bar on a slow link.
+// turn screen of a phone held sideways, the loading bar on a slow link, and a tablet held sideways.
 //   node platform/web/screenshots.js URL OUT_DIR
 const path = require('node:path');
 const { chromium } = require(require.resolve('playwright-core', { paths: [path.join(__dirname, '../../server')] }));
@@ -127,6 +127,23 @@ async function until(what, probe, ms = 20000) {
     await first.screenshot({ path: path.join(out, 'web-loading.png') });
     console.log(`Wrote ${out}/web-loading.png`);
     await slow.close();
+
+    // A tablet held sideways plays on the whole screen.
+    const tablet = await browser.newContext({ viewport: { width: 1180, height: 820 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+    const big = await tablet.newPage();
+    const bigCdp = await tablet.newCDPSession(big);
+    const bigHook = (f, ...a) => big.evaluate(([f, a]) => window.towerhero[f](...a), [f, a]);
+    await big.goto(url);
+    await until('the tablet menu', async () => (await bigHook('state'))?.scene === 'Menu');
+    const play = await until('Play', () => bigHook('buttonPoint', 'Play'));
+    await bigCdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: play.x, y: play.y, id: 1 }] });
+    await sleep(80);
+    await bigCdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await until('the tablet level', async () => (await bigHook('state')).scene === 'Playing Scene');
+    await sleep(2500);
+    await big.screenshot({ path: path.join(out, 'web-tablet.png') });
+    console.log(`Wrote ${out}/web-tablet.png`);
+    await tablet.close();
   } finally {
     await browser.close();
   }
