@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "TovrenSdk/Core/Pref/RemotePref.h"
+#include "TovrenSdk/FirebaseManager.h"
 #include "TovrenSdk/message/Records.h"
 #include "platform/Debug.h"
 #include "platform/FileUtil.h"
@@ -203,6 +204,10 @@ void ServerLogger::SendHandshake() {
 
 void ServerLogger::OnInitSession(const SCInitSession& record) {
     auto& pref = RemotePref::Instance();
+    // A new player's first token (or a replaced one) places the player in the server's
+    // experiments: the configuration is asked for again with it, so the groups' values apply
+    // from this session on rather than from the next start.
+    const bool newToken = record.accessToken && record.accessToken != pref.AccessToken;
     pref.AccessToken = record.accessToken;
     pref.UserInfo = record.userInfo;
     pref.Save();
@@ -212,6 +217,8 @@ void ServerLogger::OnInitSession(const SCInitSession& record) {
     if (record.accessToken)
         shown["accessToken"] = "<redacted>";
     Debug::Log("OnInitSession: " + shown.dump());
+    if (newToken && FirebaseManager::firebaseInitialized)
+        FirebaseManager::FetchDataAsync();
 
     inSession_ = true;
     drainTokens_ = static_cast<float>(drainBurst);

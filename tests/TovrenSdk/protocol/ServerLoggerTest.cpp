@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TovrenSdk/Core/Pref/RemotePref.h"
+#include "TovrenSdk/FirebaseManager.h"
 #include "TovrenSdk/SdkState.h"
 #include "TovrenSdk/ServerLogger.h"
 #include "TovrenSdk/TovrenConfig.h"
@@ -92,6 +93,22 @@ TEST_F(ServerLoggerTest, StartCountsTheLaunchAndTheHandshakeCarriesAppAndPlayer)
     logger->OnServerConnect(json::array());
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(json::parse(sent[1].data)["accessToken"], "secret-token-1");
+}
+
+TEST_F(ServerLoggerTest, ANewTokenAsksForTheConfigurationAgainWithIt) {
+    auto remote = std::make_shared<FakeRemoteConfigService>();
+    ScopedServices services{nullptr, nullptr, remote};
+    FirebaseManager::firebaseInitialized = true;
+    logger->OnServerConnect(json::array());
+    Handshake("first-token");
+    // The same token again (a reconnect) asks nothing more; a new one does.
+    logger->OnServerDisconnect(json::array({"transport close"}));
+    logger->OnServerConnect(json::array());
+    Handshake("first-token");
+    logger->OnServerDisconnect(json::array({"transport close"}));
+    logger->OnServerConnect(json::array());
+    Handshake("second-token");
+    EXPECT_EQ(remote->fetchTokens, (std::vector<std::string>{"first-token", "second-token"}));
 }
 
 TEST_F(ServerLoggerTest, RecordsWaitForTheHandshakeAnswerThenGoOutInOrder) {
