@@ -182,3 +182,24 @@ export const controlledBy = (page: Page) =>
   until('the service worker in charge', () =>
     page.evaluate(() => (globalThis as any).towerhero.build() as Promise<string | null>),
   );
+
+// A file of the game's data folder as the browser's storage holds it (Emscripten's IndexedDB
+// file system, a database named after the folder), null when it holds none.
+export const storedFile = (page: Page, file: string) =>
+  page.evaluate(
+    (f) =>
+      new Promise<string | null>((resolve, reject) => {
+        const open = (globalThis as any).indexedDB.open('/data');
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const db = open.result;
+          const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get(f);
+          get.onerror = () => reject(get.error);
+          get.onsuccess = () => {
+            db.close();
+            resolve(get.result ? new TextDecoder().decode(get.result.contents) : null);
+          };
+        };
+      }),
+    file,
+  );

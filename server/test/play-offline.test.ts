@@ -9,6 +9,7 @@ import {
   controlledBy,
   freePort,
   setHidden,
+  storedFile,
   noBuild,
   openGame,
   state,
@@ -113,6 +114,13 @@ describe('the game as an app without its server', { skip: noBrowser || noBuild }
         (await levelOne()).includes('WIN'),
       );
       assert.deepEqual(await levelOne(), ['PLAY', 'WIN']);
+      // Sent, they leave the page's storage too: kept there, a later start would send them again.
+      await until(
+        'the sent records gone from the storage',
+        async () =>
+          (await page.evaluate(() => !(globalThis as any).towerhero.saving())) &&
+          (await storedFile(page, '/data/server-queue.jsonl')) === null,
+      );
       assert.equal((await state(page)).level, 2);
       assert.deepEqual(errors, []);
     } finally {
