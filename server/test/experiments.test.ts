@@ -391,6 +391,24 @@ describe('experiments on level sets', { skip: noModule }, () => {
         p.close();
       }
       assert.deepEqual(versions, new Set([first, latest]));
+
+      // Rolling B out publishes its version again as the app's set, with its own history row.
+      const out = await studio.call('POST', `experiments/${id}/rollout`, { variant: 'B' });
+      assert.equal(out.status, 200, JSON.stringify(out.body));
+      assert.deepEqual(
+        out.body.levels.levels.map((l: { id: string }) => l.id),
+        ['Bonus A'],
+      );
+      const served = (await (await fetch(`${server.url}/levels?appId=42`)).json()) as any;
+      assert.deepEqual(
+        [served.version, served.levels.map((l: { id: string }) => l.id)],
+        [out.body.levels.id, ['Bonus A']],
+      );
+      const [row] = await studio.get('levels/history?appId=42&limit=1');
+      assert.deepEqual(
+        [row.rollbackOf, row.note],
+        [first, 'experiment "Shorter set": B rolled out'],
+      );
     } finally {
       await server.close();
     }

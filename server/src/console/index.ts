@@ -897,6 +897,28 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
             `experiment #${e.id} is ${e.state}; only a running or stopped one rolls out`,
           );
         }
+        // A group's level set goes out as a level set roll back does: checked by today's rules
+        // again, as a new version with its history.
+        let levels: LevelSetVersion | null = null;
+        if (variant.levelSetVersion !== undefined) {
+          const target = await store.levelVersion(variant.levelSetVersion);
+          if (!target)
+            throw new HttpError(409, `level set version #${variant.levelSetVersion} is gone`);
+          const head = await store.levelHead(target.appId);
+          if (head?.id !== target.id) {
+            await checkSet(target.levels);
+            levels = await store.levelPublish(
+              target.appId,
+              target.levels,
+              who,
+              `experiment "${e.name}": ${variant.name} rolled out`,
+              target.id,
+              clock(),
+              head?.id ?? 0,
+            );
+            if (!levels) throw await staleLevels(target.appId, 'the level set changed meanwhile');
+          }
+        }
         // The values go through the console's own edit, so they have its history and roll back.
         const change =
           Object.keys(variant.values).length > 0
@@ -908,6 +930,7 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
         return {
           experiment: experimentView(r.experiment),
           change: change ? changeView(change) : null,
+          levels: levels ? versionView(levels) : null,
           ...(await remoteView()),
         };
       },
