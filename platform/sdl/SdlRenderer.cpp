@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -129,13 +130,23 @@ struct SdlRenderer::Impl : DrawTarget {
     SdlTextCache texts;
     Stats stats;
 
-    // Sprite sizes drawn in the frame being recorded and in the one before.
+    // The sprite sizes drawn lately. A size drawn in the frame before, or in a few frames of the
+    // last seconds (a breathing figure passes the same few sizes again and again), is drawn from a
+    // texture of exactly that size, copied; a size a tween passes once is resampled from the
+    // nearest bucket, since rasterising it would cost more than it saves.
     struct SizeKey {
         std::string name;
         int w, h;
         bool operator<(const SizeKey& o) const { return std::tie(name, w, h) < std::tie(o.name, o.w, o.h); }
     };
-    std::set<SizeKey> sizes, lastSizes;
+    struct Seen {
+        long last = -1, before = -1;  // the frames it was drawn in, the latest two
+        int frames = 0;
+    };
+    static constexpr int kSeenAgain = 3;
+    static constexpr long kForgetFrames = 300;
+    std::map<SizeKey, Seen> seen;
+    long frame = 0;
 
     // The frame being recorded: the backdrop (sky, scenery and floors) and the rest. `out`
     // points at the one being written.
@@ -191,7 +202,16 @@ struct SdlRenderer::Impl : DrawTarget {
     void BeginBackdrop() override { out = &back; }
     void EndBackdrop() override { out = &front; }
     void Placed(const std::string& sprite, int width, int height) override {
-        sizes.insert({sprite, width, height});
+        Seen& s = seen[{sprite, width, height}];
+        if (s.last != frame) {
+            s.before = s.last;
+            s.last = frame;
+            ++s.frames;
+        }
+    }
+    bool Settled(const std::string& sprite, int width, int height) const {
+        auto it = seen.find({sprite, width, height});
+        return it != seen.end() && (it->second.before == frame - 1 || it->second.frames >= kSeenAgain);
     }
     SdlRenderer::ShowsFn shows;
     void Shows(const GameObject& object, const DrawRect& box) override {
@@ -204,10 +224,8 @@ struct SdlRenderer::Impl : DrawTarget {
         SDL_FRect d = ToSdl(dst);
         SDL_FPoint p{pivot.x, pivot.y};
         if (use == Use::Figure) {
-            // A size seen in the last frame too is drawn from a texture of exactly that size; one
-            // that changes from frame to frame (a tween) is resampled from the nearest bucket.
             int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
-            SDL_Texture* t = lastSizes.count({sprite, w, h})
+            SDL_Texture* t = Settled(sprite, w, h)
                                  ? sprites.Exact(sprite, w, h)
                                  : sprites.Texture(sprite, static_cast<int>(std::ceil(dst.h)));
             if (t)
@@ -426,8 +444,9 @@ struct SdlRenderer::Impl : DrawTarget {
     // ---------------------------------------------------------------- frame
 
     void RecordFrame(World& world, const SdlOverlay* overlay) {
-        lastSizes.swap(sizes);
-        sizes.clear();
+        ++frame;
+        if (frame % 60 == 0)
+            std::erase_if(seen, [this](const auto& e) { return e.second.last < frame - kForgetFrames; });
         back.clear();
         front.clear();
         clips.clear();

@@ -78,7 +78,10 @@ SkeletonPose SkeletonPose::For(const std::string& animation, float time, bool lo
         float k = std::sin(kPi * Phase(time, 0.6f, loop));
         p.scale = {1.0f + 0.1f * k, 1.0f + 0.1f * k};
     } else if (Has(name, "idle")) {
-        float s = std::sin(2.0f * kPi * time / 1.2f);
+        // Posed at film rate: the slow swell reads the same, and a screen where nothing else
+        // moves is drawn again 24 times a second instead of at every frame.
+        const float steps = 24.0f;
+        float s = std::sin(2.0f * kPi * (std::floor(time * steps) / steps) / 1.2f);
         p.offset.y = 0.02f * s;
         p.scale = {1.0f - 0.015f * s, 1.0f + 0.025f * s};
     }
