@@ -4,10 +4,22 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import type { Browser, Page } from 'playwright-core';
-import { type TestServer, player, startTestServer } from './helpers';
+import { type TestServer, player, startTestServer, testConfig } from './helpers';
 import { CONSOLE_TOKEN, Studio } from './console-api.helpers';
 import { launch, noBrowser } from './console-browser.helpers';
 import { duel, noModule, noSim, shipped, simulate } from './levels.helpers';
+import {
+  APP_ID,
+  PHONE,
+  type State,
+  noBuild,
+  openGame,
+  until,
+  winLevel1,
+} from './play-browser.helpers';
+
+// The console works on the game's own app, so the browser build plays what the editor publishes.
+const APP = Number(APP_ID);
 
 // Level 001 as shipped: the hero (10) takes 5 on the first floor, then the goal's enemy (12).
 const GOAL_ENEMY = 'towers[1].floorsList[1].ListEnemy[0].HP';
@@ -34,11 +46,14 @@ describe('the level editor in the browser', { skip: noBrowser || noModule || noS
   let studio: Studio;
 
   before(async () => {
-    server = await startTestServer({ engine: 'sqlite' });
+    server = await startTestServer({
+      engine: 'sqlite',
+      config: testConfig({ appIds: [APP, 42] }),
+    });
     studio = await Studio.login(server);
     // A set is in service before the designer's change: a bonus level after the shipped ones.
     const r = await studio.call('PUT', 'levels', {
-      appId: 1,
+      appId: APP,
       revision: 0,
       note: 'a bonus level',
       levels: [{ id: 'Bonus A', name: 'Bonus A', level: duel(5) }],
@@ -70,7 +85,7 @@ describe('the level editor in the browser', { skip: noBrowser || noModule || noS
     await page.click('#publish');
     await page.waitForSelector('#publish-status.error');
     assert.match((await page.textContent('#publish-status')) ?? '', /level "Level 001"/);
-    assert.equal((await studio.get('levels?appId=1')).revision, 1);
+    assert.equal((await studio.get(`levels?appId=${APP}`)).revision, 1);
 
     assert.equal(await winnable(page, 14), true);
     assert.equal(await page.textContent('#verdict-drops'), `2 drops: ${WINS}`);
@@ -84,7 +99,7 @@ describe('the level editor in the browser', { skip: noBrowser || noModule || noS
     await page.fill('#publish-note', 'level 1 a little harder');
     await page.click('#publish');
     await page.waitForSelector('#publish-status:has-text("Published as set #2")');
-    const served = (await studio.get('levels?appId=1')).version;
+    const served = (await studio.get(`levels?appId=${APP}`)).version;
     assert.deepEqual(
       served.levels.map((l: any) => l.id),
       ['Bonus A', 'Level 001'],
@@ -107,7 +122,30 @@ describe('the level editor in the browser', { skip: noBrowser || noModule || noS
     // The game plays the new content: 10 + 5 + 14.
     const data = fs.mkdtempSync(path.join(os.tmpdir(), 'editor-sim-'));
     after(() => fs.rmSync(data, { recursive: true, force: true }));
-    assert.equal((await simulate(server.url, 0, WINS, data)).heroStrength, 29);
+    assert.equal((await simulate(server.url, 0, WINS, data, APP)).heroStrength, 29);
+
+    // And the game's browser build plays that set: level 1, won as the designer's list says.
+    if (!noBuild) {
+      const phone = await browser.newContext(PHONE);
+      try {
+        const game = await openGame(phone, server);
+        await until('the published set', async () => {
+          const s = (await game.page.evaluate(() =>
+            (globalThis as any).towerhero?.state?.(),
+          )) as State | null;
+          return s?.scene === 'Menu' && s.levelSet.source === 'server' && s.levelSet.version === 2;
+        });
+        await winLevel1(game.page, game.cdp);
+        assert.deepEqual(game.errors, []);
+        // The game told the server which set it played level 1 from.
+        await until("the game's start of level 1 counted under set #2", async () => {
+          const { places } = await studio.get('levels/funnel');
+          return places[0].versions.some((v: any) => v.version === 2 && v.starts === 1);
+        });
+      } finally {
+        await phone.close();
+      }
+    }
 
     // Players of both versions play level 1, telling the set they played.
     for (const version of ['1', '2', '2']) {
@@ -123,9 +161,11 @@ describe('the level editor in the browser', { skip: noBrowser || noModule || noS
     const versions = await page.$$eval('#levels-table tr.version[data-place="1"]', (trs) =>
       trs.map((tr) => [...tr.querySelectorAll('td')].slice(1, 4).map((td) => td.textContent)),
     );
+    // The browser build's own play of level 1 counts under the version it played.
+    const game = noBuild ? 0 : 1;
     assert.deepEqual(versions, [
       ['↳ set #1', '1', '1'],
-      ['↳ set #2', '2', '2'],
+      ['↳ set #2', String(2 + game), String(2 + game)],
     ]);
     assert.match(
       (await page.textContent('#levels-history tbody tr:first-child')) ?? '',
@@ -134,7 +174,7 @@ describe('the level editor in the browser', { skip: noBrowser || noModule || noS
 
     await page.click('#levels-history tbody tr:nth-child(2) button:text-is("Roll back")');
     await page.waitForSelector('#levels-history tbody tr:first-child:has-text("roll back to #1")');
-    assert.equal((await simulate(server.url, 0, WINS, data)).heroStrength, 27);
+    assert.equal((await simulate(server.url, 0, WINS, data, APP)).heroStrength, 27);
     await page.close();
   });
 
@@ -151,7 +191,7 @@ describe('the level editor in the browser', { skip: noBrowser || noModule || noS
     await page.fill('#editor-id', 'Bonus B');
     await page.click('#publish');
     await page.waitForSelector('#publish-status:has-text("Published as set")');
-    const { version, order } = await studio.get('levels?appId=1');
+    const { version, order } = await studio.get(`levels?appId=${APP}`);
     assert.deepEqual(
       version.levels.map((l: any) => l.id),
       ['Bonus A', 'Bonus B'],

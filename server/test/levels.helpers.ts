@@ -23,12 +23,19 @@ export const SIM = path.resolve(
 );
 export const noSim = fs.existsSync(SIM) ? false : `no ${SIM} (scripts/build makes it)`;
 
-export function simulate(url: string, index: number, drops: string, dataDir: string): Promise<any> {
+export function simulate(
+  url: string,
+  index: number,
+  drops: string,
+  dataDir: string,
+  appId = 1,
+): Promise<any> {
   return new Promise((resolve, reject) => {
     execFile(
       SIM,
       [
-        ...['--server', url, '--app-id', '1', '--index', String(index), '--drops', drops],
+        ...['--server', url, '--app-id', String(appId), '--index', String(index)],
+        ...['--drops', drops],
         ...['--data-dir', dataDir],
       ],
       (err, stdout, stderr) => {
