@@ -153,6 +153,11 @@ for (const engine of ENGINES) {
       const [a, b] = r.groups;
       const count = (g: string) => Object.values(groups).filter((x) => x.group === g).length;
       assert.deepEqual([a.retention.day1, b.retention.day1], [0, 1]);
+      // The goal by day: everything was played on the first day, nothing on the second.
+      assert.deepEqual(
+        b.days.map((d: { value: number }) => d.value),
+        [b.metric.value, b.metric.value],
+      );
       assert.deepEqual([a.name, a.players, b.name, b.players], ['A', count('A'), 'B', count('B')]);
       assert.ok(b.metric.value > 0.7 && a.metric.value < 0.6, JSON.stringify(r.groups));
       for (const g of r.groups)

@@ -64,6 +64,16 @@ function sampleOf(e: Experiment, t: Totals): Sample {
   return meanSample(get(t, c), get(t, `sq:${c}`), get(t, 'players'));
 }
 
+/** The counters `sampleOf` reads for the experiment's goal. */
+function metricCounters(e: Experiment): Set<string> {
+  const { kind, level } = e.metric;
+  if (kind === 'levelWinRate') return new Set([`won:${level}`, `tried:${level}`]);
+  if (kind === 'day1Retention') return new Set(['back1', 'players']);
+  if (kind === 'day7Retention') return new Set(['back7', 'players']);
+  const c = MEAN_COUNTERS[kind];
+  return new Set([c, `sq:${c}`, 'players']);
+}
+
 function compare(e: Experiment, a: Sample, b: Sample): TestResult {
   if (isRate(e.metric.kind)) return rateTest(a.x!, a.n, b.x!, b.n);
   return welchTest(a.value!, a.variance!, a.n, b.value!, b.variance!, b.n);
@@ -156,9 +166,11 @@ export function experimentReport(e: Experiment, counts: GroupCount[], today: num
     const levels = [...t.keys()]
       .filter((k) => k.startsWith('starts:') || k.startsWith('players:'))
       .map((k) => Number(k.split(':')[1]));
+    // The day series reads only the goal's counters: a group keeps some per level and day.
+    const goal = rows.filter((r) => metricCounters(e).has(r.counter));
     const days = [];
     for (let d = first; d <= last && d - first < 400; d++) {
-      days.push({ date: dayText(d), value: round(sampleOf(e, totals(rows, d)).value) });
+      days.push({ date: dayText(d), value: round(sampleOf(e, totals(goal, d)).value) });
     }
     return {
       name: v.name,
