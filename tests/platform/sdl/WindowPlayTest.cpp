@@ -156,11 +156,18 @@ TEST(WindowPlay, LevelOneIsWonWithMouseDragsAndProgressSurvivesQuitting) {
 }
 
 // The way home from a level: Escape pauses it and resumes it, the pause button pauses it, and
-// its menu button goes to the menu with the level not counted.
-TEST(WindowPlay, EscapeAndThePauseButtonPauseALevelAndItsMenuButtonGoesHome) {
+// its menu button goes to the menu with the level not counted. In windows of the game's shape,
+// taller and wider: the game fills each, and a press where the report puts a button takes it.
+struct WindowSize {
+    int w, h;
+};
+class WindowHome : public ::testing::TestWithParam<WindowSize> {};
+
+TEST_P(WindowHome, EscapeAndThePauseButtonPauseALevelAndItsMenuButtonGoesHome) {
     if (auto why = SkipUnlessDrivable(); !why.empty())
         GTEST_SKIP() << why;
-    Display display(kWidth, kHeight);
+    const WindowSize size = GetParam();
+    Display display(size.w, size.h);
     ASSERT_TRUE(display.up()) << "Xvfb did not start";
     std::string data = FileUtil::MakeTempDir("th-window-home");
     {
@@ -170,7 +177,12 @@ TEST(WindowPlay, EscapeAndThePauseButtonPauseALevelAndItsMenuButtonGoesHome) {
         auto shows = [&](const char* name) {
             return game.WaitForScreen([name](const OnScreen& s) { return s.Find(name).has_value(); }, 20);
         };
-        ASSERT_TRUE(shows("Pause")) << game.log();
+        auto level = shows("Pause");
+        ASSERT_TRUE(level) << game.log();
+        // At the top right corner of the window, whatever its shape.
+        const auto pause = level->Find("Pause");
+        EXPECT_LT(pause->at.y, size.h / 8) << Where(*level);
+        EXPECT_GT(pause->at.x, size.w * 3 / 4) << Where(*level);
         display.Key("Escape");
         auto paused = shows("Resume");
         ASSERT_TRUE(paused) << "Escape did not pause the level\n" << game.log();
@@ -192,6 +204,13 @@ TEST(WindowPlay, EscapeAndThePauseButtonPauseALevelAndItsMenuButtonGoesHome) {
     }
     FileUtil::RemoveAll(data);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WindowHome,
+                         ::testing::Values(WindowSize{kWidth, kHeight}, WindowSize{540, 1200},
+                                           WindowSize{768, 1024}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+                         });
 
 // One game process per level, each its own test, so ctest runs them side by side.
 class WindowLevel : public ::testing::TestWithParam<int> {};
