@@ -133,7 +133,7 @@ TEST(SdlRenderer, FiguresWithoutSpritesAreDrawnAsTheHeroHoldingTheSkinsWeapon) {
     EXPECT_EQ(shot.renderer().lastFrame().sprites, bare + 1);
 }
 
-TEST(SdlRenderer, CanvasIsLetterboxedAndButtonsShowTheirState) {
+TEST(SdlRenderer, CanvasIsFittedOnTheShortSideAndButtonsShowTheirState) {
     TestWorld w;
     GameObject* canvasObject = GameObject::Create("Canvas");
     canvasObject->AddComponent<Canvas>();
@@ -146,8 +146,8 @@ TEST(SdlRenderer, CanvasIsLetterboxedAndButtonsShowTheirState) {
     auto* button = b->AddComponent<Button>();
     w->Step();
 
-    // A window wider than 9:16: the game view (540 x 960) sits in the middle; the bars beside
-    // it show the same sky, never black.
+    // A window wider than 9:16: the canvas is fitted on its height (540 x 960) in the middle;
+    // the world's sky fills the sides, never black.
     SdlOffscreen shot(900, 960);
     shot.Render(*w);
     EXPECT_TRUE(IsSky(shot.PixelAt(100, 480)));
