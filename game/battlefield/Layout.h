@@ -29,6 +29,9 @@ inline constexpr Scale kFloorScale{1.3f, 0.7f, 2.0f};
 // The room as drawn: 3.6 wide, one floor high, its floor line 1.05 below its middle; the drop
 // point stands 1 left of the middle on that line.
 inline constexpr float kRoomW = 3.6f, kRoomH = kFloorHeight;
+// Its walls are kRoomWall thick and its ceiling beam kRoomBeam deep: nothing of a room is drawn
+// on them.
+inline constexpr float kRoomWall = 0.14f, kRoomBeam = 0.1f;
 inline constexpr float kFloorLine = -1.05f;
 inline constexpr float kPointX = -1.0f;
 

@@ -25,7 +25,7 @@ void RoomLabels::LateUpdate() {
     labels_.erase(std::remove_if(labels_.begin(), labels_.end(), [](const Label& l) { return !l.text; }),
                   labels_.end());
     std::vector<Label*> shown = Shown();
-    // Where they were built, before any was lifted onto a second line.
+    // Where they were built, before any was moved off a wall or lifted onto a second line.
     for (Label* l : shown)
         if (l->lifted) {
             l->text->transform().localPosition = l->at;
@@ -43,7 +43,8 @@ void RoomLabels::LateUpdate() {
         // gaps, and the numbers on each line keep the gap between them.
         for (size_t i = 1; i < shown.size(); i += 2) {
             Label& l = *shown[i];
-            l.at = l.text->transform().localPosition;
+            if (!l.lifted)
+                l.at = l.text->transform().localPosition;
             l.lifted = true;
             Transform& t = l.text->transform();
             t.SetPosition(t.position() + Vector3(0.0f, l.size * smallest * kSecondLine, 0.0f));
@@ -51,7 +52,35 @@ void RoomLabels::LateUpdate() {
         k = Fits(shown);
     }
     k = std::max(k, smallest);
+    // Off the walls at that size, then sized again for the places they moved to.
+    KeepOffTheWalls(shown, k);
+    k = std::max(std::min(k, Fits(shown)), smallest);
     for (Label* l : shown) l->text->fontSize = l->size * k;
+}
+
+// The last of a full row stands against the wall, and its number, as wide as itself, reached
+// into the wall: every occupant's number is drawn inside the walls at the room's size. (The hero's
+// is placed by his own label's rule.)
+void RoomLabels::KeepOffTheWalls(const std::vector<Label*>& shown, float k) {
+    const float across = std::abs(transform().lossyScale().x) / Layout::kFloorScale.x;
+    const float middle = transform().position().x;
+    const float inner = (Layout::kRoomW * 0.5f - Layout::kRoomWall) * across;
+    for (Label* l : shown) {
+        Transform& t = l->text->transform();
+        if (t.parent() && t.parent()->gameObject()->GetComponent<Player>())
+            continue;
+        const float half = Width(l->text->text, l->size * k) * 0.5f * std::abs(t.lossyScale().x);
+        if (half >= inner)
+            continue;
+        const Vector3 p = t.position();
+        const float x = std::clamp(p.x, middle - inner + half, middle + inner - half);
+        if (x == p.x)
+            continue;
+        if (!l->lifted)
+            l->at = t.localPosition;
+        l->lifted = true;
+        t.SetPosition({x, p.y, p.z});
+    }
 }
 
 float RoomLabels::Fits(const std::vector<Label*>& shown) const {

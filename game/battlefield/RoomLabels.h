@@ -6,7 +6,7 @@
 // measured, and if any two neighbours would come closer than Layout::kLabelGap of their height,
 // all of them are drawn smaller by one share, never below `smallest` of their own size, so the
 // room's numbers keep one size. A room too full for one line at that size puts every second
-// number a line higher.
+// number a line higher; a number that would reach into a wall moves in off it.
 
 #include <vector>
 
@@ -31,12 +31,13 @@ private:
     struct Label {
         Ref<WorldText> text;
         float size;        // its own font size
-        Vector3 at{0.0f};  // its own place, while it stands a line higher
+        Vector3 at{0.0f};  // its own place, while it stands off a wall or a line higher
         bool lifted = false;
     };
     // How far a second line stands above the first, in heights of its numbers.
     static constexpr float kSecondLine = 1.15f;
     float Fits(const std::vector<Label*>& shown) const;
+    void KeepOffTheWalls(const std::vector<Label*>& shown, float k);
     std::vector<Label> labels_;
     Label* Find(WorldText* text);
     std::vector<Label*> Shown();

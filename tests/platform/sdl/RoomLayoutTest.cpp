@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,7 +18,11 @@
 #include "content/LevelFile.h"
 #include "game/battlefield/Floor.h"
 #include "game/battlefield/Layout.h"
+#include "game/battlefield/Player.h"
+#include "platform/FileUtil.h"
+#include "platform/PlayerPrefs.h"
 #include "platform/Render.h"
+#include "platform/SpriteInfo.h"
 #include "platform/sdl/SdlOffscreen.h"
 #include "platform/sdl/SdlRenderer.h"
 #include "tests/common/TestWorld.h"
@@ -68,6 +73,26 @@ constexpr Size kSizes[] = {{1080, 1920}, {1080, 2400}, {1536, 2048}};
 // Pictures have soft edges and outlines reaching a little past what reads as the thing.
 constexpr float kSlack = 2.0f;
 
+// The room inside its walls and under its ceiling beam, from the box its picture is drawn in
+// (a top floor's picture reaches up past the room to its roof).
+Box Interior(const Box& picture, const GameObject& room) {
+    const auto* sprite = room.GetComponent<SpriteRenderer>();
+    const auto svg =
+        sprite ? FileUtil::ReadText(std::string(TH_REPO_DIR) + "/assets/sprites/" + sprite->sprite + ".svg")
+               : std::nullopt;
+    const SpriteInfo info = svg ? SpriteInfo::Parse(*svg) : SpriteInfo{};
+    Box r = picture;
+    if (info.boxSize.x > 0 && info.boxSize.y > 0) {
+        const float kx = (picture.x1 - picture.x0) / info.pixels.x,
+                    ky = (picture.y1 - picture.y0) / info.pixels.y;
+        r = {picture.x0 + info.boxAt.x * kx, picture.y0 + info.boxAt.y * ky, 0, 0};
+        r.x1 = r.x0 + info.boxSize.x * kx, r.y1 = r.y0 + info.boxSize.y * ky;
+    }
+    const float wall = Layout::kRoomWall / Layout::kRoomW * (r.x1 - r.x0),
+                beam = Layout::kRoomBeam / Layout::kRoomH * (r.y1 - r.y0);
+    return {r.x0 + wall, r.y0 + beam, r.x1 - wall, r.y1};
+}
+
 class RoomLayout : public ::testing::TestWithParam<int> {};
 
 }  // namespace
@@ -100,7 +125,7 @@ TEST_P(RoomLayout, NothingInARoomIsDrawnOverAnythingElse) {
             }
             if (bonus)
                 continue;
-            Box roomBox = shown[&room].front();
+            const Box roomBox = Interior(shown[&room].front(), room);
             std::vector<Drawn> occupants;
             Transform& t = room.transform;
             for (int i = 1; i < t.childCount(); ++i) {
@@ -138,8 +163,8 @@ TEST_P(RoomLayout, NothingInARoomIsDrawnOverAnythingElse) {
                 const Drawn& a = occupants[i];
                 if (a.hasLabel) {
                     EXPECT_TRUE(a.label.Inside(roomBox))
-                        << where << ": the number of " << a.name << " " << Str(a.label) << " leaves the room "
-                        << Str(roomBox);
+                        << where << ": the number of " << a.name << " " << Str(a.label)
+                        << " reaches past the room's walls and ceiling " << Str(roomBox);
                 }
                 for (size_t j = i + 1; j < occupants.size(); ++j) {
                     const Drawn& b = occupants[j];
@@ -173,3 +198,44 @@ INSTANTIATE_TEST_SUITE_P(
     Levels, RoomLayout,
     ::testing::Range(0, static_cast<int>(LevelFile::ListFolder(LevelFile::DefaultFolder()).size())),
     [](const auto& info) { return "Level" + std::to_string(info.param + 1); });
+
+// The hero's own number, where he stands as play opens in the stacked levels, whose rooms are
+// low under the row above: it keeps off his room's walls and ceiling beam as the occupants' do.
+TEST(RoomLayoutHero, TheHerosNumberStaysInsideHisRoom) {
+    for (int number : {12, 31}) {
+        for (const Size& size : kSizes) {
+            SCOPED_TRACE("level " + std::to_string(number) + " at " + std::to_string(size.w) + "x" +
+                         std::to_string(size.h));
+            TestWorld w(WorldOptions{.screenWidth = size.w, .screenHeight = size.h});
+            PlayerPrefs::SetInt("Level", number - 1);
+            w->LoadSceneNow("Playing Scene");
+            w->Step();
+            if (GameObject* offer = GameObject::FindWithTag("AdsWeapon"))
+                offer->SetActive(false);
+            w->RunFor(3.0);
+            Player* hero = Player::Instance.get();
+            ASSERT_TRUE(hero && hero->HP);
+            // The room he stands in: the one whose middle is nearest above his feet.
+            GameObject* in = nullptr;
+            float nearest = 1e30f;
+            for (Floor* f : FindObjectsOfType<Floor>()) {
+                const Vector3 d = f->transform().position() - hero->transform().position();
+                if (f->gameObject()->activeInHierarchy() && d.y > 0 && glm::length(d) < nearest)
+                    nearest = glm::length(d), in = f->gameObject();
+            }
+            ASSERT_TRUE(in);
+            GameObject& room = *in;
+            SdlOffscreen shot(size.w, size.h);
+            std::map<const GameObject*, Box> shown;
+            shot.renderer().OnShows([&](const GameObject& o, float x, float y, float bw, float bh) {
+                if (!shown.count(&o))
+                    shown[&o] = {x, y, x + bw, y + bh};
+            });
+            shot.Render(*w);
+            ASSERT_TRUE(shown.count(&room) && shown.count(hero->HP->gameObject()));
+            const Box inside = Interior(shown[&room], room), label = shown[hero->HP->gameObject()];
+            EXPECT_TRUE(label.Inside(inside)) << "the hero's number " << Str(label)
+                                              << " reaches past his room's walls and ceiling " << Str(inside);
+        }
+    }
+}
