@@ -199,6 +199,22 @@ for (const engine of ENGINES) {
       },
     );
 
+    it('serves the rules module to the editor page, its own two files only', async () => {
+      const cases: [string, number, string | null][] = [
+        ['levelrules.js', 200, 'text/javascript; charset=utf-8'],
+        ['levelrules.wasm', 200, 'application/wasm'],
+        ['levelrules.data', 404, null],
+        ['..%2Flevelrules.js', 404, null],
+        ['x/levelrules.js', 404, null],
+      ];
+      for (const [name, status, type] of cases) {
+        const r = await fetch(`${server.url}/console/levelrules/${name}`);
+        assert.equal(r.status, status, name);
+        if (type) assert.equal(r.headers.get('content-type'), type, name);
+        await r.arrayBuffer();
+      }
+    });
+
     it('checks one level for tools, and takes writes only with the CSRF token', async () => {
       const r = await studio.call('POST', 'levels/check', { level: duel(30) });
       assert.equal(r.status, 200);

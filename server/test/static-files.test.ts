@@ -214,3 +214,28 @@ for (const h of HANDLERS) {
     });
   });
 }
+
+describe('a folder of static files that is not built yet', () => {
+  it('says what to build, by the folder it is', async () => {
+    const dir = tempDir('unbuilt');
+    const cases: [StaticFiles, string, RegExp][] = [
+      [new StaticFiles(dir), 'index.html', /console is not built/],
+      [
+        new StaticFiles(dir, false, 'levelrules.js', 'the module is not built\n'),
+        'levelrules.wasm',
+        /^the module is not built/,
+      ],
+    ];
+    for (const [files, name, text] of cases) {
+      const server = http.createServer((_req, res) => files.serve(name, res, false));
+      await new Promise<void>((ok) => server.listen(0, '127.0.0.1', ok));
+      try {
+        const a = await request((server.address() as AddressInfo).port, `/${name}`);
+        assert.equal(a.status, 503);
+        assert.match(a.body.toString(), text);
+      } finally {
+        server.close();
+      }
+    }
+  });
+});

@@ -344,7 +344,12 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
   };
 
   const rules = opts.levelRules ?? new LevelRules();
-  const moduleFiles = new StaticFiles(path.dirname(rules.modulePath), false);
+  const moduleFiles = new StaticFiles(
+    path.dirname(rules.modulePath),
+    false,
+    path.basename(rules.modulePath),
+    'The level rules module is not built: run "scripts/web levelrules".\n',
+  );
 
   const appOf = (q: URLSearchParams) =>
     int(q, 'appId', config.appIds?.[0] ?? 1, -2147483648, 2147483647);

@@ -29,10 +29,15 @@ export const PAGE_HEADERS = {
  * replaces the folder while the server runs, and a name that is gone is a 404, a new one is found.
  */
 export class StaticFiles {
-  /** `nested` takes names in folders below `dir`, not only its own files. */
+  /**
+   * `nested` takes names in folders below `dir`, not only its own files; `built` is a file the
+   * folder holds once built, and `unbuilt` what a request is told while it is missing.
+   */
   constructor(
     private readonly dir: string,
     private readonly nested = true,
+    private readonly built = 'index.html',
+    private readonly unbuilt = 'The console is not built: run "npm run build" in server/.\n',
   ) {}
 
   /** `name` is the path below /console/; "" is the page itself. */
@@ -41,18 +46,12 @@ export class StaticFiles {
     const file = openInside(this.dir, wanted, TYPES, this.nested);
     if (file === UNAVAILABLE) return sendUnavailable(res, PAGE_HEADERS, head);
     if (!file) {
-      const built = fs.existsSync(path.join(this.dir, 'index.html'));
+      const built = fs.existsSync(path.join(this.dir, this.built));
       res.writeHead(built ? 404 : 503, {
         'Content-Type': 'text/plain; charset=utf-8',
         ...PAGE_HEADERS,
       });
-      res.end(
-        head
-          ? undefined
-          : built
-            ? 'not found\n'
-            : 'The console is not built: run "npm run build" in server/.\n',
-      );
+      res.end(head ? undefined : built ? 'not found\n' : this.unbuilt);
       return;
     }
     res.writeHead(200, {
