@@ -6,12 +6,14 @@ import { isConnectionLoss } from './types';
 /** How long a command may go unanswered before it fails (a stopped Redis answers nothing). */
 export const DEFAULT_COMMAND_TIMEOUT_MS = 2000;
 /** How long a write cut off by a lost connection is tried again before it fails. */
-const RETRY_WINDOW_MS = 5000;
+export const RETRY_WINDOW_MS = 5000;
 /**
  * How long Redis remembers that it ran a write. Longer than a write can take to be tried again
  * (its first answer waits at most a command timeout, then the retry window), with room to spare.
  */
 export const WRITE_MARK_TTL_MS = 30000;
+/** How often a cluster client asks which node holds which slots. */
+const SLOTS_REFRESH_MS = 1000;
 
 export interface RedisClientOptions {
   /** One URL; with `cluster`, a comma-separated list of seed nodes. */
@@ -56,6 +58,9 @@ export function createRedisClient(opts: RedisClientOptions): Redis | Cluster {
     lazyConnect: true,
     // A command of a lost node is failed, not sent to the node's successor behind our back.
     retryDelayOnFailover: pubsub ? undefined : 0,
+    // A master that dies answers no MOVED: without asking the cluster again now and then, its
+    // slots stayed with the dead node for good after its replica had taken over.
+    slotsRefreshInterval: SLOTS_REFRESH_MS,
     natMap: opts.natMap,
     redisOptions: {
       ...common,
@@ -69,7 +74,7 @@ export function createRedisClient(opts: RedisClientOptions): Redis | Cluster {
   );
 }
 
-const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+export const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /**
  * Runs `run` and runs it again while it fails for a lost connection, for up to a few seconds: for
@@ -113,7 +118,12 @@ export function once(body: string): string {
   return `
 local mark, markTtl = KEYS[1], ARGV[1]
 local seen = redis.call('GET', mark)
-if seen then return cjson.decode(seen) end
+if seen then
+  -- Written again so that a WAIT after this run covers the first run too: a replica that has
+  -- this write has every write before it.
+  redis.call('SET', mark, seen, 'PX', markTtl)
+  return cjson.decode(seen)
+end
 local KEYS = {unpack(KEYS, 2)}
 local ARGV = {unpack(ARGV, 2)}
 local function body()
