@@ -2,6 +2,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { z } from 'zod';
 import { proxyList } from './address';
+import { DEFAULT_COMMAND_TIMEOUT_MS } from './storage/redis-client';
 
 /** The server's root folder: dist/src/config.js sits two levels below it. */
 export const SERVER_ROOT = path.resolve(__dirname, '..', '..');
@@ -237,6 +238,10 @@ export interface EnvSettings {
   redisPrefix: string;
   /** How long a Redis command may go unanswered; unset: the client's default. */
   redisCommandTimeoutMs?: number;
+  /** Replicas that must hold a game write before it is answered (Redis's WAIT); 0: none. */
+  redisWaitReplicas: number;
+  /** How long a write waits for them before it is answered `busy`. */
+  redisWaitTimeoutMs: number;
   tlsCert?: string;
   tlsKey?: string;
   configFile: string;
@@ -269,6 +274,27 @@ function parseAcceptHandles(text: string | undefined): number | undefined {
   return n;
 }
 
+function parseWait(env: NodeJS.ProcessEnv) {
+  const replicasText = env.REDIS_WAIT_REPLICAS ?? '';
+  const replicas = replicasText === '' ? 0 : Number(replicasText);
+  if (!Number.isInteger(replicas) || replicas < 0 || replicas > 16) {
+    throw new Error(`invalid REDIS_WAIT_REPLICAS "${replicasText}" (0 to 16)`);
+  }
+  const timeoutText = env.REDIS_WAIT_TIMEOUT_MS ?? '';
+  const timeoutMs = timeoutText === '' ? DEFAULT_WAIT_TIMEOUT_MS : Number(timeoutText);
+  // The wait is one command: it must end before the command's own timeout gives up on it.
+  const commandMs = parseCommandTimeout(env.REDIS_COMMAND_TIMEOUT_MS) ?? DEFAULT_COMMAND_TIMEOUT_MS;
+  if (!Number.isInteger(timeoutMs) || timeoutMs < 1 || timeoutMs >= commandMs) {
+    throw new Error(
+      `invalid REDIS_WAIT_TIMEOUT_MS "${timeoutText}" (1 to below the command timeout, ${commandMs})`,
+    );
+  }
+  return { redisWaitReplicas: replicas, redisWaitTimeoutMs: timeoutMs };
+}
+
+/** How long a write waits for its replicas unless told. */
+const DEFAULT_WAIT_TIMEOUT_MS = 1000;
+
 function parseCommandTimeout(text: string | undefined): number | undefined {
   if (text === undefined || text === '') return undefined;
   const n = Number(text);
@@ -293,6 +319,7 @@ export function readEnv(env: NodeJS.ProcessEnv = process.env): EnvSettings {
     redisCluster: ['1', 'true', 'yes'].includes((env.REDIS_CLUSTER ?? '').toLowerCase()),
     redisPrefix: env.REDIS_PREFIX || 'th:',
     redisCommandTimeoutMs: parseCommandTimeout(env.REDIS_COMMAND_TIMEOUT_MS),
+    ...parseWait(env),
     tlsCert,
     tlsKey,
     configFile: path.resolve(env.SERVER_CONFIG || path.join(SERVER_ROOT, 'config', 'server.json')),

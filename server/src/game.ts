@@ -26,6 +26,7 @@ import {
   BoardEntry,
   BoardKey,
   BoardMove,
+  NotReplicated,
   PropertyWrite,
   ScoreWrite,
   Storage,
@@ -434,6 +435,9 @@ export class Game {
       .catch((err: unknown) => {
         if (err instanceof Rejection) {
           this.drop(socket, state, name, err.code, err.detail, err.clientsFault);
+        } else if (err instanceof NotReplicated) {
+          // Stored on the master but not yet safe from its loss: the player tries again later.
+          this.drop(socket, state, name, 'busy', 'not yet on a replica', false);
         } else {
           this.log.error('record failed', {
             socket: socket.id,

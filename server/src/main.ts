@@ -72,6 +72,9 @@ async function main(): Promise<void> {
     redisCluster: env.redisCluster,
     redisPrefix: env.redisPrefix,
     redisCommandTimeoutMs: env.redisCommandTimeoutMs,
+    redisDurability: env.redisWaitReplicas
+      ? { replicas: env.redisWaitReplicas, timeoutMs: env.redisWaitTimeoutMs }
+      : undefined,
     remoteConfigFile: env.remoteConfigFile,
     tls: env.tlsCert && env.tlsKey ? { cert: env.tlsCert, key: env.tlsKey } : undefined,
     websocketOnly: cluster.isWorker,

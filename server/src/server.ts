@@ -17,7 +17,7 @@ import { Game } from './game';
 import type { Logger } from './log';
 import { LoopMonitor } from './metrics';
 import { RemoteConfigSource } from './remote-config';
-import { RedisStorage } from './storage/redis';
+import { Durability, RedisStorage } from './storage/redis';
 import { createRedisClient } from './storage/redis-client';
 import { SqliteStorage } from './storage/sqlite';
 import { Storage, withDeadline } from './storage/types';
@@ -44,6 +44,8 @@ export interface ServerOptions {
   redisPrefix?: string;
   /** How long a Redis command may go unanswered; see `createRedisClient`. */
   redisCommandTimeoutMs?: number;
+  /** Replicas that must hold a game write before it is answered; unset: none. */
+  redisDurability?: Durability;
   remoteConfigFile: string;
   tls?: { cert: string; key: string };
   /** Refuse HTTP long-polling: a worker behind a shared port cannot see another's polling session. */
@@ -111,7 +113,7 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
   } else if (opts.redisUrl) {
     const client = redisClient();
     await client.connect();
-    storage = new RedisStorage(client, opts.redisPrefix ?? 'th:');
+    storage = new RedisStorage(client, opts.redisPrefix ?? 'th:', opts.redisDurability);
   } else {
     const dir = opts.dataDir!;
     storage = new SqliteStorage(path.join(dir, 'towerhero.sqlite'));

@@ -1,6 +1,7 @@
-import { spawn } from 'node:child_process';
+import { ChildProcess, spawn } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
+import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import Database from 'better-sqlite3';
@@ -9,6 +10,7 @@ import { io as connect, Socket } from 'socket.io-client';
 import { GameConfig, SERVER_ROOT, parseGameConfig } from '../src/config';
 import type { LogFields, Logger } from '../src/log';
 import { RunningServer, startServer } from '../src/server';
+import type { Durability } from '../src/storage/redis';
 import type { DeviceInfo } from '../src/storage/types';
 
 /** Every wait in the tests ends by itself. */
@@ -151,6 +153,7 @@ export interface ServerSetup {
   /** A Redis of the test's own instead of the engine's shared one. */
   redisUrl?: string;
   redisCommandTimeoutMs?: number;
+  redisDurability?: Durability;
   /** The console's password; the CONSOLE_TOKEN setting when not given. */
   consoleToken?: string;
   /** A loopback port of the test's choosing (a server started again where it was); else any free one. */
@@ -167,6 +170,68 @@ export function tempDir(label: string): string {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), `th-${label}-`));
   madeDirs.push(dir);
   return dir;
+}
+
+async function freePort(): Promise<number> {
+  const s = net.createServer();
+  await new Promise<void>((resolve) => s.listen(0, '127.0.0.1', resolve));
+  const port = (s.address() as net.AddressInfo).port;
+  await new Promise((resolve) => s.close(resolve));
+  return port;
+}
+
+/**
+ * A Redis of a test's own on loopback, for tests that stop it (the shared one serves the other
+ * test files meanwhile). `cluster`: a one-node cluster holding every slot, enough for the cluster
+ * client's ways. `replicaOf`: a replica of that Redis, answering once it holds the master's data.
+ */
+export async function ownRedis(
+  cluster: boolean,
+  replicaOf?: string,
+): Promise<{ url: string; proc: ChildProcess }> {
+  const port = await freePort();
+  const dir = tempDir('redis');
+  const args = ['--port', String(port), '--bind', '127.0.0.1', '--save', '', '--appendonly', 'no'];
+  if (cluster) {
+    args.push('--cluster-enabled', 'yes', '--cluster-config-file', 'nodes.conf');
+    // A node that has met no other names no address of its own in CLUSTER SLOTS.
+    args.push('--cluster-announce-ip', '127.0.0.1');
+  }
+  if (replicaOf) {
+    const master = new URL(replicaOf);
+    args.push('--replicaof', master.hostname, master.port);
+  }
+  const proc = spawn('redis-server', [...args, '--dir', dir], { stdio: 'ignore' });
+  const admin = new Redis(port, '127.0.0.1', {
+    retryStrategy: () => 20,
+    maxRetriesPerRequest: null,
+  });
+  admin.on('error', () => {});
+  const until = async (what: string, done: () => Promise<boolean>) => {
+    const deadline = Date.now() + 10 * WAIT_MS;
+    while (!(await done())) {
+      if (Date.now() > deadline) throw new Error(`own Redis: ${what}`);
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+  };
+  try {
+    await admin.ping();
+    if (cluster) {
+      await admin.call('CLUSTER', 'ADDSLOTSRANGE', '0', '16383');
+      // A new master serves its slots about two seconds after it starts.
+      await until('no cluster', async () =>
+        String(await admin.call('CLUSTER', 'INFO')).includes('cluster_state:ok'),
+      );
+    }
+    if (replicaOf) {
+      await until('no link to the master', async () =>
+        (await admin.info('replication')).includes('master_link_status:up'),
+      );
+    }
+  } finally {
+    admin.disconnect();
+  }
+  return { url: `redis://127.0.0.1:${port}`, proc };
 }
 
 export async function startTestServer(setup: ServerSetup): Promise<TestServer> {
@@ -188,6 +253,7 @@ export async function startTestServer(setup: ServerSetup): Promise<TestServer> {
         ? undefined
         : (setup.redisUrl ?? { redis: REDIS_URL, cluster: REDIS_CLUSTER_URL }[setup.engine]),
     redisCommandTimeoutMs: setup.redisCommandTimeoutMs,
+    redisDurability: setup.redisDurability,
     redisCluster: setup.engine === 'cluster',
     redisPrefix: prefix,
     remoteConfigFile,

@@ -1,8 +1,6 @@
 import assert from 'node:assert/strict';
-import { ChildProcess, spawn } from 'node:child_process';
-import net from 'node:net';
+import type { ChildProcess } from 'node:child_process';
 import { after, before, describe, it } from 'node:test';
-import { Redis } from 'ioredis';
 import { Studio, served } from './console-api.helpers';
 import {
   Client,
@@ -10,53 +8,10 @@ import {
   TestServer,
   WAIT_MS,
   initRecord,
+  ownRedis,
   startTestServer,
-  tempDir,
   testConfig,
 } from './helpers';
-
-async function freePort(): Promise<number> {
-  const s = net.createServer();
-  await new Promise<void>((resolve) => s.listen(0, '127.0.0.1', resolve));
-  const port = (s.address() as net.AddressInfo).port;
-  await new Promise((resolve) => s.close(resolve));
-  return port;
-}
-
-/**
- * A Redis of this test's own on loopback, since it is stopped with SIGSTOP (the shared one serves
- * the other test files meanwhile). `cluster`: a one-node cluster holding every slot, enough for
- * the cluster client's ways.
- */
-async function ownRedis(cluster: boolean): Promise<{ url: string; proc: ChildProcess }> {
-  const port = await freePort();
-  const dir = tempDir('redis');
-  const args = ['--port', String(port), '--bind', '127.0.0.1', '--save', '', '--appendonly', 'no'];
-  if (cluster) {
-    args.push('--cluster-enabled', 'yes', '--cluster-config-file', 'nodes.conf');
-    // A node that has met no other names no address of its own in CLUSTER SLOTS.
-    args.push('--cluster-announce-ip', '127.0.0.1');
-  }
-  const proc = spawn('redis-server', [...args, '--dir', dir], { stdio: 'ignore' });
-  const admin = new Redis(port, '127.0.0.1', {
-    retryStrategy: () => 20,
-    maxRetriesPerRequest: null,
-  });
-  admin.on('error', () => {});
-  try {
-    await admin.ping();
-    if (cluster) {
-      await admin.call('CLUSTER', 'ADDSLOTSRANGE', '0', '16383');
-      // A new master serves its slots about two seconds after it starts.
-      while (!String(await admin.call('CLUSTER', 'INFO')).includes('cluster_state:ok')) {
-        await new Promise((resolve) => setTimeout(resolve, 20));
-      }
-    }
-  } finally {
-    admin.disconnect();
-  }
-  return { url: `redis://127.0.0.1:${port}`, proc };
-}
 
 /** A request that fails, rather than waits, when the server does not answer. */
 function ask(server: TestServer, path: string): Promise<Response> {

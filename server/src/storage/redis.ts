@@ -1,11 +1,13 @@
 import type { Cluster, Redis } from 'ioredis';
 import type { Allowances, Amounts, Taken } from '../quota';
 import { WRITE_MARK_TTL_MS, markKey, once, retryOnLoss, writeId } from './redis-client';
+import { ReplicaWait } from './replicas';
 import {
   BoardEntry,
   BoardKey,
   BoardMove,
   DeviceInfo,
+  NotReplicated,
   GameSessionData,
   NewUser,
   PropertyWrite,
@@ -150,6 +152,13 @@ redis.call('HSET', KEYS[1], unpack(ARGV, 2))
 return 1
 `;
 
+/** A token and its expiry together, so that no token is ever stored without one. */
+const TOKEN_SCRIPT = `
+redis.call('HSET', KEYS[1], 'user', ARGV[1], 'app', ARGV[2], 'exp', ARGV[3])
+redis.call('PEXPIRE', KEYS[1], ARGV[4])
+return 1
+`;
+
 const LOG_SCRIPT = `
 redis.call('XADD', KEYS[1], 'MAXLEN', '~', ARGV[1], '*', unpack(ARGV, 2))
 return 1
@@ -210,6 +219,17 @@ interface Scripted {
   thRange(key: string, ...args: (string | number)[]): Promise<[number, string[]]>;
   thRank(key: string, userId: string): Promise<[number, string] | null>;
   thSession(k1: string, k2: string, ...args: (string | number)[]): Promise<string>;
+  thToken(key: string, ...args: (string | number)[]): Promise<number>;
+}
+
+/**
+ * How many replicas must hold a write before the player hears it was stored, and how long to wait
+ * for them (Redis's WAIT). Replication is asynchronous: without this, a master lost right after a
+ * write takes the write with it, and its promoted replica never had it.
+ */
+export interface Durability {
+  replicas: number;
+  timeoutMs: number;
 }
 
 function entries(flat: string[], firstRank: number): BoardEntry[] {
@@ -235,6 +255,9 @@ export function redisBoardKey(prefix: string, b: BoardKey): string {
 export class RedisStorage implements Storage {
   readonly kind = 'redis' as const;
   private readonly r: (Redis | Cluster) & Scripted;
+  /** Where writes go: `r`, or with durability on a connection of their own. */
+  private readonly w: (Redis | Cluster) & Scripted;
+  private readonly replicaWait: ReplicaWait | undefined;
   private readonly clustered: boolean;
 
   /**
@@ -244,22 +267,48 @@ export class RedisStorage implements Storage {
   constructor(
     private readonly client: Redis | Cluster,
     private readonly prefix: string,
+    private readonly durability?: Durability,
   ) {
     this.clustered = client.isCluster;
-    client.defineCommand('thUpdate', { lua: once(UPDATE_SCRIPT) });
-    client.defineCommand('thCreateUser', { lua: once(CREATE_USER_SCRIPT), numberOfKeys: 2 });
-    client.defineCommand('thLog', { lua: once(LOG_SCRIPT), numberOfKeys: 2 });
-    client.defineCommand('thRange', { lua: RANGE_SCRIPT, numberOfKeys: 1 });
-    client.defineCommand('thRank', { lua: RANK_SCRIPT, numberOfKeys: 1 });
-    client.defineCommand('thSession', { lua: SESSION_SCRIPT, numberOfKeys: 2 });
-    client.defineCommand('thQuota', { lua: once(QUOTA_SCRIPT), numberOfKeys: 2 });
-    client.defineCommand('thAround', { lua: AROUND_SCRIPT, numberOfKeys: 1 });
-    client.defineCommand('thProps', { lua: PROPS_SCRIPT });
+    const durable = durability !== undefined && durability.replicas > 0;
+    const writer = durable ? client.duplicate() : client;
+    if (durable) {
+      // Its failures reach the writes that meet them; the event itself says nothing more.
+      writer.on('error', () => {});
+      this.replicaWait = new ReplicaWait(writer, durability.replicas, durability.timeoutMs);
+    }
+    for (const c of durable ? [client, writer] : [client]) {
+      c.defineCommand('thUpdate', { lua: once(UPDATE_SCRIPT) });
+      c.defineCommand('thCreateUser', { lua: once(CREATE_USER_SCRIPT), numberOfKeys: 2 });
+      c.defineCommand('thLog', { lua: once(LOG_SCRIPT), numberOfKeys: 2 });
+      c.defineCommand('thRange', { lua: RANGE_SCRIPT, numberOfKeys: 1 });
+      c.defineCommand('thRank', { lua: RANK_SCRIPT, numberOfKeys: 1 });
+      c.defineCommand('thSession', { lua: SESSION_SCRIPT, numberOfKeys: 2 });
+      c.defineCommand('thQuota', { lua: once(QUOTA_SCRIPT), numberOfKeys: 2 });
+      c.defineCommand('thAround', { lua: AROUND_SCRIPT, numberOfKeys: 1 });
+      c.defineCommand('thProps', { lua: PROPS_SCRIPT });
+      c.defineCommand('thToken', { lua: TOKEN_SCRIPT, numberOfKeys: 1 });
+    }
     this.r = client as (Redis | Cluster) & Scripted;
+    this.w = writer as (Redis | Cluster) & Scripted;
   }
 
   private run<T>(command: () => Promise<T>): Promise<T> {
     return retryOnLoss(this.client, command);
+  }
+
+  /**
+   * A write of one slot (`key`'s). With durability on, it goes through a connection of its own,
+   * where WAITs hold up no read, and is answered once the replicas asked for hold it; too few in
+   * time fails it as `NotReplicated`. Tried again after a lost connection like any command (the
+   * scripts' marks make that safe, and a second run writes its mark again, so that the WAIT after
+   * it covers the first).
+   */
+  private async write<T>(key: string, send: (c: Scripted) => Promise<T>): Promise<T> {
+    if (!this.replicaWait) return this.run(() => send(this.r));
+    const res = await this.run(() => send(this.w));
+    await this.replicaWait.confirm(key);
+    return res;
   }
 
   private userKey(id: string) {
@@ -294,8 +343,8 @@ export class RedisStorage implements Storage {
     const key = this.userKey(user.id);
     const fields = { created: user.createdAt, seen: user.createdAt, ...this.deviceFields(device) };
     const id = writeId();
-    const created = await this.run(() =>
-      this.r.thCreateUser(
+    const created = await this.write(key, (c) =>
+      c.thCreateUser(
         markKey(key, id),
         key,
         WRITE_MARK_TTL_MS,
@@ -307,8 +356,9 @@ export class RedisStorage implements Storage {
   }
 
   async touchUser(userId: string, device: DeviceInfo, now: number): Promise<void> {
-    await this.run(() =>
-      this.r.hset(this.userKey(userId), { seen: now, ...this.deviceFields(device) }),
+    const key = this.userKey(userId);
+    await this.write(key, (c) =>
+      (c as unknown as Redis).hset(key, { seen: now, ...this.deviceFields(device) }),
     );
   }
 
@@ -327,12 +377,8 @@ export class RedisStorage implements Storage {
 
   async saveToken(hash: string, rec: TokenRecord, now: number): Promise<void> {
     const key = this.tokenKey(hash);
-    await this.run(() =>
-      this.r
-        .multi()
-        .hset(key, { user: rec.userId, app: rec.appId, exp: rec.expiresAt })
-        .pexpire(key, Math.max(1, rec.expiresAt - now))
-        .exec(),
+    await this.write(key, (c) =>
+      c.thToken(key, rec.userId, rec.appId, rec.expiresAt, Math.max(1, rec.expiresAt - now)),
     );
   }
 
@@ -398,8 +444,8 @@ export class RedisStorage implements Storage {
     // One id for the whole write; on a cluster each script marks it in its own slot.
     const id = writeId();
     const update = (keys: string[], ...args: (string | number)[]) =>
-      this.run(() =>
-        this.r.thUpdate(keys.length + 1, markKey(keys[0], id), ...keys, WRITE_MARK_TTL_MS, ...args),
+      this.write(keys[0], (c) =>
+        c.thUpdate(keys.length + 1, markKey(keys[0], id), ...keys, WRITE_MARK_TTL_MS, ...args),
       );
     let res: (number | string)[];
     if (!this.clustered) {
@@ -492,8 +538,8 @@ export class RedisStorage implements Storage {
   ): Promise<string> {
     const gs = (id: string) => this.sessionKey(userId, id);
     // The same fields set again, under the same new id: safe to run twice.
-    return this.run(() =>
-      this.r.thSession(
+    return this.write(gs(newId), (c) =>
+      c.thSession(
         gs(sessionId ?? newId),
         gs(newId),
         sessionId ?? '',
@@ -516,8 +562,8 @@ export class RedisStorage implements Storage {
   ): Promise<void> {
     const key = `${this.prefix}log`;
     const id = writeId();
-    await this.run(() =>
-      this.r.thLog(
+    await this.write(key, (c) =>
+      c.thLog(
         markKey(key, id),
         key,
         WRITE_MARK_TTL_MS,
@@ -562,5 +608,7 @@ export class RedisStorage implements Storage {
     await this.r.ping();
   }
 
-  async close(): Promise<void> {}
+  async close(): Promise<void> {
+    if (this.w !== this.r) await this.w.quit().catch(() => this.w.disconnect());
+  }
 }

@@ -212,6 +212,17 @@ export class StoreTimeout extends Error {
   }
 }
 
+/**
+ * A write that ran on the store but was not confirmed by as many replicas as asked within the
+ * wait: it may or may not survive the loss of its master, so the player is told `busy`, never
+ * that it was stored.
+ */
+export class NotReplicated extends Error {
+  constructor(want: number, got: number) {
+    super(`the write reached ${got} of ${want} replicas in time`);
+  }
+}
+
 /** `work`, or a `StoreTimeout` when it takes longer than `ms`: for answers that cannot wait. */
 export function withDeadline<T>(work: Promise<T>, ms: number): Promise<T> {
   let timer: NodeJS.Timeout | undefined;
