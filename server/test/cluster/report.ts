@@ -1,0 +1,125 @@
+/**
+ * One row of the cluster scenarios' table from the client hosts' reports, and whether the
+ * scenario held: every session opened, no acknowledged write lost, none applied twice, every
+ * player who lost a connection back in time (or none disconnected, where that is the promise).
+ * Exits 1, naming what failed, when it did not hold.
+ */
+import fs from 'node:fs';
+import type { ClientReport } from './clients';
+
+const COLUMNS = [
+  'scenario',
+  'sessions',
+  'connect p99',
+  'reply p50',
+  'reply p99',
+  'writes acked',
+  'found in Redis',
+  'unanswered or busy',
+  'lost',
+  'applied twice',
+  'disconnected',
+  'back within',
+  'also',
+  'held',
+];
+
+function percentile(sorted: number[], p: number): number {
+  if (sorted.length === 0) return NaN;
+  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
+}
+
+const ms = (n: number) => (Number.isFinite(n) ? `${Math.round(n)} ms` : '–');
+
+function main() {
+  const argv = process.argv.slice(2);
+  if (argv[0] === '--header') {
+    console.log(`| ${COLUMNS.join(' | ')} |`);
+    console.log(`| ${COLUMNS.map(() => '---').join(' | ')} |`);
+    return;
+  }
+  const opt: Record<string, string> = {};
+  const files: string[] = [];
+  for (let i = 0; i < argv.length; i++) {
+    if (argv[i] === '--files') {
+      while (argv[i + 1] !== undefined && !argv[i + 1].startsWith('--')) files.push(argv[++i]);
+    } else if (argv[i] === '--no-disconnects') {
+      opt['no-disconnects'] = '1';
+    } else {
+      opt[argv[i].slice(2)] = argv[++i];
+    }
+  }
+  const reports: ClientReport[] = files.map((f) => JSON.parse(fs.readFileSync(f, 'utf8')));
+  const sum = (k: keyof ClientReport) => reports.reduce((n, r) => n + (r[k] as number), 0);
+  const all = (k: 'connectMs' | 'replyMs') => reports.flatMap((r) => r[k]).sort((a, b) => a - b);
+  const faultAt = opt['fault-at'] ? Number(opt['fault-at']) / 1e6 : undefined;
+  const recoveries = reports.flatMap((r) => r.recoveries);
+  const backWithin =
+    recoveries.length === 0
+      ? NaN
+      : Math.max(
+          ...recoveries.map(
+            (x) => x.back - (faultAt !== undefined && x.down >= faultAt ? faultAt : x.down),
+          ),
+        );
+  const clients = sum('clients');
+  const failed: string[] = [];
+  if (reports.length === 0) failed.push('no client report');
+  if (sum('sessions') !== clients)
+    failed.push(`${clients - sum('sessions')} sessions never opened`);
+  if (sum('lost') > 0) failed.push(`${sum('lost')} acknowledged writes lost`);
+  if (sum('twice') > 0) failed.push(`${sum('twice')} writes applied twice`);
+  if (sum('unrecovered') > 0) failed.push(`${sum('unrecovered')} players never back`);
+  if (sum('acked') === 0) failed.push('no write acknowledged');
+  if (opt['no-disconnects'] && sum('disconnects') > 0) {
+    failed.push(`${sum('disconnects')} players disconnected`);
+  }
+  if (opt['recover-ms'] && backWithin > Number(opt['recover-ms'])) {
+    failed.push(`players back only after ${Math.round(backWithin)} ms`);
+  }
+  const also: string[] = [];
+  if (opt['failover-ms']) also.push(`replica took over in ${opt['failover-ms']} ms`);
+  if (opt['whole-ms']) also.push(`a replica again after ${opt['whole-ms']} ms`);
+  if (opt['unhealthy-ms']) also.push(`/healthz 503 after ${opt['unhealthy-ms']} ms`);
+  if (opt['rejoin-ms']) also.push(`back in the proxy ${opt['rejoin-ms']} ms after the heal`);
+  const errors = Object.entries(
+    reports.reduce<Record<string, number>>((acc, r) => {
+      for (const [k, v] of Object.entries(r.errors)) acc[k] = (acc[k] ?? 0) + v;
+      return acc;
+    }, {}),
+  );
+  const reasons = Object.entries(
+    reports.reduce<Record<string, number>>((acc, r) => {
+      for (const [k, v] of Object.entries(r.reasons ?? {})) acc[k] = (acc[k] ?? 0) + v;
+      return acc;
+    }, {}),
+  );
+  if (reasons.length > 0)
+    also.push(`lost connections: ${reasons.map(([k, v]) => `${v} ${k}`).join(', ')}`);
+  if (errors.length > 0) also.push(`answers: ${errors.map(([k, v]) => `${v} ${k}`).join(', ')}`);
+  const connect = all('connectMs');
+  const reply = all('replyMs');
+  const row = [
+    opt.title ?? opt.name ?? '',
+    `${sum('sessions')}/${clients}`,
+    ms(percentile(connect, 99)),
+    ms(percentile(reply, 50)),
+    ms(percentile(reply, 99)),
+    String(sum('acked')),
+    String(sum('stored')),
+    `${sum('doubt')} (${sum('busy')} busy)`,
+    String(sum('lost')),
+    String(sum('twice')),
+    String(sum('disconnects')),
+    ms(backWithin),
+    also.join('; ') || '–',
+    failed.length === 0 ? 'yes' : 'NO',
+  ];
+  console.log(`| ${row.join(' | ')} |`);
+  if (failed.length > 0) {
+    console.error(`cluster: ${opt.name}: ${failed.join('; ')}`);
+    process.exit(1);
+  }
+}
+
+main();
