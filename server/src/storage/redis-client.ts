@@ -12,8 +12,6 @@ export const RETRY_WINDOW_MS = 5000;
  * (its first answer waits at most a command timeout, then the retry window), with room to spare.
  */
 export const WRITE_MARK_TTL_MS = 30000;
-/** How often a cluster client asks which node holds which slots. */
-const SLOTS_REFRESH_MS = 1000;
 
 export interface RedisClientOptions {
   /** One URL; with `cluster`, a comma-separated list of seed nodes. */
@@ -58,9 +56,6 @@ export function createRedisClient(opts: RedisClientOptions): Redis | Cluster {
     lazyConnect: true,
     // A command of a lost node is failed, not sent to the node's successor behind our back.
     retryDelayOnFailover: pubsub ? undefined : 0,
-    // A master that dies answers no MOVED: without asking the cluster again now and then, its
-    // slots stayed with the dead node for good after its replica had taken over.
-    slotsRefreshInterval: SLOTS_REFRESH_MS,
     natMap: opts.natMap,
     redisOptions: {
       ...common,
@@ -74,7 +69,9 @@ export function createRedisClient(opts: RedisClientOptions): Redis | Cluster {
   );
 }
 
-export const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+const isTimeout = (err: unknown) => (err as Error)?.message === 'Command timed out';
+
+const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /**
  * Runs `run` and runs it again while it fails for a lost connection, for up to a few seconds: for
@@ -87,6 +84,15 @@ export async function retryOnLoss<T>(client: Redis | Cluster, run: () => Promise
     try {
       return await run();
     } catch (err) {
+      // A master that dies answers no MOVED: unless the cluster is asked again when its commands
+      // fail, its slots stay with the dead node for good after its replica has taken over.
+      if (
+        (isConnectionLoss(err) || isTimeout(err)) &&
+        client.isCluster &&
+        client.status !== 'end'
+      ) {
+        (client as Cluster).refreshSlotsCache();
+      }
       if (!isConnectionLoss(err) || client.status === 'end' || Date.now() >= deadline) throw err;
       // Meanwhile the client reconnects; a command sent before it is back waits in its queue.
       await pause(Math.min(25 * 2 ** attempt, 500));

@@ -306,7 +306,7 @@ export class RedisStorage implements Storage {
    */
   private async write<T>(key: string, send: (c: Scripted) => Promise<T>): Promise<T> {
     if (!this.replicaWait) return this.run(() => send(this.r));
-    const res = await this.run(() => send(this.w));
+    const res = await retryOnLoss(this.w, () => send(this.w));
     await this.replicaWait.confirm(key);
     return res;
   }
