@@ -21,6 +21,7 @@ extern "C" {
 int th_js_canvas_width();
 int th_js_canvas_height();
 double th_js_pixel_ratio();
+double th_js_safe_inset(int side);
 void th_js_first_frame(double ms);
 void th_js_frame_time(double ms);
 }
@@ -47,14 +48,19 @@ Page& P() {
     return page;
 }
 
+// The page's safe area (CSS env(safe-area-inset-*), in canvas pixels) changes with its size,
+// when the phone turns, so it is read when the size changes.
 void Resize() {
     Page& p = P();
     int w = std::max(1, th_js_canvas_width()), h = std::max(1, th_js_canvas_height());
     if (w == p.width && h == p.height)
         return;
+    const ScreenInsets safe{static_cast<float>(th_js_safe_inset(2)), static_cast<float>(th_js_safe_inset(1)),
+                            static_cast<float>(th_js_safe_inset(3)), static_cast<float>(th_js_safe_inset(0))};
     p.width = w;
     p.height = h;
     p.world->SetScreenSize(w, h);
+    p.world->SetSafeArea(safe);
 }
 
 void Frame() {

@@ -122,6 +122,14 @@ mergeInto(LibraryManager.library, {
   th_js_canvas_width: function () { return Module.thCanvas.width; },
   th_js_canvas_height: function () { return Module.thCanvas.height; },
   th_js_pixel_ratio: function () { return Module.thCanvas.width / Math.max(1, Module.thCanvas.clientWidth); },
+  // What the phone's notch and home bar take from the page (its CSS safe area, 0 top, 1 bottom,
+  // 2 left, 3 right), in canvas pixels; the page style names them --th-safe-*.
+  th_js_safe_inset: function (side) {
+    var name = ['top', 'bottom', 'left', 'right'][side] || 'top';
+    var css = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--th-safe-' + name));
+    var ratio = Module.thCanvas.width / Math.max(1, Module.thCanvas.clientWidth);
+    return isFinite(css) && css > 0 ? css * ratio : 0;
+  },
   th_js_first_frame: function (ms) { if (Module.onFirstFrame) Module.onFirstFrame(ms); },
   th_js_frame_time: function (ms) { if (Module.onFrameTime) Module.onFrameTime(ms); },
 

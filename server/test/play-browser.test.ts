@@ -15,6 +15,7 @@ import {
   setHidden,
   noBuild,
   openGame,
+  point,
   state,
   tap,
   tapButton,
@@ -125,6 +126,34 @@ describe('the game in a phone browser', { skip: noBrowser || noBuild }, () => {
     assert.equal(newPlayers.length, 1, newPlayers.join('\n'));
     assert.match(newPlayers[0], new RegExp(`"app":${APP_ID}\\b`));
     assert.deepEqual(errors, []);
+  });
+
+  it("keeps the level's pause button clear of a notch, at the top right of the page", async () => {
+    const { page, cdp, errors } = await openGame(context, server);
+    try {
+      await tapButton(page, cdp, 'Play');
+      const before = await point(page, 'buttonPoint("Pause")');
+      assert.ok(before.x > PHONE.viewport.width * 0.75, `pause at ${JSON.stringify(before)}`);
+      assert.ok(before.y < PHONE.viewport.height * 0.12, `pause at ${JSON.stringify(before)}`);
+      // A phone with a notch: its safe area comes in as the page's insets; the game reads them
+      // when the page's size changes, as it does when the phone turns.
+      await page.evaluate(() =>
+        (globalThis as any).document.documentElement.style.setProperty('--th-safe-top', '50px'),
+      );
+      await page.setViewportSize({
+        width: PHONE.viewport.width,
+        height: PHONE.viewport.height - 1,
+      });
+      const after = await until('the pause button under the notch', async () => {
+        const p = await page.evaluate(() => (globalThis as any).towerhero.buttonPoint('Pause'));
+        return p && p.y > before.y + 40 ? p : null;
+      });
+      assert.ok(Math.abs(after.y - before.y - 50) < 3, `moved from ${before.y} to ${after.y}`);
+      assert.deepEqual(errors, []);
+    } finally {
+      await page.setViewportSize(PHONE.viewport);
+      await page.close();
+    }
   });
 
   it('marks its first frame, and starts the music on the first touch as its switch says', async () => {
