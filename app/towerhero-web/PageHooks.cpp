@@ -25,9 +25,7 @@ World& Current() {
 }
 
 json OnPage(const std::optional<Inspection::Point>& at) {
-    if (!at || !Inspection::InView(Current(), *at))
-        return nullptr;
-    return WebFrontEnd::PagePoint(at->x, at->y);
+    return at ? WebFrontEnd::PagePoint(at->x, at->y) : json(nullptr);
 }
 
 int IntArgument(const json& args, size_t i) {

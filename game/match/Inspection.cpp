@@ -24,11 +24,6 @@ std::optional<Point> OnScreen(World& world, Vector3 at) {
     return Point{s.x, static_cast<float>(world.screenHeight()) - s.y, PlayView::Reachable(at)};
 }
 
-bool InView(World& world, const Point& p) {
-    return p.x >= 0 && p.y >= 0 && p.x <= static_cast<float>(world.screenWidth()) &&
-           p.y <= static_cast<float>(world.screenHeight());
-}
-
 std::optional<Hero> FindHero(World& world) {
     Player* hero = Player::Instance.get();
     if (!hero || !hero->gameObject()->activeInHierarchy())

@@ -24,9 +24,6 @@ struct Point {
 // A world point on screen; none without a main camera.
 std::optional<Point> OnScreen(World& world, Vector3 at);
 
-// On the world's screen, edges included.
-bool InView(World& world, const Point& p);
-
 struct Hero {
     Point at;    // where a finger holds him
     bool ready;  // he may be picked up now
