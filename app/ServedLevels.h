@@ -40,13 +40,7 @@ inline std::string ConfiguredUrl(const std::string& server = DefaultServer) {
 // `tag` (the kept set's) when there is one. Blocks; safe on any thread.
 inline LevelSet::Answer Ask(const std::string& url, std::chrono::milliseconds timeout,
                             const std::optional<std::string>& tag) {
-    HttpHeaders headers;
-    if (tag)
-        headers.emplace_back("If-None-Match", *tag);
-    HttpResponse r = HttpClient::Get(url, timeout, headers);
-    if (!r.error.empty())
-        return {};
-    return LevelSet::FromHttp(r.status, std::move(r.body), r.Header("ETag"), tag.has_value());
+    return LevelSet::FromHttp(HttpClient::Get(url, timeout, LevelSet::RequestHeaders(tag)), tag.has_value());
 }
 
 // Asks `url` within `timeout`, then makes the chosen list the one every scene plays from. Call

@@ -220,13 +220,22 @@ Outcome Choose(const Answer& answer, const std::string& dataDir,
     return out;
 }
 
-Answer FromHttp(int status, std::string body, std::string tag, bool tagSent) {
+HttpHeaders RequestHeaders(const std::optional<std::string>& tag) {
+    HttpHeaders headers;
+    if (tag)
+        headers.emplace_back("If-None-Match", *tag);
+    return headers;
+}
+
+Answer FromHttp(HttpResponse response, bool tagSent) {
     Answer answer;
-    if (status == 200) {
+    if (!response.error.empty())
+        return answer;
+    if (response.status == 200) {
         answer.kind = Answer::Kind::Set;
-        answer.body = std::move(body);
-        answer.tag = std::move(tag);
-    } else if (status == 304 && tagSent) {
+        answer.tag = response.Header("ETag");
+        answer.body = std::move(response.body);
+    } else if (response.status == 304 && tagSent) {
         answer.kind = Answer::Kind::Unchanged;
     }
     return answer;

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/http/HttpClient.h"
+
 namespace LevelSet {
 
 struct Place {
@@ -99,9 +101,12 @@ inline std::string Address(const std::string& server, long long appId) {
     return server + "/levels?appId=" + std::to_string(appId);
 }
 
+// What the request for the set sends beside the URL: the kept set's tag, when there is one.
+HttpHeaders RequestHeaders(const std::optional<std::string>& tag);
+
 // An HTTP answer as the game takes it: 200 is a set (with its ETag), 304 to a request that sent
-// the kept set's tag confirms the kept set, anything else (or no answer: status 0) is nothing.
-Answer FromHttp(int status, std::string body, std::string tag, bool tagSent);
+// the kept set's tag confirms the kept set, anything else (or no answer) is nothing.
+Answer FromHttp(HttpResponse response, bool tagSent);
 
 // Makes the shipped folder the list every scene plays from again, and gives its files.
 std::vector<std::string> Shipped();

@@ -37,10 +37,10 @@ int main() {
         static LevelSet::Waiting levels(options.dataDir);
         static bool levelStarted = false;
         WebBridge::HttpGet(LevelSet::Address("", Tovren::TovrenConfig::CONFIG.tovrenAppId),
-                           kLevelSetTimeoutMs, [](int status, std::string body, std::string error) {
-                               levels.Arrived(
-                                   LevelSet::FromHttp(error.empty() ? status : 0, std::move(body), "", false),
-                                   !levelStarted && world.activeSceneName() != kPlayingScene);
+                           kLevelSetTimeoutMs, LevelSet::RequestHeaders(levels.tag()),
+                           [tagSent = levels.tag().has_value()](HttpResponse answer) {
+                               levels.Arrived(LevelSet::FromHttp(std::move(answer), tagSent),
+                                              !levelStarted && world.activeSceneName() != kPlayingScene);
                            });
         world.RequestScene(World::SceneExists("Splash") ? "Splash" : "Menu");
         PageHooks::Register(levels);

@@ -34,21 +34,7 @@ bool FieldValue(std::string_view value) {
     return true;
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 }  // namespace
-
-std::string HttpResponse::Header(std::string_view name) const {
-    for (const auto& [n, v] : headers)
-        if (SameName(n, name))
-            return v;
-    return {};
-}
 
 bool HttpClient::ParseUrl(const std::string& url, HttpUrl& out, std::string& error) {
     out = HttpUrl{};

@@ -1,7 +1,9 @@
 #pragma once
 // Blocking HTTP/1.1 GET for plain "http://" URLs. Callers that must not block (the frame loop)
-// run it on a worker thread.
+// run it on a worker thread. The answer's type is the browser build's too (WebBridge::HttpGet).
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -19,7 +21,14 @@ struct HttpResponse {
 
     bool ok() const { return error.empty() && status >= 200 && status < 300; }
     // The first header of that name (in any case); empty when there is none.
-    std::string Header(std::string_view name) const;
+    std::string Header(std::string_view name) const {
+        auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+        for (const auto& [n, v] : headers)
+            if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(),
+                                                      [&](char a, char b) { return lower(a) == lower(b); }))
+                return v;
+        return {};
+    }
 };
 
 struct HttpUrl {

@@ -164,10 +164,8 @@ AsyncTask DesktopRemoteConfigService::FetchAndActivateAsync() {
     }
 #ifdef __EMSCRIPTEN__
     // A page has no worker threads: the browser fetches, and answers on the main thread.
-    WebBridge::HttpGet(url_, static_cast<int>(timeout.count()),
-                       [this, task](int status, std::string body, std::string error) {
-                           Finish(task, HttpResponse{status, std::move(body), std::move(error)});
-                       });
+    WebBridge::HttpGet(url_, static_cast<int>(timeout.count()), {},
+                       [this, task](HttpResponse response) { Finish(task, response); });
 #else
     worker_ = std::thread([this, task, timeout, headers = std::move(headers)] {
         Finish(task, HttpClient::Get(url_, timeout, headers));

@@ -4,7 +4,10 @@
 
 #include <map>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/Debug.h"
+#include "platform/JsonInput.h"
 
 // The page's half (web-library.js).
 extern "C" {
@@ -13,7 +16,7 @@ void th_js_socket_send(int socket, const char* text);
 void th_js_socket_close(int socket);
 void th_js_timer(int id, int ms);
 void th_js_timer_cancel(int id);
-void th_js_http_get(int id, const char* url, int timeoutMs);
+void th_js_http_get(int id, const char* url, int timeoutMs, const char* headers);
 void th_js_save_data();
 void th_js_canvas_begin(int w, int h);
 void th_js_canvas_layer(int layer);
@@ -42,7 +45,7 @@ std::map<int, std::function<void()>>& Timers() {
     static std::map<int, std::function<void()>> timers;
     return timers;
 }
-using HttpDone = std::function<void(int, std::string, std::string)>;
+using HttpDone = std::function<void(HttpResponse)>;
 std::map<int, HttpDone>& Fetches() {
     static std::map<int, HttpDone> fetches;
     return fetches;
@@ -76,13 +79,23 @@ EMSCRIPTEN_KEEPALIVE void th_web_timer(int id) {
     Timers().erase(it);
     Debug::RunLogged("timer", callback);
 }
-EMSCRIPTEN_KEEPALIVE void th_web_http_done(int id, int status, const char* body, const char* error) {
+// `headers`: the answer's as a JSON list of [name, value].
+EMSCRIPTEN_KEEPALIVE void th_web_http_done(int id, int status, const char* body, const char* error,
+                                           const char* headers) {
     auto it = Fetches().find(id);
     if (it == Fetches().end())
         return;
     auto done = std::move(it->second);
     Fetches().erase(it);
-    Debug::RunLogged("fetch", [&] { done(status, body, error); });
+    HttpResponse response{status, body, error, {}};
+    try {
+        for (const auto& h : JsonInput::Parse(headers ? headers : "[]", 2))
+            if (h.is_array() && h.size() == 2 && h[0].is_string() && h[1].is_string())
+                response.headers.emplace_back(h[0].get<std::string>(), h[1].get<std::string>());
+    } catch (const JsonInput::Error& e) {
+        Debug::LogError(std::string("fetch: the answer's headers: ") + e.what());
+    }
+    Debug::RunLogged("fetch", [&] { done(std::move(response)); });
 }
 }
 
@@ -115,10 +128,13 @@ void CancelTimer(int& timer) {
     timer = 0;
 }
 
-void HttpGet(const std::string& url, int timeoutMs, std::function<void(int, std::string, std::string)> done) {
+void HttpGet(const std::string& url, int timeoutMs, const HttpHeaders& headers,
+             std::function<void(HttpResponse)> done) {
     int id = nextId++;
     Fetches()[id] = std::move(done);
-    th_js_http_get(id, url.c_str(), timeoutMs);
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& [name, value] : headers) list.push_back({name, value});
+    th_js_http_get(id, url.c_str(), timeoutMs, list.dump().c_str());
 }
 
 void SaveDataFolder() {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/http/HttpClient.h"
+
 namespace WebBridge {
 
 // ---------------------------------------------------------------- network
@@ -29,9 +31,10 @@ int SetTimer(int ms, std::function<void()> callback);
 // Cancels it if it has not run, and sets `timer` to 0.
 void CancelTimer(int& timer);
 
-// An asynchronous GET: `done(status, body, error)`, status 0 and an error when no response came.
-void HttpGet(const std::string& url, int timeoutMs,
-             std::function<void(int status, std::string body, std::string error)> done);
+// An asynchronous GET with `headers` beside the browser's own: `done` gets the answer as
+// HttpClient gives it on the desktop (status 0 and an error when no response came).
+void HttpGet(const std::string& url, int timeoutMs, const HttpHeaders& headers,
+             std::function<void(HttpResponse)> done);
 
 // ---------------------------------------------------------------- storage
 

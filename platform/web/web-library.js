@@ -93,15 +93,28 @@ mergeInto(LibraryManager.library, {
   },
 
   th_js_http_get__deps: ['$TH'],
-  th_js_http_get: function (id, url, timeoutMs) {
+  // `headers` and the answer's headers: JSON lists of [name, value].
+  th_js_http_get: function (id, url, timeoutMs, headers) {
     var controller = new AbortController();
     var timer = setTimeout(function () { controller.abort(); }, timeoutMs);
-    var done = function (status, body, error) {
+    var done = function (status, body, error, answered) {
       clearTimeout(timer);
-      TH.call('th_web_http_done', [id, status], [body, error]);
+      TH.call('th_web_http_done', [id, status], [body, error, JSON.stringify(answered || [])]);
     };
-    fetch(UTF8ToString(url), { signal: controller.signal, cache: 'no-store' })
-      .then(function (r) { return r.text().then(function (t) { done(r.status, t, ''); }); })
+    var fields = new Headers();
+    try {
+      JSON.parse(UTF8ToString(headers)).forEach(function (h) { fields.append(h[0], h[1]); });
+    } catch (e) {
+      setTimeout(function () { done(0, '', String(e && e.message || e)); }, 0);
+      return;
+    }
+    // Past the browser's cache: a 304 to the game's own validator comes back as it is.
+    fetch(UTF8ToString(url), { signal: controller.signal, cache: 'no-store', headers: fields })
+      .then(function (r) {
+        var answered = [];
+        r.headers.forEach(function (v, k) { answered.push([k, v]); });
+        return r.text().then(function (t) { done(r.status, t, '', answered); });
+      })
       .catch(function (e) { done(0, '', String(e && e.message || e)); });
   },
 

@@ -263,6 +263,15 @@ describe('the game in a phone browser', { skip: noBrowser || noBuild }, () => {
           ),
         );
 
+        // Unchanged since: the page's request names the kept set, and the answer is a 304.
+        const answers: number[] = [];
+        page.on('response', (res) => {
+          if (res.url().includes('/levels?')) answers.push(res.status());
+        });
+        await page.reload();
+        await menuWith('kept');
+        assert.deepEqual(answers, [304]);
+
         // With the server's set out of reach, the kept one plays: level 1 as published.
         await page.route('**/levels?*', (route) => route.abort());
         await page.reload();
