@@ -397,8 +397,26 @@ describe('experiments on level sets', { skip: noModule }, () => {
       }
       assert.deepEqual(versions, new Set([first, latest]));
 
+      // Rolling B out removes "Bonus B", and a player stands past its place: as for a roll back,
+      // the studio is told first and the set goes out only once confirmed.
+      const places = (await studio.get('levels?appId=42')).order.length;
+      const past = await player(server);
+      past.emit('log', { level: String(places + 1), state: 'PLAY', event: 'log_play' });
+      await past.settle();
+      past.close();
+      const held = await studio.call('POST', `experiments/${id}/rollout`, { variant: 'B' });
+      assert.equal(held.status, 409, JSON.stringify(held.body));
+      assert.deepEqual(
+        [held.body.warning.before, held.body.warning.after, held.body.warning.players],
+        ['Bonus B', null, 1],
+      );
+      assert.equal((await studio.get(`experiments/${id}`)).state, 'running');
+
       // Rolling B out publishes its version again as the app's set, with its own history row.
-      const out = await studio.call('POST', `experiments/${id}/rollout`, { variant: 'B' });
+      const out = await studio.call('POST', `experiments/${id}/rollout`, {
+        variant: 'B',
+        confirm: true,
+      });
       assert.equal(out.status, 200, JSON.stringify(out.body));
       assert.deepEqual(
         out.body.levels.levels.map((l: { id: string }) => l.id),

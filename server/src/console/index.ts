@@ -422,6 +422,39 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
       ? `place ${w.place} ("${w.before}") would be removed, with ${w.players} players past it`
       : `place ${w.place} would play "${w.after}" instead of ${w.before === null ? 'nothing' : `"${w.before}"`}, with ${w.players} players past it`;
 
+  /**
+   * An older version published again (a roll back, a group's set rolled out): it must pass the
+   * rules of today, and players past a place it changes are told of first, as for any publish.
+   */
+  const republish = async (
+    target: LevelSetVersion,
+    head: LevelSetVersion | null,
+    revision: number,
+    confirm: unknown,
+    who: string,
+    note: string,
+    action: string,
+  ) => {
+    await checkSet(target.levels);
+    const warning = await placeWarning(head?.levels ?? [], target.levels);
+    if (warning && confirm !== true) {
+      throw new HttpError(409, placeText(warning) + `; send "confirm": true to ${action}`, {
+        warning,
+      });
+    }
+    const v = await store.levelPublish(
+      target.appId,
+      target.levels,
+      who,
+      note,
+      target.id,
+      clock(),
+      revision,
+    );
+    if (!v) throw await staleLevels(target.appId, 'the level set changed meanwhile');
+    return { v, warning };
+  };
+
   const levelsView = async (appId: number) => {
     const head = await store.levelHead(appId);
     return {
@@ -753,25 +786,15 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
         if ((head?.id ?? 0) !== revision) {
           throw await staleLevels(target.appId, `the level set changed after revision ${revision}`);
         }
-        // The rules may have moved on since: what goes back must pass them today.
-        await checkSet(target.levels);
-        // Going back is publishing too: players past a place it changes are told of first.
-        const warning = await placeWarning(head?.levels ?? [], target.levels);
-        if (warning && (body as { confirm?: unknown }).confirm !== true) {
-          throw new HttpError(409, placeText(warning) + '; send "confirm": true to roll back', {
-            warning,
-          });
-        }
-        const v = await store.levelPublish(
-          target.appId,
-          target.levels,
+        const { v, warning } = await republish(
+          target,
+          head,
+          revision,
+          (body as { confirm?: unknown }).confirm,
           who,
           `roll back to #${target.id}`,
-          target.id,
-          clock(),
-          revision,
+          'roll back',
         );
-        if (!v) throw await staleLevels(target.appId, 'the level set changed meanwhile');
         log.info(`console: level set of app ${v.appId} rolled back to #${target.id} by "${who}"`);
         return { published: versionView(v), warning, ...(await levelsView(v.appId)) };
       },
@@ -903,7 +926,7 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
           );
         }
         // A group's level set goes out as a level set roll back does: checked by today's rules
-        // again, as a new version with its history.
+        // again, players past a place it changes told of first, as a new version with its history.
         let levels: LevelSetVersion | null = null;
         if (variant.levelSetVersion !== undefined) {
           const target = await store.levelVersion(variant.levelSetVersion);
@@ -911,17 +934,17 @@ export async function openConsole(opts: ConsoleOptions): Promise<StudioConsole> 
             throw new HttpError(409, `level set version #${variant.levelSetVersion} is gone`);
           const head = await store.levelHead(target.appId);
           if (head?.id !== target.id) {
-            await checkSet(target.levels);
-            levels = await store.levelPublish(
-              target.appId,
-              target.levels,
-              who,
-              `experiment "${e.name}": ${variant.name} rolled out`,
-              target.id,
-              clock(),
-              head?.id ?? 0,
-            );
-            if (!levels) throw await staleLevels(target.appId, 'the level set changed meanwhile');
+            levels = (
+              await republish(
+                target,
+                head,
+                head?.id ?? 0,
+                (body as { confirm?: unknown } | null)?.confirm,
+                who,
+                `experiment "${e.name}": ${variant.name} rolled out`,
+                'roll out',
+              )
+            ).v;
           }
         }
         // The values go through the console's own edit, so they have its history and roll back.

@@ -1,4 +1,4 @@
-import { ApiError, get, post } from '../api';
+import { ApiError, type PlaceWarning, get, post } from '../api';
 import { h, num, pct, table, when } from '../dom';
 
 export interface Variant {
@@ -424,8 +424,31 @@ async function experimentPage(id: number, go: (path: string) => void): Promise<H
       await post(`experiments/${id}/${path}`, body);
       go(`experiments/${id}`);
     } catch (err) {
-      status.textContent = `Refused: ${(err as Error).message}`;
       status.className = 'status error';
+      // A group's level set that changes a place players stand past goes out only once the
+      // operator has read how many it concerns, as for a roll back.
+      if (err instanceof ApiError && err.status === 409 && err.body.warning) {
+        const w = err.body.warning as PlaceWarning;
+        status.replaceChildren(
+          h('p', { id: 'rollout-warning' }, err.message.replace(/; send .*$/, '.')),
+          h(
+            'p',
+            {},
+            `${w.players} player${w.players === 1 ? '' : 's'} stand past place ${w.place}: their progress will name other content.`,
+          ),
+          h(
+            'button',
+            {
+              type: 'button',
+              class: 'primary',
+              onclick: () => act(path, { ...(body as object), confirm: true }),
+            },
+            'Roll out anyway',
+          ),
+        );
+      } else {
+        status.textContent = `Refused: ${(err as Error).message}`;
+      }
     }
   };
   const chosen = h(
