@@ -1,11 +1,13 @@
 #include "content/AppStart.h"
 
 #include "TovrenSdk/TovrenConfig.h"
+#include "content/Language.h"
 
 namespace AppStart {
 
-void Run() {
+void Run(const std::string& language) {
     Tovren::TovrenConfig::RuntimeInit();
+    Language::Start(language);
 }
 
 }  // namespace AppStart

@@ -5,10 +5,13 @@
 //
 // Every executable calls Run() once, right after it has made its World (resources are read from
 // that world's assets folder, or the build's when no world exists yet) and before it loads a
-// scene or plays a level.
+// scene or plays a level. `language` is the code asked for at start (empty: the saved choice or
+// the device's).
+
+#include <string>
 
 namespace AppStart {
 
-void Run();
+void Run(const std::string& language = "");
 
 }  // namespace AppStart

@@ -34,6 +34,7 @@
 #include "platform/Render.h"
 #include "platform/Scenery.h"
 #include "platform/World.h"
+#include "platform/ui/LocalText.h"
 #include "platform/ui/PickerWheel.h"
 #include "platform/ui/ScrollRect.h"
 
@@ -84,7 +85,7 @@ GameObject* SideButton(GameObject* home, const MenuPanel& row, Vector2 at, const
     room->transform.SetParent(&b->transform(), false);
     room->transform.SetPosition(Vector3(at + Vector2(0, -112), 0.0f));
     room->AddComponent<UIRect>()->size = {250, 60};
-    Ui::Label(room, "Caption", at + Vector2(0, -112), row.caption, 36);
+    Ui::Caption(room, "Caption", at + Vector2(0, -112), row.caption, 36);
     return b->gameObject();
 }
 
@@ -176,9 +177,9 @@ void BuildShop(const MenuPanel::Parts& parts) {
     // The top of the panel is open: the lifted hero stands there in his new look.
     // Above the bottom strip, where the banner shows.
     Ui::Decoration(panel, "Board", {540, 590}, {1040, 860}, "panel_shop");
-    Ui::Ribbon(panel, {540, 1660}, "SHOP");
+    Ui::Ribbon(panel, {540, 1660}, "shop.title");
     CloseButton(parts, {970, 1680});
-    Ui::Label(panel, "Hint", {540, 1530}, "Tap a weapon to try it on", 42, {1.0f, 1.0f, 1.0f, 0.85f});
+    Ui::Caption(panel, "Hint", {540, 1530}, "shop.hint", 42, {1.0f, 1.0f, 1.0f, 0.85f});
 
     // The list of skins: a viewport the entries scroll in, beside the tabs.
     GameObject* view = Ui::Panel(panel, "WeaponList", {620, 600}, {820, 740}, "", {0, 0, 0, 0.18f});
@@ -198,7 +199,7 @@ void BuildShop(const MenuPanel::Parts& parts) {
     equip->GetComponent<Image>()->color = {1, 1, 1, 1};
     Button* buy = Ui::MakeButton(entry, "Buy", at + Vector2(245, 0), {250, 110}, "", nullptr, "button");
     Ui::Label(buy->gameObject(), "Price", at + Vector2(245, 4), "", 50);
-    UIText* owned = Ui::Label(buy->gameObject(), "Owned", at + Vector2(245, 4), "OWNED", 44);
+    UIText* owned = Ui::Caption(buy->gameObject(), "Owned", at + Vector2(245, 4), "shop.owned", 44);
     owned->gameObject()->GetComponent<UIRect>()->size = {230, 60};
     owned->gameObject()->SetActive(false);
     buy->gameObject()->AddComponent<OwnedLook>();
@@ -232,7 +233,7 @@ void BuildShop(const MenuPanel::Parts& parts) {
         const Vector2 t{110.0f, 880.0f - 150.0f * static_cast<float>(i)};
         Button* tab = Ui::MakeButton(panel, tabNames[i], t, {170, 120}, "", nullptr, "tab");
         if (i == 0)
-            Ui::Label(tab->gameObject(), "Text", t, "ALL", 44, {0.35f, 0.2f, 0.1f, 1.0f});
+            Ui::Caption(tab->gameObject(), "Text", t, "shop.all", 44, {0.35f, 0.2f, 0.1f, 1.0f});
         else
             Ui::Decoration(tab->gameObject(), "Icon", t, {76, 76}, i == 1 ? "coin" : "diamond");
         tabs->tabs.emplace_back(tab);
@@ -266,7 +267,7 @@ void BuildSpin(const MenuPanel::Parts& parts) {
     GameObject* panel = parts.panel;
     Ui::Decoration(panel, "Dim", {540, 960}, {1080, 1920}, "", kDim);
     Ui::Decoration(panel, "Board", {540, 960}, {1000, 1400}, "panel_spin");
-    Ui::Ribbon(panel, {540, 1640}, "LUCKY SPIN");
+    Ui::Ribbon(panel, {540, 1640}, "spin.title");
     CloseButton(parts, {980, 1660});
 
     const Vector2 centre{540.0f, 1110.0f};
@@ -294,9 +295,9 @@ void BuildSpin(const MenuPanel::Parts& parts) {
     Ui::Decoration(panel, "Pointer", centre + Vector2(0, 330), {100, 126}, "wheel_pointer");
 
     Button* free =
-        Ui::MakeButton(panel, "FreeSpin", {540, 560}, {560, 160}, "FREE SPIN", nullptr, "button_yellow");
+        Ui::MakeButton(panel, "FreeSpin", {540, 560}, {560, 160}, "spin.free", nullptr, "button_yellow");
     Button* ad =
-        Ui::MakeButton(panel, "AdSpin", {540, 380}, {520, 140}, "SPIN AGAIN", nullptr, "button_blue");
+        Ui::MakeButton(panel, "AdSpin", {540, 380}, {520, 140}, "spin.again", nullptr, "button_blue");
     Ui::VideoBadge(ad->gameObject(), {540, 380}, {520, 140});
     // What the spin paid, over the middle of the wheel once it stops.
     UIText* won = Ui::Label(panel, "WonText", centre, "", 60, kGold);
@@ -334,8 +335,7 @@ public:
         bool notSaved = false;
         for (const auto& problem : world->dataProblems()) notSaved = notSaved || problem.notSaved;
         if (detail)
-            detail->text =
-                notSaved ? "It is kept safe, but this game will not be saved." : "A copy of it was kept.";
+            LocalText::Show(detail.get(), notSaved ? "saved.not_saved" : "saved.copy_kept");
         world->dataProblemsShown = true;
         panel->SetActive(true);
         panel->transform.SetAsLastSibling();
@@ -344,8 +344,8 @@ public:
 };
 
 void BuildSavedDataNotice(GameObject* canvas) {
-    GameObject* panel = Ui::Notice(canvas, "SavedDataNotice", {{960, 460}, 1030, 50, 950, 40, 820},
-                                   "Saved progress could not be read.", "");
+    GameObject* panel =
+        Ui::Notice(canvas, "SavedDataNotice", {{960, 460}, 1030, 50, 950, 40, 820}, "saved.unreadable", "");
     auto* notice = canvas->AddComponent<SavedDataNotice>();
     notice->panel = panel;
     notice->detail = panel->transform.Find("Message2")->gameObject()->GetComponent<UIText>();
@@ -357,7 +357,7 @@ void BuildLevels(const MenuPanel::Parts& parts) {
     GameObject* panel = parts.panel;
     Ui::Decoration(panel, "Dim", {540, 960}, {1080, 1920}, "", kDim);
     Ui::Decoration(panel, "Board", {540, 900}, {1000, 1400}, "panel_spin");
-    Ui::Ribbon(panel, {540, 1580}, "LEVELS");
+    Ui::Ribbon(panel, {540, 1580}, "levels.title");
     CloseButton(parts, {980, 1600});
     GameObject* view = Ui::Panel(panel, "LevelView", {540, 860}, {900, 1180}, "", {0, 0, 0, 0.15f});
     GameObject* content = GameObject::Create("Content");
@@ -394,10 +394,10 @@ void BuildSettings(const MenuPanel::Parts& parts) {
 std::span<const MenuPanel> MenuPanel::All() {
     using enum Side;
     static const MenuPanel rows[] = {
-        {"Shop", "side_orange", "icon_shop", "SHOP", Left, false, BuildShop},
-        {"Spin", "side_purple", "icon_spin", "SPIN", Left, false, BuildSpin},
-        {"Settings", "side_blue", "icon_settings", "SETTINGS", Right, false, BuildSettings},
-        {"Levels", "side_green", "icon_levels", "LEVELS", Right, true, BuildLevels},
+        {"Shop", "side_orange", "icon_shop", "menu.shop", Left, false, BuildShop},
+        {"Spin", "side_purple", "icon_spin", "menu.spin", Left, false, BuildSpin},
+        {"Settings", "side_blue", "icon_settings", "menu.settings", Right, false, BuildSettings},
+        {"Levels", "side_green", "icon_levels", "menu.levels", Right, true, BuildLevels},
     };
     return rows;
 }
@@ -418,7 +418,7 @@ TH_REGISTER_SCENE("Menu") {
     GameObject* home = GameObject::Create("Home");
     home->transform.SetParent(&canvas->transform, false);
     Ui::Decoration(home, "Logo", {540, 1560}, {640, 350}, "logo");
-    Ui::Label(home, "Title", {540, 1340}, "Tower Hero", 104, kGold);
+    Ui::Caption(home, "Title", {540, 1340}, "game.title", 104, kGold);
     // Three taps on the title reveal the hidden openers.
     Button* reveal = Ui::MakeButton(home, "LevelsReveal", {540, 1340}, {600, 130}, "", nullptr, "");
     reveal->GetComponent<Image>()->color = {0, 0, 0, 0};
@@ -426,7 +426,7 @@ TH_REGISTER_SCENE("Menu") {
     UIText* level = Ui::Label(home, "LV", {540, 560}, "Level 1", 76);
     level->gameObject()->tag = "LV";
     Ui::MakeButton(
-        home, "Play", {540, 380}, {560, 180}, "PLAY",
+        home, "Play", {540, 380}, {560, 180}, "menu.play",
         [ref = Ref<LvManager>(screen.manager)] {
             if (ref)
                 ref->RestartLevel();

@@ -29,8 +29,7 @@ MenuScreen MenuScreen::Build(const Options& options) {
 }
 
 GameObject* MenuScreen::AddNoVideoNotice(const Ui::NoticeLayout& layout) {
-    GameObject* notice =
-        Ui::Notice(canvas, "NoAdsPopup", layout, "No video available right now.", "Please try again later.");
+    GameObject* notice = Ui::Notice(canvas, "NoAdsPopup", layout, "notice.no_video", "notice.try_later");
     manager->NoAdsRp = notice;
     return notice;
 }

@@ -107,16 +107,16 @@ void BuildPause(GameObject* canvas, GameObject* controller, LvManager* levels) {
     GameObject* panel =
         Ui::Panel(canvas, "PausePanel", {540, 960}, {1080, 1920}, "", {0.05f, 0.04f, 0.12f, 0.78f});
     Ui::Decoration(panel, "Board", {540, 960}, {820, 860}, "panel_settings");
-    Ui::Ribbon(panel, {540, 1330}, "PAUSED");
+    Ui::Ribbon(panel, {540, 1330}, "pause.title");
     struct Choice {
         const char* name;
         const char* caption;
         const char* sprite;
         void (PauseMenu::*call)();
     };
-    const Choice choices[] = {{"Resume", "RESUME", "button_yellow", &PauseMenu::Resume},
-                              {"PauseSettings", "SETTINGS", "button_blue", &PauseMenu::OpenSettings},
-                              {"Home", "MENU", "button_grey", &PauseMenu::Home}};
+    const Choice choices[] = {{"Resume", "pause.resume", "button_yellow", &PauseMenu::Resume},
+                              {"PauseSettings", "pause.settings", "button_blue", &PauseMenu::OpenSettings},
+                              {"Home", "common.menu", "button_grey", &PauseMenu::Home}};
     for (int i = 0; i < 3; ++i) {
         const Choice& c = choices[i];
         Ui::MakeButton(
@@ -200,10 +200,10 @@ TH_REGISTER_SCENE("Playing Scene") {
     dim->GetComponent<UIRect>()->Anchor({0.0f, 0.0f}, {1.0f, 1.0f},
                                         UIRect::Left | UIRect::Right | UIRect::Bottom);
     Ui::Decoration(offers, "Board", {540, 1010}, {960, 900}, "panel_offer");
-    Ui::Label(offers, "Title", {540, 1370}, "Take a weapon!", 80);
-    Ui::Label(offers, "Hint", {540, 1280}, "Watch a video, start stronger", 44, {0.85f, 0.85f, 1.0f, 1.0f});
+    Ui::Caption(offers, "Title", {540, 1370}, "offer.title", 80);
+    Ui::Caption(offers, "Hint", {540, 1280}, "offer.hint", 44, {0.85f, 0.85f, 1.0f, 1.0f});
     GameObject* noVideo = Ui::Panel(canvas, "NoVideo", {540, 560}, {760, 170}, "panel_dark");
-    Ui::Label(noVideo, "Text", {540, 560}, "No video right now", 52);
+    Ui::Caption(noVideo, "Text", {540, 560}, "offer.no_video", 52);
     // The notice goes when tapped.
     noVideo->AddComponent<Button>()->onClick.AddListener([ref = Ref<GameObject>(noVideo)] {
         if (ref)
@@ -219,7 +219,7 @@ TH_REGISTER_SCENE("Playing Scene") {
     MakeOffer<AddWeaponAds2>(offers, "WP2", {760, 960}, skins.back(), noVideo);
     Ref<GameObject> offersRef = offers;
     Ui::MakeButton(
-        offers, "Close", {540, 640}, {400, 130}, "No thanks",
+        offers, "Close", {540, 640}, {400, 130}, "offer.no_thanks",
         [offersRef] {
             if (offersRef)
                 offersRef->SetActive(false);

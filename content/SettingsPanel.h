@@ -1,6 +1,7 @@
 #pragma once
-// The settings panel (music, sound effects, vibration) the menu and a paused level both open.
-// Its switches carry the names the tools press: "Music", "Sound", "Vibration"; "Close" closes it.
+// The settings panel (music, sound effects, vibration, language) the menu and a paused level
+// both open. Its switches carry the names the tools press: "Music", "Sound", "Vibration",
+// "Language"; "Close" closes it.
 
 #include <functional>
 

@@ -36,8 +36,8 @@ TH_REGISTER_SCENE("Splash") {
     GameObject* canvas = Ui::MakeCanvas("Canvas");
     Ui::Decoration(canvas, "Background", {540, 960}, {1080, 1920}, "panel_dark");
     Ui::Decoration(canvas, "Logo", {540, 1380}, {760, 420}, "logo");
-    Ui::Label(canvas, "Title", {540, 1100}, "Tower Hero", 110);
-    Ui::Label(canvas, "Loading", {540, 380}, "Loading...", 56);
+    Ui::Caption(canvas, "Title", {540, 1100}, "game.title", 110);
+    Ui::Caption(canvas, "Loading", {540, 380}, "splash.loading", 56);
 
     GameObject* splash = GameObject::Create("Splash");
     auto* component = splash->AddComponent<Tovren::SplashScene>();

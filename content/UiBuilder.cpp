@@ -1,5 +1,7 @@
 #include "content/UiBuilder.h"
 
+#include "platform/ui/LocalText.h"
+
 namespace Ui {
 
 namespace {
@@ -65,29 +67,39 @@ UIText* Label(GameObject* parent, const std::string& name, Vector2 at, const std
     return label;
 }
 
+UIText* Caption(GameObject* parent, const std::string& name, Vector2 at, const std::string& key,
+                float fontSize, Color color) {
+    UIText* label = Label(parent, name, at, "", fontSize, color);
+    LocalText::Show(label, key);
+    return label;
+}
+
 Button* MakeButton(GameObject* parent, const std::string& name, Vector2 at, Vector2 size,
-                   const std::string& caption, std::function<void()> onClick, const std::string& sprite) {
+                   const std::string& captionKey, std::function<void()> onClick, const std::string& sprite) {
     GameObject* o = Panel(parent, name, at, size, sprite);
     auto* button = o->AddComponent<Button>();
     if (onClick)
         button->onClick.AddListener(std::move(onClick));
-    if (!caption.empty())
-        Label(o, "Text", at, caption, size.y * 0.4f, {1, 1, 1, 1});
+    if (!captionKey.empty())
+        Caption(o, "Text", at, captionKey, size.y * 0.4f, {1, 1, 1, 1});
     return button;
 }
 
-void Ribbon(GameObject* panel, Vector2 at, const std::string& title) {
+void Ribbon(GameObject* panel, Vector2 at, const std::string& titleKey) {
     Decoration(panel, "Ribbon", at, {760, 150}, "title_ribbon");
-    Label(panel, "Title", at + Vector2(0, 6), title, 70);
+    Caption(panel, "Title", at + Vector2(0, 6), titleKey, 70);
 }
 
 GameObject* Notice(GameObject* parent, const std::string& name, const NoticeLayout& layout,
-                   const std::string& first, const std::string& second) {
+                   const std::string& firstKey, const std::string& secondKey) {
     GameObject* notice = Panel(parent, name, {540, 960}, layout.size, "panel");
-    Label(notice, "Message", {540, layout.firstLine}, first, layout.firstSize);
-    Label(notice, "Message2", {540, layout.secondLine}, second, layout.secondSize);
+    Caption(notice, "Message", {540, layout.firstLine}, firstKey, layout.firstSize);
+    if (secondKey.empty())
+        Label(notice, "Message2", {540, layout.secondLine}, "", layout.secondSize);
+    else
+        Caption(notice, "Message2", {540, layout.secondLine}, secondKey, layout.secondSize);
     MakeButton(
-        notice, "OkButton", {540, layout.ok}, {300, 120}, "OK",
+        notice, "OkButton", {540, layout.ok}, {300, 120}, "common.ok",
         [ref = Ref<GameObject>(notice)] {
             if (ref)
                 ref->SetActive(false);

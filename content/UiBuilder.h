@@ -27,15 +27,20 @@ GameObject* Panel(GameObject* parent, const std::string& name, Vector2 at, Vecto
 // A panel that only decorates: the pointer goes through it.
 GameObject* Decoration(GameObject* parent, const std::string& name, Vector2 at, Vector2 size,
                        const std::string& sprite, Color color = {1, 1, 1, 1});
+// A label showing `text` as it is (a count, a price); code rewrites it.
 UIText* Label(GameObject* parent, const std::string& name, Vector2 at, const std::string& text,
               float fontSize = 56.0f, Color color = {1, 1, 1, 1});
-// A button with a caption; `onClick` may be empty (the scene wires it later).
+// A label showing the text of `key` in the player's language, kept so when it changes.
+UIText* Caption(GameObject* parent, const std::string& name, Vector2 at, const std::string& key,
+                float fontSize = 56.0f, Color color = {1, 1, 1, 1});
+// A button with the caption of `captionKey` (none when empty); `onClick` may be empty (the
+// scene wires it later).
 Button* MakeButton(GameObject* parent, const std::string& name, Vector2 at, Vector2 size,
-                   const std::string& caption, std::function<void()> onClick = nullptr,
+                   const std::string& captionKey, std::function<void()> onClick = nullptr,
                    const std::string& sprite = "button");
 
-// A panel's title on its ribbon.
-void Ribbon(GameObject* panel, Vector2 at, const std::string& title);
+// A panel's title (the text of `titleKey`) on its ribbon.
+void Ribbon(GameObject* panel, Vector2 at, const std::string& titleKey);
 
 // Where a notice's parts sit on the canvas: the panel centred on the screen, two lines of text
 // (centre heights and font sizes) and the OK button's centre height.
@@ -45,10 +50,10 @@ struct NoticeLayout {
     float secondLine, secondSize;
     float ok;
 };
-// A notice over the screen, hidden until shown: two lines ("Message", "Message2") and an
-// "OkButton" that hides it again.
+// A notice over the screen, hidden until shown: two lines ("Message", "Message2": the texts of
+// the keys, the second blank when its key is empty) and an "OkButton" that hides it again.
 GameObject* Notice(GameObject* parent, const std::string& name, const NoticeLayout& layout,
-                   const std::string& first, const std::string& second);
+                   const std::string& firstKey, const std::string& secondKey);
 
 // The mark of a button that costs a video, on its top right corner, so the player knows before
 // tapping. `at` and `size` are the button's.

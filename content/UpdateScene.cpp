@@ -15,12 +15,12 @@ TH_REGISTER_SCENE("Update Scene") {
     panel->GetComponent<Image>()->raycastTarget = false;
     Ui::Panel(panel, "Star", {540, 1320}, {200, 200}, "star");
     // Sized to stay inside the panel's inner frame (about 900 wide), clear of its border.
-    Ui::Label(panel, "Title", {540, 1120}, "You beat every level!", 62);
-    Ui::Label(panel, "Message", {540, 960}, "New levels are on their way.", 40);
-    Ui::Label(panel, "Message2", {540, 880}, "Check back after the next update!", 40);
+    Ui::Caption(panel, "Title", {540, 1120}, "update.title", 62);
+    Ui::Caption(panel, "Message", {540, 960}, "update.message", 40);
+    Ui::Caption(panel, "Message2", {540, 880}, "update.message2", 40);
 
     Ui::MakeButton(
-        canvas, "MenuButton", {540, 420}, {520, 170}, "MENU",
+        canvas, "MenuButton", {540, 420}, {520, 170}, "common.menu",
         [manager] {
             if (manager)
                 manager->LoadMenu();

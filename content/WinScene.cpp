@@ -17,6 +17,7 @@
 #include "platform/Physics2D.h"
 #include "platform/Registration.h"
 #include "platform/Tween.h"
+#include "platform/ui/LocalText.h"
 
 namespace {
 
@@ -35,10 +36,10 @@ TH_REGISTER_SCENE("Win") {
     Ref<LvManager> manager = screen.manager;
     GameObject* canvas = screen.canvas;
 
-    Ui::Label(canvas, "Title", {540, 1560}, "Level complete!", 110);
+    Ui::Caption(canvas, "Title", {540, 1560}, "win.title", 110);
     // The level just won: the index moves on only when a button leaves this scene.
-    Ui::Label(canvas, "LevelText", {540, 1410},
-              "Level " + std::to_string(LevelIndex::Number(LevelIndex::Stored())), 64);
+    LocalText::Show(Ui::Label(canvas, "LevelText", {540, 1410}, "", 64), "level.number",
+                    {std::to_string(LevelIndex::Number(LevelIndex::Stored()))});
     Ui::Decoration(canvas, "Star", {540, 1250}, {200, 200}, "star");
 
     // The bonus bar: segments edge to edge, so the marker is always inside one of them or
@@ -64,14 +65,14 @@ TH_REGISTER_SCENE("Win") {
 
     // The collect button: a video pays the multiplier under the marker and goes to the next level.
     Button* collect = Ui::MakeButton(
-        canvas, "CollectButton", {540, 760}, {640, 170}, "COLLECT 0",
+        canvas, "CollectButton", {540, 760}, {640, 170}, "win.collect",
         [manager] {
             if (manager)
                 manager->LoadNextAds();
         },
         "button_yellow");
     Ui::VideoBadge(collect->gameObject(), {540, 760}, {640, 170});
-    Ui::Label(canvas, "CollectHint", {540, 650}, "Watch a video", 40);
+    Ui::Caption(canvas, "CollectHint", {540, 650}, "common.watch_video", 40);
 
     GameObject* marker = Ui::Panel(bar, "Marker", {left + kSegmentWidth * 0.5f, kBarY + 10.0f},
                                    {24.0f, kBarHeight + 60.0f}, "button_red");
@@ -81,15 +82,17 @@ TH_REGISTER_SCENE("Win") {
     markerShape->isTrigger = true;
     auto* wheel = marker->AddComponent<BonusWheel>();
     wheel->bonusBtn = collect;
-    if (Transform* caption = collect->transform().Find("Text"))
+    if (Transform* caption = collect->transform().Find("Text")) {
         wheel->btnText = caption->gameObject()->GetComponent<UIText>();
+        LocalText::Show(wheel->btnText.get(), "win.collect", {"0"});
+    }
     // The sweep belongs to the scene: back and forth across the bar until the player chooses.
     wheel->sweep = Tweens::MoveX(marker->transform, left + barWidth - kSegmentWidth * 0.5f, kSweepSeconds)
                        .SetEase(Ease::Linear)
                        .SetLoops(-1, LoopType::Yoyo);
 
     GameObject* next = Ui::MakeButton(
-                           canvas, "NoThanksButton", {540, 470}, {420, 120}, "NO, THANKS",
+                           canvas, "NoThanksButton", {540, 470}, {420, 120}, "win.no_thanks",
                            [manager] {
                                if (manager)
                                    manager->LoadNext();
@@ -99,7 +102,7 @@ TH_REGISTER_SCENE("Win") {
 
     // The way home once the level is won: counted like NO, THANKS, then the menu.
     GameObject* home = Ui::MakeButton(
-                           canvas, "Home", {540, 320}, {300, 110}, "MENU",
+                           canvas, "Home", {540, 320}, {300, 110}, "common.menu",
                            [manager] {
                                if (manager)
                                    manager->LoadMenuNext();

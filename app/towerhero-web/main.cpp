@@ -3,11 +3,13 @@
 // storage and tells the game where its server is (the one the page came from) before this runs.
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 
 #include "TovrenSdk/TovrenConfig.h"
 #include "app/towerhero-web/PageHooks.h"
+#include "content/Language.h"
 #include "content/LevelSet.h"
 #include "platform/Debug.h"
 #include "platform/World.h"
@@ -32,6 +34,9 @@ int main() {
         Debug::Log("Data in " + options.dataDir);
         // Before the first scene: the SDK's build resource (app id, ad units...).
         Tovren::TovrenConfig::RuntimeInit();
+        // The page passes ?lang= as TH_LANG and the browser's languages as LANGUAGE.
+        const char* asked = std::getenv("TH_LANG");
+        Language::Start(asked ? asked : "");
         // Beside remote configuration, the level set of the server the page came from: the kept
         // set (in the browser's storage with the data folder) plays until it answers.
         static LevelSet::Waiting levels(options.dataDir);

@@ -1,13 +1,17 @@
 // towerhero: the game in a desktop window, or one frame of any scene rendered to a PNG.
 //
 //   towerhero [--data-dir DIR] [--server URL] [--windowed WxH] [--assets-dir DIR] [--scene NAME]
-//             [--level N] [--report FILE] [--safe-area TOP,BOTTOM]
+//             [--level N] [--report FILE] [--safe-area TOP,BOTTOM] [--lang CODE]
 //   towerhero --screenshot OUT.png --scene NAME [--level N] [--drops T:F,...] [--after SECONDS] [--size WxH]
-//             [--tap NAME[,NAME...]] [--safe-area TOP,BOTTOM]
+//             [--tap NAME[,NAME...]] [--safe-area TOP,BOTTOM] [--lang CODE]
 //
 // --tap presses buttons before the shot, in order and half a second of game time apart: the
 // first active button whose object name or caption is NAME. --after then counts from the last
 // press. A NAME no active button has ends the run with exit code 2 and the list of them.
+//
+// --lang shows the game in that language for this run (en es pt-BR fr de ru tr ja ko zh-Hans;
+// another code is English, with a warning); without it the choice made in Settings, else the
+// desktop's locale (LANGUAGE, LC_ALL, LC_MESSAGES, LANG).
 //
 // The window starts at "Splash" when that scene is registered, otherwise at the first scene of
 // the game's flow that is. Screenshots need no display: they render in software into memory,
@@ -43,7 +47,7 @@
 namespace {
 
 struct Args {
-    std::string dataDir, server, assetsDir, screenshot, scene, report;
+    std::string dataDir, server, assetsDir, screenshot, scene, report, language;
     std::vector<ScreenshotPlay::Drop> drops;  // played before a screenshot
     int width = 540, height = 960;
     bool sizeGiven = false;
@@ -60,10 +64,10 @@ struct Args {
         stderr,
         "usage: towerhero [--data-dir DIR] [--server URL] [--windowed WxH] [--assets-dir DIR] [--scene "
         "NAME]\n"
-        "                 [--level N] [--report FILE] [--safe-area TOP,BOTTOM]\n"
+        "                 [--level N] [--report FILE] [--safe-area TOP,BOTTOM] [--lang CODE]\n"
         "       towerhero --screenshot OUT.png --scene NAME [--level N] [--drops T:F,...] [--after SECONDS] "
         "[--size WxH]\n"
-        "                 [--tap NAME[,NAME...]] [--safe-area TOP,BOTTOM]\n");
+        "                 [--tap NAME[,NAME...]] [--safe-area TOP,BOTTOM] [--lang CODE]\n");
     std::exit(error.empty() ? 0 : 2);
 }
 
@@ -99,6 +103,8 @@ Args Parse(int argc, char** argv) {
             a.screenshot = value;
         } else if (k == "--scene") {
             a.scene = value;
+        } else if (k == "--lang") {
+            a.language = value;
         } else if (k == "--report") {
             a.report = value;
         } else if (k == "--level") {
@@ -195,7 +201,7 @@ int Screenshot(const Args& a) {
     options.screenHeight = a.sizeGiven ? a.height : 1920;
     options.safeArea = a.safeArea;
     World world(options);
-    AppStart::Run();
+    AppStart::Run(a.language);
     if (a.level)
         PlayerPrefs::SetInt("Level", *a.level - 1);
     SdlOffscreen shot(options.screenWidth, options.screenHeight, a.assetsDir);
@@ -227,7 +233,7 @@ int Play(const Args& a) {
     if (!a.server.empty())
         setenv("TH_SERVER_URL", a.server.c_str(), 1);
     World world(options);
-    AppStart::Run();
+    AppStart::Run(a.language);
     Debug::Log("Data in " + options.dataDir);
     // The first frame never waits for the server: the last good set plays meanwhile, and the
     // server's is played if it comes before a level starts.

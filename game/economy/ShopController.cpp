@@ -6,8 +6,10 @@
 #include "game/economy/GameManager.h"
 #include "game/match/PlayerController.h"
 #include "platform/Debug.h"
+#include "platform/Strings.h"
 #include "platform/Tween.h"
 #include "platform/World.h"
+#include "platform/ui/LocalText.h"
 
 namespace {
 
@@ -29,14 +31,16 @@ std::string ShopController::PriceLabel(const ShopItem& item) {
 
 std::string ShopController::DisplayName(const std::string& skin) {
     if (skin == "default")
-        return "Bare hands";
+        return Strings::Get("shop.bare_hands");
     std::string name = skin.rfind("Skin_", 0) == 0 ? skin.substr(5) : skin;
     size_t digits = name.find_first_of("0123456789");
     std::string kind = name.substr(0, digits),
                 variant = digits == std::string::npos ? "" : name.substr(digits);
     if (kind == "Ax")
         kind = "Axe";
-    return variant.empty() ? kind : kind + " " + variant;
+    // A kind the tables do not name yet shows as the catalogue spells it.
+    kind = Strings::Find("weapon." + kind).value_or(kind);
+    return variant.empty() ? kind : Strings::Get("weapon.numbered", {kind, variant});
 }
 
 Button* ShopController::BuyButtonOf(GameObject* entry) {
@@ -107,7 +111,7 @@ void ShopController::LateUpdate() {
 void ShopController::Refuse(int index) {
     const ShopItem& item = weaponItem[static_cast<size_t>(index)];
     if (notEnough && World::current()) {
-        notEnough->text = item.gem ? "Not enough gems" : "Not enough coins";
+        LocalText::Show(notEnough.get(), item.gem ? "shop.not_enough_gems" : "shop.not_enough_coins");
         notEnough->gameObject()->SetActive(true);
         noticeUntil_ = World::current()->time() + kNotEnoughSeconds;
     }
@@ -205,7 +209,7 @@ void ShopController::FillEntry(GameObject& entry, ShopItem& item, int index,
     buyBtn->gameObject()->name = "Buy" + std::to_string(index);
     if (Transform* label = entry.transform.Find("Name"))
         if (auto* text = label->gameObject()->GetComponent<UIText>())
-            text->text = DisplayName(item.img);
+            LocalText::Show(text, [skin = item.img] { return DisplayName(skin); });
     if (UIText* price = PriceOf(buyBtn.get())) {
         price->text = PriceLabel(item);
         priceColors_.resize(static_cast<size_t>(index) + 1, price->color);

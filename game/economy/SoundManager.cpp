@@ -3,14 +3,14 @@
 #include "game/economy/BackgroundMusic.h"
 #include "platform/Debug.h"
 #include "platform/PlayerPrefs.h"
+#include "platform/ui/LocalText.h"
 
 Ref<SoundManager> SoundManager::instance;
 
 namespace {
 
 void SetLabel(const Ref<UIText>& label, bool off) {
-    if (label)
-        label->text = off ? "OFF" : "ON";
+    LocalText::Show(label.get(), off ? "settings.off" : "settings.on");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "game/economy/GameManager.h"
 #include "platform/Debug.h"
 #include "platform/PlayerPrefs.h"
+#include "platform/Strings.h"
 #include "platform/services/WallClock.h"
 
 namespace {
@@ -60,9 +61,9 @@ bool SpinController::videoSpinOffered() const {
 
 std::string SpinController::WonText(const WheelPiece& piece) {
     const bool coin = piece.icon == "coin";
-    const char* unit =
-        coin ? (piece.amount == 1 ? " coin" : " coins") : (piece.amount == 1 ? " gem" : " gems");
-    return "You won " + std::to_string(piece.amount) + unit + "!";
+    const char* key = coin ? (piece.amount == 1 ? "spin.won_coin" : "spin.won_coins")
+                           : (piece.amount == 1 ? "spin.won_gem" : "spin.won_gems");
+    return Strings::Get(key, {std::to_string(piece.amount)});
 }
 
 void SpinController::ShowWon(const WheelPiece* piece) {

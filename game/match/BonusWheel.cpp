@@ -7,6 +7,7 @@
 #include "game/economy/GameManager.h"
 #include "game/match/BonusItem.h"
 #include "platform/Debug.h"
+#include "platform/ui/LocalText.h"
 
 Ref<BonusWheel> BonusWheel::Instance;
 
@@ -43,7 +44,8 @@ void BonusWheel::OnTriggerEnter2D(Collider2D* other) {
     piece = item;
     value = item->value;
     if (btnText)
-        btnText->text = "COLLECT " + std::to_string(static_cast<int64_t>(value) * kCoinsPerStep);
+        LocalText::Show(btnText.get(), "win.collect",
+                        {std::to_string(static_cast<int64_t>(value) * kCoinsPerStep)});
 }
 
 void BonusWheel::AddCoinBonus() {

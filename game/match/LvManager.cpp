@@ -16,6 +16,7 @@
 #include "platform/PlayerPrefs.h"
 #include "platform/Resources.h"
 #include "platform/World.h"
+#include "platform/ui/LocalText.h"
 
 Ref<LvManager> LvManager::Instance;
 
@@ -146,7 +147,7 @@ void LvManager::SetLabel() {
     int shown = inList ? playable : stored;
     if (!inList && !levelList.empty())
         shown = std::min(shown, static_cast<int>(levelList.size()) - 1);
-    lv->text = "Level " + std::to_string(LevelIndex::Number(shown));
+    LocalText::Show(lv.get(), "level.number", {std::to_string(LevelIndex::Number(shown))});
 }
 
 void LvManager::Update() {

@@ -1,4 +1,5 @@
 #include "platform/ads/AdOverlay.h"
+#include "platform/Strings.h"
 
 #include <cmath>
 #include <string>
@@ -40,7 +41,7 @@ GameObject* AdOverlay::Create(const std::shared_ptr<AdNetworkSimulator>& sim) {
 
     const bool rewarded = ad->info.format == MediationAdFormat::Rewarded;
     Text(root, "Title", {kWidth / 2, kHeight * 0.62f},
-         std::string(rewarded ? "Rewarded ad" : "Ad") + " from " + ad->info.networkName, 64.0f);
+         Strings::Get(rewarded ? "ad.rewarded_from" : "ad.from", {ad->info.networkName}), 64.0f);
 
     GameObject* close = Child(root, "Close", {kWidth / 2, kHeight * 0.2f}, {360.0f, 140.0f});
     close->AddComponent<Image>()->color = Color(0.25f, 0.25f, 0.3f, 1.0f);
@@ -49,7 +50,7 @@ GameObject* AdOverlay::Create(const std::shared_ptr<AdNetworkSimulator>& sim) {
         if (auto s = weak.lock())
             s->CloseAd();
     });
-    Text(close, "Text", {kWidth / 2, kHeight * 0.2f}, "Close", 56.0f);
+    Text(close, "Text", {kWidth / 2, kHeight * 0.2f}, Strings::Get("ad.close"), 56.0f);
 
     auto* overlay = root->AddComponent<AdOverlay>();
     overlay->simulator = sim;
@@ -74,7 +75,8 @@ void AdOverlay::Refresh() {
         return;
     const int left = std::max(0, static_cast<int>(std::ceil(ad->duration - ad->elapsed - 1e-6)));
     if (ad->info.format == MediationAdFormat::Rewarded)
-        countdown->text = left > 0 ? "Reward in " + std::to_string(left) + "s" : "Reward earned";
+        countdown->text = left > 0 ? Strings::Get("ad.reward_in_seconds", {std::to_string(left)})
+                                   : Strings::Get("ad.reward_earned");
     else
         countdown->text = std::to_string(left);
 }

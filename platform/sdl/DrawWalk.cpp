@@ -1,4 +1,5 @@
 #include "platform/sdl/DrawWalk.h"
+#include "platform/Strings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -451,7 +452,8 @@ struct DrawWalk::Frame {
             target.Fill(r, {0.97f, 0.95f, 0.85f, 1.0f});
             target.Fill({r.x, r.y, r.w, 4.0f * m.scale}, {0.85f, 0.6f, 0.1f, 1.0f});
             // The strip's text fits it as a caption fits its button, never cut at the screen's edges.
-            const std::string text = overlay.bannerText().empty() ? "Ad" : overlay.bannerText();
+            const std::string text =
+                overlay.bannerText().empty() ? Strings::Get("ad.label") : overlay.bannerText();
             float px = 56.0f * m.scale, wrap = 0;
             FitText(text, px, wrap, r.w * 0.92f);
             Text(text, px, wrap, false, {0.2f, 0.15f, 0.1f, 1.0f}, m.Point(b.centre), TextAlign::Center);
@@ -467,8 +469,9 @@ struct DrawWalk::Frame {
         Text(overlay.fullScreenTitle(), 70.0f * m.scale, 800 * m.scale, false, {1, 1, 1, 1},
              m.Point({540.0f, 880.0f}), TextAlign::Center);
         std::string count = overlay.CountdownText();
-        Text(count.empty() ? "Thanks for watching" : "Reward in " + count, 64.0f * m.scale, 0, false,
-             {0.9f, 0.9f, 1.0f, 1.0f}, m.Point({540.0f, 700.0f}), TextAlign::Center);
+        Text(count.empty() ? Strings::Get("ad.thanks") : Strings::Get("ad.reward_in", {count}),
+             64.0f * m.scale, 0, false, {0.9f, 0.9f, 1.0f, 1.0f}, m.Point({540.0f, 700.0f}),
+             TextAlign::Center);
         auto c = SdlOverlay::CloseButton(fit);
         // Closing early is allowed but forfeits a reward: the button stays dim until then.
         float a = count.empty() ? 1.0f : 0.5f;

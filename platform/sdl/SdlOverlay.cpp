@@ -1,4 +1,5 @@
 #include "platform/sdl/SdlOverlay.h"
+#include "platform/Strings.h"
 
 #include <cmath>
 #include <memory>
@@ -82,7 +83,7 @@ void SdlOverlay::FollowSimulatedBanner(const std::vector<std::string>& adUnits) 
     if (sim)
         for (const std::string& id : adUnits) visible = visible || (!id.empty() && sim->IsBannerVisible(id));
     if (visible && !banner_)
-        ShowBanner("Ad: banner from the simulated network");
+        ShowBanner(Strings::Get("ad.banner"));
     else if (!visible && banner_)
         HideBanner();
 }

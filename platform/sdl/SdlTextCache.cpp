@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/Strings.h"
+
 namespace {
 
 void Free(SdlTextCache::Text& t) {
@@ -64,8 +66,39 @@ std::string SdlTextCache::FindFont(const std::string& assetsDir) {
                              "); install the Debian package fonts-dejavu-core or set TH_FONT to a .ttf file");
 }
 
+SdlTextCache::Face SdlTextCache::FaceFor(const std::string& language, const std::string& base) {
+    const char* env = std::getenv("TH_FONT");
+    const bool chosen = env && *env;
+    int index = language == "ja" ? 0 : language == "ko" ? 1 : language == "zh-Hans" ? 2 : -1;
+    if (index >= 0 && !chosen && std::filesystem::exists(TH_CJK_FONT))
+        return {TH_CJK_FONT, index};
+    return {base, 0};
+}
+
+void SdlTextCache::FollowLanguage() {
+    if (Strings::Current() == language_)
+        return;
+    language_ = Strings::Current();
+    Face face = FaceFor(language_, basePath_);
+    if (face.path == fontPath_ && face.index == fontIndex_)
+        return;
+    for (auto& [_, t] : texts_) Free(t);
+    texts_.clear();
+    widths_.clear();
+    for (auto& [_, f] : fonts_)
+        if (f)
+            TTF_CloseFont(f);
+    fonts_.clear();
+    ++generation_;
+    fontPath_ = face.path;
+    fontIndex_ = face.index;
+}
+
 SdlTextCache::SdlTextCache(SDL_Renderer* renderer, const std::string& assetsDir)
-    : renderer_(renderer), fontPath_(FindFont(assetsDir)) {
+    : renderer_(renderer),
+      basePath_(FindFont(assetsDir)),
+      language_(Strings::kEnglish),
+      fontPath_(basePath_) {
     if (!TTF_WasInit() && TTF_Init() != 0)
         throw std::runtime_error(std::string("TTF_Init: ") + TTF_GetError());
     if (!Font(24))
@@ -83,7 +116,7 @@ TTF_Font* SdlTextCache::Font(int pixelSize) {
     auto it = fonts_.find(pixelSize);
     if (it != fonts_.end())
         return it->second;
-    TTF_Font* f = TTF_OpenFont(fontPath_.c_str(), pixelSize);
+    TTF_Font* f = TTF_OpenFontIndex(fontPath_.c_str(), pixelSize, fontIndex_);
     // A wrapped caption reads as a block centred under its rectangle, not ragged to the left.
     if (f)
         TTF_SetFontWrappedAlign(f, TTF_WRAPPED_ALIGN_CENTER);
@@ -92,6 +125,7 @@ TTF_Font* SdlTextCache::Font(int pixelSize) {
 }
 
 int SdlTextCache::LineWidth(const std::string& text, int pixelSize) {
+    FollowLanguage();
     pixelSize = std::clamp(pixelSize, 4, 600);
     // Layout asks for the same widths every frame; shaping them again is most of a still
     // frame's cost.
@@ -126,6 +160,7 @@ const SdlTextCache::Text* SdlTextCache::Get(const std::string& text, int pixelSi
                                             bool outline) {
     if (text.empty())
         return nullptr;
+    FollowLanguage();
     pixelSize = std::clamp(pixelSize, 4, 600);
     auto key = std::make_tuple(text, pixelSize, wrapWidth, outline);
     if (auto it = texts_.find(key); it != texts_.end())

@@ -40,11 +40,24 @@ public:
 
     // The font file: $TH_FONT, a .ttf in <assets>/fonts, then the system's DejaVu.
     static std::string FindFont(const std::string& assetsDir);
+    // The face a language is drawn with: Japanese, Korean and Chinese from the system's Noto
+    // CJK collection (fonts-noto-cjk), each in its own face of it; every other shipped language
+    // (and these when the collection is missing or TH_FONT is set) from `base`.
+    struct Face {
+        std::string path;
+        int index = 0;
+    };
+    static Face FaceFor(const std::string& language, const std::string& base);
 
 private:
+    // Takes up the face of the language shown when it has changed since the last text.
+    void FollowLanguage();
     TTF_Font* Font(int pixelSize);
     SDL_Renderer* renderer_;
+    std::string basePath_;
+    std::string language_;
     std::string fontPath_;
+    int fontIndex_ = 0;
     std::map<int, TTF_Font*> fonts_;
     std::map<std::tuple<std::string, int, int, bool>, Text> texts_;
     std::map<std::pair<std::string, int>, int> widths_;

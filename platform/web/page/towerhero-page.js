@@ -87,6 +87,12 @@
         // The game talks to the server that served this page.
         ENV.TH_SERVER_URL = (secure ? 'wss://' : 'ws://') + location.host + '/socket.io/';
         ENV.TOVREN_REMOTE_CONFIG_URL = location.origin + '/remote-config';
+        // The language: ?lang=CODE for this visit, else the browser's preferred languages
+        // (the game keeps only codes it ships).
+        var lang = new URLSearchParams(location.search).get('lang');
+        if (lang) ENV.TH_LANG = lang.slice(0, 20);
+        if (navigator.languages && navigator.languages.length)
+          ENV.LANGUAGE = navigator.languages.slice(0, 20).join(':').slice(0, 400);
         FS.mkdir('/data');
         FS.mount(IDBFS, {}, '/data');
         // The data folder goes to the browser's storage whenever it changes for good: a save
