@@ -324,8 +324,10 @@ struct DrawWalk::Frame {
     }
 
     // One line when it fits in `room`; slightly too long, a smaller size on one line; longer
-    // still, lines broken at `room` between words, and never a word wider than the room.
+    // still, lines broken at `room` between words, and never a word wider than the room, down
+    // to the smallest share of the size asked for.
     void FitText(const std::string& s, float& px, float& wrap, float room) {
+        const int smallest = static_cast<int>(std::ceil(px * DrawWalk::kSmallestShare));
         int size = static_cast<int>(std::lround(px));
         if (size < 2 || room < 1.0f)
             return;
@@ -335,6 +337,12 @@ struct DrawWalk::Frame {
             return;
         if (line <= room * 1.35f && oneLine) {
             px *= room / line;
+            // Widths do not scale exactly with the size, and the size is rounded to a whole pixel
+            // when drawn: step down until the line drawn fits.
+            int fitted = static_cast<int>(std::lround(px));
+            for (int tries = 0;
+                 fitted > smallest && tries < 8 && target.LineWidth(s, fitted) > std::floor(room); ++tries)
+                px = static_cast<float>(--fitted);
             return;
         }
         float word = target.WidestWord(s, size);
@@ -346,7 +354,7 @@ struct DrawWalk::Frame {
             for (int tries = 0; fitted > 2 && tries < 8 && target.WidestWord(s, fitted) > std::floor(room);
                  ++tries)
                 --fitted;
-            px = static_cast<float>(fitted);
+            px = static_cast<float>(std::max(fitted, smallest));
         }
         wrap = room;
     }
@@ -411,8 +419,11 @@ struct DrawWalk::Frame {
         if (auto* text = o.GetComponent<UIText>(); text && text->enabled() && !text->text.empty()) {
             float px = text->fontSize * m.scale * std::abs(scale.y);
             float wrap = 0;
-            if (rect)
-                FitText(text->text, px, wrap, RoomAround(o, r.w, m));
+            if (rect) {
+                const float asked = px, room = RoomAround(o, r.w, m);
+                FitText(text->text, px, wrap, room);
+                target.Laid(o, text->text, {asked, px, wrap, room});
+            }
             DrawPoint at = m.Point(centre);
             if (rect && text->alignment == TextAlign::Left)
                 at.x = r.x;

@@ -41,6 +41,12 @@ struct DrawRect {
     float x = 0, y = 0, w = 0, h = 0;
 };
 
+// How a canvas text was fitted to its place (target pixels): the size its label asks for, the
+// size and line width (0: one line) it is drawn at, and the room it was given.
+struct TextFit {
+    float asked = 0, size = 0, wrap = 0, room = 0;
+};
+
 class DrawTarget {
 public:
     // What a picture is for, so that a target may draw each the cheapest way it knows.
@@ -59,6 +65,8 @@ public:
     // Where a world object is drawn this frame, in sight or not: its picture's box (turned with it), or its
     // text's line (as wide as the font sets it, as tall as its size). For layout checks.
     virtual void Shows(const GameObject& /*object*/, const DrawRect& /*box*/) {}
+    // How a canvas object's text was fitted this frame. For layout checks.
+    virtual void Laid(const GameObject& /*object*/, const std::string& /*text*/, const TextFit& /*fit*/) {}
     // The sprite into `dst`, tinted, turned `ccwDegrees` about `pivot` (a point inside dst),
     // mirrored with `flip`, only its left `fill` (0 to 1) shown. False when there is no art.
     virtual bool Sprite(const std::string& sprite, Use use, const DrawRect& dst, Color tint, float ccwDegrees,
@@ -79,6 +87,10 @@ public:
 
 class DrawWalk {
 public:
+    // A text too long for its place is drawn smaller, down to this share of the size its label
+    // asks for; below it stays at that size (and runs past its room: the text must be shorter).
+    static constexpr float kSmallestShare = 0.5f;
+
     struct Counts {
         int sprites = 0;
         int texts = 0;

@@ -218,6 +218,14 @@ struct SdlRenderer::Impl : DrawTarget {
         if (shows)
             shows(object, box.x, box.y, box.w, box.h);
     }
+    SdlRenderer::LaidFn laid;
+    void Laid(const GameObject& object, const std::string& text, const TextFit& fit) override {
+        if (!laid)
+            return;
+        const int size = static_cast<int>(std::lround(fit.size));
+        laid(object, text,
+             {fit.asked, fit.size, fit.wrap, fit.room, LineWidth(text, size), WidestWord(text, size)});
+    }
 
     bool Sprite(const std::string& sprite, Use use, const DrawRect& dst, Color tint, float ccwDegrees,
                 DrawPoint pivot, bool flip, float fill) override {
@@ -545,6 +553,9 @@ void SdlRenderer::SetPartialRedraw(bool on) {
 }
 void SdlRenderer::OnShows(ShowsFn fn) {
     impl_->shows = std::move(fn);
+}
+void SdlRenderer::OnLaid(LaidFn fn) {
+    impl_->laid = std::move(fn);
 }
 void SdlRenderer::Invalidate() {
     impl_->invalid = true;

@@ -59,6 +59,14 @@ public:
     // top, width, height): picture boxes and text lines. For layout checks; none by default.
     using ShowsFn = std::function<void(const GameObject&, float, float, float, float)>;
     void OnShows(ShowsFn fn);
+    // Told, while a frame is recorded, how each canvas text was fitted (DrawWalk's TextFit),
+    // with the widths of its line and of its widest word at the size it is drawn at.
+    struct Fitted {
+        float asked = 0, size = 0, wrap = 0, room = 0;
+        float line = 0, widestWord = 0;
+    };
+    using LaidFn = std::function<void(const GameObject&, const std::string&, const Fitted&)>;
+    void OnLaid(LaidFn fn);
     // The target no longer shows the last frame (a window uncovered, a target redrawn by others).
     void Invalidate();
     const Stats& lastFrame() const;

@@ -141,7 +141,7 @@ def shown_characters(root):
     """Every character the game may draw: printable ASCII (numbers, the level files' names) and
     whatever else the game's sources and resources hold."""
     chars = set(chr(c) for c in range(0x20, 0x7F))
-    for d in ("game", "content", "platform", "TovrenSdk", "assets/Resources"):
+    for d in ("game", "content", "platform", "TovrenSdk", "assets/Resources", "assets/strings"):
         for base, _, files in os.walk(os.path.join(root, d)):
             for f in files:
                 if not f.endswith((".cpp", ".h", ".json", ".txt", ".html")):

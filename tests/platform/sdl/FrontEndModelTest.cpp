@@ -246,6 +246,30 @@ TEST(DrawWalkText, ACaptionTooWideForItsButtonShrinksAndNeverBreaksAWord) {
     }
 }
 
+// A word far too long for its button is not shrunk out of sight: it keeps the smallest share
+// of its size (and runs past its room, which the text fit test of every language catches).
+TEST(DrawWalkText, ACaptionShrinksNoFurtherThanItsSmallestSize) {
+    TestWorld world(WorldOptions{.screenWidth = 1080, .screenHeight = 1920});
+    GameObject* canvas = GameObject::Create("Canvas");
+    canvas->AddComponent<Canvas>();
+    GameObject* button = GameObject::Create("Button");
+    button->transform.SetParent(&canvas->transform, false);
+    button->transform.SetPosition({540.0f, 960.0f, 0.0f});
+    button->AddComponent<UIRect>()->size = {170, 170};
+    GameObject* caption = GameObject::Create("Caption");
+    caption->transform.SetParent(&button->transform, false);
+    caption->transform.SetPosition({540.0f, 960.0f, 0.0f});
+    caption->AddComponent<UIRect>()->size = {1000, 52};
+    caption->AddComponent<UIText>()->text = "UNBEATABLEHEROICALLY";
+    caption->GetComponent<UIText>()->fontSize = 50;
+    world->Step();
+    RoundingTextTarget target;
+    DrawWalk walk;
+    walk.Draw(*world, target, nullptr);
+    ASSERT_EQ(target.texts.size(), 1u);
+    EXPECT_GE(target.texts[0].size, std::ceil(50 * DrawWalk::kSmallestShare));
+}
+
 // The menu's side captions are drawn at one size, each on one line, at every screen size.
 TEST(DrawWalkText, TheMenuSideCaptionsShareOneSizeOnOneLine) {
     for (auto [w, h] : {std::pair{1170, 2080}, std::pair{1080, 1920}, std::pair{540, 960}}) {
