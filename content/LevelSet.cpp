@@ -38,6 +38,7 @@ bool ValidId(const std::string& id) {
 #include <filesystem>
 #include <set>
 
+#include "TovrenSdk/Core/Pref/RemotePref.h"
 #include "TovrenSdk/TovrenSdk.h"
 #include "content/LevelFile.h"
 #include "platform/Debug.h"
@@ -224,6 +225,9 @@ HttpHeaders RequestHeaders(const std::optional<std::string>& tag) {
     HttpHeaders headers;
     if (tag)
         headers.emplace_back("If-None-Match", *tag);
+    const auto& token = Tovren::Core::Pref::RemotePref::Instance().AccessToken;
+    if (token && !token->empty())
+        headers.emplace_back("X-Player-Token", *token);
     return headers;
 }
 

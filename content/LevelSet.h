@@ -101,7 +101,9 @@ inline std::string Address(const std::string& server, long long appId) {
     return server + "/levels?appId=" + std::to_string(appId);
 }
 
-// What the request for the set sends beside the URL: the kept set's tag, when there is one.
+// What the request for the set sends beside the URL: the kept set's tag, when there is one, and
+// the game server's session token from the last handshake, when there is one (a player in an
+// experiment's group is served that group's set). Reads the SDK's stored prefs: main thread.
 HttpHeaders RequestHeaders(const std::optional<std::string>& tag);
 
 // An HTTP answer as the game takes it: 200 is a set (with its ETag), 304 to a request that sent

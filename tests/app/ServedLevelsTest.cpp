@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "TovrenSdk/Core/Pref/RemotePref.h"
 #include "app/ServedLevels.h"
 #include "content/LevelFile.h"
 #include "platform/FileUtil.h"
@@ -68,6 +69,25 @@ TEST(ServedLevels, AnUnchangedSetCostsOneSmallAnswerAndADamagedKeptOneIsFetchedW
     EXPECT_FALSE(Sent(requests[0], "If-None-Match: \"v4\""));
     EXPECT_TRUE(Sent(requests[1], "If-None-Match: \"v4\""));
     EXPECT_FALSE(Sent(requests[2], "If-None-Match: \"v4\"")) << "a damaged kept set is never confirmed";
+}
+
+TEST(ServedLevels, TheRequestCarriesTheSessionTokenOfTheLastHandshakeOnceThereIsOne) {
+    TestWorld w;
+    LevelFile::ScopedLevelList restore;
+    using Tovren::Core::Pref::RemotePref;
+    RemotePref::Unload();
+    LoopbackHttp server(Serving(4, 3));
+    const std::string url = server.url("/levels?appId=1");
+
+    ServedLevels::Play(url, 5s);
+    RemotePref::Instance().AccessToken = "tok_en-1";
+    ServedLevels::Play(url, 5s);
+    RemotePref::Unload();
+
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].find("X-Player-Token"), std::string::npos) << requests[0];
+    EXPECT_TRUE(Sent(requests[1], "X-Player-Token: tok_en-1")) << requests[1];
 }
 
 TEST(ServedLevelsBackground, TheKeptSetPlaysAtOnceWhileTheServerDoesNotAnswer) {
