@@ -24,6 +24,8 @@ import sys
 import tempfile
 
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+# The desktop's face for Japanese, Korean and Chinese (fonts-noto-cjk), the collection's first.
+FONT_CJK = "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc"
 # The game's colours: the page's background and the icons' ground.
 THEME = "#1c1730"
 ICON_GROUND = "#5fb4e8"
@@ -151,20 +153,26 @@ def shown_characters(root):
     return "".join(sorted(chars))
 
 
-def font(root, site):
-    out = os.path.join(site, "towerhero-font.woff2")
-    text = shown_characters(root)
+def is_cjk(c):
+    """The characters the page's CSS leaves to the Japanese, Korean and Chinese face."""
+    o = ord(c)
+    return 0x2E80 <= o <= 0x9FFF or 0xAC00 <= o <= 0xD7AF or 0xF900 <= o <= 0xFFEF
+
+
+def font(root, site, source=FONT, name="towerhero-font.woff2", cjk=False, extra=()):
+    out = os.path.join(site, name)
+    text = "".join(c for c in shown_characters(root) if is_cjk(c) == cjk)
     stamp = out + ".chars"
     same_chars = os.path.exists(stamp) and open(stamp, encoding="utf-8").read() == text
-    if same_chars and fresh(out, FONT, __file__):
+    if same_chars and fresh(out, source, __file__):
         return
     with tempfile.NamedTemporaryFile("w", encoding="utf-8", suffix=".txt", delete=False) as f:
         f.write(text)
         chars = f.name
     try:
         subprocess.run(
-            ["pyftsubset", FONT, "--text-file=" + chars, "--flavor=woff2", "--layout-features=kern",
-             "--output-file=" + out + ".tmp"],
+            ["pyftsubset", source, "--text-file=" + chars, "--flavor=woff2", "--layout-features=kern",
+             "--output-file=" + out + ".tmp", *extra],
             check=True,
         )
     finally:
@@ -214,6 +222,7 @@ def main():
     icon_list = icons(root, site)
     manifest(site, icon_list)
     font(root, site)
+    font(root, site, FONT_CJK, "towerhero-font-cjk.woff2", True, ("--font-number=0",))
 
     # What the first frame waits for, as the browser counts it (after decompression), for the
     # page's loading bar; and the sounds it fetches after.
@@ -229,7 +238,7 @@ def main():
             write_if_changed(os.path.join(site, f), fh.read())
 
     files = ["index.html", "towerhero-page.js", "towerhero-page.css", "towerhero.js", "towerhero.wasm",
-             "towerhero.data", "manifest.webmanifest", "towerhero-font.woff2"]
+             "towerhero.data", "manifest.webmanifest", "towerhero-font.woff2", "towerhero-font-cjk.woff2"]
     files += [n for n, _ in icon_list]
     files += ["sound-%s.mp3" % n for n in names]
     build = worker(site, files)

@@ -90,6 +90,7 @@
         // The language: ?lang=CODE for this visit, else the browser's preferred languages
         // (the game keeps only codes it ships).
         var lang = new URLSearchParams(location.search).get('lang');
+        var first = lang || (navigator.languages && navigator.languages[0]) || '';
         if (lang) ENV.TH_LANG = lang.slice(0, 20);
         if (navigator.languages && navigator.languages.length)
           ENV.LANGUAGE = navigator.languages.slice(0, 20).join(':').slice(0, 400);
@@ -123,10 +124,11 @@
           if (err) console.warn('towerhero: reading the browser storage failed', err);
           removeRunDependency('saved-data');
         });
-        // Text is measured as it is drawn: the game starts once its font is there.
+        // Text is measured as it is drawn: the game starts once its font is there (its
+        // Japanese, Korean and Chinese part too when the page starts in one of them).
         if (document.fonts && document.fonts.load) {
           addRunDependency('font');
-          document.fonts.load('bold 20px "TowerHero"').then(
+          document.fonts.load('bold 20px "TowerHero"', /^(ja|ko|zh)/i.test(first) ? 'A\u8a9e' : 'A').then(
             function () { removeRunDependency('font'); },
             function () { removeRunDependency('font'); },
           );
