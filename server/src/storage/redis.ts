@@ -604,8 +604,19 @@ export class RedisStorage implements Storage {
     // Seasons, tokens and game sessions carry their own expiry here.
   }
 
+  /**
+   * On a cluster, healthy while any master answers. A ping goes to some node or other, and one
+   * that had just died failed every node's health check for the seconds its replica took to
+   * take over, so the proxy took healthy nodes out and cut their players. A node cut off from
+   * every master still fails.
+   */
   async ping(): Promise<void> {
-    await this.r.ping();
+    const masters = this.clustered ? (this.client as Cluster).nodes('master') : [];
+    if (masters.length === 0) {
+      await this.r.ping();
+      return;
+    }
+    await Promise.any(masters.map((m) => m.ping()));
   }
 
   async close(): Promise<void> {
