@@ -1,5 +1,6 @@
-import { ApiError, type LevelEntry, type LevelsView, type PlaceWarning, get, put } from '../api';
+import { ApiError, type LevelEntry, type LevelsView, get, put } from '../api';
 import { h } from '../dom';
+import { placeWarning } from '../place-warning';
 import { type LevelKinds, type LevelVerdict, type LevelView, rules } from '../rules';
 
 type Json = Record<string, any>;
@@ -557,26 +558,9 @@ export async function editorPage(which: string, rerender: () => void): Promise<H
       setTimeout(rerender, 600);
     } catch (err) {
       publishStatus.className = 'status error';
-      if (err instanceof ApiError && err.status === 409 && err.body.warning) {
-        const w = err.body.warning as PlaceWarning;
-        publishStatus.replaceChildren(
-          h('p', { id: 'publish-warning' }, err.message.replace(/; send .*$/, '.')),
-          h(
-            'p',
-            {},
-            `${w.players} player${w.players === 1 ? '' : 's'} stand past place ${w.place}: their progress will name other content.`,
-          ),
-          h(
-            'button',
-            {
-              type: 'button',
-              class: 'primary',
-              id: 'publish-confirm',
-              onclick: () => publish(true),
-            },
-            'Publish anyway',
-          ),
-        );
+      const warning = placeWarning(err, 'publish', 'Publish anyway', () => publish(true));
+      if (warning) {
+        publishStatus.replaceChildren(...warning);
       } else if (err instanceof ApiError && err.status === 409) {
         publishStatus.replaceChildren(h('p', {}, err.message), button('Reload the set', rerender));
       } else {

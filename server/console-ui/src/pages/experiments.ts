@@ -1,5 +1,6 @@
-import { ApiError, type PlaceWarning, get, post } from '../api';
+import { ApiError, get, post } from '../api';
 import { h, num, pct, table, when } from '../dom';
+import { placeWarning } from '../place-warning';
 
 export interface Variant {
   name: string;
@@ -427,25 +428,11 @@ async function experimentPage(id: number, go: (path: string) => void): Promise<H
       status.className = 'status error';
       // A group's level set that changes a place players stand past goes out only once the
       // operator has read how many it concerns, as for a roll back.
-      if (err instanceof ApiError && err.status === 409 && err.body.warning) {
-        const w = err.body.warning as PlaceWarning;
-        status.replaceChildren(
-          h('p', { id: 'rollout-warning' }, err.message.replace(/; send .*$/, '.')),
-          h(
-            'p',
-            {},
-            `${w.players} player${w.players === 1 ? '' : 's'} stand past place ${w.place}: their progress will name other content.`,
-          ),
-          h(
-            'button',
-            {
-              type: 'button',
-              class: 'primary',
-              onclick: () => act(path, { ...(body as object), confirm: true }),
-            },
-            'Roll out anyway',
-          ),
-        );
+      const warning = placeWarning(err, 'rollout', 'Roll out anyway', () =>
+        act(path, { ...(body as object), confirm: true }),
+      );
+      if (warning) {
+        status.replaceChildren(...warning);
       } else {
         status.textContent = `Refused: ${(err as Error).message}`;
       }

@@ -3,13 +3,13 @@ import {
   type LevelFunnel,
   type LevelSetVersion,
   type LevelsView,
-  type PlaceWarning,
   get,
   post,
 } from '../api';
 import { COLORS, chart } from '../charts';
 import { setDiff } from '../diff';
 import { h, num, pct, table, when } from '../dom';
+import { placeWarning } from '../place-warning';
 import { rules } from '../rules';
 import type { Range } from '../main';
 
@@ -110,21 +110,9 @@ export async function levelsPage(range: Range, rerender: () => void): Promise<HT
       rerender();
     } catch (err) {
       status.className = 'status error';
-      if (err instanceof ApiError && err.status === 409 && err.body.warning) {
-        const w = err.body.warning as PlaceWarning;
-        status.replaceChildren(
-          h('p', { id: 'rollback-warning' }, err.message.replace(/; send .*$/, '.')),
-          h(
-            'p',
-            {},
-            `${w.players} player${w.players === 1 ? '' : 's'} stand past place ${w.place}: their progress will name other content.`,
-          ),
-          h(
-            'button',
-            { type: 'button', class: 'primary', onclick: () => rollback(id, true) },
-            'Roll back anyway',
-          ),
-        );
+      const warning = placeWarning(err, 'rollback', 'Roll back anyway', () => rollback(id, true));
+      if (warning) {
+        status.replaceChildren(...warning);
       } else {
         status.textContent =
           err instanceof ApiError && err.status === 409
