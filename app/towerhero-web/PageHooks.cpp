@@ -6,7 +6,7 @@
 #include "TovrenSdk/Core/Pref/EncryptUtils.h"
 #include "content/LevelSet.h"
 #include "game/economy/GameManager.h"
-#include "game/match/Inspection.h"
+#include "game/match/ScreenReading.h"
 #include "platform/LevelIndex.h"
 #include "platform/World.h"
 #include "platform/web/WebFrontEnd.h"
@@ -24,7 +24,7 @@ World& Current() {
     return *world;
 }
 
-json OnPage(const std::optional<Inspection::Point>& at) {
+json OnPage(const std::optional<ScreenReading::Point>& at) {
     return at ? WebFrontEnd::PagePoint(at->x, at->y) : json(nullptr);
 }
 
@@ -47,7 +47,7 @@ void Register(const LevelSet::Waiting& levels) {
     // {scene, level (from 1), heroStrength, heroReady, coins, gems, levelSet: {source, version}}
     WebFrontEnd::AddHook("state", [&levels](const json&) {
         World& world = Current();
-        const auto hero = Inspection::FindHero(world);
+        const auto hero = ScreenReading::FindHero(world);
         GameManager* wallet = GameManager::Instance.get();
         return json{
             {"scene", world.activeSceneName()},
@@ -59,18 +59,18 @@ void Register(const LevelSet::Waiting& levels) {
             {"levelSet", {{"source", levels.playing().source}, {"version", levels.playing().version}}}};
     });
     WebFrontEnd::AddHook("heroPoint", [](const json&) {
-        const auto hero = Inspection::FindHero(Current());
+        const auto hero = ScreenReading::FindHero(Current());
         return OnPage(hero ? std::optional(hero->at) : std::nullopt);
     });
     // Where to let go to drop the hero on floor f of tower t.
     WebFrontEnd::AddHook("dropPoint", [](const json& args) {
-        const auto floor = Inspection::FindFloor(Current(), IntArgument(args, 0), IntArgument(args, 1));
+        const auto floor = ScreenReading::FindFloor(Current(), IntArgument(args, 0), IntArgument(args, 1));
         return OnPage(floor ? std::optional(floor->at) : std::nullopt);
     });
     // A button's centre, by its object's name, among the buttons a tap can use now.
     WebFrontEnd::AddHook("buttonPoint", [](const json& args) {
         const std::string name = TextArgument(args, 0);
-        for (const Inspection::Element& e : Inspection::Interface(Current()))
+        for (const ScreenReading::Element& e : ScreenReading::Interface(Current()))
             if (e.button && e.enabled && e.interactable && e.name == name)
                 return WebFrontEnd::PagePoint(e.x, e.y);
         return json(nullptr);

@@ -1,7 +1,7 @@
 #pragma once
 // The page's test hooks (window.towerhero) for the game in the browser: the state of play, where
 // the hero, a floor's drop point and a button are on the page, and a preference text's stored
-// form, and which level set plays. Positions come from game/match/Inspection, as the desktop's screen
+// form, and which level set plays. Positions come from game/match/ScreenReading, as the desktop's screen
 // report's do.
 
 namespace LevelSet {

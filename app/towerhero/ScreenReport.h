@@ -3,7 +3,7 @@
 // window tests): the hero's body and whether he can be picked up, every floor by tower and floor
 // (the drop lists' numbering) at the spot where his body is when he stands there, so that letting
 // him go there puts him on that floor, the tutorial hand's box while it shows, and every interface
-// element with its text, as game/match/Inspection reads them. Positions are window pixels
+// element with its text, as game/match/ScreenReading reads them. Positions are window pixels
 // with the origin top-left. The file is replaced whole after a frame that changed what it says
 // (game time alone: every quarter second); only tests ask for it.
 
@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/match/Inspection.h"
+#include "game/match/ScreenReading.h"
 #include "platform/FileUtil.h"
 #include "platform/World.h"
 
@@ -24,7 +24,7 @@ inline long Pixel(float v) {
     return std::lround(v);
 }
 
-inline nlohmann::ordered_json At(const Inspection::Point& p) {
+inline nlohmann::ordered_json At(const ScreenReading::Point& p) {
     nlohmann::ordered_json out;
     out["x"] = Pixel(p.x);
     out["y"] = Pixel(p.y);
@@ -40,14 +40,14 @@ inline nlohmann::ordered_json Report(World& world) {
     r["scene"] = world.activeSceneName();
     r["time"] = std::round(world.time() * 100.0) / 100.0;
     r["screen"] = {world.screenWidth(), world.screenHeight()};
-    r["freeTop"] = Pixel(Inspection::FreeTop(world));
-    if (auto hero = Inspection::FindHero(world)) {
+    r["freeTop"] = Pixel(ScreenReading::FreeTop(world));
+    if (auto hero = ScreenReading::FindHero(world)) {
         nlohmann::ordered_json h = detail::At(hero->at);
         h["free"] = hero->ready;
         r["hero"] = std::move(h);
     }
     r["floors"] = nlohmann::ordered_json::array();
-    for (const Inspection::Floor& f : Inspection::Floors(world)) {
+    for (const ScreenReading::Floor& f : ScreenReading::Floors(world)) {
         nlohmann::ordered_json e;
         e["tower"] = f.tower;
         e["floor"] = f.floor;
@@ -55,7 +55,7 @@ inline nlohmann::ordered_json Report(World& world) {
         e["open"] = f.open;
         r["floors"].push_back(std::move(e));
     }
-    if (auto hand = Inspection::TutorialHand(world)) {
+    if (auto hand = ScreenReading::TutorialHand(world)) {
         nlohmann::ordered_json e;
         e["x"] = Pixel(hand->x);
         e["y"] = Pixel(hand->y);
@@ -66,7 +66,7 @@ inline nlohmann::ordered_json Report(World& world) {
         r["tutorialHand"] = std::move(e);
     }
     r["interface"] = nlohmann::ordered_json::array();
-    for (const Inspection::Element& el : Inspection::Interface(world)) {
+    for (const ScreenReading::Element& el : ScreenReading::Interface(world)) {
         nlohmann::ordered_json e;
         e["name"] = el.name;
         e["x"] = Pixel(el.x);

@@ -10,7 +10,7 @@
 
 #include "TovrenSdk/SdkState.h"
 #include "TovrenSdk/TovrenConfig.h"
-#include "game/match/Inspection.h"
+#include "game/match/ScreenReading.h"
 #include "platform/Camera.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Render.h"
@@ -90,7 +90,7 @@ TEST_F(WholeScreen, TheInterfaceHoldsOnToTheScreensEdgesAndEveryButtonIsWhereItI
             const float safeTop = size.safe.top;
             const float near = 240.0f * screen.Scale();
             bool sawTop = false, sawCover = false, sawButton = false;
-            for (const Inspection::Element& e : Inspection::Interface(*w)) {
+            for (const ScreenReading::Element& e : ScreenReading::Interface(*w)) {
                 SCOPED_TRACE(e.name);
                 const float left = e.x - e.w / 2, right = e.x + e.w / 2, top = e.y - e.h / 2,
                             bottom = e.y + e.h / 2;
@@ -113,7 +113,7 @@ TEST_F(WholeScreen, TheInterfaceHoldsOnToTheScreensEdgesAndEveryButtonIsWhereItI
                     EXPECT_LE(left, 0.5f);
                     EXPECT_GE(right, width - 0.5f);
                     EXPECT_GE(bottom, height - 0.5f);
-                    EXPECT_NEAR(top, Inspection::FreeTop(*w), 1.0f);
+                    EXPECT_NEAR(top, ScreenReading::FreeTop(*w), 1.0f);
                 }
                 if (!e.button || !e.interactable || !e.enabled)
                     continue;

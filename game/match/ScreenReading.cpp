@@ -1,4 +1,4 @@
-#include "game/match/Inspection.h"
+#include "game/match/ScreenReading.h"
 
 #include <cmath>
 #include <map>
@@ -14,7 +14,7 @@
 #include "platform/World.h"
 #include "platform/ui/UI.h"
 
-namespace Inspection {
+namespace ScreenReading {
 
 std::optional<Point> OnScreen(World& world, Vector3 at) {
     Camera* camera = Camera::main();
@@ -129,4 +129,4 @@ std::vector<Element> Interface(World& world) {
     return out;
 }
 
-}  // namespace Inspection
+}  // namespace ScreenReading

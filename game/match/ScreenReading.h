@@ -14,7 +14,7 @@
 
 class World;
 
-namespace Inspection {
+namespace ScreenReading {
 
 struct Point {
     float x = 0, y = 0;
@@ -60,4 +60,4 @@ struct Element {
 // Every active interface element on a canvas.
 std::vector<Element> Interface(World& world);
 
-}  // namespace Inspection
+}  // namespace ScreenReading
