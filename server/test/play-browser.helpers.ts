@@ -177,6 +177,19 @@ export const setHidden = (page: Page, hidden: boolean) =>
     doc.dispatchEvent(new Event('visibilitychange'));
   }, hidden);
 
+/** Puts the page away, as a phone's owner leaves the app, and waits until the save that starts
+ * has reached the browser's storage. */
+export async function putAwayAndSaved(page: Page) {
+  const saved = await page.evaluate(() => (globalThis as any).towerhero.saves());
+  await setHidden(page, true);
+  await until('the save', () =>
+    page.evaluate(
+      (n) => (globalThis as any).towerhero.saves() > n && !(globalThis as any).towerhero.saving(),
+      saved,
+    ),
+  );
+}
+
 // The build the service worker in charge of the page serves, once one is.
 export const controlledBy = (page: Page) =>
   until('the service worker in charge', () =>

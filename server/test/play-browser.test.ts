@@ -12,6 +12,7 @@ import {
   PHONE,
   ROOT,
   WEB_DIR,
+  putAwayAndSaved,
   setHidden,
   noBuild,
   openGame,
@@ -253,15 +254,7 @@ describe('the game in a phone browser', { skip: noBrowser || noBuild }, () => {
         await playLevel1();
 
         // The set reached the browser's storage with the data folder.
-        const saved = await page.evaluate(() => (globalThis as any).towerhero.saves());
-        await setHidden(page, true);
-        await until('the save', () =>
-          page.evaluate(
-            (n) =>
-              (globalThis as any).towerhero.saves() > n && !(globalThis as any).towerhero.saving(),
-            saved,
-          ),
-        );
+        await putAwayAndSaved(page);
 
         // Unchanged since: the page's request names the kept set, and the answer is a 304.
         const answers: number[] = [];

@@ -8,7 +8,7 @@ import {
   WEB_DIR,
   controlledBy,
   freePort,
-  setHidden,
+  putAwayAndSaved,
   storedFile,
   noBuild,
   openGame,
@@ -92,15 +92,7 @@ describe('the game as an app without its server', { skip: noBrowser || noBuild }
       });
       // Put away, as a phone's owner leaves the app: what it saved and logged goes to the
       // page's storage, and the page closes before the server is back.
-      const saved = await page.evaluate(() => (globalThis as any).towerhero.saves());
-      await setHidden(page, true);
-      await until('the save', () =>
-        page.evaluate(
-          (n) =>
-            (globalThis as any).towerhero.saves() > n && !(globalThis as any).towerhero.saving(),
-          saved,
-        ),
-      );
+      await putAwayAndSaved(page);
       await page.close();
 
       online = await startTestServer({ engine: 'sqlite', port, dataDir });
