@@ -36,7 +36,7 @@ TEST(LevelSet, ShippedLevelsKeepTheirPlacesAndNewOnesFollowInTheSetsOrder) {
 
 TEST(LevelSet, IdsAreShortPlainNames) {
     for (const char* ok : {"Level 001", "bonus-2", "a.b_c"}) EXPECT_TRUE(LevelSet::ValidId(ok)) << ok;
-    for (const std::string bad :
+    for (const std::string& bad :
          {std::string(), std::string(65, 'a'), std::string("../x"), std::string("a\nb")})
         EXPECT_FALSE(LevelSet::ValidId(bad)) << bad;
 }

@@ -330,8 +330,9 @@ TEST(DragAndDrop, ARefusedDropOrAPressDuringAFightShakesTheHero) {
         b.w->RunFor(RefusalShake::kDuration);
         EXPECT_FALSE(shake->playing());
         EXPECT_EQ(b.field.hero->transform.localEulerAngles.z, 0.0f) << "upright again";
-        if (std::string(c.what).find("fights") == std::string::npos)
+        if (std::string(c.what).find("fights") == std::string::npos) {
             EXPECT_EQ(b.heroAt(), at) << "turned, never moved";
+        }
     }
 }
 
