@@ -68,8 +68,9 @@ void CloseButton(const MenuPanel::Parts& parts, Vector2 at) {
     Ui::MakeButton(parts.panel, "Close", at, {120, 120}, "", parts.close, "button_close");
 }
 
-// The openers stand in a column at each side of the menu, inset from that edge, from the top
-// row down in the table's order.
+// The openers stand in a column at each side of the menu, inset from that side of the screen's
+// safe area (on a wide screen too, not in the 9:16 column), from the top row down in the table's
+// order.
 constexpr float kSideInset = 125.0f;
 constexpr float kSideTop = 1080.0f;
 constexpr float kSideStep = 260.0f;
@@ -78,6 +79,7 @@ constexpr float kSideStep = 260.0f;
 GameObject* SideButton(GameObject* home, const MenuPanel& row, Vector2 at, const Cover& cover) {
     Button* b = Ui::MakeButton(
         home, row.name, at, {170, 170}, "", [cover] { cover.Show(true); }, row.sprite);
+    Ui::Pin(b->gameObject(), row.side == MenuPanel::Side::Left ? Ui::kLeft : Ui::kRight);
     Ui::Decoration(b->gameObject(), "Icon", at + Vector2(0, 6), {100, 100}, row.icon);
     // The caption has a room of its own, wider than the button: every side caption fits it on
     // one line at the same size ("SETTINGS" is the longest).

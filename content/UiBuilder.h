@@ -15,6 +15,7 @@ GameObject* MakeCanvas(const std::string& name, int sortingOrder = 0);
 // Points of the screen's safe area a piece can hold on to when the screen is not the canvas's
 // shape (UIRect's anchors); everything else keeps its place about the middle.
 inline constexpr Vector2 kTop{0.5f, 1.0f}, kTopLeft{0.0f, 1.0f}, kTopRight{1.0f, 1.0f};
+inline constexpr Vector2 kLeft{0.0f, 0.5f}, kRight{1.0f, 0.5f};
 // Keeps `o`, and what lies in it, at its distance from that point.
 void Pin(GameObject* o, Vector2 point);
 // Stretches `o` over the whole screen, past the safe area: a dim, a backdrop, a panel that takes

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "TovrenSdk/SdkState.h"
 #include "TovrenSdk/TovrenConfig.h"
+#include "content/MenuPanels.h"
 #include "game/match/ScreenReading.h"
 #include "platform/Camera.h"
 #include "platform/PlayerPrefs.h"
@@ -146,6 +148,85 @@ TEST_F(WholeScreen, TheInterfaceHoldsOnToTheScreensEdgesAndEveryButtonIsWhereItI
             EXPECT_TRUE(sawTop) << "no counter along the top";
             EXPECT_TRUE(sawButton);
             EXPECT_EQ(sawCover, *view.cover != 0) << "nothing covers the screen";
+        }
+    }
+}
+
+// The menu's round openers stand down the sides of the safe area, however wide the screen: on a
+// tablet they stood in the 9:16 column, a fifth of the screen in from its edges. Each is where the
+// screen report says, clear of everything else on the menu, and opens its panel when pressed
+// there or tapped by name.
+TEST_F(WholeScreen, TheMenusOpenersStandAtTheSidesOfTheSafeAreaAndOpenTheirPanels) {
+    // How far in from the side of the safe area an opener's outer edge may stand, in canvas units.
+    constexpr float kMargin = 60.0f;
+    for (const Size& size : kSizes) {
+        SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h) +
+                     (size.safe.top > 0 ? " with a notch" : ""));
+        TestWorld w(WorldOptions{.screenWidth = size.w, .screenHeight = size.h, .safeArea = size.safe});
+        w->LoadSceneNow("Menu");
+        w->RunFor(0.5);
+        for (int tap = 0; tap < 3; ++tap) {  // the level list's opener shows after three
+            ASSERT_NE(ButtonLookup::Find("LevelsReveal"), nullptr);
+            ButtonLookup::Find("LevelsReveal")->Click();
+            w->Step();
+        }
+        w->RunFor(1.0);  // the openers slide in
+
+        const ScreenFit screen = w->screen();
+        const ScreenFit::Box safe = screen.SafeArea();
+        const float margin = kMargin * screen.Scale(), height = static_cast<float>(size.h);
+        const std::vector<ScreenReading::Element> shown = ScreenReading::Interface(*w);
+        for (const MenuPanel& row : MenuPanel::All()) {
+            SCOPED_TRACE(row.name);
+            auto e = std::find_if(shown.begin(), shown.end(),
+                                  [&](const ScreenReading::Element& s) { return s.name == row.name; });
+            ASSERT_NE(e, shown.end()) << "not on screen";
+            const float left = e->x - e->w / 2, right = e->x + e->w / 2;
+            if (row.side == MenuPanel::Side::Left) {
+                EXPECT_GE(left, safe.x - 0.5f);
+                EXPECT_LE(left, safe.x + margin) << "far from the left of the screen";
+            } else {
+                EXPECT_LE(right, safe.right() + 0.5f);
+                EXPECT_GE(right, safe.right() - margin) << "far from the right of the screen";
+            }
+
+            // Nothing else of the menu reaches into the opener or its caption's room (the caption
+            // is fitted in that room, the icon in the button).
+            GameObject* opener = ButtonLookup::Find(row.name)->gameObject();
+            const std::vector<UIRect*> mine = opener->GetComponentsInChildren<UIRect>();
+            Transform* room = opener->transform.Find("CaptionRoom");
+            ASSERT_NE(room, nullptr);
+            for (UIRect* part :
+                 {opener->GetComponent<UIRect>(), room->gameObject()->GetComponent<UIRect>()}) {
+                const ScreenFit::Box a = part->OnScreen(screen);
+                for (UIRect* other : FindObjectsOfType<UIRect>()) {
+                    GameObject* o = other->gameObject();
+                    if (std::find(mine.begin(), mine.end(), other) != mine.end() || !o->activeInHierarchy() ||
+                        !o->GetComponentInParent<Canvas>() || other->bleed != 0)
+                        continue;
+                    const ScreenFit::Box b = other->OnScreen(screen);
+                    EXPECT_FALSE(a.x < b.right() && b.x < a.right() && a.y < b.top() && b.y < a.top())
+                        << part->gameObject()->name << " overlaps " << o->name;
+                }
+            }
+
+            // Pressed where it is reported, then tapped by name, it opens its panel.
+            for (bool byName : {false, true}) {
+                SCOPED_TRACE(byName ? "--tap" : "pressed at its box");
+                if (byName) {
+                    ButtonLookup::Find(row.name)->Click();
+                } else {
+                    w->PointerDown({e->x, height - e->y});
+                    w->Step();
+                    w->PointerUp({e->x, height - e->y});
+                }
+                w->RunFor(0.3);
+                EXPECT_NE(GameObject::Find(row.PanelName()), nullptr) << "its panel did not open";
+                Button* close = ButtonLookup::Find("Close");
+                ASSERT_NE(close, nullptr);
+                close->Click();
+                w->RunFor(0.3);
+            }
         }
     }
 }
