@@ -105,7 +105,7 @@ Prefab BuildBoss(const std::string& kind) {
     enemy->fall = {"fall"};
     auto label = GameObject::CreateTemplate("Hp");
     label->transform.SetParent(&boss->transform);
-    label->transform.localPosition = {0.0f, 3.4f, 0.0f};
+    label->transform.localPosition = {0.0f, Layout::kBossNumberHigh, 0.0f};
     auto* text = label->AddComponent<WorldText>();
     text->fontSize = 0.8f;
     enemy->Hp = text;

@@ -123,6 +123,10 @@ inline constexpr float kStackCamSize = 8.5f;
 // Before the boss the hero grows to this many times his size; his number is drawn no smaller
 // than it was (its own scale shrinks by as much), so the growth alone never makes it harder to read.
 inline constexpr float kBossGrowth = 5.0f;
+// The boss's number stands kBossNumberHigh over his feet, on his head. Once the grown hero stands
+// in front of him it goes to kBossNumberLow, under his feet, over the ground: each time the hero
+// strikes, his face comes over the boss's head, and with it over a number left there.
+inline constexpr float kBossNumberHigh = 3.4f, kBossNumberLow = -0.6f;
 
 // What the rule model cannot take from the scene: two hand-fitted lags of the game's timing
 // against a player who drops as soon as the view rests. The chest run takes its out and back

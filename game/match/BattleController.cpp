@@ -381,6 +381,10 @@ void BattleController::GrowHero(Ref<Player> hero, Ref<BattleController> self) {
     const float grown = Layout::kBossGrowth;
     Tweens::Scale(hero->transform(), Vector3(grown, grown, 0.0f), 2.0f).OnStart([hero, self, floor] {
         SFXController::Play(&SFXController::henshin);
+        // The boss's number gives way to the hero's face as he grows in front of him.
+        if (self && self->boss)
+            if (auto* b = self->boss->GetComponent<Enemy>(); b && b->Hp)
+                Tweens::LocalMoveY(b->Hp->transform(), Layout::kBossNumberLow, 2.0f);
         if (!hero || !hero->HP)
             return;
         // The label shrinks as much as he grows: it keeps the size it was read at (shrunk

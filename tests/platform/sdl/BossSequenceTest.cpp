@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 
 #include "app/towerhero/ScreenshotPlay.h"
@@ -29,9 +30,14 @@
 
 namespace {
 
+// Screen pixels, y down.
 struct Box {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     float h() const { return y1 - y0; }
+    bool Overlaps(const Box& b) const { return x0 < b.x1 && b.x0 < x1 && y0 < b.y1 && b.y0 < y1; }
+    // The head of a figure drawn in this box: the upper half of the hero's picture and of every
+    // boss's.
+    Box Head() const { return {x0, y0, x1, y0 + h() * 0.5f}; }
 };
 
 struct Size {
@@ -119,6 +125,8 @@ TEST_P(BossSequence, NumbersStayReadableAndWithTheirOwnersAndTheInterfaceStaysUp
             shown[&o] = {x, y, x + bw, y + bh};
         });
         bool grew = false, fell = false;
+        bool faced = false;
+        std::set<std::string> told;
         for (int frame = 0; frame < 420 && !w->pendingScene() && w->activeSceneName() == "Playing Scene";
              ++frame) {
             w->Step();
@@ -138,21 +146,47 @@ TEST_P(BossSequence, NumbersStayReadableAndWithTheirOwnersAndTheInterfaceStaysUp
                 EXPECT_LE(label->transform().position().y + high * 0.5f, free.top + 1e-3f)
                     << "the hero's number " << label->text << " runs up under the interface, " << when;
             }
-            if (frame % 2)
+            fell = fell || (bossEnemy && bossEnemy->isFall);
+            // Drawn only while the boss's number shows, which is all the pictures are for, and at
+            // 15 a second: the quickest move, the grown hero's half-second strike, is still seen
+            // at seven points.
+            if (frame % 4 || !boss || !bossLabel->activeInHierarchy())
                 continue;
             shown.clear();
             shot.Render(*w);
-            fell = fell || (bossEnemy && bossEnemy->isFall);
-            if (!boss || !shown.count(bossLabel))
+            if (!shown.count(bossLabel))
                 continue;
             ASSERT_TRUE(shown.count(boss.get())) << "the boss's number is drawn without the boss, " << when;
             const Box& body = shown[boss.get()];
             const Box& numberBox = shown[bossLabel];
-            // Its number stands on his head: not off to a side, nor a body's height above him.
+            // Its number stands at his head or at his feet: not off to a side, nor a body's
+            // height away from him.
             EXPECT_TRUE(numberBox.x1 > body.x0 && numberBox.x0 < body.x1 &&
-                        numberBox.y1 >= body.y0 - 0.25f * body.h())
+                        numberBox.y1 >= body.y0 - 0.25f * body.h() &&
+                        numberBox.y0 <= body.y1 + 0.25f * body.h())
                 << "the boss's number is left in the air, " << when;
+            // Face to face, the grown hero in front of the boss: each number clear of the other
+            // one's head and of the other number (the first frame where one is not is told).
+            if (!grew || !shown.count(hero->gameObject()))
+                continue;
+            faced = true;
+            const GameObject* heroLabel = hero->HP ? hero->HP->gameObject() : nullptr;
+            const bool heroNumber = heroLabel && shown.count(heroLabel);
+            const struct {
+                bool crosses;
+                const char* what;
+            } clear[] = {
+                {numberBox.Overlaps(shown[hero->gameObject()].Head()),
+                 "the boss's number covers the hero's face"},
+                {heroNumber && shown[heroLabel].Overlaps(body.Head()),
+                 "the hero's number covers the boss's face"},
+                {heroNumber && shown[heroLabel].Overlaps(numberBox), "the two numbers cross"},
+            };
+            for (const auto& c : clear)
+                if (c.crosses && told.insert(c.what).second)
+                    ADD_FAILURE() << c.what << ", " << when;
         }
+        EXPECT_TRUE(faced) << "no frame showed the two of them face to face";
         EXPECT_TRUE(grew) << "the hero never grew for the boss";
         EXPECT_TRUE(fell) << "the boss never fell";
     }
