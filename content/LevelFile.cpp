@@ -259,11 +259,20 @@ LevelDefinition Parse(const std::string& text, const std::string& file) {
     return level;
 }
 
-LevelDefinition Load(const std::string& path) {
+namespace {
+
+// A level file's text, held to kMaxFileBytes; throws naming the file.
+std::string ReadText(const std::string& path) {
     auto read = TextEncoding::ReadFile(path, kMaxFileBytes);
     if (!read.text)
         throw LevelFileError(path, "", read.reason);
-    return Parse(*read.text, path);
+    return std::move(*read.text);
+}
+
+}  // namespace
+
+LevelDefinition Load(const std::string& path) {
+    return Parse(ReadText(path), path);
 }
 
 std::string Write(const LevelDefinition& level) {
@@ -449,28 +458,27 @@ ScopedLevelList::~ScopedLevelList() {
 
 namespace {
 
-// Every scene with a level manager asks for the whole list. A file is read and built again only
-// when it changed (a designer editing levels sees the edit on the next scene load); a rejected
-// file is reported each time it is asked for.
+// Every scene with a level manager asks for the whole list. A file is built again only when its
+// text changed (a designer editing levels sees the edit on the next scene load); its time would
+// not do, as a file rewritten within the file system's resolution (a second in the browser's
+// memory folder) keeps it. A rejected file is reported each time it is asked for.
 std::vector<Prefab> LoadLevelTemplates() {
     struct Built {
-        std::filesystem::file_time_type written;
+        std::string text;
         Prefab prefab;
     };
     static std::map<std::string, Built> cache;
     std::vector<Prefab> prefabs;
     for (auto& path : LevelFile::ListFolder(LevelFile::DefaultFolder())) {
-        std::error_code ec;
-        auto written = std::filesystem::last_write_time(path, ec);
-        auto it = cache.find(path);
-        if (!ec && it != cache.end() && it->second.written == written) {
-            prefabs.push_back(it->second.prefab);
-            continue;
-        }
         try {
-            Prefab prefab = LevelFile::BuildLevel(LevelFile::Load(path));
-            if (!ec)
-                cache[path] = {written, prefab};
+            std::string text = LevelFile::ReadText(path);
+            auto it = cache.find(path);
+            if (it != cache.end() && it->second.text == text) {
+                prefabs.push_back(it->second.prefab);
+                continue;
+            }
+            Prefab prefab = LevelFile::BuildLevel(LevelFile::Parse(text, path));
+            cache[path] = {std::move(text), prefab};
             prefabs.push_back(std::move(prefab));
         } catch (const std::exception& e) {
             // One bad file costs its own level only, whatever went wrong with it: its place stays

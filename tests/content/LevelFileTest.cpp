@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "game/battlefield/OccupantKind.h"
 #include "platform/FileUtil.h"
 #include "platform/Resources.h"
@@ -102,6 +104,31 @@ TEST(LevelFile, TheFolderLoadsInNameOrderAndABadFileLeavesItsPlaceEmpty) {
         LevelFile::ScopedLevelList only({FileUtil::Join(folder, "Level 010.json")});
         EXPECT_EQ(Resources::LoadAll("Prefab/Level").size(), 1u);
     }
+    FileUtil::RemoveAll(assets);
+}
+
+// A file rewritten within its file system's time resolution (a second in the browser's memory
+// folder, where the level editor's preview rewrites one file at each change) keeps its time.
+TEST(LevelFile, AChangedFileIsBuiltAgainEvenAtTheSameTime) {
+    std::string assets = FileUtil::MakeTempDir("levels-test");
+    std::string folder = FileUtil::Join(assets, "Resources/Prefab/Level");
+    FileUtil::MakeDirs(folder);
+    const std::string path = FileUtil::Join(folder, "Level 001.json");
+    FileUtil::WriteAtomic(path, kGood);
+    const auto written = std::filesystem::last_write_time(path);
+    TestWorld w(WorldOptions{.assetsDir = assets});
+    auto adsWeapon = [] {
+        auto levels = Resources::LoadAll("Prefab/Level");
+        return levels.size() == 1 && levels[0] ? levels[0]->GetComponent<LevelController>()->adsWeaponValue
+                                               : -1;
+    };
+    EXPECT_EQ(adsWeapon(), 25);
+    std::string changed = kGood;
+    const std::string before = "\"adsWeaponValue\": 25";
+    changed.replace(changed.find(before), before.size(), "\"adsWeaponValue\": 26");
+    FileUtil::WriteAtomic(path, changed);
+    std::filesystem::last_write_time(path, written);
+    EXPECT_EQ(adsWeapon(), 26);
     FileUtil::RemoveAll(assets);
 }
 
