@@ -4,7 +4,6 @@
 #include <string>
 
 #include "TovrenSdk/Core/Pref/EncryptUtils.h"
-#include "content/LevelSet.h"
 #include "game/economy/GameManager.h"
 #include "game/match/ScreenReading.h"
 #include "platform/LevelIndex.h"
@@ -43,20 +42,19 @@ std::string TextArgument(const json& args, size_t i) {
 
 }  // namespace
 
-void Register(const LevelSet::Waiting& levels) {
+void Register(std::function<json()> levelSet) {
     // {scene, level (from 1), heroStrength, heroReady, coins, gems, levelSet: {source, version}}
-    WebFrontEnd::AddHook("state", [&levels](const json&) {
+    WebFrontEnd::AddHook("state", [levelSet = std::move(levelSet)](const json&) {
         World& world = Current();
         const auto hero = ScreenReading::FindHero(world);
         GameManager* wallet = GameManager::Instance.get();
-        return json{
-            {"scene", world.activeSceneName()},
-            {"level", LevelIndex::Number(LevelIndex::Stored())},
-            {"heroStrength", hero ? json(hero->strength) : json(nullptr)},
-            {"heroReady", hero && hero->ready},
-            {"coins", wallet ? wallet->Coins : 0},
-            {"gems", wallet ? wallet->Gems : 0},
-            {"levelSet", {{"source", levels.playing().source}, {"version", levels.playing().version}}}};
+        return json{{"scene", world.activeSceneName()},
+                    {"level", LevelIndex::Number(LevelIndex::Stored())},
+                    {"heroStrength", hero ? json(hero->strength) : json(nullptr)},
+                    {"heroReady", hero && hero->ready},
+                    {"coins", wallet ? wallet->Coins : 0},
+                    {"gems", wallet ? wallet->Gems : 0},
+                    {"levelSet", levelSet()}};
     });
     WebFrontEnd::AddHook("heroPoint", [](const json&) {
         const auto hero = ScreenReading::FindHero(Current());
@@ -66,6 +64,11 @@ void Register(const LevelSet::Waiting& levels) {
     WebFrontEnd::AddHook("dropPoint", [](const json& args) {
         const auto floor = ScreenReading::FindFloor(Current(), IntArgument(args, 0), IntArgument(args, 1));
         return OnPage(floor ? std::optional(floor->at) : std::nullopt);
+    });
+    // The numbers floor f of tower t shows, in its order; null when it is not on screen.
+    WebFrontEnd::AddHook("floorLabels", [](const json& args) {
+        const auto floor = ScreenReading::FindFloor(Current(), IntArgument(args, 0), IntArgument(args, 1));
+        return floor ? json(floor->labels) : json(nullptr);
     });
     // A button's centre, by its object's name, among the buttons a tap can use now.
     WebFrontEnd::AddHook("buttonPoint", [](const json& args) {

@@ -1,6 +1,8 @@
 // towerhero in a browser: the same game, SDK and server connection as the desktop window, on a
 // page's canvas. The page (platform/web/page) mounts the saved data folder from the browser's
 // storage and tells the game where its server is (the one the page came from) before this runs.
+// Framed by the console's level editor, the page asks for a preview instead (Preview.h): the
+// editor's level alone, and nothing of the player's game.
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 
 #include "TovrenSdk/TovrenConfig.h"
 #include "app/towerhero-web/PageHooks.h"
+#include "app/towerhero-web/Preview.h"
 #include "content/Language.h"
 #include "content/LevelSet.h"
 #include "platform/Debug.h"
@@ -22,13 +25,31 @@ namespace {
 constexpr int kLevelSetTimeoutMs = 5000;
 constexpr const char* kPlayingScene = "Playing Scene";
 
+// The preview: the page sends the level once the game is ready.
+void RunPreview(WorldOptions options) {
+    options.dataDir = Preview::kDataDir;
+    Preview::Prepare();
+    static World world(options);
+    Debug::Log("Preview: data in " + options.dataDir);
+    Tovren::TovrenConfig::RuntimeInit();
+    const char* asked = std::getenv("TH_LANG");
+    Language::Start(asked ? asked : "");
+    PageHooks::Register([] { return nlohmann::json{{"source", "preview"}, {"version", 0}}; });
+    Preview::Register(world);
+    WebFrontEnd::Run(world, options.assetsDir);
+}
+
 }  // namespace
 
 int main() {
     try {
         WorldOptions options;
-        options.dataDir = WebBridge::kDataDir;
         options.assetsDir = TH_DEFAULT_ASSETS_DIR;
+        if (Preview::Asked()) {
+            RunPreview(options);
+            return 0;
+        }
+        options.dataDir = WebBridge::kDataDir;
         // The world lives as long as the page: the browser calls its frames after main returns.
         static World world(options);
         Debug::Log("Data in " + options.dataDir);
@@ -48,7 +69,9 @@ int main() {
                                               !levelStarted && world.activeSceneName() != kPlayingScene);
                            });
         world.RequestScene(World::SceneExists("Splash") ? "Splash" : "Menu");
-        PageHooks::Register(levels);
+        PageHooks::Register([] {
+            return nlohmann::json{{"source", levels.playing().source}, {"version", levels.playing().version}};
+        });
         WebFrontEnd::Run(world, options.assetsDir, [](World& w, SdlOverlay& overlay) {
             levelStarted = levelStarted || w.activeSceneName() == kPlayingScene;
             // The ad overlay stands in for the SDK's banner where its settings put it.

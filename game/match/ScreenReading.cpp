@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 
+#include "game/battlefield/Enemy.h"
 #include "game/battlefield/Player.h"
 #include "game/battlefield/Tower.h"
 #include "game/match/PlayView.h"
@@ -52,7 +53,12 @@ std::vector<Floor> Floors(World& world) {
             auto at = OnScreen(world, point->transform.position() + grip);
             if (!at)
                 continue;
-            out.push_back({t, static_cast<int>(f), *at, point->activeSelf() && floor->activeInHierarchy()});
+            Floor found{t, static_cast<int>(f), *at, point->activeSelf() && floor->activeInHierarchy(), {}};
+            for (Enemy* occupant : floor->GetComponentsInChildren<Enemy>())
+                if (occupant->Hp && occupant->Hp->gameObject()->activeInHierarchy() &&
+                    !occupant->Hp->text.empty())
+                    found.labels.push_back(occupant->Hp->text);
+            out.push_back(std::move(found));
         }
     }
     return out;

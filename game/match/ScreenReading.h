@@ -36,6 +36,8 @@ struct Floor {
     int tower = 0, floor = 0;
     Point at;   // letting the hero go here puts his feet on the floor's drop point
     bool open;  // its drop point is taken (active, on an active floor)
+    // The numbers its occupants show ("+5", "x2", "12"; a key shows none), in the floor's order.
+    std::vector<std::string> labels;
 };
 // Every floor with a drop point, tower by tower from the bottom floor up.
 std::vector<Floor> Floors(World& world);

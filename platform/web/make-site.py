@@ -190,6 +190,7 @@ def sha256(path):
     return h.hexdigest()
 
 
+PREVIEW = "preview.html"
 WORKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "page", "towerhero-sw.js")
 
 
@@ -231,6 +232,9 @@ def main():
         html = f.read()
     html = html.replace("@FIRST_BYTES@", str(sum(first.values()))).replace("@SOUNDS@", " ".join(names))
     write_if_changed(os.path.join(site, "index.html"), html.encode())
+    # The level editor's preview: the same page, marked, and never one of the files the service
+    # worker keeps (a start offline is the player's game, not a preview).
+    write_if_changed(os.path.join(site, PREVIEW), html.replace("<html ", "<html data-preview ", 1).encode())
     for f in sorted(os.listdir(page)):
         if f in ("index.html", "towerhero-sw.js"):
             continue

@@ -24,14 +24,21 @@ const TYPES: Record<string, string> = {
   '.woff2': 'font/woff2',
 };
 
-const HEADERS = {
-  // The game's own code only; it talks to this server alone (its socket and remote config).
-  'Content-Security-Policy':
-    "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; img-src 'self' blob: data:; " +
-    "style-src 'self' 'unsafe-inline'; connect-src 'self'; frame-ancestors 'none'; base-uri 'none'",
-  'X-Content-Type-Options': 'nosniff',
-  'Referrer-Policy': 'no-referrer',
-};
+/** The game's own code only; it talks to this server alone (its socket and remote config). */
+function headersFramedBy(ancestors: string) {
+  return {
+    'Content-Security-Policy':
+      "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; img-src 'self' blob: data:; " +
+      `style-src 'self' 'unsafe-inline'; connect-src 'self'; frame-ancestors ${ancestors}; base-uri 'none'`,
+    'X-Content-Type-Options': 'nosniff',
+    'Referrer-Policy': 'no-referrer',
+  };
+}
+/** The player's game is never framed by anyone. */
+const HEADERS = headersFramedBy("'none'");
+/** The level editor's preview (the page the build writes as preview.html) is framed by the console, on this origin only. */
+const PREVIEW = 'preview.html';
+const PREVIEW_HEADERS = headersFramedBy("'self'");
 
 function etagOf(size: number, mtimeMs: number): string {
   return `"${size.toString(16)}-${Math.floor(mtimeMs).toString(16)}"`;
@@ -167,14 +174,16 @@ export class PlayFiles {
       return true;
     }
     const name = url.pathname.slice('/play/'.length) || 'index.html';
+    // What the console's frame is told when the preview is missing shows in that frame.
+    const framing = name === PREVIEW ? PREVIEW_HEADERS : HEADERS;
     const file = openInside(this.dir, name, TYPES, false);
     if (file === UNAVAILABLE) {
-      sendUnavailable(res, HEADERS, head);
+      sendUnavailable(res, framing, head);
       return true;
     }
     if (!file) {
       const built = fs.existsSync(path.join(this.dir, 'index.html'));
-      res.writeHead(built ? 404 : 503, { 'Content-Type': 'text/plain; charset=utf-8', ...HEADERS });
+      res.writeHead(built ? 404 : 503, { 'Content-Type': 'text/plain; charset=utf-8', ...framing });
       res.end(
         head
           ? undefined
@@ -190,7 +199,7 @@ export class PlayFiles {
       'Cache-Control': 'no-cache',
       ETag: etag,
       Vary: 'Accept-Encoding',
-      ...HEADERS,
+      ...framing,
     };
     if (req.headers['if-none-match'] === etag) {
       closeFile(file);

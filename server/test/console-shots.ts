@@ -130,6 +130,12 @@ async function main() {
     // A designer raises the goal's enemy past what the hero can reach.
     await page.fill('[data-field="towers[1].floorsList[2].ListEnemy[0].HP"]', '99');
     await page.waitForSelector('#verdict-state[data-winnable="false"]');
+    // The game's frame plays the changed level, its camera's first look over.
+    await page.waitForSelector('#game-preview[data-shown="2"]', { timeout: 30000 });
+    const frame = page.frames().find((f) => f.url().endsWith('/play/preview.html'))!;
+    await frame.waitForFunction(() => (globalThis as any).towerhero.state()?.heroReady, null, {
+      timeout: 30000,
+    });
   });
   await visit('#/ads', 'ads');
   await visit('#/leaderboards', 'leaderboards', async () => {

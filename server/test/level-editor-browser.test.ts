@@ -3,7 +3,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import type { Browser, Page } from 'playwright-core';
+import type { Browser, Frame, Page } from 'playwright-core';
 import { type TestServer, player, startTestServer, testConfig } from './helpers';
 import { CONSOLE_TOKEN, Studio } from './console-api.helpers';
 import { launch, noBrowser } from './console-browser.helpers';
@@ -12,8 +12,11 @@ import {
   APP_ID,
   PHONE,
   type State,
+  SOLUTIONS,
   noBuild,
   openGame,
+  putAwayAndSaved,
+  storedFolder,
   until,
   winLevel1,
 } from './play-browser.helpers';
@@ -25,19 +28,57 @@ const APP = Number(APP_ID);
 const GOAL_ENEMY = 'towers[1].floorsList[1].ListEnemy[0].HP';
 const WINS = '1:0,1:1';
 
-async function winnable(page: Page, value: number): Promise<boolean> {
-  // The verdict in the page is the one for this value once the check of this edit is in.
-  const before = Number(await page.getAttribute('#editor-verdict', 'data-checked'));
-  await page.fill(`[data-field="${GOAL_ENEMY}"]`, String(value));
+/**
+ * Sets the goal's enemy and waits until the page has answered for it: until the count `attr` of
+ * `at` (how many answers it has shown) passes the one before.
+ */
+async function setGoal(page: Page, value: string, at: string, attr: string) {
+  const before = Number((await page.getAttribute(at, attr)) ?? 0);
+  await page.fill(`[data-field="${GOAL_ENEMY}"]`, value);
   await page.waitForFunction(
-    (n) =>
-      Number(
-        (globalThis as any).document.querySelector('#editor-verdict').getAttribute('data-checked'),
-      ) > n,
-    before,
+    ({ at, attr, n }) =>
+      Number((globalThis as any).document.querySelector(at).getAttribute(attr)) > n,
+    { at, attr, n: before },
     { timeout: 20000 },
   );
+}
+
+async function winnable(page: Page, value: number): Promise<boolean> {
+  // The verdict in the page is the one for this value once the check of this edit is in.
+  await setGoal(page, String(value), '#editor-verdict', 'data-checked');
   return (await page.getAttribute('#verdict-state', 'data-winnable')) === 'true';
+}
+
+/** The console's page, logged in, on the editor of place 1. */
+async function openEditor(page: Page, url: string) {
+  await page.goto(`${url}/console/`);
+  await page.fill('#login-token', CONSOLE_TOKEN);
+  await page.click('button:text-is("Log in")');
+  await page.waitForSelector('main h1:text-is("Overview")');
+  await page.goto(`${url}/console/#/editor/1`);
+  await page.waitForSelector('#verdict-state[data-winnable="true"]', { timeout: 30000 });
+}
+
+/** The game's hooks inside the editor's frame. */
+const inFrame = (frame: Frame, f: string, ...args: unknown[]) =>
+  frame.evaluate(({ f, args }) => (globalThis as any).towerhero?.[f]?.(...args) ?? null, {
+    f,
+    args,
+  });
+
+/** Changes the goal's enemy and waits until the frame has answered for the changed level. */
+const changeGoal = (page: Page, value: string) =>
+  setGoal(page, value, '#game-preview', 'data-shown');
+
+/** A point of the frame's page (its CSS pixels) on the editor's page. */
+async function onPage(frame: Frame, expr: string) {
+  const [f, ...args] = expr.split(/[(,)]/).filter(Boolean);
+  const at = await until(expr, () => inFrame(frame, f, ...args.map(Number)));
+  return frame.evaluate((p: any) => {
+    const box = (globalThis as any).frameElement;
+    const r = box.getBoundingClientRect();
+    return { x: r.left + box.clientLeft + p.x, y: r.top + box.clientTop + p.y };
+  }, at);
 }
 
 describe('the level editor in the browser', { skip: noBrowser || noModule || noSim }, () => {
@@ -199,4 +240,130 @@ describe('the level editor in the browser', { skip: noBrowser || noModule || noS
     assert.equal(order[order.length - 1].id, 'Bonus B');
     await page.close();
   });
+
+  it(
+    "shows the level in the game's own frame, again at each change, and plays it there with nothing sent or kept",
+    { skip: noBuild },
+    async () => {
+      const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+      try {
+        // This browser's player has a game saved, and the game's offline worker in charge.
+        const player = await openGame(context, server);
+        await until(
+          'the menu',
+          async () =>
+            (await player.page.evaluate(() => (globalThis as any).towerhero.state()))?.scene ===
+            'Menu',
+        );
+        await putAwayAndSaved(player.page);
+        const saved = await storedFolder(player.page);
+        assert.ok(Object.keys(saved).length > 1, 'the player has a saved folder');
+        await player.page.close();
+        const funnel = await studio.get('levels/funnel');
+
+        const page = await context.newPage();
+        const errors: string[] = [];
+        page.on('pageerror', (e) => errors.push(String(e)));
+        const asked: string[] = [];
+        page.on('request', (r) => {
+          const url = new URL(r.url());
+          // The sprites it draws are pictures made in the page (blob:), not asked of anyone.
+          if (
+            url.protocol.startsWith('http') &&
+            !r.serviceWorker() &&
+            r.frame() !== page.mainFrame()
+          )
+            asked.push(url.pathname);
+        });
+        await openEditor(page, server.url);
+        const frame = await until('the frame', async () =>
+          page.frames().find((f) => f.url().endsWith('/play/preview.html')),
+        );
+        await until('level 1 in the frame', async () => {
+          const s = await inFrame(frame, 'state');
+          return s?.scene === 'Playing Scene' && s.heroReady;
+        });
+        assert.deepEqual((await inFrame(frame, 'state')).levelSet, {
+          source: 'preview',
+          version: 0,
+        });
+        assert.deepEqual(await inFrame(frame, 'floorLabels', 1, 1), ['12']);
+
+        // Each change after the checks: the frame plays the changed level from its start.
+        await changeGoal(page, '14');
+        await until('the new number in the frame', async () => {
+          const labels = await inFrame(frame, 'floorLabels', 1, 1);
+          return labels?.[0] === '14';
+        });
+        // A level the game's loader refuses: its reason in the frame, and the game goes on.
+        await changeGoal(page, '2.5');
+        assert.match(
+          (await frame.textContent('#preview-note')) ?? '',
+          /does not load: .*expected a whole number, found 2\.5/,
+        );
+        assert.equal(await page.getAttribute('#game-preview-status', 'class'), 'error');
+        await changeGoal(page, '14');
+        assert.equal(await frame.isVisible('#preview-note'), false);
+
+        // Played with the mouse, once "Play" lets the frame take it.
+        await page.click('#game-play');
+        await until(
+          'the level from its start',
+          async () => (await inFrame(frame, 'state'))?.heroReady,
+        );
+        let strength = (await inFrame(frame, 'state')).heroStrength;
+        for (const drop of SOLUTIONS['Level 001.json'].split(',')) {
+          const [t, f] = drop.split(':');
+          await until('the hero free', async () => (await inFrame(frame, 'state'))?.heroReady);
+          const from = await onPage(frame, 'heroPoint()');
+          const to = await onPage(frame, `dropPoint(${t},${f})`);
+          await page.mouse.move(from.x, from.y);
+          await page.mouse.down();
+          for (let i = 1; i <= 12; i++) {
+            await page.mouse.move(
+              from.x + ((to.x - from.x) * i) / 12,
+              from.y + ((to.y - from.y) * i) / 12,
+            );
+            await new Promise((r) => setTimeout(r, 25));
+          }
+          await page.mouse.up();
+          await until(`the fight on ${drop}`, async () => {
+            const s = await inFrame(frame, 'state');
+            return s.scene !== 'Playing Scene' || (s.heroStrength !== strength && s.heroReady);
+          });
+          const s = await inFrame(frame, 'state');
+          if (s.scene === 'Playing Scene') strength = s.heroStrength;
+        }
+        await until('the win', async () => (await inFrame(frame, 'state'))?.scene === 'Win');
+
+        // The frame asked for files of the build alone: no socket, no level set, no settings.
+        assert.ok(asked.length > 0);
+        for (const p of asked) assert.match(p, /^\/play\/[\w.-]+$/, p);
+        assert.deepEqual(await studio.get('levels/funnel'), funnel);
+        assert.deepEqual(await storedFolder(page), saved);
+
+        // The player's game itself is never framed, not even by the console.
+        await page.evaluate(() => {
+          const doc = (globalThis as any).document;
+          const f = doc.createElement('iframe');
+          f.id = 'framed-game';
+          f.src = '/play/';
+          doc.body.append(f);
+        });
+        const refused = await until('the framed game', async () =>
+          page
+            .frames()
+            .find(
+              (f) =>
+                f !== frame && f !== page.mainFrame() && !['', 'about:blank'].includes(f.url()),
+            ),
+        );
+        // Chromium's page for a refused frame, where the game would have loaded.
+        assert.match(refused.url(), /^chrome-error:/);
+        assert.deepEqual(errors, []);
+      } finally {
+        await context.close();
+      }
+    },
+  );
 });

@@ -196,23 +196,36 @@ export const controlledBy = (page: Page) =>
     page.evaluate(() => (globalThis as any).towerhero.build() as Promise<string | null>),
   );
 
-// A file of the game's data folder as the browser's storage holds it (Emscripten's IndexedDB
-// file system, a database named after the folder), null when it holds none.
-export const storedFile = (page: Page, file: string) =>
+// The game's data folder as the browser's storage holds it (Emscripten's IndexedDB file system,
+// a database named after the folder): each entry's path with its time and a file's text.
+export const storedFolder = (page: Page) =>
   page.evaluate(
-    (f) =>
-      new Promise<string | null>((resolve, reject) => {
+    () =>
+      new Promise<Record<string, { timestamp: number; text: string | null }>>((resolve, reject) => {
         const open = (globalThis as any).indexedDB.open('/data');
         open.onerror = () => reject(open.error);
         open.onsuccess = () => {
           const db = open.result;
-          const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get(f);
-          get.onerror = () => reject(get.error);
-          get.onsuccess = () => {
+          const store = db.transaction('FILE_DATA').objectStore('FILE_DATA');
+          const keys = store.getAllKeys();
+          const values = store.getAll();
+          values.onerror = () => reject(values.error);
+          values.onsuccess = () => {
             db.close();
-            resolve(get.result ? new TextDecoder().decode(get.result.contents) : null);
+            const out: Record<string, { timestamp: number; text: string | null }> = {};
+            (keys.result as string[]).forEach((k, i) => {
+              const v = values.result[i];
+              out[k] = {
+                timestamp: Number(v.timestamp),
+                text: v.contents ? new TextDecoder().decode(v.contents) : null,
+              };
+            });
+            resolve(out);
           };
         };
       }),
-    file,
   );
+
+// A file of the game's data folder as the browser's storage holds it; null when it holds none.
+export const storedFile = async (page: Page, file: string) =>
+  (await storedFolder(page))[file]?.text ?? null;

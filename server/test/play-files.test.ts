@@ -58,6 +58,7 @@ describe('the browser build at /play/', () => {
     root = tempDir('web');
     fs.mkdirSync(path.join(root, 'site', 'sub'), { recursive: true });
     fs.writeFileSync(path.join(root, 'site', 'index.html'), '<!doctype html><title>t</title>');
+    fs.writeFileSync(path.join(root, 'site', 'preview.html'), '<!doctype html><title>p</title>');
     fs.writeFileSync(path.join(root, 'site', 'towerhero.wasm'), wasm);
     fs.writeFileSync(path.join(root, 'site', 'sub', 'x.js'), 'x');
     fs.writeFileSync(path.join(root, 'site', '.hidden.js'), 'h');
@@ -111,6 +112,19 @@ describe('the browser build at /play/', () => {
     fs.writeFileSync(path.join(root, 'site', 'towerhero.wasm'), 'new');
     fs.utimesSync(path.join(root, 'site', 'towerhero.wasm'), t, t);
     assert.equal((await request(port, '/play/towerhero.wasm')).body.toString(), 'new');
+  });
+
+  it('lets only a page of this origin frame the preview, and nobody the game', async () => {
+    for (const [p, ancestors] of [
+      ['/play/', "'none'"],
+      ['/play/index.html', "'none'"],
+      ['/play/towerhero.wasm', "'none'"],
+      ['/play/missing.html', "'none'"],
+      ['/play/preview.html', "'self'"],
+    ]) {
+      const policy = String((await request(port, p)).headers['content-security-policy']);
+      assert.match(policy, new RegExp(`frame-ancestors ${ancestors};`), p);
+    }
   });
 
   it('serves only the build folder own files of known types, by exact name', async () => {

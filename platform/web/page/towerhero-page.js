@@ -2,7 +2,8 @@
 // data folder in the browser's storage, the game server the page came from, touch and mouse,
 // hidden-tab pause, the loading bar, the sounds fetched after the first picture, the service
 // worker that lets the game start offline, full screen and the turn screen of a phone held
-// sideways, and the test hook window.towerhero.
+// sideways, and the test hook window.towerhero. As preview.html it is the level editor's
+// preview (see the end).
 (function () {
   'use strict';
   var root = document.documentElement;
@@ -10,6 +11,9 @@
   var status = document.getElementById('status');
   var bar = status.querySelector('.bar > div');
   var turn = document.getElementById('turn');
+  // Framed by the console's level editor: the editor's level alone, in a data folder of the
+  // page's memory, with nothing sent and nothing saved (app/towerhero-web/Preview.h).
+  var preview = root.hasAttribute('data-preview');
 
   // Past two backing pixels per CSS pixel the game's text is as sharp to the eye on a phone,
   // while a third costs more than twice the pixels to fill every frame.
@@ -39,6 +43,40 @@
   }
   function failed(what) {
     status.firstChild.textContent = 'The game could not load (' + what + '). Reload to try again.';
+  }
+
+  // The player's data folder, filled from the browser's storage before the game starts.
+  function savedDataFolder() {
+    FS.mkdir('/data');
+    FS.mount(IDBFS, {}, '/data');
+    // The data folder goes to the browser's storage whenever it changes for good: a save
+    // ends in a rename over the old file, records for the server are appended to their file
+    // and it is removed once they are sent (kept, a later start would send them again).
+    var inData = function (p) { return String(p).indexOf('/data/') === 0; };
+    var rename = FS.rename;
+    FS.rename = function (from, to) {
+      var r = rename.apply(this, arguments);
+      if (inData(to)) Module.thSaveData();
+      return r;
+    };
+    var unlink = FS.unlink;
+    FS.unlink = function (path) {
+      var r = unlink.apply(this, arguments);
+      if (inData(path)) Module.thSaveData();
+      return r;
+    };
+    var close = FS.close;
+    FS.close = function (stream) {
+      var appended = stream && (stream.flags & 1024) !== 0 && inData(stream.path); // O_APPEND
+      var r = close.apply(this, arguments);
+      if (appended) Module.thSaveData();
+      return r;
+    };
+    addRunDependency('saved-data');
+    FS.syncfs(true, function (err) {
+      if (err) console.warn('towerhero: reading the browser storage failed', err);
+      removeRunDependency('saved-data');
+    });
   }
 
   var secure = location.protocol === 'https:';
@@ -84,9 +122,14 @@
     },
     preRun: [
       function () {
-        // The game talks to the server that served this page.
-        ENV.TH_SERVER_URL = (secure ? 'wss://' : 'ws://') + location.host + '/socket.io/';
-        ENV.TOVREN_REMOTE_CONFIG_URL = location.origin + '/remote-config';
+        if (preview) {
+          ENV.TH_PREVIEW = '1';
+        } else {
+          // The game talks to the server that served this page.
+          ENV.TH_SERVER_URL = (secure ? 'wss://' : 'ws://') + location.host + '/socket.io/';
+          ENV.TOVREN_REMOTE_CONFIG_URL = location.origin + '/remote-config';
+          savedDataFolder();
+        }
         // The language: ?lang=CODE for this visit, else the browser's preferred languages
         // (the game keeps only codes it ships).
         var lang = new URLSearchParams(location.search).get('lang');
@@ -94,36 +137,6 @@
         if (lang) ENV.TH_LANG = lang.slice(0, 20);
         if (navigator.languages && navigator.languages.length)
           ENV.LANGUAGE = navigator.languages.slice(0, 20).join(':').slice(0, 400);
-        FS.mkdir('/data');
-        FS.mount(IDBFS, {}, '/data');
-        // The data folder goes to the browser's storage whenever it changes for good: a save
-        // ends in a rename over the old file, records for the server are appended to their file
-        // and it is removed once they are sent (kept, a later start would send them again).
-        var inData = function (p) { return String(p).indexOf('/data/') === 0; };
-        var rename = FS.rename;
-        FS.rename = function (from, to) {
-          var r = rename.apply(this, arguments);
-          if (inData(to)) Module.thSaveData();
-          return r;
-        };
-        var unlink = FS.unlink;
-        FS.unlink = function (path) {
-          var r = unlink.apply(this, arguments);
-          if (inData(path)) Module.thSaveData();
-          return r;
-        };
-        var close = FS.close;
-        FS.close = function (stream) {
-          var appended = stream && (stream.flags & 1024) !== 0 && inData(stream.path); // O_APPEND
-          var r = close.apply(this, arguments);
-          if (appended) Module.thSaveData();
-          return r;
-        };
-        addRunDependency('saved-data');
-        FS.syncfs(true, function (err) {
-          if (err) console.warn('towerhero: reading the browser storage failed', err);
-          removeRunDependency('saved-data');
-        });
         // Text is measured as it is drawn: the game starts once its font is there (its
         // Japanese, Korean and Chinese part too when the page starts in one of them).
         if (document.fonts && document.fonts.load) {
@@ -149,7 +162,9 @@
       // What the first picture did not need comes now: the sounds, then the files for an
       // offline start.
       if (Module.thAudioFetch) Module.thAudioFetch(String(root.dataset.sounds || '').split(' ').filter(Boolean));
-      if ('serviceWorker' in navigator && window.isSecureContext) {
+      if (preview) {
+        previewReady();
+      } else if ('serviceWorker' in navigator && window.isSecureContext) {
         navigator.serviceWorker
           .register('towerhero-sw.js', { updateViaCache: 'none' })
           .catch(function (e) { console.warn('towerhero: no offline start', e); });
@@ -258,6 +273,8 @@
     // floor), in CSS pixels of the page; null when it is off screen.
     dropPoint: function (t, f) { return ask('dropPoint', [t, f]); },
     heroPoint: function () { return ask('heroPoint', []); },
+    // The numbers floor f of tower t shows ("+5", "12"...), in its order; null off screen.
+    floorLabels: function (t, f) { return ask('floorLabels', [t, f]); },
     buttonPoint: function (name) { return ask('buttonPoint', [String(name)]); },
     // The encrypted stored form of a preference text (the same bytes as the desktop build's).
     encrypt: function (text) { return ask('encrypt', [String(text)]); },
@@ -282,4 +299,47 @@
     // Whether the turn screen covers the game.
     turned: function () { return getComputedStyle(turn).display !== 'none'; },
   };
+
+  // The preview: the level editor that frames the page sends the level's JSON text, and every
+  // changed one after; the page says back whether it plays. Both ends take messages only from
+  // each other, on this server's origin.
+  var previewText = null;
+  var previewStarted = false;
+  var framed = window.parent !== window;
+  var note = null;
+  function previewTell(message) {
+    if (framed) window.parent.postMessage(message, location.origin);
+  }
+  function previewPlay() {
+    if (!previewStarted || previewText === null) return;
+    var text = previewText;
+    previewText = null;
+    // Through a file, so a level of any size meets the loader's own bound, not the stack's.
+    FS.writeFile(ask('previewFile', []), text);
+    var answer = ask('preview', []);
+    var error = answer && answer.ok ? null : String((answer && answer.error) || 'the game did not answer');
+    note.textContent = error ? 'This level does not load: ' + error : '';
+    note.hidden = !error;
+    previewTell({ towerhero: 'preview', ok: !error, error: error });
+  }
+  function previewReady() {
+    previewStarted = true;
+    previewPlay();
+  }
+  if (preview) {
+    note = document.createElement('div');
+    note.id = 'preview-note';
+    note.setAttribute('role', 'alert');
+    note.hidden = framed;
+    if (!framed) note.textContent = 'The level editor shows its level here.';
+    document.body.appendChild(note);
+    window.addEventListener('message', function (e) {
+      if (!framed || e.source !== window.parent || e.origin !== location.origin) return;
+      var m = e.data;
+      if (!m || m.towerhero !== 'level' || typeof m.level !== 'string') return;
+      previewText = m.level;
+      previewPlay();
+    });
+    previewTell({ towerhero: 'ready' });
+  }
 })();

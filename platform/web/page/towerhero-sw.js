@@ -59,6 +59,16 @@ self.addEventListener('activate', function (event) {
   );
 });
 
+// Whether a request comes from the level editor's preview (preview.html, never kept here): it
+// runs none of the player's game, so all it asks for comes from the server as it is now, and a
+// cached build older than the preview page never plays in its place.
+function fromPreview(event) {
+  if (!event.clientId) return Promise.resolve(false);
+  return self.clients.get(event.clientId).then(function (client) {
+    return !!client && new URL(client.url).pathname === new URL('preview.html', self.registration.scope).pathname;
+  });
+}
+
 // The build's files come from its cache; everything else (the game server's socket, remote
 // configuration, level sets) goes to the network as if there were no worker.
 self.addEventListener('fetch', function (event) {
@@ -71,9 +81,12 @@ self.addEventListener('fetch', function (event) {
   if (request.mode === 'navigate' && (name === '' || name === 'index.html')) name = 'index.html';
   else if (url.search || !Object.prototype.hasOwnProperty.call(BUILD.files, name)) return;
   event.respondWith(
-    caches.open(CACHE).then(function (cache) {
-      return cache.match(name).then(function (hit) {
-        return hit || fetch(request);
+    fromPreview(event).then(function (previewing) {
+      if (previewing) return fetch(request);
+      return caches.open(CACHE).then(function (cache) {
+        return cache.match(name).then(function (hit) {
+          return hit || fetch(request);
+        });
       });
     }),
   );

@@ -17,7 +17,8 @@ const TYPES: Record<string, string> = {
 export const PAGE_HEADERS = {
   'Content-Security-Policy':
     "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; " +
-    "frame-ancestors 'none'; base-uri 'none'; form-action 'self'",
+    // The level editor frames the game's preview from this server.
+    "frame-src 'self'; frame-ancestors 'none'; base-uri 'none'; form-action 'self'",
   'X-Content-Type-Options': 'nosniff',
   'X-Frame-Options': 'DENY',
   'Referrer-Policy': 'no-referrer',

@@ -1,5 +1,6 @@
 import { ApiError, type LevelEntry, type LevelsView, get, put } from '../api';
 import { h } from '../dom';
+import { gamePreview } from '../game-preview';
 import { placeWarning } from '../place-warning';
 import { type LevelKinds, type LevelVerdict, type LevelView, rules } from '../rules';
 
@@ -84,6 +85,7 @@ export async function editorPage(which: string, rerender: () => void): Promise<H
       : null;
 
   const previewBox = h('div', { id: 'editor-preview', class: 'preview' });
+  const game = gamePreview();
   const verdictBox = h('div', { id: 'editor-verdict', class: 'verdict', 'aria-live': 'polite' });
   const publishStatus = h('div', { id: 'publish-status', class: 'status', role: 'status' });
   const form = h('div', { id: 'editor-form' });
@@ -114,6 +116,8 @@ export async function editorPage(which: string, rerender: () => void): Promise<H
       } while (again);
       showVerdict(lastVerdict);
       showView(lastView);
+      // The game reads the level with its own loader, and says so in its frame if it cannot.
+      game.show(draft.level);
       // Which edit the verdict shown answers, for whoever waits on it.
       verdictBox.dataset.checked = String(checked);
     } catch (err) {
@@ -602,6 +606,7 @@ export async function editorPage(which: string, rerender: () => void): Promise<H
       'div',
       { class: 'editor' },
       form,
+      game.element,
       h(
         'aside',
         { class: 'editor-side' },
