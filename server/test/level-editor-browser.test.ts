@@ -305,6 +305,26 @@ describe('the level editor in the browser', { skip: noBrowser || noModule || noS
         await changeGoal(page, '14');
         assert.equal(await frame.isVisible('#preview-note'), false);
 
+        // A level sent by any window but the editor that frames it is not taken, even from this
+        // origin: another frame's comes first, then the editor's, and only the editor's is answered.
+        const shown = Number(await page.getAttribute('#game-preview', 'data-shown'));
+        await page.evaluate(() => {
+          const doc = (globalThis as any).document;
+          const other = doc.createElement('iframe');
+          other.id = 'other-frame';
+          doc.body.append(other);
+        });
+        const other = (await (await page.$('#other-frame'))!.contentFrame())!;
+        await other.evaluate(() =>
+          (globalThis as any).parent.document
+            .querySelector('#game-preview')
+            .contentWindow.postMessage({ towerhero: 'level', level: '{"playerHP": "many"}' }, '*'),
+        );
+        await changeGoal(page, '13');
+        assert.equal(Number(await page.getAttribute('#game-preview', 'data-shown')), shown + 1);
+        assert.equal(await frame.isVisible('#preview-note'), false);
+        assert.deepEqual(await inFrame(frame, 'floorLabels', 1, 1), ['13']);
+
         // Played with the mouse, once "Play" lets the frame take it.
         await page.click('#game-play');
         await until(
@@ -340,6 +360,8 @@ describe('the level editor in the browser', { skip: noBrowser || noModule || noS
         assert.ok(asked.length > 0);
         for (const p of asked) assert.match(p, /^\/play\/[\w.-]+$/, p);
         assert.deepEqual(await studio.get('levels/funnel'), funnel);
+        // Put away, the game saves what it holds: in the preview's own folder alone.
+        await putAwayAndSaved(frame);
         assert.deepEqual(await storedFolder(page), saved);
 
         // The player's game itself is never framed, not even by the console.

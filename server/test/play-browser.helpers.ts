@@ -1,7 +1,7 @@
 import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
-import type { BrowserContext, CDPSession, Page } from 'playwright-core';
+import type { BrowserContext, CDPSession, Frame, Page } from 'playwright-core';
 import assert from 'node:assert/strict';
 import type { TestServer } from './helpers';
 
@@ -170,7 +170,7 @@ export function freePort(): Promise<number> {
 }
 
 // The page hidden or shown again, as when the phone's owner switches apps.
-export const setHidden = (page: Page, hidden: boolean) =>
+export const setHidden = (page: Page | Frame, hidden: boolean) =>
   page.evaluate((h) => {
     const doc = (globalThis as any).document;
     Object.defineProperty(doc, 'hidden', { configurable: true, get: () => h });
@@ -179,7 +179,7 @@ export const setHidden = (page: Page, hidden: boolean) =>
 
 /** Puts the page away, as a phone's owner leaves the app, and waits until the save that starts
  * has reached the browser's storage. */
-export async function putAwayAndSaved(page: Page) {
+export async function putAwayAndSaved(page: Page | Frame) {
   const saved = await page.evaluate(() => (globalThis as any).towerhero.saves());
   await setHidden(page, true);
   await until('the save', () =>
