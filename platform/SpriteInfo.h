@@ -16,6 +16,11 @@ struct SpriteInfo {
     // The part of the picture that fills the size it is drawn at (pixels from the top-left);
     // the rest reaches past it, a roof above its room. Zero size: the whole picture.
     Vector2 boxAt{0.0f}, boxSize{0.0f};
+    // The part of the picture its art covers (pixels from the top-left, as boxAt): the bounds
+    // of the pixels at least half opaque, so that a figure is judged by what is seen of it, not
+    // by the air around it. A front end that rasterises the art fills it in (the file does not
+    // say it); zero size: not known, the whole picture.
+    Vector2 visibleAt{0.0f}, visibleSize{0.0f};
 
     // Reads the root element; not found when there is none. A value that is not a finite number
     // within 100000 (or, for a size, not above zero) leaves its default.

@@ -244,7 +244,17 @@ struct DrawWalk::Frame {
         target.Placed(name, width, height);
         dst = {left, top, static_cast<float>(width), static_cast<float>(height)};
         DrawPoint pivot{p.x - dst.x, p.y - dst.y};
-        target.Shows(o, Turned(dst, pivot, angle));
+        DrawRect seen = dst;
+        if (info.visibleSize.x > 0 && info.visibleSize.y > 0) {
+            // What the art covers, mirrored with the picture.
+            const float kx = dst.w / info.pixels.x, ky = dst.h / info.pixels.y;
+            const float from =
+                flip ? info.pixels.x - info.visibleAt.x - info.visibleSize.x : info.visibleAt.x;
+            seen = {dst.x + from * kx, dst.y + info.visibleAt.y * ky, info.visibleSize.x * kx,
+                    info.visibleSize.y * ky};
+        }
+        target.Shows(o, Turned(dst, pivot, angle),
+                     Turned(seen, {pivot.x + dst.x - seen.x, pivot.y + dst.y - seen.y}, angle));
         if (tile > 0.0f) {
             // Copies side by side, from the first one that reaches into the target to the last.
             step = std::max(1.0f, step);
@@ -284,7 +294,8 @@ struct DrawWalk::Frame {
             p.y > m.view.y + m.view.h + 200)
             return;
         const float w = target.LineWidth(wt->text, static_cast<int>(std::lround(px)));
-        target.Shows(o, {p.x - w / 2, p.y - px / 2, w, px});
+        const DrawRect line{p.x - w / 2, p.y - px / 2, w, px};
+        target.Shows(o, line, line);
         Text(wt->text, px, 0, true, wt->color, p, TextAlign::Center);
     }
 

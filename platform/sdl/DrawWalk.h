@@ -62,9 +62,11 @@ public:
     virtual void EndBackdrop() {}
     // A figure of this sprite stands at this whole-pixel size this frame, in sight or not.
     virtual void Placed(const std::string& /*sprite*/, int /*width*/, int /*height*/) {}
-    // Where a world object is drawn this frame, in sight or not: its picture's box (turned with it), or its
-    // text's line (as wide as the font sets it, as tall as its size). For layout checks.
-    virtual void Shows(const GameObject& /*object*/, const DrawRect& /*box*/) {}
+    // Where a world object is drawn this frame, in sight or not: its picture's box (turned with
+    // it) and the part of it its art covers (SpriteInfo::visibleAt; the whole box when not
+    // known), or its text's line for both (as wide as the font sets it, as tall as its size).
+    // For layout checks.
+    virtual void Shows(const GameObject& /*object*/, const DrawRect& /*box*/, const DrawRect& /*visible*/) {}
     // How a canvas object's text was fitted this frame. For layout checks.
     virtual void Laid(const GameObject& /*object*/, const std::string& /*text*/, const TextFit& /*fit*/) {}
     // The sprite into `dst`, tinted, turned `ccwDegrees` about `pivot` (a point inside dst),

@@ -213,10 +213,10 @@ struct SdlRenderer::Impl : DrawTarget {
         auto it = seen.find({sprite, width, height});
         return it != seen.end() && (it->second.before == frame - 1 || it->second.frames >= kSeenAgain);
     }
-    SdlRenderer::ShowsFn shows;
-    void Shows(const GameObject& object, const DrawRect& box) override {
-        if (shows)
-            shows(object, box.x, box.y, box.w, box.h);
+    SdlRenderer::ShownFn shown;
+    void Shows(const GameObject& object, const DrawRect& box, const DrawRect& visible) override {
+        if (shown)
+            shown(object, {{box.x, box.y, box.w, box.h}, {visible.x, visible.y, visible.w, visible.h}});
     }
     SdlRenderer::LaidFn laid;
     void Laid(const GameObject& object, const std::string& text, const TextFit& fit) override {
@@ -552,7 +552,16 @@ void SdlRenderer::SetPartialRedraw(bool on) {
     impl_->partialRedraw = on;
 }
 void SdlRenderer::OnShows(ShowsFn fn) {
-    impl_->shows = std::move(fn);
+    if (!fn) {
+        impl_->shown = nullptr;
+        return;
+    }
+    impl_->shown = [fn = std::move(fn)](const GameObject& o, const Shown& s) {
+        fn(o, s.box.x, s.box.y, s.box.w, s.box.h);
+    };
+}
+void SdlRenderer::OnShown(ShownFn fn) {
+    impl_->shown = std::move(fn);
 }
 void SdlRenderer::OnLaid(LaidFn fn) {
     impl_->laid = std::move(fn);

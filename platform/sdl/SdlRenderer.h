@@ -59,6 +59,16 @@ public:
     // top, width, height): picture boxes and text lines. For layout checks; none by default.
     using ShowsFn = std::function<void(const GameObject&, float, float, float, float)>;
     void OnShows(ShowsFn fn);
+    // The same, with the part of each picture its art covers (target pixels; for a text, or art
+    // whose cover is not known, the same box): what a figure looks like it takes up.
+    struct Box {
+        float x = 0, y = 0, w = 0, h = 0;
+    };
+    struct Shown {
+        Box box, visible;
+    };
+    using ShownFn = std::function<void(const GameObject&, const Shown&)>;
+    void OnShown(ShownFn fn);
     // Told, while a frame is recorded, how each canvas text was fitted (DrawWalk's TextFit),
     // with the widths of its line and of its widest word at the size it is drawn at.
     struct Fitted {

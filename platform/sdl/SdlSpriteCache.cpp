@@ -12,14 +12,18 @@
 
 namespace {
 
-// Which rows hold a visible pixel, and whether every pixel is fully opaque.
+// Which rows hold a visible pixel, whether every pixel is fully opaque, and the bounds of the
+// pixels at least half opaque (what reads as the figure; anti-aliased fringes do not count).
 struct Coverage {
     int top = 0, bottom = 0;  // visible rows: [top, bottom)
     bool opaque = false;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // half-opaque pixels: [x0, x1) x [y0, y1); empty: none
 };
 
+constexpr Uint8 kHalfOpaque = 128;
+
 Coverage Cover(SDL_Surface* surface) {
-    Coverage c{0, surface->h, false};
+    Coverage c{0, surface->h, false, 0, 0, surface->w, surface->h};
     if (!surface->format->Amask) {
         c.opaque = true;
         return c;
@@ -28,6 +32,7 @@ Coverage Cover(SDL_Surface* surface) {
         return c;
     bool opaque = true;
     int top = surface->h, bottom = 0;
+    int x0 = surface->w, y0 = surface->h, x1 = 0, y1 = 0;
     for (int y = 0; y < surface->h; ++y) {
         const auto* row =
             static_cast<const Uint8*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch;
@@ -37,6 +42,10 @@ Coverage Cover(SDL_Surface* surface) {
             SDL_GetRGBA(reinterpret_cast<const Uint32*>(row)[x], surface->format, &r, &g, &b, &a);
             seen = seen || a != 0;
             opaque = opaque && a == 255;
+            if (a >= kHalfOpaque) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x + 1);
+                y0 = std::min(y0, y), y1 = y + 1;
+            }
         }
         if (seen) {
             top = std::min(top, y);
@@ -49,7 +58,34 @@ Coverage Cover(SDL_Surface* surface) {
         c.top = top;
         c.bottom = bottom;
     }
+    c.x0 = x0, c.y0 = y0, c.x1 = x1, c.y1 = y1;
     return c;
+}
+
+// Rasterised at least this many pixels on its longer side to find what its art covers, so that
+// the bounds are exact to well under a hundredth of the picture.
+constexpr float kCoverPixels = 256.0f;
+
+// Where the art of `svg` (a picture `pixels` in size) is at least half opaque, in its own pixels;
+// left unset when it cannot be rasterised or nothing is.
+void FindVisible(const std::string& svg, SpriteInfo& info) {
+    const float k = std::max(1.0f, kCoverPixels / std::max(info.pixels.x, info.pixels.y));
+    const int w = std::max(1, static_cast<int>(std::lround(info.pixels.x * k))),
+              h = std::max(1, static_cast<int>(std::lround(info.pixels.y * k)));
+    SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
+    SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
+    if (rw)
+        SDL_RWclose(rw);
+    if (!surface)
+        return;
+    const Coverage c = Cover(surface);
+    const float kx = info.pixels.x / static_cast<float>(surface->w),
+                ky = info.pixels.y / static_cast<float>(surface->h);
+    SDL_FreeSurface(surface);
+    if (c.x1 <= c.x0 || c.y1 <= c.y0)
+        return;
+    info.visibleAt = {c.x0 * kx, c.y0 * ky};
+    info.visibleSize = {(c.x1 - c.x0) * kx, (c.y1 - c.y0) * ky};
 }
 
 }  // namespace
@@ -79,6 +115,8 @@ const SdlSpriteCache::Info& SdlSpriteCache::Lookup(const std::string& name) {
         auto read = FileUtil::Read(FileUtil::Join(dir_, name + ".svg"));
         if (read.text) {
             info = Parse(*read.text);
+            if (info.found)
+                FindVisible(*read.text, info);
             info.svg = std::move(*read.text);
         } else if (!read.missing) {
             // Once per name: the answer is kept like any other.

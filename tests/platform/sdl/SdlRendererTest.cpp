@@ -355,3 +355,45 @@ TEST(SdlRenderer, AFrameDrawnAgainOnlyWhereItChangedLooksLikeOneDrawnInFull) {
         EXPECT_EQ(differ, 0);
     }
 }
+
+// What a figure's art covers, as the renderer reports it, is where its pixels are: the picture's
+// box past it shows only sky, its edges hold art, and a mirrored figure's air is mirrored too.
+TEST(SdlRenderer, AFiguresVisibleBoxIsWhereItsArtIsMirroredOrNot) {
+    for (bool flip : {false, true}) {
+        SCOPED_TRACE(flip ? "mirrored" : "as drawn");
+        TestWorld w;
+        w.AddMainCamera(5.0f);
+        // Its art fills the right of its picture and leaves air on the left.
+        GameObject* figure = Sprite("Char_Lizard", {0.0f, -2.0f, 0.0f}, {2.0f, 2.4f});
+        figure->GetComponent<SpriteRenderer>()->flipX = flip;
+        w->Step();
+        SdlOffscreen shot(540, 960);
+        SdlRenderer::Shown seen;
+        shot.renderer().OnShown([&](const GameObject& o, const SdlRenderer::Shown& s) {
+            if (&o == figure)
+                seen = s;
+        });
+        shot.Render(*w);
+        const SdlRenderer::Box& box = seen.box;
+        const SdlRenderer::Box& art = seen.visible;
+        ASSERT_GT(box.w, 0.0f);
+        ASSERT_LT(art.w, 0.9f * box.w) << "the art leaves air at one side";
+        EXPECT_GE(art.x, box.x - 0.5f);
+        EXPECT_LE(art.x + art.w, box.x + box.w + 0.5f);
+        const int top = static_cast<int>(art.y) + 1, bottom = static_cast<int>(art.y + art.h) - 1;
+        auto column = [&](float x0, float x1) {
+            return PixelRegion{static_cast<int>(x0), top, static_cast<int>(x1), bottom};
+        };
+        const float airLeft = art.x - box.x, airRight = box.x + box.w - art.x - art.w;
+        EXPECT_GT(flip ? airRight : airLeft, 0.1f * box.w) << "the air is on the side the art leaves";
+        if (airLeft > 3) {
+            EXPECT_EQ(Fraction(shot, column(box.x + 1, art.x - 1), IsSky), 1.0) << "left of the art";
+        }
+        if (airRight > 3) {
+            EXPECT_EQ(Fraction(shot, column(art.x + art.w + 1, box.x + box.w - 1), IsSky), 1.0)
+                << "right of it";
+        }
+        EXPECT_LT(Fraction(shot, column(art.x, art.x + 3), IsSky), 1.0) << "its left edge holds art";
+        EXPECT_LT(Fraction(shot, column(art.x + art.w - 3, art.x + art.w), IsSky), 1.0) << "and its right";
+    }
+}
