@@ -121,12 +121,12 @@ BattlefieldTemplates Build() {
     t.chestBonus->AddComponent<Animator>();
     auto* bonusChest = t.chestBonus->AddComponent<Chest>();
     bonusChest->chest = {"chest"};
-    StandingBox(*t.chestBonus, {0.9f, 0.9f});
+    StandingBox(*t.chestBonus, {Layout::kBonusChestW, 0.9f});
 
     t.princessBonus = InFloor(Make("PrincessLVBonus", "Princess", "PrincessBonus", {0.8f, 1.4f}));
     auto* bonusPrincess = t.princessBonus->AddComponent<Chest>();
     bonusPrincess->princess = {"princess"};
-    StandingBox(*t.princessBonus, {0.8f, 1.4f});
+    StandingBox(*t.princessBonus, {Layout::kBonusPrincessW, 1.4f});
     return t;
 }
 

@@ -75,8 +75,8 @@ Prefab BuildHero() {
     weapon->transform.SetParent(&hero->transform);
     auto* reach = weapon->AddComponent<BoxCollider2D>();
     reach->isTrigger = true;
-    reach->size = {1.8f, 1.2f};
-    reach->offset = {0.9f, 0.6f};
+    reach->size = {Layout::kWeaponReach, Layout::kWeaponHeight};
+    reach->offset = {Layout::kWeaponReach / 2, Layout::kWeaponHeight / 2};
     weapon->AddComponent<DragCheck>();
     return hero;
 }

@@ -17,7 +17,7 @@ using FloorDef = Tower::Floor;
 // goals, the gate and the key): the floor lays its things out by how many there are, and the
 // hero walks up to each occupant he meets.
 struct Child {
-    bool gate = false;
+    Layout::Held held = Layout::Held::Occupant;
     const OccupantKind* kind = nullptr;  // an occupant's
     int value = 0;
     // One of the model's occupants: an occupant whose number is 0 removes itself in the first
@@ -27,37 +27,30 @@ struct Child {
 };
 
 std::vector<Child> Children(const FloorDef& d) {
+    using H = Layout::Held;
     std::vector<Child> out;
     for (const auto& p : OccupantKinds::Placements(d).occupants)
         if (p.kind)
-            out.push_back({false, p.kind, p.value});
-    const int chests = (d.levelBonusChest ? 3 : 0) + (d.levelBonusPrincess ? 3 : 0) + d.princess + d.chest;
-    for (int i = 0; i < chests; ++i) out.push_back({});
+            out.push_back({H::Occupant, p.kind, p.value});
+    for (int i = 0; i < (d.levelBonusChest ? 3 : 0); ++i) out.push_back({H::BonusChest});
+    for (int i = 0; i < (d.levelBonusPrincess ? 3 : 0); ++i) out.push_back({H::BonusPrincess});
+    for (int i = 0; i < d.princess + d.chest; ++i) out.push_back({H::Goal});
     if (d.locked)
-        out.push_back({true});
+        out.push_back({H::Gate});
     if (d.key)
-        out.push_back({false, &OccupantKinds::Of(OccupantKind::KeyFlag), 0});
+        out.push_back({H::Occupant, &OccupantKinds::Of(OccupantKind::KeyFlag), 0});
     return out;
 }
 
-// Where each thing on a floor stands, from the floor's middle: by the number of the floor's
-// children (its drop point first), with the table for a gate when the child looked at is one; a
-// floor too full for its table leaves things in the middle.
+// Where each thing on a floor stands, from the floor's middle, by the row the game's floor takes
+// (Layout::RowFor); a floor with no row leaves things in the middle.
 std::vector<float> Slots(const std::vector<Child>& children) {
-    const size_t c = children.size() + 1;
-    const std::span<const Layout::SlotRow>* table = nullptr;
-    const std::span<const Layout::SlotRow> plain = Layout::kPlainSlots, gate = Layout::kGateSlots;
-    // A child that is neither an occupant nor the gate is a goal.
-    const bool goal =
-        std::any_of(children.begin(), children.end(), [](const Child& k) { return !k.kind && !k.gate; });
-    for (size_t k = 1; k < c; ++k) {
-        const auto& t = children[k - 1].gate ? gate : plain;
-        if (c < t.size() && !(t[c].occupantsOnly && goal))
-            table = &t;
-    }
+    std::vector<Layout::Held> held;
+    for (const Child& k : children) held.push_back(k.held);
+    const Layout::SlotRow* row = Layout::RowFor(held.data(), held.size());
     std::vector<float> x(children.size(), 0.0f);
-    if (table)
-        for (size_t k = 0; k < children.size(); ++k) x[k] = (*table)[c].at[k].x;
+    if (row)
+        for (size_t k = 0; k < children.size() && k < row->n; ++k) x[k] = row->at[k].x;
     return x;
 }
 

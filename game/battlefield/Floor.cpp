@@ -1,7 +1,6 @@
 #include "game/battlefield/Floor.h"
 
 #include <algorithm>
-#include <span>
 
 #include "game/battlefield/Chest.h"
 #include "game/battlefield/Enemy.h"
@@ -31,35 +30,38 @@ void Floor::Update() {
         checkLock();
 }
 
-// Each child k lays the floor out by the table its own tag picks; a later child overwrites an
-// earlier one, so normally the last child's layout stands.
+// Once, by the row Layout gives for what the floor holds.
 void Floor::Sort() {
     if (isSort)
         return;
     Transform& t = transform();
-    const int c = t.childCount();
-    const Vector3 origin = t.position();
-    bool goal = false;
-    for (int k = 1; k < c; ++k) {
+    std::vector<Layout::Held> held;
+    for (int k = 1; k < t.childCount(); ++k) {
         GameObject* child = t.GetChild(k)->gameObject();
-        goal = goal || child->GetComponent<Chest>() || child->GetComponent<Princess>();
+        if (child->CompareTag("Gate"))
+            held.push_back(Layout::Held::Gate);
+        else if (child->GetComponent<Chest>())
+            held.push_back(child->CompareTag("Princess") ? Layout::Held::BonusPrincess
+                                                         : Layout::Held::BonusChest);
+        else if (child->GetComponent<Princess>())
+            held.push_back(Layout::Held::Goal);
+        else
+            held.push_back(Layout::Held::Occupant);
     }
-    for (int k = 1; k < c; ++k) {
-        const bool gate = t.GetChild(k)->gameObject()->CompareTag("Gate");
-        const std::span<const Layout::SlotRow> table =
-            gate ? std::span<const Layout::SlotRow>(Layout::kGateSlots) : Layout::kPlainSlots;
-        if (c >= static_cast<int>(table.size()))
-            continue;
-        const Layout::SlotRow& row = table[static_cast<size_t>(c)];
-        if (row.occupantsOnly && goal)
-            continue;
-        for (size_t slot = 0; slot < row.n; ++slot) {
-            Transform* child = t.GetChild(static_cast<int>(slot) + 1);
-            Vector3 p = child->position();
-            child->SetPosition(Vector3(origin.x + row.at[slot].x, origin.y + row.at[slot].y, p.z));
-        }
-    }
+    if (const Layout::SlotRow* row = Layout::RowFor(held.data(), held.size()))
+        Place(*row);
     isSort = true;
+}
+
+// Children 1 to row.n into the row's slots, by world position from the floor's (z unchanged).
+void Floor::Place(const Layout::SlotRow& row) {
+    Transform& t = transform();
+    const Vector3 origin = t.position();
+    for (size_t slot = 0; slot < row.n && static_cast<int>(slot) + 1 < t.childCount(); ++slot) {
+        Transform* child = t.GetChild(static_cast<int>(slot) + 1);
+        Vector3 p = child->position();
+        child->SetPosition(Vector3(origin.x + row.at[slot].x, origin.y + row.at[slot].y, p.z));
+    }
 }
 
 void Floor::checkLock() {

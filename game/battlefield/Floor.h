@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "game/battlefield/Layout.h"
 #include "platform/Object.h"
 
 class Enemy;
@@ -25,4 +26,7 @@ public:
     void checkLock();
 
     const char* TypeName() const override { return "Floor"; }
+
+private:
+    void Place(const Layout::SlotRow& row);
 };

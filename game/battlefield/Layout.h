@@ -47,7 +47,7 @@ struct SlotRow {
     std::size_t n;
     std::array<Slot, kMaxSlots> at;
     // A row for occupants alone: a floor that also holds a goal (a chest, a princess) leaves its
-    // children where they were built, as the bonus chests stand in a row of their own.
+    // children where they were built; bonus chests beside one occupant have a row of their own.
     bool occupantsOnly = false;
 };
 inline constexpr std::array<SlotRow, 6> kPlainSlots{{
@@ -56,19 +56,54 @@ inline constexpr std::array<SlotRow, 6> kPlainSlots{{
     {1, {{{1.0f, -1.05f}}}},
     {2, {{{0.35f, -1.05f}, {1.2f, -1.05f}}}},
     {3, {{{-0.3f, -1.05f}, {0.5f, -1.05f}, {1.2f, -1.05f}}}},
-    // Four (an enemy, two items and the key): closer together, the last against the wall.
-    {4, {{{-0.4f, -1.05f}, {0.2f, -1.05f}, {0.8f, -1.05f}, {1.4f, -1.05f}}}, true},
+    // Four (an enemy, two items and the key): closer together, the last against the wall, yet
+    // far enough apart that no figure covers more than a third of its neighbour.
+    {4, {{{-0.4f, -1.05f}, {0.25f, -1.05f}, {0.85f, -1.05f}, {1.4f, -1.05f}}}, true},
 }};
 // The gate (last) stands between the drop point and the occupants, so its bars cross neither
-// them nor their numbers.
+// them nor their numbers; before three occupants it stands closer to the point, to leave them
+// room.
 inline constexpr std::array<SlotRow, 6> kGateSlots{{
     {0, {}},
     {0, {}},
     {1, {{{-0.3f, -1.1f}}}},
     {2, {{{0.9f, -1.0f}, {-0.3f, -1.1f}}}},
     {3, {{{0.7f, -1.0f}, {1.4f, -1.0f}, {-0.3f, -1.1f}}}},
-    {4, {{{0.45f, -1.0f}, {1.0f, -1.0f}, {1.5f, -1.0f}, {-0.3f, -1.1f}}}},
+    {4, {{{0.25f, -1.0f}, {0.85f, -1.0f}, {1.5f, -1.0f}, {-0.4f, -1.1f}}}},
 }};
+
+// A bonus room holds three bonus chests or three bonus princesses. Alone, the three stand as
+// three occupants do; after the room's one occupant they stand by the rows here (the occupant
+// first, where a room of four puts its first): princesses in a row right of it, chests in a pile
+// of two with one on top, since three chests and an occupant side by side are wider than the
+// room. Every one stands within the weapon's reach (kWeaponReach) of a hero on the drop point, so
+// all three open whatever the walk up to the occupant leaves of the chest run.
+inline constexpr SlotRow kGuardedBonusChests{
+    4, {{{-0.4f, -1.05f}, {0.4f, -1.05f}, {1.1f, -1.05f}, {0.75f, -0.28f}}}, true};
+inline constexpr SlotRow kGuardedBonusPrincesses{
+    4, {{{-0.4f, -1.05f}, {0.2f, -1.05f}, {0.625f, -1.05f}, {1.05f, -1.05f}}}, true};
+
+// What a room's children are, after its drop point, as far as where they stand goes.
+enum class Held : unsigned char { Occupant, Gate, BonusChest, BonusPrincess, Goal };
+
+// The row a room of these children stands in, or null: they stay where they were built. Each
+// child looks the row up in its own table (a gate in kGateSlots), and the last one that finds a
+// row decides; a row for occupants alone is not used where a goal or a bonus chest stands.
+inline const SlotRow* RowFor(const Held* held, std::size_t n) {
+    auto bonus = [](Held h) { return h == Held::BonusChest || h == Held::BonusPrincess; };
+    if (n == 4 && held[0] == Held::Occupant && bonus(held[1]) && held[2] == held[1] && held[3] == held[1])
+        return held[1] == Held::BonusPrincess ? &kGuardedBonusPrincesses : &kGuardedBonusChests;
+    const std::size_t c = n + 1;
+    bool goal = false;
+    for (std::size_t k = 0; k < n; ++k) goal = goal || bonus(held[k]) || held[k] == Held::Goal;
+    const SlotRow* row = nullptr;
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto& table = held[k] == Held::Gate ? kGateSlots : kPlainSlots;
+        if (c < table.size() && !(table[c].occupantsOnly && goal))
+            row = &table[c];
+    }
+    return row;
+}
 
 // Two numbers side by side keep a clear space of at least this share of their height between
 // them: closer, "8" and "+5" read as one sum.
@@ -103,6 +138,22 @@ inline float TowerCamSize(const ScreenFit& screen) {
 // kHeroGrip above them.
 inline constexpr float kStartPointX = -1.0f;
 inline constexpr float kHeroW = 1.0f, kHeroH = 1.6f, kHeroGrip = kHeroH / 2;
+
+// His weapon reaches kWeaponReach in front of his feet, kWeaponHeight up: on a chest run it
+// opens every bonus chest he passes. The bonus chest and princess can be opened across
+// kBonusChestW and kBonusPrincessW about where they stand.
+inline constexpr float kWeaponReach = 1.8f, kWeaponHeight = 1.2f;
+inline constexpr float kBonusChestW = 0.9f, kBonusPrincessW = 0.8f;
+// A guarded bonus room's three in reach from the drop point, with a tenth to spare.
+constexpr bool InReach(const SlotRow& row, float width) {
+    for (std::size_t k = 1; k < row.n; ++k)
+        if (row.at[k].x - width / 2 > kPointX + kWeaponReach - 0.1f ||
+            row.at[k].y > kFloorLine + kWeaponHeight)
+            return false;
+    return true;
+}
+static_assert(InReach(kGuardedBonusChests, kBonusChestW) &&
+              InReach(kGuardedBonusPrincesses, kBonusPrincessW));
 
 // A hero let go within kSnapRange of an open drop point lands on the nearest one.
 inline constexpr float kSnapRange = 2.0f;

@@ -383,6 +383,30 @@ TEST(Chests, EachPaysTwentyCoinsOnceAndTheBalanceStopsAtItsLimit) {
     }
 }
 
+// A bonus room with a guard: the guard and the three stand apart, and the drop that meets the
+// guard opens all three, whether chests or princesses.
+TEST(Chests, BesideAGuardTheThreeStandApartAndOneDropOpensThemAll) {
+    for (const char* bonus : {"levelBonusChest", "levelBonusPrincess"}) {
+        SCOPED_TRACE(bonus);
+        BattlefieldTest b(OneTower(10, std::string(R"({"ListEnemy":[{"HP":5,"enemiesPrefab":"Baby"}], ")") +
+                                           bonus + R"(": true}, )" + Foe(500)));
+        b.w->Step(2);
+        Transform& room = b.floor(1, 0)->transform;
+        ASSERT_EQ(room.childCount(), 5);
+        for (int i = 1; i < 5; ++i)
+            for (int j = i + 1; j < 5; ++j)
+                EXPECT_GT(glm::length(Vector2(room.GetChild(i)->position() - room.GetChild(j)->position())),
+                          0.4f)
+                    << "children " << i << " and " << j << " stand in one spot";
+        b.DropOn(1, 0);
+        b.w->RunFor(1.8);  // before the win takes the level away
+        EXPECT_FLOAT_EQ(b.hero().maxHp, 15.0f) << "the guard is beaten";
+        int opened = 0;
+        for (Chest* chest : FindObjectsOfType<Chest>()) opened += chest->opened;
+        EXPECT_EQ(opened, 3);
+    }
+}
+
 TEST(DragAndDrop, AReleaseInEmptySkyPutsTheHeroBackOnTheFloorHeLastStoodOn) {
     // He has beaten the floor's enemy and is carried off: let go far from every point, he is back
     // on that floor, standing in it, and the floor stays where it is instead of moving away.

@@ -1,9 +1,9 @@
-// Every shipped level at the screen sizes players have: in each room no two occupants (gates
-// included) are drawn in one spot, no two numbers touch, no gate's bars cross a number, and every
-// number sits inside its room; the numbers of a room keep one size and, side by side, a clear
-// space of Layout::kLabelGap of their height. Read from where the draw walk puts each object (its
-// picture's box, its text's line), not from pixels. Rooms of bonus chests or princesses are left out: their
-// three stand where the bonus prefab puts them, one over the other, which this does not judge.
+// Every shipped level at the screen sizes players have: in each room (bonus chests and princesses
+// among the occupants) no two occupants (gates included) are drawn in one spot, no two numbers
+// touch, no gate's bars cross a number, and every number sits inside its room; the numbers of a
+// room keep one size and, side by side, a clear space of Layout::kLabelGap of their height. Read
+// from where the draw walk puts each object (what its picture's art covers, its text's line), not
+// from pixels.
 
 #include <gtest/gtest.h>
 
@@ -34,12 +34,14 @@ struct Box {
     bool Overlaps(const Box& o, float margin) const {
         return x0 + margin < o.x1 && o.x0 + margin < x1 && y0 + margin < o.y1 && o.y0 + margin < y1;
     }
-    // Pictures' boxes hold air around the figure, and neighbours in a full room stand close:
-    // two are drawn in one spot when they share most of the narrower one's width.
-    bool Covers(const Box& o) const {
+    // Judged on what the art covers: neighbours in a full room may stand a little in front of one
+    // another, by up to kOneSpot of the narrower one's width (two thirds of each still shows);
+    // more, and the two are drawn in one spot.
+    bool Covers(const Box& o, float slack) const {
         const float shared = std::min(x1, o.x1) - std::max(x0, o.x0);
-        return Overlaps(o, 0.0f) && shared > 0.6f * std::min(x1 - x0, o.x1 - o.x0);
+        return Overlaps(o, slack) && shared > kOneSpot * std::min(x1 - x0, o.x1 - o.x0);
     }
+    static constexpr float kOneSpot = 1.0f / 3.0f;
     float h() const { return y1 - y0; }
     bool SharesLine(const Box& o) const { return y0 < o.y1 && o.y0 < y1; }
     // The clear space between the two sideways.
@@ -108,22 +110,17 @@ TEST_P(RoomLayout, NothingInARoomIsDrawnOverAnythingElse) {
         LevelPreview::AddCamera(root);
         w->Step(3);
         SdlOffscreen shot(size.w, size.h);
-        std::map<const GameObject*, std::vector<Box>> shown;
-        shot.renderer().OnShows([&](const GameObject& o, float x, float y, float bw, float bh) {
-            shown[&o].push_back({x, y, x + bw, y + bh});
+        std::map<const GameObject*, std::vector<Box>> shown, seen;
+        shot.renderer().OnShown([&](const GameObject& o, const SdlRenderer::Shown& s) {
+            shown[&o].push_back({s.box.x, s.box.y, s.box.x + s.box.w, s.box.y + s.box.h});
+            seen[&o].push_back(
+                {s.visible.x, s.visible.y, s.visible.x + s.visible.w, s.visible.y + s.visible.h});
         });
         shot.Render(*w);
 
         for (Floor* floor : FindObjectsOfType<Floor>()) {
             GameObject& room = *floor->gameObject();
             if (!room.activeInHierarchy() || !shown.count(&room))
-                continue;
-            bool bonus = false;
-            for (int i = 0; i < room.transform.childCount(); ++i) {
-                const std::string& n = room.transform.GetChild(i)->gameObject()->name;
-                bonus = bonus || n == "Chest LV bonus(Clone)" || n == "PrincessLVBonus(Clone)";
-            }
-            if (bonus)
                 continue;
             const Box roomBox = Interior(shown[&room].front(), room);
             std::vector<Drawn> occupants;
@@ -141,8 +138,8 @@ TEST_P(RoomLayout, NothingInARoomIsDrawnOverAnythingElse) {
                     for (int c = 0; c < p->transform.childCount(); ++c)
                         if (p->transform.GetChild(c)->gameObject()->activeInHierarchy())
                             parts.push_back(p->transform.GetChild(c)->gameObject());
-                    auto it = shown.find(p);
-                    if (it == shown.end())
+                    auto it = seen.find(p);
+                    if (it == seen.end())
                         continue;
                     const bool label = p->GetComponent<WorldText>() != nullptr;
                     for (const Box& b : it->second) {
@@ -168,10 +165,11 @@ TEST_P(RoomLayout, NothingInARoomIsDrawnOverAnythingElse) {
                 }
                 for (size_t j = i + 1; j < occupants.size(); ++j) {
                     const Drawn& b = occupants[j];
-                    if (a.hasBody && b.hasBody)
-                        EXPECT_FALSE(a.body.Covers(b.body))
+                    if (a.hasBody && b.hasBody) {
+                        EXPECT_FALSE(a.body.Covers(b.body, kSlack))
                             << where << ": " << a.name << " " << Str(a.body) << " and " << b.name << " "
                             << Str(b.body) << " are drawn in one spot";
+                    }
                     if (a.hasLabel && b.hasLabel) {
                         // Side by side they keep a clear space, or they read as one sum.
                         const float gap = Layout::kLabelGap * std::min(a.label.h(), b.label.h()) - 1.0f;
