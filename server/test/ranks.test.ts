@@ -137,3 +137,67 @@ describe('sqlite rank index and its table', () => {
     await db.close();
   });
 });
+
+describe('sqlite writes that share a commit', () => {
+  const cases: {
+    name: string;
+    /** A third write in the same turn, made to fail in its own way. */
+    third: (db: SqliteStorage, conn: Database.Database) => Promise<unknown>;
+    committed: boolean;
+  }[] = [
+    {
+      name: 'a write refused on its own',
+      third: (db) => db.createUser({ id: 'a', appId: 1, createdAt: 0 }, DEVICE),
+      committed: true,
+    },
+    {
+      // Checked only at the commit: the commit itself fails, as on a disk that fills up then.
+      name: 'a commit the file refuses',
+      third: (db, conn) => {
+        conn.pragma('defer_foreign_keys = ON');
+        return db.saveToken('h', { userId: 'nobody', appId: 1, expiresAt: 1 });
+      },
+      committed: false,
+    },
+  ];
+  for (const c of cases) {
+    it(`answers only what is in the file, with ${c.name}`, async () => {
+      const file = path.join(tempDir('batch'), 'batch.sqlite');
+      const db = new SqliteStorage(file);
+      const conn = (db as unknown as { db: Database.Database }).db;
+      const reader = new Database(file, { readonly: true });
+      const stored = () => ({
+        score: reader.prepare("SELECT count(*) AS n FROM scores WHERE user_id = 'b'").get(),
+        log: reader.prepare("SELECT count(*) AS n FROM logs WHERE user_id = 'a'").get(),
+      });
+      for (const id of ['a', 'b']) await db.createUser({ id, appId: 1, createdAt: 0 }, DEVICE);
+      await db.updateProperties('a', [score(10)], [best(all, -10)], 64);
+      // Seen from another connection the moment each write is answered.
+      const seen: unknown[] = [];
+      const settled = await Promise.allSettled([
+        db.updateProperties('b', [score(20)], [best(all, -20)], 64).then(() => seen.push(stored())),
+        db.appendLog('a', 1, { event: 'x' }, 0).then(() => seen.push(stored())),
+        c.third(db, conn),
+      ]);
+      assert.deepEqual(
+        settled.map((s) => s.status),
+        c.committed ? ['fulfilled', 'fulfilled', 'rejected'] : ['rejected', 'rejected', 'rejected'],
+      );
+      const n = c.committed ? 1 : 0;
+      const after = { score: { n }, log: { n } };
+      assert.deepEqual(seen, c.committed ? [after, after] : []);
+      assert.deepEqual(stored(), after);
+      // The ranks in memory are the table's.
+      assert.deepEqual(
+        [(await db.rankOf(all, 'a'))?.rank, (await db.rankOf(all, 'b'))?.rank, await db.count(all)],
+        c.committed ? [2, 1, 2] : [1, undefined, 1],
+      );
+      assert.deepEqual(
+        await db.getProperties(['b'], ['score']),
+        new Map([['b', c.committed ? { score: '20' } : {}]]),
+      );
+      reader.close();
+      await db.close();
+    });
+  }
+});

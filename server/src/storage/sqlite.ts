@@ -19,6 +19,7 @@ import {
 } from './types';
 import { Allowances, Amounts, MemoryQuota, Taken } from '../quota';
 import { RankIndex } from './rank-index';
+import { WriteBatch } from './write-batch';
 
 const LOG_RETENTION_MS = 30 * 86400000;
 const SESSION_RETENTION_MS = 90 * 86400000;
@@ -110,7 +111,6 @@ function prepare(db: Database.Database) {
       `INSERT INTO properties (user_id, key, value) VALUES (?, ?, ?)
          ON CONFLICT(user_id, key) DO UPDATE SET value = excluded.value`,
     ),
-    getScore: db.prepare(`SELECT sort_key FROM scores WHERE ${board} AND user_id = @userId`),
     putScore: db.prepare(
       `INSERT INTO scores (app_id, board_id, season, user_id, sort_key)
          VALUES (@appId, @boardId, @season, @userId, @key)
@@ -157,14 +157,35 @@ function prepare(db: Database.Database) {
 
 type Statements = ReturnType<typeof prepare>;
 
+/** A board and season in memory: its rank index and each player's sort key on it. */
+interface BoardState {
+  key: BoardKey;
+  index: RankIndex;
+  keys: Map<string, number>;
+}
+
+interface UpdatePlan {
+  ok: true;
+  profile: Map<string, string>;
+  /** Properties whose stored text changes. */
+  props: { key: string; value: string }[];
+  /** Every board the update feeds, whether or not its key changes. */
+  scores: {
+    at: BoardKey;
+    board: BoardState;
+    oldKey: number | null;
+    /** 0 when the player was not on the board. */
+    oldRank: number;
+    newKey: number;
+  }[];
+}
+
 function boardName(b: BoardKey): string {
   return `${b.appId}:${b.boardId}:${b.season}`;
 }
 
 /** Players whose properties are kept in memory (a few hundred bytes each). */
 const PROFILE_CACHE_SIZE = 100000;
-
-const yieldToEventLoop = () => new Promise<void>((resolve) => setImmediate(resolve));
 
 /**
  * How long a write that failed for the file's sake (a full disk) keeps the health check failing
@@ -184,10 +205,8 @@ export class SqliteStorage implements Storage {
   readonly kind = 'sqlite' as const;
   private readonly db: Database.Database;
   private readonly st: Statements;
-  private readonly updateTx: (...a: Parameters<SqliteStorage['applyUpdate']>) => UpdateResult;
-  private readonly boards = new Map<string, { key: BoardKey; index: RankIndex }>();
-  /** Index and profile changes of the transaction under way, undone if it rolls back. */
-  private undo: (() => void)[] = [];
+  private readonly batch: WriteBatch;
+  private readonly boards = new Map<string, BoardState>();
   /**
    * Every property of the players read lately, oldest first, changed with every write: pages and
    * notices read the same few profiles many times a second, and each row read from the table cost
@@ -209,7 +228,7 @@ export class SqliteStorage implements Storage {
     this.db.pragma('foreign_keys = ON');
     this.db.exec(SCHEMA);
     this.st = prepare(this.db);
-    this.updateTx = this.db.transaction(this.applyUpdate);
+    this.batch = new WriteBatch(this.db);
     this.loadIndexes();
   }
 
@@ -225,7 +244,10 @@ export class SqliteStorage implements Storage {
     let batch: { key: number; id: string }[] = [];
     let key: BoardKey | null = null;
     const flush = () => {
-      if (key) this.boards.set(name, { key, index: RankIndex.fromSorted(batch) });
+      if (key) {
+        const keys = new Map(batch.map((e) => [e.id, e.key]));
+        this.boards.set(name, { key, index: RankIndex.fromSorted(batch), keys });
+      }
       batch = [];
     };
     for (const row of this.st.allScores.iterate() as Iterable<Row>) {
@@ -241,10 +263,13 @@ export class SqliteStorage implements Storage {
     flush();
   }
 
-  /** Runs a write and keeps track of whether the file takes writes. */
-  private written<T>(write: () => T): T {
+  /**
+   * Runs a write in this turn's transaction, resolves once it is committed, and keeps track of
+   * whether the file takes writes. `undo` puts back memory changed with it (see `WriteBatch`).
+   */
+  private async written<T>(write: () => T, undo?: () => void): Promise<T> {
     try {
-      const out = write();
+      const out = await this.batch.run(write, undo);
       this.writeFault = null;
       return out;
     } catch (err) {
@@ -258,22 +283,22 @@ export class SqliteStorage implements Storage {
     return this.boards.get(boardName(b))?.index;
   }
 
-  private indexForWrite(b: BoardKey): RankIndex {
+  private boardForWrite(b: BoardKey): BoardState {
     const name = boardName(b);
     let entry = this.boards.get(name);
     if (!entry) {
-      entry = { key: b, index: new RankIndex() };
+      entry = { key: b, index: new RankIndex(), keys: new Map() };
       this.boards.set(name, entry);
     }
-    return entry.index;
+    return entry;
   }
 
   async createUser(user: NewUser, device: DeviceInfo): Promise<void> {
-    this.written(() => this.st.insertUser.run({ ...user, ...device }));
+    await this.written(() => this.st.insertUser.run({ ...user, ...device }));
   }
 
   async touchUser(userId: string, device: DeviceInfo, now: number): Promise<void> {
-    this.written(() => this.st.touchUser.run({ id: userId, now, ...device }));
+    await this.written(() => this.st.touchUser.run({ id: userId, now, ...device }));
   }
 
   async getUsers(ids: string[]): Promise<Map<string, UserRecord>> {
@@ -286,7 +311,7 @@ export class SqliteStorage implements Storage {
   }
 
   async saveToken(hash: string, r: TokenRecord): Promise<void> {
-    this.written(() => this.st.saveToken.run(hash, r.userId, r.appId, r.expiresAt));
+    await this.written(() => this.st.saveToken.run(hash, r.userId, r.appId, r.expiresAt));
   }
 
   async lookupToken(hash: string, now: number): Promise<TokenRecord | null> {
@@ -337,57 +362,41 @@ export class SqliteStorage implements Storage {
     return out;
   }
 
-  private readonly applyUpdate = (
+  /**
+   * What an update changes, worked out from memory before anything is written: most updates
+   * repeat a name or fail to beat a best score, and those cost no transaction at all.
+   */
+  private planUpdate(
     userId: string,
     props: PropertyWrite[],
     scores: ScoreWrite[],
     maxProperties: number,
-  ): UpdateResult => {
+  ): UpdatePlan | { ok: false; reason: 'too_many_properties' } {
     const existing = this.profile(userId);
     const added = props.filter((p) => !existing.has(p.key)).length;
     if (added > 0 && existing.size + added > maxProperties) {
       return { ok: false, reason: 'too_many_properties' };
     }
+    const plan: UpdatePlan = { ok: true, profile: existing, props: [], scores: [] };
     for (const p of props) {
-      const before = existing.get(p.key);
       const value = p.operator
-        ? combineProperty(p.operator, p.order ?? 'desc', before, p.value)
+        ? combineProperty(p.operator, p.order ?? 'desc', existing.get(p.key), p.value)
         : p.value;
-      // Most updates repeat a name or fail to beat a best score: nothing to write for those.
-      if (before === value) continue;
-      this.st.putProp.run(userId, p.key, value);
-      existing.set(p.key, value);
-      this.undo.push(() => {
-        if (before === undefined) existing.delete(p.key);
-        else existing.set(p.key, before);
-      });
+      if (existing.get(p.key) !== value) plan.props.push({ key: p.key, value });
     }
-    const moves: BoardMove[] = [];
     for (const s of scores) {
-      const at = { ...s.board, userId };
-      const before = this.st.getScore.get(at) as { sort_key: number } | undefined;
-      const oldKey = before ? before.sort_key : null;
-      const index = this.indexForWrite(s.board);
-      const oldRank = oldKey === null ? 0 : index.before(oldKey, userId) + 1;
+      const board = this.boardForWrite(s.board);
+      const oldKey = board.keys.get(userId) ?? null;
       let newKey: number;
       if (s.operator === 'set') newKey = s.key;
       else if (s.operator === 'incr') newKey = (oldKey ?? 0) + s.key;
       else newKey = oldKey === null ? s.key : Math.min(oldKey, s.key);
       if (newKey === 0) newKey = 0;
-      if (newKey !== oldKey) {
-        this.st.putScore.run({ ...at, key: newKey });
-        if (oldKey !== null) index.remove(oldKey, userId);
-        index.insert(newKey, userId);
-        this.undo.push(() => {
-          index.remove(newKey, userId);
-          if (oldKey !== null) index.insert(oldKey, userId);
-        });
-      }
-      const newRank = newKey === oldKey ? oldRank : index.before(newKey, userId) + 1;
-      moves.push({ board: s.board, oldRank, newRank, oldKey, newKey, total: index.size });
+      const oldRank = oldKey === null ? 0 : board.index.before(oldKey, userId) + 1;
+      plan.scores.push({ at: s.board, board, oldKey, oldRank, newKey });
     }
-    return { ok: true, moves };
-  };
+    return plan;
+  }
 
   async updateProperties(
     userId: string,
@@ -395,23 +404,55 @@ export class SqliteStorage implements Storage {
     scores: ScoreWrite[],
     maxProperties: number,
   ): Promise<UpdateResult> {
-    this.undo = [];
-    try {
-      return this.written(() => this.updateTx(userId, props, scores, maxProperties));
-    } catch (err) {
-      // The table rolled back; the indexes follow it.
-      for (const step of this.undo.reverse()) step();
-      throw err;
-    } finally {
-      this.undo = [];
-    }
+    const plan = this.planUpdate(userId, props, scores, maxProperties);
+    if (!plan.ok) return plan;
+    const changed = plan.scores.filter((s) => s.newKey !== s.oldKey);
+    // Memory follows the table as soon as the table has the change, so that the next update sees
+    // it whether or not this one is committed yet.
+    const apply = (): BoardMove[] => {
+      for (const p of plan.props) plan.profile.set(p.key, p.value);
+      for (const s of changed) {
+        if (s.oldKey !== null) s.board.index.remove(s.oldKey, userId);
+        s.board.index.insert(s.newKey, userId);
+        s.board.keys.set(userId, s.newKey);
+      }
+      return plan.scores.map((s) => ({
+        board: s.at,
+        oldRank: s.oldRank,
+        newRank: s.newKey === s.oldKey ? s.oldRank : s.board.index.before(s.newKey, userId) + 1,
+        oldKey: s.oldKey,
+        newKey: s.newKey,
+        total: s.board.index.size,
+      }));
+    };
+    if (plan.props.length === 0 && changed.length === 0) return { ok: true, moves: apply() };
+    const undo = () => {
+      // Read again from the table, which the transaction's loss took back.
+      this.profiles.delete(userId);
+      for (const s of changed) {
+        s.board.index.remove(s.newKey, userId);
+        if (s.oldKey === null) {
+          s.board.keys.delete(userId);
+        } else {
+          s.board.index.insert(s.oldKey, userId);
+          s.board.keys.set(userId, s.oldKey);
+        }
+      }
+    };
+    // One savepoint: the properties and the scores go in together or not at all.
+    const moves = await this.written(() => {
+      for (const p of plan.props) this.st.putProp.run(userId, p.key, p.value);
+      for (const s of changed) this.st.putScore.run({ ...s.at, userId, key: s.newKey });
+      return apply();
+    }, undo);
+    return { ok: true, moves };
   }
 
   async rankOf(board: BoardKey, userId: string): Promise<BoardEntry | null> {
-    const row = this.st.getScore.get({ ...board, userId }) as { sort_key: number } | undefined;
-    const index = this.index(board);
-    if (!row || !index) return null;
-    return { userId, key: row.sort_key, rank: index.before(row.sort_key, userId) + 1 };
+    const entry = this.boards.get(boardName(board));
+    const key = entry?.keys.get(userId);
+    if (!entry || key === undefined) return null;
+    return { userId, key, rank: entry.index.before(key, userId) + 1 };
   }
 
   async count(board: BoardKey): Promise<number> {
@@ -472,13 +513,13 @@ export class SqliteStorage implements Storage {
     if (sessionId !== null) {
       const row = this.st.getSession.get(sessionId) as { user_id: string } | undefined;
       if (row && row.user_id === userId) {
-        this.written(() =>
+        await this.written(() =>
           this.st.updateSession.run(data.sessionTime, data.launchCount, actions, now, sessionId),
         );
         return sessionId;
       }
     }
-    this.written(() =>
+    await this.written(() =>
       this.st.insertSession.run(
         newId,
         userId,
@@ -498,7 +539,7 @@ export class SqliteStorage implements Storage {
     fields: Record<string, string>,
     now: number,
   ): Promise<void> {
-    this.written(() => this.st.appendLog.run(userId, appId, now, JSON.stringify(fields)));
+    await this.written(() => this.st.appendLog.run(userId, appId, now, JSON.stringify(fields)));
   }
 
   // One process per file, so the allowances can live in its memory; a restart forgives them.
@@ -515,8 +556,9 @@ export class SqliteStorage implements Storage {
   }
 
   async purge(keep: Map<number, string[]>, now: number): Promise<void> {
+    // Each step waits for its commit, which lets the event loop run in between.
     const drain = async (run: () => number) => {
-      while (this.db.open && this.written(run) >= PURGE_BATCH) await yieldToEventLoop();
+      while (this.db.open && (await this.written(run)) >= PURGE_BATCH);
     };
     for (const [name, { key }] of [...this.boards]) {
       const live = keep.get(key.boardId);
@@ -532,7 +574,7 @@ export class SqliteStorage implements Storage {
 
   /** Fails while the file takes no writes, or while the last write failed for its sake. */
   async ping(): Promise<void> {
-    this.st.probe.run(Date.now());
+    await this.batch.run(() => this.st.probe.run(Date.now()));
     // The probe's success says nothing about writes that need room.
     const fault = this.writeFault;
     if (fault && Date.now() - fault.at < WRITE_FAULT_HOLD_MS) {
@@ -541,6 +583,7 @@ export class SqliteStorage implements Storage {
   }
 
   async close(): Promise<void> {
+    this.batch.flush();
     if (this.db.open) this.db.close();
   }
 }
