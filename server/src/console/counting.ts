@@ -65,11 +65,16 @@ export function counting(
       }
     },
   };
+  // Bound once: every record the game handles reads a method or two through here.
+  const bound = new Map<PropertyKey, unknown>();
   return new Proxy(storage, {
     get(target, prop) {
       if (Object.hasOwn(overrides, prop)) return overrides[prop as keyof Storage];
       const v = Reflect.get(target, prop, target);
-      return typeof v === 'function' ? v.bind(target) : v;
+      if (typeof v !== 'function') return v;
+      let f = bound.get(prop);
+      if (f === undefined) bound.set(prop, (f = v.bind(target)));
+      return f;
     },
   });
 }
