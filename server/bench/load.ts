@@ -249,6 +249,41 @@ function acceptQueue(port: string): Promise<number | null> {
   });
 }
 
+/**
+ * CPU seconds (user and system) spent so far by a process and every process under it (the
+ * workers), from /proc; null where there is none. Ticks are the kernel's USER_HZ, 100 on Linux.
+ */
+function cpuSeconds(root: number): number | null {
+  let entries: string[];
+  try {
+    entries = fs.readdirSync('/proc').filter((e) => /^\d+$/.test(e));
+  } catch {
+    return null;
+  }
+  const stats = new Map<number, { ppid: number; ticks: number }>();
+  for (const e of entries) {
+    try {
+      const text = fs.readFileSync(`/proc/${e}/stat`, 'utf8');
+      // The command name is in parentheses and may hold spaces: fields count from after it.
+      const f = text.slice(text.lastIndexOf(')') + 2).split(' ');
+      stats.set(Number(e), { ppid: Number(f[1]), ticks: Number(f[11]) + Number(f[12]) });
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  if (!stats.has(root)) return null;
+  let ticks = 0;
+  for (const [pid, st] of stats) {
+    for (let p = pid, hops = 0; p > 1 && hops < 8; p = stats.get(p)?.ppid ?? 0, hops++) {
+      if (p === root) {
+        ticks += st.ticks;
+        break;
+      }
+    }
+  }
+  return ticks / 100;
+}
+
 async function startServer(engine: string, workers: number, shedMs: number, cpus: string) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'th-load-'));
   const base = JSON.parse(fs.readFileSync(path.join(SERVER_ROOT, 'config', 'server.json'), 'utf8'));
@@ -347,6 +382,16 @@ async function main(): Promise<boolean> {
   }, 1000);
   const startAt = Date.now() + 500;
   sampleUntil = startAt + rampMs + 10000;
+  // The server's CPU over the steady part of the run: how much of its cores the load takes.
+  const cpu: { at: number; s: number }[] = [];
+  const cpuMark = () => {
+    const s = server.child.pid === undefined ? null : cpuSeconds(server.child.pid);
+    if (s !== null) cpu.push({ at: Date.now(), s });
+  };
+  const cpuTimers = [
+    setTimeout(cpuMark, startAt + rampMs + 5000 - Date.now()),
+    setTimeout(cpuMark, startAt + rampMs + durationMs - Date.now()),
+  ];
   // Once every client is in and the load is steady, newcomers arrive one at a time, as players
   // do: what one of them waits is what a loaded node makes a new player wait.
   const joined = new Samples();
@@ -395,6 +440,7 @@ async function main(): Promise<boolean> {
     clearInterval(poll);
     clearInterval(sampleQueue);
     clearInterval(probe);
+    for (const t of cpuTimers) clearTimeout(t);
     await Promise.all(joins);
     for (const c of children) if (c.exitCode === null) c.kill();
     server.child.kill('SIGTERM');
@@ -513,6 +559,12 @@ async function main(): Promise<boolean> {
   console.log(
     `| ${'server memory, MB (rss / heap)'.padEnd(34)} | ${String(busy.length).padStart(8)} |          | ${String(median((s) => s.memoryMB.rss)).padStart(7)} |         |         | ${(worst((s) => s.memoryMB.rss) + '/' + worst((s) => s.memoryMB.heapUsed)).padStart(7)} |        |`,
   );
+  if (cpu.length === 2) {
+    const share = (100 * (cpu[1].s - cpu[0].s)) / ((cpu[1].at - cpu[0].at) / 1000);
+    console.log(
+      `| ${'server CPU, % of one core (steady)'.padEnd(34)} | ${String(workers).padStart(8)} |          | ${share.toFixed(0).padStart(7)} |         |         |         |        |`,
+    );
+  }
   if (errorCount > 0) console.log(`errors: ${JSON.stringify(errors)}`);
   return true;
 }
