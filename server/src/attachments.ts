@@ -45,13 +45,17 @@ export function guardAttachments(conn: MessageConnection, timeoutMs: number, log
  * the decoder put in place of attachment placeholders, never deeper than `maxDepth`.
  */
 export function hasBinary(value: unknown, maxDepth = 100): boolean {
-  const stack: [unknown, number][] = [[value, 0]];
-  while (stack.length > 0) {
-    const [v, depth] = stack.pop()!;
-    if (v === null || typeof v !== 'object') continue;
-    if (ArrayBuffer.isView(v) || v instanceof ArrayBuffer) return true;
-    if (depth >= maxDepth) continue;
-    for (const x of Object.values(v)) stack.push([x, depth + 1]);
+  if (value === null || typeof value !== 'object') return false;
+  if (ArrayBuffer.isView(value) || value instanceof ArrayBuffer) return true;
+  if (maxDepth <= 0) return false;
+  // Every record passes through here: a walk that allocates nothing.
+  if (Array.isArray(value)) {
+    for (const x of value) if (hasBinary(x, maxDepth - 1)) return true;
+    return false;
+  }
+  for (const k in value) {
+    if (Object.hasOwn(value, k) && hasBinary((value as Record<string, unknown>)[k], maxDepth - 1))
+      return true;
   }
   return false;
 }

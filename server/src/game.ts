@@ -430,30 +430,30 @@ export class Game {
     // One record at a time per socket, in arrival order: a query sent right after
     // "init_session" must see the finished handshake.
     state.pending++;
-    state.queue = state.queue
-      .then(() => this.handle(socket, state, name, args[0]))
-      .catch((err: unknown) => {
-        if (err instanceof Rejection) {
-          this.drop(socket, state, name, err.code, err.detail, err.clientsFault);
-        } else if (err instanceof NotReplicated) {
-          // Stored on the master but not yet safe from its loss: the player tries again later.
-          this.drop(socket, state, name, 'busy', 'not yet on a replica', false);
-        } else {
-          this.log.error('record failed', {
-            socket: socket.id,
-            event: name,
-            error: (err as Error).stack ?? String(err),
-          });
-          this.reply(
-            socket,
-            Events.SERVER_ERROR,
-            out.serverError(name, 'internal', 'server error'),
-          );
-        }
-      })
-      .finally(() => {
-        state.pending--;
-      });
+    state.queue = state.queue.then(() => this.settle(socket, state, name, args[0]));
+  }
+
+  /** Handles one record and answers its failure; never rejects, so the socket's queue goes on. */
+  private async settle(socket: Socket, state: SocketState, name: ClientEvent, payload: unknown) {
+    try {
+      await this.handle(socket, state, name, payload);
+    } catch (err) {
+      if (err instanceof Rejection) {
+        this.drop(socket, state, name, err.code, err.detail, err.clientsFault);
+      } else if (err instanceof NotReplicated) {
+        // Stored on the master but not yet safe from its loss: the player tries again later.
+        this.drop(socket, state, name, 'busy', 'not yet on a replica', false);
+      } else {
+        this.log.error('record failed', {
+          socket: socket.id,
+          event: name,
+          error: (err as Error).stack ?? String(err),
+        });
+        this.reply(socket, Events.SERVER_ERROR, out.serverError(name, 'internal', 'server error'));
+      }
+    } finally {
+      state.pending--;
+    }
   }
 
   /** Refuses a record; `clientsFault` false: one that does not count towards a disconnect. */

@@ -324,7 +324,9 @@ export class SqliteStorage implements Storage {
   private profile(id: string): Map<string, string> {
     let props = this.profiles.get(id);
     if (props) {
-      // Most recently used last, so that the first is the one to let go.
+      // Most recently used last, so that the first is the one to let go; the order only matters
+      // once the cache is full, and moving an entry on every read cost more than the read.
+      if (this.profiles.size < PROFILE_CACHE_SIZE) return props;
       this.profiles.delete(id);
     } else {
       props = new Map();
