@@ -559,13 +559,33 @@ async function main(): Promise<boolean> {
   console.log(
     `| ${'server memory, MB (rss / heap)'.padEnd(34)} | ${String(busy.length).padStart(8)} |          | ${String(median((s) => s.memoryMB.rss)).padStart(7)} |         |         | ${(worst((s) => s.memoryMB.rss) + '/' + worst((s) => s.memoryMB.heapUsed)).padStart(7)} |        |`,
   );
+  const share =
+    cpu.length === 2 ? (100 * (cpu[1].s - cpu[0].s)) / ((cpu[1].at - cpu[0].at) / 1000) : NaN;
   if (cpu.length === 2) {
-    const share = (100 * (cpu[1].s - cpu[0].s)) / ((cpu[1].at - cpu[0].at) / 1000);
     console.log(
       `| ${'server CPU, % of one core (steady)'.padEnd(34)} | ${String(workers).padStart(8)} |          | ${share.toFixed(0).padStart(7)} |         |         |         |        |`,
     );
   }
   if (errorCount > 0) console.log(`errors: ${JSON.stringify(errors)}`);
+  // --summary FILE: the run's main figures as JSON, for scripts/bench's table of layouts.
+  if (process.argv.includes('--summary')) {
+    const summary = {
+      engine,
+      workers,
+      clients,
+      sessions: connect.count,
+      connectP99: connect.percentile(99),
+      newcomerP99: joined.percentile(99),
+      pairP50: pair.percentile(50),
+      pairP99: pair.percentile(99),
+      eventsPerS: answered / secs,
+      loopP99: worst((s) => s.eventLoopDelay.lastWindow.p99Ms),
+      cpuPercent: share,
+      rssMB: worst((s) => s.memoryMB.rss),
+      errors: errorCount,
+    };
+    fs.writeFileSync(text('summary', ''), JSON.stringify(summary));
+  }
   return true;
 }
 
