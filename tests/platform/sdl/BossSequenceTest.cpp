@@ -25,6 +25,7 @@
 #include "platform/PlayerPrefs.h"
 #include "platform/Render.h"
 #include "platform/sdl/SdlOffscreen.h"
+#include "platform/sdl/SdlOverlay.h"
 #include "platform/sdl/SdlRenderer.h"
 #include "tests/common/TestWorld.h"
 
@@ -119,6 +120,12 @@ TEST_P(BossSequence, NumbersStayReadableAndWithTheirOwnersAndTheInterfaceStaysUp
         ASSERT_TRUE(bossEnemy && bossEnemy->Hp);
         const GameObject* bossLabel = bossEnemy->Hp->gameObject();
 
+        // The ad banner's strip along the bottom, which hides what is drawn under it: its top, in
+        // pixels from the top.
+        const ScreenFit screen = w->screen();
+        const SdlOverlay::Rect banner = SdlOverlay::Banner(screen);
+        const float bannerTop = static_cast<float>(size.h) -
+                                screen.ToScreen(banner.centre + banner.size * 0.5f, SdlOverlay::kCanvas).y;
         SdlOffscreen shot(size.w, size.h);
         std::map<const GameObject*, Box> shown;
         shot.renderer().OnShows([&](const GameObject& o, float x, float y, float bw, float bh) {
@@ -165,6 +172,7 @@ TEST_P(BossSequence, NumbersStayReadableAndWithTheirOwnersAndTheInterfaceStaysUp
                         numberBox.y1 >= body.y0 - 0.25f * body.h() &&
                         numberBox.y0 <= body.y1 + 0.25f * body.h())
                 << "the boss's number is left in the air, " << when;
+            EXPECT_LE(numberBox.y1, bannerTop) << "the boss's number is under the ad banner, " << when;
             // Face to face, the grown hero in front of the boss: each number clear of the other
             // one's head and of the other number (the first frame where one is not is told).
             if (!grew || !shown.count(hero->gameObject()))
