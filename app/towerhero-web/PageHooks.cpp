@@ -4,6 +4,8 @@
 #include <string>
 
 #include "TovrenSdk/Core/Pref/EncryptUtils.h"
+#include "TovrenSdk/Core/Pref/RemotePref.h"
+#include "TovrenSdk/RemoteConfig.h"
 #include "game/economy/GameManager.h"
 #include "game/match/ScreenReading.h"
 #include "platform/LevelIndex.h"
@@ -77,6 +79,13 @@ void Register(std::function<json()> levelSet) {
             if (e.button && e.enabled && e.interactable && e.name == name)
                 return WebFrontEnd::PagePoint(e.x, e.y);
         return json(nullptr);
+    });
+    // {player: the game server's id for this player or null, config: the remote configuration
+    // the game runs on}.
+    WebFrontEnd::AddHook("remote", [](const json&) {
+        const auto& info = Tovren::Core::Pref::RemotePref::Instance().UserInfo;
+        return json{{"player", info && info->id ? json(*info->id) : json(nullptr)},
+                    {"config", Tovren::RemoteConfig::CONFIG.ToJson()}};
     });
     // The stored form of a preference value, for checking it matches the desktop build's.
     WebFrontEnd::AddHook("encrypt", [](const json& args) {

@@ -149,11 +149,19 @@ AsyncTask DesktopRemoteConfigService::FetchAndActivateAsync() {
     AsyncTask task;
     std::chrono::milliseconds timeout;
     HttpHeaders headers;
+    Fetched fetched{task};
     {
         std::lock_guard lock(mutex_);
         LoadCacheLocked();
+        // Values kept from an earlier run answered the token that run kept, which is the one the
+        // first fetch of this run carries.
+        if (lastFetchMs_ > 0 && !activeFor_)
+            activeFor_ = playerToken_;
+        // The interval stops repeated polling. Values fetched for another token are not the
+        // player's (a new player's first token places them in experiments), so a fetch with a
+        // new token is never held back.
         int64_t now = NowMs();
-        if (lastFetchMs_ > 0 && now >= lastFetchMs_ &&
+        if (lastFetchMs_ > 0 && activeFor_ == playerToken_ && now >= lastFetchMs_ &&
             static_cast<uint64_t>(now - lastFetchMs_) < settings_.minimumFetchIntervalInMilliseconds) {
             task.Complete();  // fresh enough: the cached values stay active
             return task;
@@ -161,20 +169,22 @@ AsyncTask DesktopRemoteConfigService::FetchAndActivateAsync() {
         timeout = std::chrono::milliseconds(settings_.fetchTimeoutInMilliseconds);
         if (!playerToken_.empty())
             headers.emplace_back("X-Player-Token", playerToken_);
+        fetched.asked = ++lastAsked_;
+        fetched.token = playerToken_;
     }
 #ifdef __EMSCRIPTEN__
     // A page has no worker threads: the browser fetches, and answers on the main thread.
-    WebBridge::HttpGet(url_, static_cast<int>(timeout.count()), {},
-                       [this, task](HttpResponse response) { Finish(task, response); });
+    WebBridge::HttpGet(url_, static_cast<int>(timeout.count()), headers,
+                       [this, fetched](HttpResponse response) { Finish(fetched, response); });
 #else
-    worker_ = std::thread([this, task, timeout, headers = std::move(headers)] {
-        Finish(task, HttpClient::Get(url_, timeout, headers));
+    worker_ = std::thread([this, fetched, timeout, headers = std::move(headers)] {
+        Finish(fetched, HttpClient::Get(url_, timeout, headers));
     });
 #endif
     return task;
 }
 
-void DesktopRemoteConfigService::Finish(const AsyncTask& task, const HttpResponse& response) {
+void DesktopRemoteConfigService::Finish(const Fetched& fetched, const HttpResponse& response) {
     std::string error = response.error;
     std::map<std::string, std::string> values;
     if (error.empty() && !response.ok())
@@ -183,14 +193,20 @@ void DesktopRemoteConfigService::Finish(const AsyncTask& task, const HttpRespons
         values = ValuesFromJson(response.body, error);
     if (!error.empty()) {
         Debug::LogWarning("RemoteConfig: fetch failed: " + error);
-        task.Fail(error);
+        fetched.task.Fail(error);
         return;
     }
     {
         std::lock_guard lock(mutex_);
-        ActivateLocked(std::move(values), NowMs());
+        // The browser does not wait for one answer before the next request: an answer that
+        // comes after a later one's would put back values asked for with an older token.
+        if (fetched.asked > lastActivated_) {
+            lastActivated_ = fetched.asked;
+            activeFor_ = fetched.token;
+            ActivateLocked(std::move(values), NowMs());
+        }
     }
-    task.Complete();
+    fetched.task.Complete();
 }
 
 std::optional<std::vector<std::string>> DesktopRemoteConfigService::Keys() const {

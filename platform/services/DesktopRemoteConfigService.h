@@ -34,9 +34,10 @@ public:
     AsyncTask SetDefaultsAsync(const std::map<std::string, std::string>& defaults) override;
     // Fails (with the reason) when the server cannot be reached, answers with an error status or
     // with something other than a JSON object; the active values then stay as they were. Within
-    // the minimum fetch interval of the last good fetch it completes without asking the server.
+    // the minimum fetch interval of the last good fetch it completes without asking the server,
+    // unless the player's token has changed since.
     AsyncTask FetchAndActivateAsync() override;
-    // Sent as X-Player-Token by the desktop's fetch (the browser's fetch takes no headers).
+    // Sent as X-Player-Token by every later fetch.
     void SetPlayerToken(const std::string& token) override;
     std::optional<std::vector<std::string>> Keys() const override;
     RemoteConfigValue GetValue(const std::string& key) const override;
@@ -54,7 +55,13 @@ public:
                                        int64_t& fetchedAtMs);
 
 private:
-    void Finish(const AsyncTask& task, const HttpResponse& response);
+    // A fetch asked for: its task, its place in the order of asking, and the token it carries.
+    struct Fetched {
+        AsyncTask task;
+        uint64_t asked = 0;
+        std::string token;
+    };
+    void Finish(const Fetched& fetched, const HttpResponse& response);
     void LoadCacheLocked() const;
     // A cache that cannot be used is moved aside beside itself and logged with the reason.
     void SetCacheAsideLocked(const std::string& damage) const;
@@ -69,5 +76,9 @@ private:
     mutable std::map<std::string, std::string> active_;
     mutable int64_t lastFetchMs_ = 0;
     std::string playerToken_;
+    // The token the active values were fetched with; none until known.
+    std::optional<std::string> activeFor_;
+    uint64_t lastAsked_ = 0;
+    uint64_t lastActivated_ = 0;
     std::thread worker_;
 };

@@ -1,10 +1,11 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import type { Browser } from 'playwright-core';
-import { CONSOLE_TOKEN } from './console-api.helpers';
+import type { Browser, Request } from 'playwright-core';
+import { CONSOLE_TOKEN, Studio } from './console-api.helpers';
 import { launch, noBrowser } from './console-browser.helpers';
-import { config, population } from './experiments.helpers';
+import { config, made, population } from './experiments.helpers';
 import { TestServer, player, startTestServer } from './helpers';
+import { APP_ID, PHONE, noBuild, openGame, until } from './play-browser.helpers';
 
 describe('experiments page in the browser', { skip: noBrowser }, () => {
   let server: TestServer;
@@ -72,4 +73,78 @@ describe('experiments page in the browser', { skip: noBrowser }, () => {
     next.close();
     await page.close();
   });
+
+  it(
+    "runs a browser player on its group's values from its first session, and shows its group",
+    { skip: noBuild },
+    async () => {
+      const studio = await Studio.login(server);
+      // Values no other test publishes, so that only a group's answer can bring them.
+      const seconds: Record<string, number> = { A: 31, B: 47 };
+      const id = await made(studio, {
+        name: 'Later app open',
+        appId: Number(APP_ID),
+        variants: Object.entries(seconds).map(([name, s]) => ({
+          name,
+          percent: 50,
+          values: { timeStartToShowAppOpen: String(s) },
+        })),
+        metric: { kind: 'levelWinRate', level: 3 },
+      });
+      assert.equal((await studio.call('POST', `experiments/${id}/start`)).status, 200);
+
+      const context = await browser.newContext(PHONE);
+      try {
+        // A new player's page asks before its first handshake, with no token. That answer is
+        // held until the one asked with the handshake's token is in, so it comes last, as it may
+        // on a slow network: the older answer must not put the published values back.
+        const tokens: string[] = [];
+        let tokenAnswered!: () => void;
+        const answered = new Promise<void>((r) => (tokenAnswered = r));
+        const tokenless = { held: 0, finished: 0 };
+        const noToken = (r: Request) =>
+          r.url().endsWith('/remote-config') && r.headers()['x-player-token'] === undefined;
+        context.on('requestfinished', (r) => void (noToken(r) && tokenless.finished++));
+        await context.route('**/remote-config', async (route) => {
+          const token = route.request().headers()['x-player-token'];
+          if (token === undefined) {
+            tokenless.held++;
+            await answered;
+            return route.continue();
+          }
+          tokens.push(token);
+          const response = await route.fetch();
+          await route.fulfill({ response });
+          tokenAnswered();
+        });
+        const { page, errors } = await openGame(context, server);
+        const remote = await until("a player on a group's values", async () => {
+          const r = await page.evaluate(() => (globalThis as any).towerhero.remote());
+          return r &&
+            r.player !== null &&
+            Object.values(seconds).includes(r.config.timeStartToShowAppOpen)
+            ? r
+            : null;
+        });
+        const { experiments } = await studio.get(`players/${encodeURIComponent(remote.player)}`);
+        const group = experiments['Later app open'];
+        assert.ok(group in seconds, JSON.stringify(experiments));
+        assert.equal(remote.config.timeStartToShowAppOpen, seconds[group]);
+        // One fetch with the new token, and the values stay the group's once every answer is in.
+        assert.equal(tokens.length, 1);
+        await until('the older answers in', async () => tokenless.finished === tokenless.held);
+        // A few frames: an answer's values apply on the frame after it comes.
+        for (let i = 0; i < 3; i++) {
+          await page.evaluate(
+            () => new Promise((r) => (globalThis as any).requestAnimationFrame(r)),
+          );
+        }
+        const settled = await page.evaluate(() => (globalThis as any).towerhero.remote());
+        assert.equal(settled.config.timeStartToShowAppOpen, seconds[group]);
+        assert.deepEqual(errors, []);
+      } finally {
+        await context.close();
+      }
+    },
+  );
 });

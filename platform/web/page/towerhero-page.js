@@ -278,6 +278,9 @@
     buttonPoint: function (name) { return ask('buttonPoint', [String(name)]); },
     // The encrypted stored form of a preference text (the same bytes as the desktop build's).
     encrypt: function (text) { return ask('encrypt', [String(text)]); },
+    // {player: the game server's id for this player or null, config: the remote configuration
+    // the game runs on}
+    remote: function () { return ask('remote', []); },
     frameTimes: function () { return frameTimes.slice(); },
     saves: function () { return saves; },
     // Whether a write to the browser's storage is under way or asked for.

@@ -182,21 +182,74 @@ TEST(DesktopRemoteConfig, ActivatesFetchedValuesAndKeepsThemForTheNextRun) {
     EXPECT_EQ(later.GetValue("timeBetweenShowInterstitial").Source(), RemoteValueSource::Remote);
 }
 
-TEST(DesktopRemoteConfig, SendsThePlayersTokenOnceItHasOne) {
-    TestWorld w;
-    LoopbackHttp server(LoopbackHttp::Json(200, R"({"timeBetweenShowInterstitial":"45"})"));
-    DesktopRemoteConfigService service(server.url("/remote-config"),
-                                       FileUtil::Join(w->options().dataDir, "rc.json"));
-    service.SetConfigSettingsAsync({2000, 0});
-    for (const std::string token : {"", "tok_en-1"}) {
-        service.SetPlayerToken(token);
-        EXPECT_FALSE(service.FetchAndActivateAsync().IsFaulted());
+// The minimum interval holds back a second fetch for the same player, never one with a new token:
+// a new player's first token is what places them in the server's experiments.
+TEST(DesktopRemoteConfig, ANewTokenIsFetchedWithAtOnceTheSameOneWaitsForTheInterval) {
+    struct Case {
+        const char* what;
+        std::string first, second;
+        int laterMs;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"no token twice", "", "", 0, false},
+        {"the first token", "", "tok-1", 0, true},
+        {"the same token", "tok-1", "tok-1", 999, false},
+        {"a replaced token", "tok-1", "tok-2", 0, true},
+        {"the interval passed", "tok-1", "tok-1", 1000, true},
+    };
+    for (const Case& c : cases) {
+        TestWorld w;
+        ScopedWallClock clock(1700000000.0);
+        LoopbackHttp server(LoopbackHttp::Json(200, R"({"a":"1"})"));
+        DesktopRemoteConfigService service(server.url("/remote-config"),
+                                           FileUtil::Join(w->options().dataDir, "rc.json"));
+        service.SetConfigSettingsAsync({2000, 1000});
+        service.SetPlayerToken(c.first);
+        service.FetchAndActivateAsync();
         service.Join();
+        clock.Advance(std::chrono::milliseconds(c.laterMs));
+        service.SetPlayerToken(c.second);
+        EXPECT_FALSE(service.FetchAndActivateAsync().IsFaulted()) << c.what;
+        service.Join();
+        const auto requests = server.Requests();
+        ASSERT_EQ(requests.size(), c.asked ? 2u : 1u) << c.what;
+        for (size_t i = 0; i < requests.size(); ++i) {
+            const std::string& token = i == 0 ? c.first : c.second;
+            // No header at all without a token: an empty one would read as a bad token.
+            const std::string header = "\r\nX-Player-Token: " + token + "\r\n";
+            EXPECT_EQ(requests[i].find(token.empty() ? "X-Player-Token" : header) != std::string::npos,
+                      !token.empty())
+                << c.what << ": " << requests[i];
+        }
     }
+}
+
+// Values kept from an earlier run count as fetched with the token kept beside them: a start
+// within the interval asks nothing, and the handshake's new token is asked with at once.
+TEST(DesktopRemoteConfig, KeptValuesWaitForTheIntervalUntilTheTokenChanges) {
+    TestWorld w;
+    ScopedWallClock clock(1700000000.0);
+    const std::string cache = FileUtil::Join(w->options().dataDir, "rc.json");
+    LoopbackHttp server(LoopbackHttp::Json(200, R"({"a":"1"})"));
+    {
+        DesktopRemoteConfigService earlier(server.url("/remote-config"), cache);
+        earlier.SetConfigSettingsAsync({2000, 1000});
+        earlier.SetPlayerToken("tok-1");
+        earlier.FetchAndActivateAsync();
+        earlier.Join();
+    }
+    DesktopRemoteConfigService service(server.url("/remote-config"), cache);
+    service.SetConfigSettingsAsync({2000, 1000});
+    service.SetPlayerToken("tok-1");
+    service.FetchAndActivateAsync();
+    service.Join();
+    EXPECT_EQ(server.Requests().size(), 1u);
+    service.SetPlayerToken("tok-2");
+    service.FetchAndActivateAsync();
+    service.Join();
     ASSERT_EQ(server.Requests().size(), 2u);
-    EXPECT_EQ(server.Requests()[0].find("X-Player-Token"), std::string::npos) << server.Requests()[0];
-    EXPECT_NE(server.Requests()[1].find("\r\nX-Player-Token: tok_en-1\r\n"), std::string::npos)
-        << server.Requests()[1];
+    EXPECT_NE(server.Requests()[1].find("\r\nX-Player-Token: tok-2\r\n"), std::string::npos);
 }
 
 TEST(DesktopRemoteConfig, AnErrorStatusOrABodyThatIsNotAnObjectFailsTheFetch) {
