@@ -4,9 +4,11 @@ import type { Experiment } from '../src/experiments/model';
 import { verdictOf } from '../src/experiments/report';
 import {
   fisherExactTest,
+  playersForMeans,
   playersForRates,
   rateTest,
   twoProportionTest,
+  welchPower,
   welchTest,
   wilsonInterval,
 } from '../src/experiments/stats';
@@ -50,6 +52,25 @@ describe('the verdict statistics against published values', () => {
     // R: power.prop.test(p1 = .50, p2 = .75, power = .90): n = 76.65, found by a root search
     // to a loose tolerance; the same formula in closed form gives 76.71.
     close(playersForRates(0.5, 0.75, 0.05, 0.9), 76.65, 0.1, 'players needed');
+  });
+
+  it("players needed for Welch's test as R's power.t.test gives them", () => {
+    // R: power.t.test(delta = d, sd = s, power = p, sig.level = a)$n; R's root search stops
+    // within about 1e-4.
+    const cases = [
+      { delta: 1, sd: 1, power: 0.8, alpha: 0.05, n: 16.71477 },
+      { delta: 1, sd: 1, power: 0.9, alpha: 0.05, n: 22.0211 },
+      { delta: 0.5, sd: 1, power: 0.8, alpha: 0.05, n: 63.76576 },
+    ];
+    for (const c of cases) {
+      const n = playersForMeans(c.delta, c.sd ** 2, c.sd ** 2, c.alpha, c.power);
+      close(n, c.n, 0.001, `delta ${c.delta}, power ${c.power}`);
+    }
+    // R: power.t.test(n = 20, delta = 1): power = 0.8689528.
+    close(welchPower(20, 1, 1, 1, 0.05), 0.8689528, 1e-6, 'power at n = 20');
+    // No difference, or no spread to measure it against: no number to give.
+    assert.equal(playersForMeans(0, 1, 1, 0.05), null);
+    assert.equal(playersForMeans(1, 0, 0, 0.05), null);
   });
 
   it('takes Fisher for small counts and the z-test for large ones', () => {

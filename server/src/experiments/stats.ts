@@ -1,11 +1,15 @@
+import chisquarePdf from '@stdlib/stats-base-dists-chisquare-pdf';
+import chisquareQuantile from '@stdlib/stats-base-dists-chisquare-quantile';
 import hypergeometricPmf from '@stdlib/stats-base-dists-hypergeometric-pmf';
 import normalCdf from '@stdlib/stats-base-dists-normal-cdf';
 import normalQuantile from '@stdlib/stats-base-dists-normal-quantile';
 import tCdf from '@stdlib/stats-base-dists-t-cdf';
+import tQuantile from '@stdlib/stats-base-dists-t-quantile';
 
 /*
  * The tests behind an experiment's verdict. The distributions are stdlib's; what is written here
- * is only how the tests put them together, each as the textbooks state it.
+ * is only how the tests put them together, each as the textbooks state it, and the noncentral t's
+ * tail (which stdlib does not have) as an integral over its chi-square.
  */
 
 const z = (p: number) => normalQuantile(p, 0, 1);
@@ -116,7 +120,46 @@ export function playersForRates(p1: number, p2: number, alpha: number, power = 0
   return Number.isFinite(need) ? need : null;
 }
 
-/** The same for two means with the given variances. */
+/**
+ * P(T > c) for T noncentral t with `df` degrees of freedom and noncentrality `ncp`. With
+ * T = (Z + ncp) / sqrt(V / df), V chi-square: the mean over V of P(Z > c sqrt(V / df) - ncp),
+ * by Simpson's rule over sqrt(V) between V's 1e-10 and 1 - 1e-10 quantiles.
+ */
+export function noncentralTUpper(c: number, df: number, ncp: number): number {
+  const lo = Math.sqrt(chisquareQuantile(1e-10, df));
+  const hi = Math.sqrt(chisquareQuantile(1 - 1e-10, df));
+  const steps = 512;
+  const h = (hi - lo) / steps;
+  const f = (w: number) =>
+    normalCdf(ncp - (c * w) / Math.sqrt(df), 0, 1) * chisquarePdf(w * w, df) * 2 * w;
+  let sum = f(lo) + f(hi);
+  for (let i = 1; i < steps; i++) sum += (i % 2 ? 4 : 2) * f(lo + i * h);
+  return Math.min(1, Math.max(0, (sum * h) / 3));
+}
+
+/**
+ * The power of Welch's two-sided test at `alpha` with `n` players in each group, for a true
+ * difference `delta` between means of variances v1 and v2: the t statistic is then noncentral t
+ * with Welch's degrees of freedom. The far tail (a significant result of the wrong sign) is
+ * left out, as the usual power tables do; it is below 1e-6 wherever the power is of interest.
+ */
+export function welchPower(
+  n: number,
+  delta: number,
+  v1: number,
+  v2: number,
+  alpha: number,
+): number {
+  const df = ((v1 + v2) ** 2 * (n - 1)) / (v1 * v1 + v2 * v2);
+  const ncp = Math.abs(delta) / Math.sqrt((v1 + v2) / n);
+  return noncentralTUpper(tQuantile(1 - alpha / 2, df), df, ncp);
+}
+
+/**
+ * The same for two means with the given variances, for Welch's test: the smallest n (not
+ * rounded) at which `welchPower` reaches `power`, found by bisection from the normal
+ * approximation, which always asks for fewer.
+ */
 export function playersForMeans(
   delta: number,
   v1: number,
@@ -124,7 +167,23 @@ export function playersForMeans(
   alpha: number,
   power = 0.8,
 ): number | null {
-  if (delta === 0) return null;
-  const need = ((z(1 - alpha / 2) + z(power)) ** 2 * (v1 + v2)) / delta ** 2;
-  return Number.isFinite(need) ? need : null;
+  if (delta === 0 || !(v1 + v2 > 0)) return null;
+  const normal = ((z(1 - alpha / 2) + z(power)) ** 2 * (v1 + v2)) / delta ** 2;
+  if (!Number.isFinite(normal)) return null;
+  const reaches = (n: number) => welchPower(n, delta, v1, v2, alpha) >= power;
+  // Welch's test needs two players a group.
+  let lo = 2;
+  if (reaches(lo)) return lo;
+  let hi = Math.max(lo * 2, normal * 1.5);
+  while (!reaches(hi)) {
+    lo = hi;
+    hi *= 2;
+    if (!Number.isFinite(hi)) return null;
+  }
+  while (hi - lo > 1e-6 * hi) {
+    const mid = (lo + hi) / 2;
+    if (reaches(mid)) hi = mid;
+    else lo = mid;
+  }
+  return hi;
 }
