@@ -68,6 +68,14 @@ describe('the verdict statistics against published values', () => {
     }
     // R: power.t.test(n = 20, delta = 1): power = 0.8689528.
     close(welchPower(20, 1, 1, 1, 0.05), 0.8689528, 1e-6, 'power at n = 20');
+    // The verdict on a mean asks each group for the whole players that reach it: 17 at delta 1,
+    // sd 1, while the experiment is short of them.
+    const means = (name: string, value: number) => ({
+      name,
+      sample: { n: 8, value, variance: 1, low: null, high: null },
+    });
+    const early = verdictOf(experiment('interstitials'), [means('A', 1), means('B', 2)], false);
+    assert.deepEqual([early.playersNeeded, early.call], [17, 'too-early']);
     // No difference, or no spread to measure it against: no number to give.
     assert.equal(playersForMeans(0, 1, 1, 0.05), null);
     assert.equal(playersForMeans(1, 0, 0, 0.05), null);
