@@ -206,7 +206,7 @@ void BuildShop(const MenuPanel::Parts& parts) {
     owned->gameObject()->SetActive(false);
     buy->gameObject()->AddComponent<OwnedLook>();
     UIText* name = Ui::Label(entry, "Name", at + Vector2(-30, 0), "", 46, {0.35f, 0.2f, 0.1f, 1.0f});
-    name->gameObject()->GetComponent<UIRect>()->size = {300, 60};
+    name->gameObject()->GetComponent<UIRect>()->size = {300, 70};
     GameObject* mark = Ui::Decoration(entry, "Equipped", at + Vector2(-215, 55), {64, 64}, "tick");
     mark->SetActive(false);
 
@@ -291,8 +291,8 @@ void BuildSpin(const MenuPanel::Parts& parts) {
         icon->transform.localEulerAngles.z = 45.0f * static_cast<float>(i);
         UIText* amount = Ui::Label(disc, "Amount" + std::to_string(i), centre + dir * 175.0f,
                                    std::to_string(piece.amount), 46);
-        // The box of three digits at this size.
-        amount->gameObject()->GetComponent<UIRect>()->size = {100, 52};
+        // The box of three digits at this size, one line high in the tallest face.
+        amount->gameObject()->GetComponent<UIRect>()->size = {100, 68};
     }
     Ui::Decoration(panel, "Pointer", centre + Vector2(0, 330), {100, 126}, "wheel_pointer");
 

@@ -53,7 +53,7 @@ void Build(GameObject* panel, SoundManager* sound, std::function<void()> close) 
         // ("Sound effects") must not reach the switch at any screen size.
         UIText* label = Ui::Caption(panel, std::string(r.name) + "Label", {425, y}, r.label, 46);
         label->alignment = TextAlign::Left;
-        label->gameObject()->GetComponent<UIRect>()->size = {330, 60};
+        label->gameObject()->GetComponent<UIRect>()->size = {330, 70};
         Button* toggle = Ui::MakeButton(
             panel, r.name, {790, y}, {200, 110}, "settings.on",
             [s = Ref<SoundManager>(sound), fn = r.toggle] {
@@ -70,7 +70,7 @@ void Build(GameObject* panel, SoundManager* sound, std::function<void()> close) 
     Ui::Decoration(panel, "LanguageIcon", {200, y}, {100, 100}, "icon_settings");
     UIText* label = Ui::Caption(panel, "LanguageLabel", {425, y}, "settings.language", 46);
     label->alignment = TextAlign::Left;
-    label->gameObject()->GetComponent<UIRect>()->size = {330, 60};
+    label->gameObject()->GetComponent<UIRect>()->size = {330, 70};
     Ui::MakeButton(
         panel, "Language", {790, y}, {200, 110}, "language.name", [] { Language::Choose(Language::Next()); },
         "button_blue");

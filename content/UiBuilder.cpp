@@ -58,8 +58,9 @@ UIText* Label(GameObject* parent, const std::string& name, Vector2 at, const std
               float fontSize, Color color) {
     GameObject* o = Child(parent, name, at);
     // Labels are rewritten at run time ("COLLECT " + the bonus, counts): give them the width of
-    // the screen so a longer text does not wrap; they catch no pointer.
-    o->AddComponent<UIRect>()->size = {1000.0f, fontSize * 1.3f};
+    // the screen so a longer text does not wrap, and the height of one line in the tallest face
+    // the game draws with (Noto CJK's line is nearly 1.5 times its size); they catch no pointer.
+    o->AddComponent<UIRect>()->size = {1000.0f, fontSize * 1.5f};
     auto* label = o->AddComponent<UIText>();
     label->text = text;
     label->fontSize = fontSize;

@@ -334,6 +334,16 @@ struct DrawWalk::Frame {
         return std::max(own, m.ReferenceWidth() * 0.95f);
     }
 
+    // The height a label's lines may take: a button's caption has the button's (a line's height
+    // already holds the font's own spacing above and below), any other label its own rectangle,
+    // the place its screen was laid out to give it.
+    float TallAround(GameObject& o, float own, const CanvasMapping& m) {
+        if (Transform* parent = o.transform.parent(); parent && parent->gameObject()->GetComponent<Button>())
+            if (auto* pr = parent->gameObject()->GetComponent<UIRect>())
+                return pr->Placed(m.fit).h * m.scale;
+        return own;
+    }
+
     // One line when it fits in `room`; slightly too long, a smaller size on one line; longer
     // still, lines broken at `room` between words, and never a word wider than the room, down
     // to the smallest share of the size asked for.
@@ -433,7 +443,7 @@ struct DrawWalk::Frame {
             if (rect) {
                 const float asked = px, room = RoomAround(o, r.w, m);
                 FitText(text->text, px, wrap, room);
-                target.Laid(o, text->text, {asked, px, wrap, room});
+                target.Laid(o.name, text->text, {asked, px, wrap, room, TallAround(o, r.h, m)});
             }
             DrawPoint at = m.Point(centre);
             if (rect && text->alignment == TextAlign::Left)
@@ -476,9 +486,8 @@ struct DrawWalk::Frame {
             // The strip's text fits it as a caption fits its button, never cut at the screen's edges.
             const std::string text =
                 overlay.bannerText().empty() ? Strings::Get("ad.label") : overlay.bannerText();
-            float px = 56.0f * m.scale, wrap = 0;
-            FitText(text, px, wrap, r.w * 0.92f);
-            Text(text, px, wrap, false, {0.2f, 0.15f, 0.1f, 1.0f}, m.Point(b.centre), TextAlign::Center);
+            OverlayText("Banner", text, 56.0f * m.scale, r.w * 0.92f, r.h, false, {0.2f, 0.15f, 0.1f, 1.0f},
+                        m.Point(b.centre));
         }
         if (!overlay.fullScreenVisible())
             return;
@@ -486,19 +495,35 @@ struct DrawWalk::Frame {
                     {0.08f, 0.07f, 0.14f, 0.96f});
         target.Fill(m.Rect({540.0f, 960.0f}, {880.0f, 1100.0f}), {0.95f, 0.75f, 0.2f, 1.0f});
         target.Fill(m.Rect({540.0f, 960.0f}, {840.0f, 1060.0f}), {0.25f, 0.2f, 0.45f, 1.0f});
-        Text("AD", 260.0f * m.scale, 0, true, {1.0f, 0.85f, 0.3f, 1.0f}, m.Point({540.0f, 1150.0f}),
-             TextAlign::Center);
-        Text(overlay.fullScreenTitle(), 70.0f * m.scale, 800 * m.scale, false, {1, 1, 1, 1},
-             m.Point({540.0f, 880.0f}), TextAlign::Center);
+        // The texts keep to the inner panel (840 wide): the mark on one line, the title on the
+        // three lines between it and the countdown at most, the countdown on one.
+        const float inner = 800.0f * m.scale, line = 1.5f * m.scale;
+        OverlayText("AdLabel", Strings::Get("ad.full_screen"), 260.0f * m.scale, inner, 260.0f * line, true,
+                    {1.0f, 0.85f, 0.3f, 1.0f}, m.Point({540.0f, 1150.0f}));
+        OverlayText("AdTitle", overlay.fullScreenTitle(), 70.0f * m.scale, inner, 3.0f * 70.0f * line, false,
+                    {1, 1, 1, 1}, m.Point({540.0f, 880.0f}));
         std::string count = overlay.CountdownText();
-        Text(count.empty() ? Strings::Get("ad.thanks") : Strings::Get("ad.reward_in", {count}),
-             64.0f * m.scale, 0, false, {0.9f, 0.9f, 1.0f, 1.0f}, m.Point({540.0f, 700.0f}),
-             TextAlign::Center);
+        OverlayText(
+            "AdCountdown", count.empty() ? Strings::Get("ad.thanks") : Strings::Get("ad.reward_in", {count}),
+            64.0f * m.scale, inner, 64.0f * line, false, {0.9f, 0.9f, 1.0f, 1.0f}, m.Point({540.0f, 700.0f}));
         auto c = SdlOverlay::CloseButton(fit);
         // Closing early is allowed but forfeits a reward: the button stays dim until then.
         float a = count.empty() ? 1.0f : 0.5f;
-        target.Fill(m.Rect(c.centre, c.size), {0.0f, 0.0f, 0.0f, 0.6f * a});
-        Text("X", 80.0f * m.scale, 0, false, {1, 1, 1, a}, m.Point(c.centre), TextAlign::Center);
+        const DrawRect close = m.Rect(c.centre, c.size);
+        target.Fill(close, {0.0f, 0.0f, 0.0f, 0.6f * a});
+        OverlayText("AdClose", Strings::Get("ad.close_mark"), 80.0f * m.scale, close.w * 0.92f, close.h,
+                    false, {1, 1, 1, a}, m.Point(c.centre));
+    }
+
+    // A text of the overlay, fitted to `room` as a canvas label is, centred on `at`; `tall` is the
+    // height its lines may take, for layout checks.
+    void OverlayText(const std::string& name, const std::string& text, float px, float room, float tall,
+                     bool outline, Color c, DrawPoint at) {
+        const float asked = px;
+        float wrap = 0;
+        FitText(text, px, wrap, room);
+        target.Laid(name, text, {asked, px, wrap, room, tall});
+        Text(text, px, wrap, outline, c, at, TextAlign::Center);
     }
 
     // ---------------------------------------------------------------- frame

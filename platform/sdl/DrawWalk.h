@@ -42,9 +42,10 @@ struct DrawRect {
 };
 
 // How a canvas text was fitted to its place (target pixels): the size its label asks for, the
-// size and line width (0: one line) it is drawn at, and the room it was given.
+// size and line width (0: one line) it is drawn at, the room it was given, and the height its
+// lines may take.
 struct TextFit {
-    float asked = 0, size = 0, wrap = 0, room = 0;
+    float asked = 0, size = 0, wrap = 0, room = 0, tall = 0;
 };
 
 class DrawTarget {
@@ -67,8 +68,10 @@ public:
     // known), or its text's line for both (as wide as the font sets it, as tall as its size).
     // For layout checks.
     virtual void Shows(const GameObject& /*object*/, const DrawRect& /*box*/, const DrawRect& /*visible*/) {}
-    // How a canvas object's text was fitted this frame. For layout checks.
-    virtual void Laid(const GameObject& /*object*/, const std::string& /*text*/, const TextFit& /*fit*/) {}
+    // How a text of the canvas or of the overlay was fitted this frame, by the name of what shows
+    // it (a canvas object's, or the overlay's "AdLabel", "AdTitle", "AdCountdown", "AdClose",
+    // "Banner"). For layout checks.
+    virtual void Laid(const std::string& /*name*/, const std::string& /*text*/, const TextFit& /*fit*/) {}
     // The sprite into `dst`, tinted, turned `ccwDegrees` about `pivot` (a point inside dst),
     // mirrored with `flip`, only its left `fill` (0 to 1) shown. False when there is no art.
     virtual bool Sprite(const std::string& sprite, Use use, const DrawRect& dst, Color tint, float ccwDegrees,

@@ -219,12 +219,14 @@ struct SdlRenderer::Impl : DrawTarget {
             shown(object, {{box.x, box.y, box.w, box.h}, {visible.x, visible.y, visible.w, visible.h}});
     }
     SdlRenderer::LaidFn laid;
-    void Laid(const GameObject& object, const std::string& text, const TextFit& fit) override {
+    void Laid(const std::string& name, const std::string& text, const TextFit& fit) override {
         if (!laid)
             return;
         const int size = static_cast<int>(std::lround(fit.size));
-        laid(object, text,
-             {fit.asked, fit.size, fit.wrap, fit.room, LineWidth(text, size), WidestWord(text, size)});
+        laid(name, text,
+             {fit.asked, fit.size, fit.wrap, fit.room, fit.tall, LineWidth(text, size),
+              WidestWord(text, size), texts.Lines(text, size, static_cast<int>(fit.wrap)),
+              static_cast<float>(texts.LineHeight(size))});
     }
 
     bool Sprite(const std::string& sprite, Use use, const DrawRect& dst, Color tint, float ccwDegrees,

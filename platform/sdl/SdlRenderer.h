@@ -69,13 +69,16 @@ public:
     };
     using ShownFn = std::function<void(const GameObject&, const Shown&)>;
     void OnShown(ShownFn fn);
-    // Told, while a frame is recorded, how each canvas text was fitted (DrawWalk's TextFit),
-    // with the widths of its line and of its widest word at the size it is drawn at.
+    // Told, while a frame is recorded, how each text was fitted (DrawWalk's TextFit, by name),
+    // with the widths of its line and of its widest word, the lines it is broken into and the
+    // height of one, at the size it is drawn at.
     struct Fitted {
-        float asked = 0, size = 0, wrap = 0, room = 0;
+        float asked = 0, size = 0, wrap = 0, room = 0, tall = 0;
         float line = 0, widestWord = 0;
+        int lines = 0;
+        float lineHeight = 0;
     };
-    using LaidFn = std::function<void(const GameObject&, const std::string&, const Fitted&)>;
+    using LaidFn = std::function<void(const std::string& name, const std::string& text, const Fitted&)>;
     void OnLaid(LaidFn fn);
     // The target no longer shows the last frame (a window uncovered, a target redrawn by others).
     void Invalidate();

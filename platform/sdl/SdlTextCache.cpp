@@ -156,6 +156,31 @@ int SdlTextCache::WidestWord(const std::string& text, int pixelSize) {
     return widest;
 }
 
+int SdlTextCache::LineHeight(int pixelSize) {
+    FollowLanguage();
+    TTF_Font* font = Font(std::clamp(pixelSize, 4, 600));
+    return font ? TTF_FontLineSkip(font) : 0;
+}
+
+int SdlTextCache::Lines(const std::string& text, int pixelSize, int wrapWidth) {
+    if (text.empty())
+        return 0;
+    FollowLanguage();
+    TTF_Font* font = Font(std::clamp(pixelSize, 4, 600));
+    if (!font)
+        return 0;
+    // The font breaks the lines where it draws them: ask it, rather than a second copy of its rule.
+    SDL_Surface* s = wrapWidth > 0 ? TTF_RenderUTF8_Solid_Wrapped(font, text.c_str(), {255, 255, 255, 255},
+                                                                  static_cast<Uint32>(wrapWidth))
+                                   : TTF_RenderUTF8_Solid(font, text.c_str(), {255, 255, 255, 255});
+    if (!s)
+        return 0;
+    const int skip = std::max(1, TTF_FontLineSkip(font));
+    const int lines = 1 + std::max(0, s->h - TTF_FontHeight(font) + skip / 2) / skip;
+    SDL_FreeSurface(s);
+    return lines;
+}
+
 const SdlTextCache::Text* SdlTextCache::Get(const std::string& text, int pixelSize, int wrapWidth,
                                             bool outline) {
     if (text.empty())
@@ -178,7 +203,10 @@ const SdlTextCache::Text* SdlTextCache::Get(const std::string& text, int pixelSi
         if (outline) {
             t.outlinePx = std::max(1, pixelSize / 12);
             TTF_SetFontOutline(font, t.outlinePx);
-            t.outline = Render(renderer_, font, text, wrapWidth, &t.ow, &t.oh);
+            // An outlined line is wider by the outline on both sides: broken at the fill's width
+            // it would break elsewhere than the fill it surrounds.
+            t.outline =
+                Render(renderer_, font, text, wrapWidth > 0 ? wrapWidth + 2 * t.outlinePx : 0, &t.ow, &t.oh);
             TTF_SetFontOutline(font, 0);
         }
     }

@@ -33,6 +33,10 @@ public:
     // The width in pixels of `text` on one line, and of its widest word.
     int LineWidth(const std::string& text, int pixelSize);
     int WidestWord(const std::string& text, int pixelSize);
+    // How many lines `text` takes when broken at `wrapWidth` (0: one line) and the height of
+    // one line (the font's line skip), at that size.
+    int Lines(const std::string& text, int pixelSize, int wrapWidth);
+    int LineHeight(int pixelSize);
     const std::string& fontPath() const { return fontPath_; }
     // Moves on whenever textures handed out before were let go (their addresses may come back
     // holding other text).

@@ -1,5 +1,7 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -9,6 +11,7 @@
 #include "platform/Scenery.h"
 #include "platform/sdl/SdlOffscreen.h"
 #include "platform/sdl/SdlRenderer.h"
+#include "platform/sdl/SdlTextCache.h"
 #include "platform/ui/UI.h"
 #include "tests/common/TestWorld.h"
 #include "tests/platform/sdl/PixelProbe.h"
@@ -396,4 +399,31 @@ TEST(SdlRenderer, AFiguresVisibleBoxIsWhereItsArtIsMirroredOrNot) {
         EXPECT_LT(Fraction(shot, column(art.x, art.x + 3), IsSky), 1.0) << "its left edge holds art";
         EXPECT_LT(Fraction(shot, column(art.x + art.w - 3, art.x + art.w), IsSky), 1.0) << "and its right";
     }
+}
+
+// A text drawn with an outline is laid out twice, fill and outline; the outline's glyphs are
+// wider, and broken at the fill's width it would take a line more (a word's last letter alone
+// under it).
+TEST(SdlTextCache, AnOutlinedTextBreaksItsOutlineWhereItsFillBreaks) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(surface, nullptr);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(renderer, nullptr);
+    {
+        const char* assets = std::getenv("TH_ASSETS_DIR");
+        SdlTextCache texts(renderer, assets ? assets : "");
+        for (const char* text : {"AD", "WERBUNG", "Reward in 5"})
+            for (int size : {40, 130, 260}) {
+                SCOPED_TRACE(std::string(text) + " at " + std::to_string(size));
+                // A line exactly as wide as the text: the fill takes one line.
+                const SdlTextCache::Text* t = texts.Get(text, size, texts.LineWidth(text, size), true);
+                ASSERT_NE(t, nullptr);
+                ASSERT_NE(t->outline, nullptr);
+                EXPECT_EQ(t->h, texts.LineHeight(size));
+                EXPECT_LT(t->oh, t->h + texts.LineHeight(size))
+                    << "the outline took more lines than the fill";
+            }
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
 }

@@ -1,16 +1,21 @@
 // Every screen in every language at the phone and the tablet size: each text is drawn inside
-// the room its place gives it, and lines break only between words, from the sizes and widths
-// the desktop renderer lays the texts out with (its fonts, not pixels).
+// the room its place gives it, as wide and as high, never below its smallest size, and lines
+// break only between words, from the sizes, widths and lines the desktop renderer lays the
+// texts out with (its fonts, not pixels).
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "TovrenSdk/SdkState.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Strings.h"
+#include "platform/sdl/DrawWalk.h"
 #include "platform/sdl/SdlOffscreen.h"
+#include "platform/sdl/SdlOverlay.h"
 #include "platform/sdl/SdlRenderer.h"
 #include "platform/ui/ButtonLookup.h"
 #include "tests/common/SdkSettings.h"
@@ -18,11 +23,15 @@
 
 namespace {
 
+// What the simulated ads put over the screen.
+enum class Ad { None, Counting, Watched, Banner };
+
 struct Screen {
     const char* name;
     const char* scene;
     int level;  // stored level index: the 11th offers a weapon
     std::vector<const char*> taps;
+    Ad ad = Ad::None;
 };
 
 const Screen kScreens[] = {
@@ -38,6 +47,9 @@ const Screen kScreens[] = {
     {"win", "Win", 0, {}},
     {"lose", "Lose", 0, {}},
     {"update", "Update Scene", 0, {}},
+    {"full-screen ad", "Menu", 0, {}, Ad::Counting},
+    {"full-screen ad watched", "Menu", 0, {}, Ad::Watched},
+    {"banner ad", "Menu", 0, {}, Ad::Banner},
 };
 
 class TextFit : public ::testing::TestWithParam<std::string_view> {
@@ -69,20 +81,38 @@ TEST_P(TextFit, EveryTextStaysInItsRoomOnEveryScreen) {
                 w->RunFor(0.5);
             }
             SdlOffscreen shot(width, height);
-            int texts = 0;
+            std::map<std::string, std::string> shown;
+            SdlOverlay overlay;
+            if (screen.ad == Ad::Counting || screen.ad == Ad::Watched)
+                overlay.ShowFullScreen(Strings::Get("ad.rewarded_from", {"SimNetwork"}), 5.0, nullptr);
+            if (screen.ad == Ad::Watched)
+                overlay.Update(6.0);
+            if (screen.ad == Ad::Banner)
+                overlay.ShowBanner(Strings::Get("ad.banner"));
             shot.renderer().OnLaid(
-                [&texts](const GameObject& o, const std::string& text, const SdlRenderer::Fitted& f) {
-                    ++texts;
-                    const std::string what = o.name + " \"" + text + "\" at " + std::to_string(f.size) +
+                [&shown](const std::string& name, const std::string& text, const SdlRenderer::Fitted& f) {
+                    shown[name] = text;
+                    const std::string what = name + " \"" + text + "\" at " + std::to_string(f.size) +
                                              " px (asked " + std::to_string(f.asked) + ")";
+                    const int smallest = static_cast<int>(std::ceil(f.asked * DrawWalk::kSmallestShare));
+                    EXPECT_GE(std::lround(f.size), smallest)
+                        << what << " is below the smallest size " << smallest;
                     if (f.wrap <= 0)
                         EXPECT_LE(f.line, f.room + 1.0f) << what << " runs past its room " << f.room;
                     else
                         EXPECT_LE(f.widestWord, f.wrap + 1.0f)
                             << what << " has a word wider than its line " << f.wrap << ": it would break";
+                    EXPECT_LE(static_cast<float>(f.lines) * f.lineHeight, f.tall + 1.0f)
+                        << what << " takes " << f.lines << " lines of " << f.lineHeight
+                        << " px, more than its " << f.tall << " px high place";
                 });
-            shot.Render(*w);
-            EXPECT_GT(texts, 0) << "nothing was drawn";
+            shot.Render(*w, &overlay);
+            EXPECT_FALSE(shown.empty()) << "nothing was drawn";
+            // The full-screen ad's mark and close button speak the player's language too.
+            if (screen.ad == Ad::Counting) {
+                EXPECT_EQ(shown["AdLabel"], Strings::Get("ad.full_screen"));
+                EXPECT_EQ(shown["AdClose"], Strings::Get("ad.close_mark"));
+            }
         }
 }
 
