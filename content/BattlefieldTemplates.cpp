@@ -34,7 +34,10 @@ Prefab Make(const std::string& name, const std::string& tag, const std::string& 
 // An occupant of a kind with its number label above it and a contact shape the hero's weapon can
 // touch; a character has its idle, attack and fall states.
 Prefab Occupant(const OccupantKind& kind, const OccupantKind::Art& art) {
-    Prefab p = Make(std::string(art.name), std::string(kind.tag), std::string(art.sprite), {1.0f, 1.2f});
+    // A weapon is the hero's skin art, drawn at its own proportions as in his hand: stretched to
+    // the others' width, a hammer's head took half of its neighbour's room.
+    const Vector2 size{kind.source == OccupantKind::Weapon ? 0.0f : 1.0f, 1.2f};
+    Prefab p = Make(std::string(art.name), std::string(kind.tag), std::string(art.sprite), size);
     auto* box = p->AddComponent<BoxCollider2D>();
     box->size = {0.8f, 1.2f};
     box->offset = {0.0f, 0.6f};

@@ -6,9 +6,12 @@
 #include <functional>
 
 #include "app/towerhero/LevelPreview.h"
+#include "content/BattlefieldTemplates.h"
 #include "game/battlefield/Enemy.h"
+#include "platform/FileUtil.h"
 #include "platform/Render.h"
 #include "platform/Scenery.h"
+#include "platform/SpriteInfo.h"
 #include "platform/sdl/SdlOffscreen.h"
 #include "platform/sdl/SdlRenderer.h"
 #include "platform/sdl/SdlTextCache.h"
@@ -426,4 +429,31 @@ TEST(SdlTextCache, AnOutlinedTextBreaksItsOutlineWhereItsFillBreaks) {
     }
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(surface);
+}
+
+// A weapon lying in a room is the art the hero holds, at its own proportions: stretched to the
+// width of the figures beside it, a hammer's head reached over its neighbour.
+TEST(SdlRenderer, AWeaponInARoomKeepsItsArtsProportions) {
+    for (const Prefab& weapon : BattlefieldTemplates::Get().weapons) {
+        SCOPED_TRACE(weapon->name);
+        TestWorld w;
+        w.AddMainCamera(5.0f);
+        GameObject* lying = Instantiate(weapon);
+        lying->transform.localScale = Vector3(1.0f);
+        w->Step();
+        SdlOffscreen shot(540, 960);
+        SdlRenderer::Box box;
+        shot.renderer().OnShown([&](const GameObject& o, const SdlRenderer::Shown& s) {
+            if (&o == lying)
+                box = s.box;
+        });
+        shot.Render(*w);
+        const std::string sprite = lying->GetComponent<SpriteRenderer>()->sprite;
+        const auto svg =
+            FileUtil::ReadText(FileUtil::Join(TH_DEFAULT_ASSETS_DIR, "sprites/" + sprite + ".svg"));
+        ASSERT_TRUE(svg.has_value()) << sprite;
+        const SpriteInfo art = SpriteInfo::Parse(*svg);
+        ASSERT_GT(box.h, 0.0f);
+        EXPECT_NEAR(box.w, box.h * art.pixels.x / art.pixels.y, 1.5f);
+    }
 }
