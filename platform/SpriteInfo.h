@@ -18,8 +18,8 @@ struct SpriteInfo {
     Vector2 boxAt{0.0f}, boxSize{0.0f};
     // The part of the picture its art covers (pixels from the top-left, as boxAt): the bounds
     // of the pixels at least half opaque, so that a figure is judged by what is seen of it, not
-    // by the air around it. A front end that rasterises the art fills it in (the file does not
-    // say it); zero size: not known, the whole picture.
+    // by the air around it. The file does not say it: the desktop front end finds it from the
+    // art while a layout check asks (SdlRenderer::OnShown); zero size: not known, the whole picture.
     Vector2 visibleAt{0.0f}, visibleSize{0.0f};
 
     // Reads the root element; not found when there is none. A value that is not a finite number

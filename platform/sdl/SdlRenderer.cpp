@@ -198,7 +198,10 @@ struct SdlRenderer::Impl : DrawTarget {
         last.r = Channel(c.r), last.g = Channel(c.g), last.b = Channel(c.b), last.a = Channel(c.a);
     }
 
-    const SpriteInfo& Lookup(const std::string& sprite) override { return sprites.Lookup(sprite); }
+    // What the art covers is only reported, so it is only looked for while someone listens.
+    const SpriteInfo& Lookup(const std::string& sprite) override {
+        return shown ? sprites.LookupCovered(sprite) : sprites.Lookup(sprite);
+    }
     void BeginBackdrop() override { out = &back; }
     void EndBackdrop() override { out = &front; }
     void Placed(const std::string& sprite, int width, int height) override {

@@ -115,8 +115,6 @@ const SdlSpriteCache::Info& SdlSpriteCache::Lookup(const std::string& name) {
         auto read = FileUtil::Read(FileUtil::Join(dir_, name + ".svg"));
         if (read.text) {
             info = Parse(*read.text);
-            if (info.found)
-                FindVisible(*read.text, info);
             info.svg = std::move(*read.text);
         } else if (!read.missing) {
             // Once per name: the answer is kept like any other.
@@ -124,6 +122,15 @@ const SdlSpriteCache::Info& SdlSpriteCache::Lookup(const std::string& name) {
         }
     }
     return infos_.emplace(name, std::move(info)).first->second;
+}
+
+const SdlSpriteCache::Info& SdlSpriteCache::LookupCovered(const std::string& name) {
+    const Info& found = Lookup(name);
+    Info& info = infos_.find(name)->second;
+    if (found.found && !info.covered)
+        FindVisible(info.svg, info);
+    info.covered = true;
+    return info;
 }
 
 int SdlSpriteCache::Bucket(int pixelHeight) {

@@ -19,6 +19,7 @@ public:
     // What the file says about the sprite, and the file itself for rasterising.
     struct Info : SpriteInfo {
         std::string svg;
+        bool covered = false;  // visibleAt and visibleSize have been looked for
     };
 
     SdlSpriteCache(SDL_Renderer* renderer, std::string spritesDir);
@@ -27,6 +28,9 @@ public:
     SdlSpriteCache& operator=(const SdlSpriteCache&) = delete;
 
     const Info& Lookup(const std::string& name);
+    // The same, with what the art covers (SpriteInfo::visibleAt), found once by rasterising it:
+    // a cost only layout checks need to pay.
+    const Info& LookupCovered(const std::string& name);
     bool Exists(const std::string& name) { return Lookup(name).found; }
     // The sprite rasterised at least `pixelHeight` high (rounded up to a bucket so that a tween
     // does not rasterise every frame); null when there is no such sprite.
