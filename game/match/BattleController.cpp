@@ -346,6 +346,10 @@ void BattleController::FitScreenSize() {
 void BattleController::bossFight() {
     if (!boss)
         return;
+    // While opponents remain he waits out of the play, drawn only as the opening look pans to
+    // him: beside a stack of rooms a screen wider than the game's shape showed half of him at its
+    // edge, his number cut in two.
+    ShowBoss(enemy.empty() || (reviewing_ && candestroy));
     if (!enemy.empty()) {
         if (bossCam)
             bossCam->gameObject()->SetActive(false);
@@ -355,6 +359,13 @@ void BattleController::bossFight() {
     if (isFighting && boss && boss->activeSelf() && player)
         if (auto* b = boss->GetComponent<Enemy>())
             CompareBattle(player->maxHp, b->MaxHp);
+}
+
+void BattleController::ShowBoss(bool shown) {
+    if (auto* body = boss->GetComponent<SpriteRenderer>())
+        body->SetEnabled(shown);
+    if (auto* b = boss->GetComponent<Enemy>(); b && b->Hp)
+        b->Hp->SetEnabled(shown);
 }
 
 // Started anew on every frame while no opponent is left: each start walks towards the same spot,

@@ -84,6 +84,7 @@ private:
     void ReviewSideBySide();
     void ReviewStack();
     void EndReview(bool releaseHero);
+    void ShowBoss(bool shown);
     void ApproachBoss();
     static void GrowHero(Ref<Player> hero, Ref<BattleController> self);
     void Win(float delay);

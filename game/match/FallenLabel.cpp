@@ -52,8 +52,12 @@ void FallenLabel::KeepReadable(WorldText& text) {
     raised_ = text.fontSize != ownSize_;
 
     // Grown, his head reaches up under the interface: the number comes down onto him instead.
+    // Only while he is in view himself: kept on screen as the opening look left his tower, it
+    // stood at the screen's edge over the numbers of another room.
     const PlayView::Area free = PlayView::WorldAreaNow();
-    if (free.empty())
+    const PlayView::Area body = PlayView::HeroBounds();
+    if (free.empty() || body.empty() || body.right < free.left || body.left > free.right ||
+        body.top < free.bottom || body.bottom > free.top)
         return;
     const float high = text.fontSize * scale, wide = RoomLabels::Width(text.text, text.fontSize) * scale;
     Vector3 p = transform().position();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -75,7 +76,7 @@ std::vector<int> BossLevels() {
 
 // The level, its weapon offer declined, with the interface checked at every frame of the
 // opening look over it.
-void StartPlay(World& w, int number) {
+void StartPlay(World& w, int number, const std::function<void(int)>& eachFrame = nullptr) {
     PlayerPrefs::SetInt("Level", number - 1);
     w.LoadSceneNow("Playing Scene");
     w.Step();
@@ -84,6 +85,8 @@ void StartPlay(World& w, int number) {
     for (int frame = 0; frame < 240; ++frame) {
         w.Step();
         ASSERT_TRUE(InterfaceUp()) << "the interface is gone " << frame << " frames into play";
+        if (eachFrame)
+            eachFrame(frame);
     }
 }
 
@@ -93,13 +96,72 @@ class BossSequence : public ::testing::TestWithParam<int> {};
 }  // namespace
 
 // A level of three towers (14) and one with a boss (13) look over their towers as play opens.
-TEST_P(OpeningLook, KeepsTheInterfaceUp) {
+// The hero's number goes with him: as the view leaves his tower it stood at the screen's edge,
+// over the numbers of the room there.
+TEST_P(OpeningLook, KeepsTheInterfaceUpAndTheHerosNumberWithHim) {
     TestWorld w;
-    StartPlay(*w, GetParam());
+    SdlOffscreen shot(1080, 1920);
+    std::map<const GameObject*, Box> shown;
+    shot.renderer().OnShows([&](const GameObject& o, float x, float y, float bw, float bh) {
+        shown[&o] = {x, y, x + bw, y + bh};
+    });
+    bool told = false;
+    StartPlay(*w, GetParam(), [&](int frame) {
+        Player* hero = Player::Instance.get();
+        if (frame % 6 || told || !hero || !hero->HP)
+            return;
+        shown.clear();
+        shot.Render(*w);
+        const GameObject* label = hero->HP->gameObject();
+        if (!shown.count(label))
+            return;
+        const Box& number = shown[label];
+        const Box body =
+            shown.count(hero->gameObject()) ? shown[hero->gameObject()] : Box{-1e9f, 0, -1e9f, 0};
+        if (number.x1 <= body.x0 || number.x0 >= body.x1) {
+            told = true;
+            ADD_FAILURE() << "the hero's number " << hero->HP->text << " stands away from him, " << frame
+                          << " frames into play";
+        }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, OpeningLook, ::testing::Values(13, 14),
                          [](const auto& info) { return "Level" + std::to_string(info.param); });
+
+// Once play opens the boss is either whole on screen or not drawn: beside a stack of rooms, a
+// screen wider than the game's shape showed half of him at its edge, his number cut in two.
+TEST_P(BossSequence, IsNotCutAtTheScreensEdgeWhilePlayGoesOn) {
+    const int number = GetParam();
+    for (const Size& size : kSizes) {
+        SCOPED_TRACE("level " + std::to_string(number) + " at " + std::to_string(size.w) + "x" +
+                     std::to_string(size.h));
+        TestWorld w(WorldOptions{.screenWidth = size.w, .screenHeight = size.h});
+        StartPlay(*w, number);
+        if (HasFatalFailure())
+            return;
+        auto* match = FindObjectOfType<BattleController>();
+        ASSERT_TRUE(match && match->boss && !match->reviewing())
+            << "no boss, or still looking over the level";
+        Enemy* bossEnemy = match->boss->GetComponent<Enemy>();
+        ASSERT_TRUE(bossEnemy && bossEnemy->Hp);
+        SdlOffscreen shot(size.w, size.h);
+        std::map<const GameObject*, Box> shown;
+        shot.renderer().OnShows([&](const GameObject& o, float x, float y, float bw, float bh) {
+            shown[&o] = {x, y, x + bw, y + bh};
+        });
+        shot.Render(*w);
+        const Box whole{0.0f, 0.0f, static_cast<float>(size.w), static_cast<float>(size.h)};
+        for (const GameObject* part : {match->boss.get(), bossEnemy->Hp->gameObject()}) {
+            if (!shown.count(part))
+                continue;
+            const Box& b = shown[part];
+            EXPECT_FALSE(b.Overlaps(whole) &&
+                         (b.x0 < whole.x0 || b.x1 > whole.x1 || b.y0 < whole.y0 || b.y1 > whole.y1))
+                << part->name << " is cut at the edge of the screen";
+        }
+    }
+}
 
 TEST_P(BossSequence, NumbersStayReadableAndWithTheirOwnersAndTheInterfaceStaysUp) {
     const int number = GetParam();
