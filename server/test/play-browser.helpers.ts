@@ -22,12 +22,14 @@ export const SOLUTIONS = JSON.parse(
   fs.readFileSync(path.join(ROOT, 'levels/solutions.json'), 'utf8'),
 );
 
-// A phone-sized page at a phone's pixel ratio, touched by a finger.
+// A phone-sized page at a phone's pixel ratio, touched by a finger, its browser in English: the
+// game follows the browser's languages, which would otherwise be the test machine's.
 export const PHONE = {
   viewport: { width: 390, height: 844 },
   deviceScaleFactor: 3,
   isMobile: true,
   hasTouch: true,
+  locale: 'en-US',
 };
 
 export interface Point {
