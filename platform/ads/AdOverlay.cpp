@@ -19,8 +19,11 @@ GameObject* Child(GameObject* parent, const char* name, Vector2 at, Vector2 size
     return o;
 }
 
-UIText* Text(GameObject* parent, const char* name, Vector2 at, const std::string& text, float fontSize) {
-    GameObject* o = Child(parent, name, at, {kWidth * 0.9f, fontSize * 1.3f});
+// A label `lines` lines high in the tallest face the game draws with (Noto CJK's line is nearly
+// 1.5 times its size).
+UIText* Text(GameObject* parent, const char* name, Vector2 at, const std::string& text, float fontSize,
+             int lines = 1) {
+    GameObject* o = Child(parent, name, at, {kWidth * 0.9f, fontSize * 1.5f * static_cast<float>(lines)});
     auto* label = o->AddComponent<UIText>();
     label->text = text;
     label->fontSize = fontSize;
@@ -41,7 +44,7 @@ GameObject* AdOverlay::Create(const std::shared_ptr<AdNetworkSimulator>& sim) {
 
     const bool rewarded = ad->info.format == MediationAdFormat::Rewarded;
     Text(root, "Title", {kWidth / 2, kHeight * 0.62f},
-         Strings::Get(rewarded ? "ad.rewarded_from" : "ad.from", {ad->info.networkName}), 64.0f);
+         Strings::Get(rewarded ? "ad.rewarded_from" : "ad.from", {ad->info.networkName}), 64.0f, 2);
 
     GameObject* close = Child(root, "Close", {kWidth / 2, kHeight * 0.2f}, {360.0f, 140.0f});
     close->AddComponent<Image>()->color = Color(0.25f, 0.25f, 0.3f, 1.0f);
@@ -54,7 +57,9 @@ GameObject* AdOverlay::Create(const std::shared_ptr<AdNetworkSimulator>& sim) {
 
     auto* overlay = root->AddComponent<AdOverlay>();
     overlay->simulator = sim;
-    overlay->countdown = Text(root, "Countdown", {kWidth / 2, kHeight / 2}, "", 120.0f);
+    // The title and the countdown may take two lines each ("Récompense dans 5 s", a network's
+    // long name): they stay clear of each other.
+    overlay->countdown = Text(root, "Countdown", {kWidth / 2, kHeight / 2}, "", 120.0f, 2);
     overlay->Refresh();
     DontDestroyOnLoad(root);
     return root;

@@ -7,12 +7,14 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "TovrenSdk/SdkState.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Strings.h"
+#include "platform/ads/AdNetworkSimulator.h"
 #include "platform/sdl/DrawWalk.h"
 #include "platform/sdl/SdlOffscreen.h"
 #include "platform/sdl/SdlOverlay.h"
@@ -23,8 +25,9 @@
 
 namespace {
 
-// What the simulated ads put over the screen.
-enum class Ad { None, Counting, Watched, Banner };
+// What the simulated ads put over the screen: the desktop's full-screen ad counting down or
+// watched, its banner, or the simulated network's own video ad.
+enum class Ad { None, Counting, Watched, Banner, Video };
 
 struct Screen {
     const char* name;
@@ -50,7 +53,24 @@ const Screen kScreens[] = {
     {"full-screen ad", "Menu", 0, {}, Ad::Counting},
     {"full-screen ad watched", "Menu", 0, {}, Ad::Watched},
     {"banner ad", "Menu", 0, {}, Ad::Banner},
+    {"video ad", "Menu", 0, {}, Ad::Video},
 };
+
+// A simulated network that fills every request at once, its video lasting five seconds.
+std::shared_ptr<AdNetworkSimulator> ShowVideoAd(TestWorld& w) {
+    AdSimulatorConfig config;
+    config.initLatency = 0;
+    config.rewarded.fillRate = 1.0;
+    config.rewarded.loadLatency = 0;
+    config.rewarded.showDuration = 5.0;
+    auto sim = std::make_shared<AdNetworkSimulator>(config);
+    sim->InitializeSdk();
+    sim->LoadRewardedAd("r");
+    w->RunFor(0.5);
+    sim->ShowRewardedAd("r", "", "");
+    w->RunFor(0.5);
+    return sim;
+}
 
 class TextFit : public ::testing::TestWithParam<std::string_view> {
 protected:
@@ -80,6 +100,9 @@ TEST_P(TextFit, EveryTextStaysInItsRoomOnEveryScreen) {
                 b->Click();
                 w->RunFor(0.5);
             }
+            std::shared_ptr<AdNetworkSimulator> video;
+            if (screen.ad == Ad::Video)
+                video = ShowVideoAd(w);
             SdlOffscreen shot(width, height);
             std::map<std::string, std::string> shown;
             SdlOverlay overlay;
@@ -109,6 +132,8 @@ TEST_P(TextFit, EveryTextStaysInItsRoomOnEveryScreen) {
             shot.Render(*w, &overlay);
             EXPECT_FALSE(shown.empty()) << "nothing was drawn";
             // The full-screen ad's mark and close button speak the player's language too.
+            if (screen.ad == Ad::Video)
+                EXPECT_EQ(shown["Countdown"], Strings::Get("ad.reward_in_seconds", {"5"}));
             if (screen.ad == Ad::Counting) {
                 EXPECT_EQ(shown["AdLabel"], Strings::Get("ad.full_screen"));
                 EXPECT_EQ(shown["AdClose"], Strings::Get("ad.close_mark"));
