@@ -288,12 +288,12 @@ async function startServer(engine: string, workers: number, shedMs: number, cpus
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'th-load-'));
   const base = JSON.parse(fs.readFileSync(path.join(SERVER_ROOT, 'config', 'server.json'), 'utf8'));
   // Every client here is one busy player on one loopback address: per-socket and per-address
-  // limits meant for the public would throttle the run itself.
+  // limits meant for the public would throttle the run itself. The node's budget of rank notices
+  // is the server's own: it is no limit on any one player, and a node deployed runs with it.
   base.rateLimits = {
     session: { perSecond: 10, burst: 10 },
     write: { perSecond: 200, burst: 400 },
     query: { perSecond: 200, burst: 400 },
-    rankNotices: { perSecond: 1000000, burst: 1000000 },
   };
   base.abuseLimits = { newPlayersPerAddress: { perSecond: 1000000, burst: 1000000 } };
   base.limits = { ...base.limits, connectionsPerAddress: 0 };
