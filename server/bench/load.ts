@@ -321,7 +321,11 @@ async function startServer(engine: string, workers: number, shedMs: number, cpus
   });
   const deadline = Date.now() + 20000;
   while (!fs.existsSync(path.join(dir, 'port'))) {
-    if (Date.now() > deadline || child.exitCode !== null) throw new Error('server did not start');
+    if (Date.now() > deadline || child.exitCode !== null) {
+      if (child.exitCode === null) child.kill('SIGKILL');
+      fs.rmSync(dir, { recursive: true, force: true });
+      throw new Error('server did not start');
+    }
     await new Promise((r) => setTimeout(r, 20));
   }
   const port = fs.readFileSync(path.join(dir, 'port'), 'utf8').trim();
@@ -362,7 +366,18 @@ async function main(): Promise<boolean> {
   const serverCpus = process.argv.includes('--server-cpus') ? text('server-cpus', '') : '';
   const clientCpus = process.argv.includes('--client-cpus') ? text('client-cpus', '') : '';
 
-  const server = await startServer(engine, workers, shedMs, serverCpus);
+  // On a machine shared with other load runs the ephemeral ports can all be taken for a moment,
+  // and the server's listen on port 0 fails: it is tried again a few times.
+  let server: Awaited<ReturnType<typeof startServer>> | undefined;
+  for (let attempt = 1; !server; attempt++) {
+    try {
+      server = await startServer(engine, workers, shedMs, serverCpus);
+    } catch (err) {
+      if (attempt >= 5) throw err;
+      console.error(`[load] ${(err as Error).message}; trying again in 5 s`);
+      await new Promise((r) => setTimeout(r, 5000));
+    }
+  }
   // Sampled often while clients connect: how many wait in the kernel for the server to accept.
   const queued: number[] = [];
   let sampleUntil = Infinity;
