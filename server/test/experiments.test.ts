@@ -113,9 +113,10 @@ for (const engine of ENGINES) {
       const before = await player(server);
       const id = await made(studio, {
         ...abTest('Newcomers', 'timeStartToShowBanner'),
+        // Each group serves a value of its own, so that the published one means left out.
         variants: [
-          { name: 'A', percent: 1, values: {} },
-          { name: 'B', percent: 99, values: { timeStartToShowBanner: 45 } },
+          { name: 'A', percent: 50, values: { timeStartToShowBanner: 50 } },
+          { name: 'B', percent: 50, values: { timeStartToShowBanner: 45 } },
         ],
         newPlayersOnly: true,
       });
@@ -123,13 +124,12 @@ for (const engine of ENGINES) {
       await started(studio, id);
       server.clock.advance(1000);
       const later = await player(server);
-      assert.deepEqual(
-        [
-          (await config(server, before.token)).timeStartToShowBanner,
-          (await config(server, later.token)).timeStartToShowBanner,
-        ],
-        ['60', '45'],
-      );
+      assert.equal((await config(server, before.token)).timeStartToShowBanner, '60');
+      const served = (await config(server, later.token)).timeStartToShowBanner;
+      assert.deepEqual((await studio.get(`players/${later.userId}`)).experiments, {
+        Newcomers: served === '45' ? 'B' : 'A',
+      });
+      assert.ok(['45', '50'].includes(served), served);
       assert.deepEqual((await studio.get(`players/${before.userId}`)).experiments, {});
       before.close();
       later.close();
