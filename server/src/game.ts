@@ -533,8 +533,11 @@ export class Game {
       if (found.appId === r.appId) {
         token = r.accessToken;
         userId = found.userId;
-        await this.storage.saveToken(hash, { ...found, expiresAt: now + ttl }, now);
-        await this.storage.touchUser(userId, device, now);
+        // Issued together: a store that commits once a turn takes both in one commit.
+        await Promise.all([
+          this.storage.saveToken(hash, { ...found, expiresAt: now + ttl }, now),
+          this.storage.touchUser(userId, device, now),
+        ]);
       }
     }
     if (userId === null) {
@@ -549,12 +552,16 @@ export class Game {
       );
       token = newAccessToken();
       userId = crypto.randomBytes(8).toString('hex');
-      await this.storage.createUser({ id: userId, appId: r.appId, createdAt: now }, device);
-      await this.storage.saveToken(
-        hashToken(token),
-        { userId, appId: r.appId, expiresAt: now + ttl },
-        now,
-      );
+      // Together, the player first: SQLite runs each write as it is issued, so the token's row
+      // finds its player's. A token stored beside a player that failed is never handed out.
+      await Promise.all([
+        this.storage.createUser({ id: userId, appId: r.appId, createdAt: now }, device),
+        this.storage.saveToken(
+          hashToken(token),
+          { userId, appId: r.appId, expiresAt: now + ttl },
+          now,
+        ),
+      ]);
       this.log.info('new player', { socket: socket.id, user: userId, app: r.appId });
     }
     const first = state.userId === null;
