@@ -242,13 +242,12 @@ export class SqliteStorage implements Storage {
     };
     let name = '';
     let batch: { key: number; id: string }[] = [];
+    let keys = new Map<string, number>();
     let key: BoardKey | null = null;
     const flush = () => {
-      if (key) {
-        const keys = new Map(batch.map((e) => [e.id, e.key]));
-        this.boards.set(name, { key, index: RankIndex.fromSorted(batch), keys });
-      }
+      if (key) this.boards.set(name, { key, index: RankIndex.fromSorted(batch), keys });
       batch = [];
+      keys = new Map();
     };
     for (const row of this.st.allScores.iterate() as Iterable<Row>) {
       const at = { appId: row.app_id, boardId: row.board_id, season: row.season };
@@ -259,6 +258,7 @@ export class SqliteStorage implements Storage {
         key = at;
       }
       batch.push({ key: row.sort_key, id: row.user_id });
+      keys.set(row.user_id, row.sort_key);
     }
     flush();
   }
