@@ -1,11 +1,14 @@
 #include "levelrules/LevelTools.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <stdexcept>
 
+#include "game/battlefield/Layout.h"
 #include "game/battlefield/OccupantKind.h"
 #include "game/match/DropList.h"
+#include "levelrules/RuleModel.h"
 #include "platform/FileUtil.h"
 #include "platform/JsonInput.h"
 #include "platform/TextEncoding.h"
@@ -46,6 +49,34 @@ std::vector<std::string> Validate(const LevelDefinition& level) {
     return problems;
 }
 
+namespace {
+
+// "3 bonus chests, 2 occupants and a gate": what a room holds, for a designer.
+std::string Holding(const std::vector<Layout::Held>& held) {
+    using H = Layout::Held;
+    static const std::pair<H, std::pair<const char*, const char*>> kNames[] = {
+        {H::BonusChest, {"a bonus chest", "bonus chests"}},
+        {H::BonusPrincess, {"a bonus princess", "bonus princesses"}},
+        {H::Occupant, {"an occupant", "occupants"}},
+        {H::Goal, {"a goal", "goals"}},
+        {H::Gate, {"a gate", "gates"}},
+    };
+    std::vector<std::string> parts;
+    for (const auto& [kind, names] : kNames) {
+        const auto n = std::count(held.begin(), held.end(), kind);
+        if (n == 1)
+            parts.push_back(names.first);
+        else if (n > 1)
+            parts.push_back(std::to_string(n) + " " + names.second);
+    }
+    std::string out;
+    for (size_t k = 0; k < parts.size(); ++k)
+        out += (k == 0 ? "" : k + 1 == parts.size() ? " and " : ", ") + parts[k];
+    return out;
+}
+
+}  // namespace
+
 std::vector<std::string> Errors(const LevelDefinition& level) {
     std::vector<std::string> errors;
     auto check = [&](const std::string& field, int value, int last, const char* names, const char* effect) {
@@ -64,6 +95,10 @@ std::vector<std::string> Errors(const LevelDefinition& level) {
                       "the entry places nothing");
             check(where + ".sortType", floors[f].sortType, Tower::Floor::OEO, "sort type",
                   "a floor with enemies and obstacles gets neither");
+            const std::vector<Layout::Held> held = RuleModel::Held(floors[f]);
+            if (held.size() > 1 && !Layout::RowFor(held.data(), held.size()))
+                errors.push_back(where + ": the room has no layout for " + Holding(held) +
+                                 "; they are drawn over one another");
         }
     }
     check("boss.bossPrefab", level.boss.bossPrefab, LevelController::Boss::SnackeGuy, "boss",

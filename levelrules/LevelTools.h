@@ -17,7 +17,8 @@ std::vector<std::string> Validate(const LevelDefinition& level);
 // Kinds the loader keeps although they name nothing (an enemy kind outside OccupantKinds, a sort type
 // outside 0..3, a boss outside 0..12): the game then places nothing, or no boss, so no level
 // may ship with one; likewise bonus weapon bounds that hold no value (weaponValueMin above
-// weaponValueMax). Each names the field, "field: message".
+// weaponValueMax); and a floor whose things the room has no layout for (Layout::RowFor), drawn
+// over one another. Each names the field, "field: message".
 std::vector<std::string> Errors(const LevelDefinition& level);
 
 // levels/solutions.json: file name -> drop list "T:F,T:F,...". Throws std::runtime_error naming

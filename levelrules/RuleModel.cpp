@@ -42,11 +42,16 @@ std::vector<Child> Children(const FloorDef& d) {
     return out;
 }
 
+std::vector<Layout::Held> HeldBy(const std::vector<Child>& children) {
+    std::vector<Layout::Held> held;
+    for (const Child& k : children) held.push_back(k.held);
+    return held;
+}
+
 // Where each thing on a floor stands, from the floor's middle, by the row the game's floor takes
 // (Layout::RowFor); a floor with no row leaves things in the middle.
 std::vector<float> Slots(const std::vector<Child>& children) {
-    std::vector<Layout::Held> held;
-    for (const Child& k : children) held.push_back(k.held);
+    const std::vector<Layout::Held> held = HeldBy(children);
     const Layout::SlotRow* row = Layout::RowFor(held.data(), held.size());
     std::vector<float> x(children.size(), 0.0f);
     if (row)
@@ -365,6 +370,10 @@ private:
 };
 
 }  // namespace
+
+std::vector<Layout::Held> Held(const Tower::Floor& floor) {
+    return HeldBy(Children(floor));
+}
 
 long long Level::WeaponValueCount() const {
     // Drawn from min up to max - 1; bounds that hold none give min.

@@ -49,6 +49,10 @@ struct Geometry {
     float walkPress = Layout::kChestRunOut;  // where it has him when a finger presses (it turns back then)
 };
 
+// What a floor of a level file holds after its drop point, in the order the tower builds it, as
+// the game's floor lays it out (Layout::RowFor).
+std::vector<Layout::Held> Held(const Tower::Floor& floor);
+
 // The phone's screen the level is played on.
 struct Screen {
     int width = 1080, height = 1920;

@@ -44,6 +44,12 @@ describe('the level rules from the WebAssembly module', { skip }, () => {
         /names no enemy/,
       ],
       [
+        'a bonus room it cannot lay out',
+        '{"playerHP": 10, "towers": [{"player": true, "floorsList": [{}]}, {"floorsList": [{"levelBonusChest": true, "ListEnemy": [{"HP": 3}, {"HP": 4}]}]}]}',
+        true,
+        /no layout for 3 bonus chests and 2 occupants/,
+      ],
+      [
         'too strong to beat',
         '{"playerHP": 10, "towers": [{"player": true, "floorsList": [{}]}, {"floorsList": [{"princess": true, "ListEnemy": [{"HP": 30}]}]}]}',
         true,

@@ -1,4 +1,5 @@
-// Kinds a level file may hold but that name nothing are errors of the level tool.
+// Kinds a level file may hold but that name nothing, and rooms whose things cannot be laid out,
+// are errors of the level tool.
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,18 @@ TEST(LevelErrors, KindsThatNameNothingAreErrorsNamingTheField) {
         {Level(R"("ListEnemy": [{"HP": 3, "enemiesPrefab": "FourArm"}], "sortType": "OEO")",
                R"({"HP": 20, "bossPrefab": "SnackeGuy"})"),
          ""},
+        // A room the layout has no row for draws its things in one spot; beside one guard, or
+        // alone, a bonus room's three stand apart.
+        {Level(R"("levelBonusChest": true, "ListEnemy": [{"HP": 3}, {"HP": 4}])"),
+         "towers[1].floorsList[0]: the room has no layout for 3 bonus chests and 2 occupants"},
+        {Level(R"("levelBonusPrincess": true, "ListObs": [{"HP": 2}], "locked": true)"),
+         "towers[1].floorsList[0]: the room has no layout for 3 bonus princesses, an occupant and a gate"},
+        {Level(R"("levelBonusChest": true, "key": true)"),
+         "towers[1].floorsList[0]: the room has no layout for 3 bonus chests and an occupant"},
+        {Level(R"("levelBonusChest": true, "princess": true)"),
+         "towers[1].floorsList[0]: the room has no layout for 3 bonus chests and a goal"},
+        {Level(R"("levelBonusChest": true, "ListEnemy": [{"HP": 3}])"), ""},
+        {Level(R"("levelBonusPrincess": true)"), ""},
         {Level(R"("ListEnemy": [{"HP": 3, "enemiesPrefab": 13}], "sortType": 3)",
                R"({"HP": 20, "bossPrefab": 12})"),
          ""},
