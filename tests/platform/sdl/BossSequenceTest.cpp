@@ -127,7 +127,7 @@ TEST_P(OpeningLook, KeepsTheInterfaceUpAndTheHerosNumberWithHim) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, OpeningLook, ::testing::Values(13, 14),
-                         [](const auto& info) { return "Level" + std::to_string(info.param); });
+                         [](const auto& level) { return "Level" + std::to_string(level.param); });
 
 // Once play opens the boss is either whole on screen or not drawn: beside a stack of rooms, a
 // screen wider than the game's shape showed half of him at its edge, his number cut in two.
@@ -263,4 +263,4 @@ TEST_P(BossSequence, NumbersStayReadableAndWithTheirOwnersAndTheInterfaceStaysUp
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, BossSequence, ::testing::ValuesIn(BossLevels()),
-                         [](const auto& info) { return "Level" + std::to_string(info.param); });
+                         [](const auto& level) { return "Level" + std::to_string(level.param); });

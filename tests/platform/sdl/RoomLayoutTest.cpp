@@ -180,12 +180,14 @@ TEST_P(RoomLayout, NothingInARoomIsDrawnOverAnythingElse) {
                         EXPECT_NEAR(a.label.h(), b.label.h(), 1.0f) << where << ": the numbers of " << a.name
                                                                     << " and " << b.name << " differ in size";
                     }
-                    if (a.hasLabel && b.hasBody && b.gate)
+                    if (a.hasLabel && b.hasBody && b.gate) {
                         EXPECT_FALSE(a.label.Overlaps(b.body, kSlack))
                             << where << ": the bars of " << b.name << " cross the number of " << a.name;
-                    if (b.hasLabel && a.hasBody && a.gate)
+                    }
+                    if (b.hasLabel && a.hasBody && a.gate) {
                         EXPECT_FALSE(b.label.Overlaps(a.body, kSlack))
                             << where << ": the bars of " << a.name << " cross the number of " << b.name;
+                    }
                 }
             }
         }
@@ -195,7 +197,7 @@ TEST_P(RoomLayout, NothingInARoomIsDrawnOverAnythingElse) {
 INSTANTIATE_TEST_SUITE_P(
     Levels, RoomLayout,
     ::testing::Range(0, static_cast<int>(LevelFile::ListFolder(LevelFile::DefaultFolder()).size())),
-    [](const auto& info) { return "Level" + std::to_string(info.param + 1); });
+    [](const auto& level) { return "Level" + std::to_string(level.param + 1); });
 
 // The hero's own number, where he stands as play opens in the stacked levels, whose rooms are
 // low under the row above: it keeps off his room's walls and ceiling beam as the occupants' do.

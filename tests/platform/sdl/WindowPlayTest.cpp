@@ -208,8 +208,8 @@ TEST_P(WindowHome, EscapeAndThePauseButtonPauseALevelAndItsMenuButtonGoesHome) {
 INSTANTIATE_TEST_SUITE_P(Sizes, WindowHome,
                          ::testing::Values(WindowSize{kWidth, kHeight}, WindowSize{540, 1200},
                                            WindowSize{768, 1024}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+                         [](const auto& size) {
+                             return std::to_string(size.param.w) + "x" + std::to_string(size.param.h);
                          });
 
 // One game process per level, each its own test, so ctest runs them side by side.
