@@ -132,8 +132,9 @@ TEST_P(TextFit, EveryTextStaysInItsRoomOnEveryScreen) {
             shot.Render(*w, &overlay);
             EXPECT_FALSE(shown.empty()) << "nothing was drawn";
             // The full-screen ad's mark and close button speak the player's language too.
-            if (screen.ad == Ad::Video)
+            if (screen.ad == Ad::Video) {
                 EXPECT_EQ(shown["Countdown"], Strings::Get("ad.reward_in_seconds", {"5"}));
+            }
             if (screen.ad == Ad::Counting) {
                 EXPECT_EQ(shown["AdLabel"], Strings::Get("ad.full_screen"));
                 EXPECT_EQ(shown["AdClose"], Strings::Get("ad.close_mark"));
