@@ -1,8 +1,10 @@
 /**
- * One row of the cluster scenarios' table from the client hosts' reports, and whether the
+ * One row of the cluster scenarios' table from the client processes' reports, and whether the
  * scenario held: every session opened, no acknowledged write lost, none applied twice, every
- * player who lost a connection back in time (or none disconnected, where that is the promise).
- * Exits 1, naming what failed, when it did not hold.
+ * player who lost a connection back in time (or none disconnected, where that is the promise),
+ * and, where asked, connects and replies within their p99 budgets and no error at all. Replies
+ * may be taken from a window of the run only (`--replies-between FROM TO`, epoch ms, by when
+ * they were sent). Exits 1, naming what failed, when it did not hold.
  */
 import fs from 'node:fs';
 import type { ClientReport } from './clients';
@@ -43,8 +45,11 @@ function main() {
   for (let i = 0; i < argv.length; i++) {
     if (argv[i] === '--files') {
       while (argv[i + 1] !== undefined && !argv[i + 1].startsWith('--')) files.push(argv[++i]);
-    } else if (argv[i] === '--no-disconnects') {
-      opt['no-disconnects'] = '1';
+    } else if (argv[i] === '--no-disconnects' || argv[i] === '--no-errors') {
+      opt[argv[i].slice(2)] = '1';
+    } else if (argv[i] === '--replies-between') {
+      opt['replies-from'] = argv[++i];
+      opt['replies-to'] = argv[++i];
     } else {
       opt[argv[i].slice(2)] = argv[++i];
     }
@@ -52,6 +57,11 @@ function main() {
   const reports: ClientReport[] = files.map((f) => JSON.parse(fs.readFileSync(f, 'utf8')));
   const sum = (k: keyof ClientReport) => reports.reduce((n, r) => n + (r[k] as number), 0);
   const all = (k: 'connectMs' | 'replyMs') => reports.flatMap((r) => r[k]).sort((a, b) => a - b);
+  const from = Number(opt['replies-from'] ?? -Infinity);
+  const to = Number(opt['replies-to'] ?? Infinity);
+  const replies = reports
+    .flatMap((r) => r.replyMs.filter((_, i) => r.replyAt[i] >= from && r.replyAt[i] < to))
+    .sort((a, b) => a - b);
   const faultAt = opt['fault-at'] ? Number(opt['fault-at']) / 1e6 : undefined;
   const recoveries = reports.flatMap((r) => r.recoveries);
   const backWithin =
@@ -70,14 +80,27 @@ function main() {
   if (sum('lost') > 0) failed.push(`${sum('lost')} acknowledged writes lost`);
   if (sum('twice') > 0) failed.push(`${sum('twice')} writes applied twice`);
   if (sum('unrecovered') > 0) failed.push(`${sum('unrecovered')} players never back`);
-  if (sum('acked') === 0) failed.push('no write acknowledged');
+  const readBack = reports.every((r) => r.readBack);
+  if (readBack && sum('acked') === 0) failed.push('no write acknowledged');
+  if (!readBack && reports.every((r) => r.replyMs.length === 0)) failed.push('no reply');
   if (opt['no-disconnects'] && sum('disconnects') > 0) {
     failed.push(`${sum('disconnects')} players disconnected`);
   }
   if (opt['recover-ms'] && backWithin > Number(opt['recover-ms'])) {
     failed.push(`players back only after ${Math.round(backWithin)} ms`);
   }
+  const connect = all('connectMs');
+  const reply = opt['replies-from'] ? replies : all('replyMs');
+  const budget = (what: string, sorted: number[], key: string) => {
+    const p99 = percentile(sorted, 99);
+    if (opt[key] && !(p99 < Number(opt[key]))) {
+      failed.push(`${what} p99 ${ms(p99)}, over ${opt[key]} ms`);
+    }
+  };
+  budget('connect', connect, 'connect-p99-ms');
+  budget('reply', reply, 'reply-p99-ms');
   const also: string[] = [];
+  if (opt.memory) also.push(opt.memory);
   if (opt['failover-ms']) also.push(`replica took over in ${opt['failover-ms']} ms`);
   if (opt['whole-ms']) also.push(`a replica again after ${opt['whole-ms']} ms`);
   if (opt['unhealthy-ms']) also.push(`/healthz 503 after ${opt['unhealthy-ms']} ms`);
@@ -97,19 +120,20 @@ function main() {
   if (reasons.length > 0)
     also.push(`lost connections: ${reasons.map(([k, v]) => `${v} ${k}`).join(', ')}`);
   if (errors.length > 0) also.push(`answers: ${errors.map(([k, v]) => `${v} ${k}`).join(', ')}`);
-  const connect = all('connectMs');
-  const reply = all('replyMs');
+  if (opt['no-errors'] && (errors.length > 0 || sum('disconnects') > 0)) {
+    failed.push('errors or lost connections');
+  }
   const row = [
     opt.title ?? opt.name ?? '',
     `${sum('sessions')}/${clients}`,
     ms(percentile(connect, 99)),
     ms(percentile(reply, 50)),
     ms(percentile(reply, 99)),
-    String(sum('acked')),
-    String(sum('stored')),
-    `${sum('doubt')} (${sum('busy')} busy)`,
-    String(sum('lost')),
-    String(sum('twice')),
+    readBack ? String(sum('acked')) : '–',
+    readBack ? String(sum('stored')) : '–',
+    readBack ? `${sum('doubt')} (${sum('busy')} busy)` : '–',
+    readBack ? String(sum('lost')) : '–',
+    readBack ? String(sum('twice')) : '–',
     String(sum('disconnects')),
     ms(backWithin),
     also.join('; ') || '–',
