@@ -47,7 +47,7 @@ function etagOf(size: number, mtimeMs: number): string {
 /** The project's own browser build, when `WEB_DIR` is not set. */
 export const DEFAULT_WEB_DIR = path.resolve(__dirname, '../../../build-web');
 
-/** Files up to this size are gzipped on the spot; larger ones on the side, while sent as they are. */
+/** Files up to this size are gzipped on the spot; larger ones in the thread pool. */
 const COMPRESS_AT_ONCE = 256 * 1024;
 /** Larger files are always sent as they are. */
 const COMPRESS_AT_MOST = 256 * 1048576;
@@ -82,12 +82,15 @@ function codingsOf(accept: string): Coding[] {
  * from the disk as they are read; compressed copies are kept per version of a file (seen by its
  * size and modification time): gzip made at once for small files, and Brotli (about a third
  * smaller on the game's code, which is what a phone on a slow link waits for) and the gzip of
- * large files made in the thread pool, the file going out in the best coding ready meanwhile.
+ * large files made in the thread pool. The first client to ask for a large file waits for its
+ * gzip copy (tens of milliseconds) rather than get it as it is: the game's code is four times
+ * its gzip, seconds on a phone's link; Brotli, which takes seconds to make, follows later.
  */
 export class PlayFiles {
   private readonly dir: string;
   private readonly packed = new Map<string, Packed>();
-  private readonly packing = new Set<string>();
+  /** Copies being made, by file, version and coding; each settles once its copy is kept or failed. */
+  private readonly packing = new Map<string, Promise<void>>();
 
   constructor(dir: string) {
     // A build folder holds the page in site/; WEB_DIR may name either.
@@ -105,10 +108,17 @@ export class PlayFiles {
   }
 
   /** Makes the `coding` copy of this version in the thread pool, unless it is under way. */
-  private packLater(name: string, file: OpenFile, etag: string, coding: Coding): void {
+  private packLater(name: string, file: OpenFile, etag: string, coding: Coding): Promise<void> {
     const key = `${name} ${etag} ${coding}`;
-    if (this.packing.has(key)) return;
-    this.packing.add(key);
+    const under = this.packing.get(key);
+    if (under) return under;
+    let settle = () => {};
+    const done = new Promise<void>((resolve) => (settle = resolve));
+    this.packing.set(key, done);
+    const finish = () => {
+      this.packing.delete(key);
+      settle();
+    };
     const parts: Buffer[] = [];
     const source = fs.createReadStream(file.real, { start: 0, end: file.size - 1 });
     const zip =
@@ -122,26 +132,31 @@ export class PlayFiles {
         : zlib.createGzip({ level: 9 });
     source.on('error', () => zip.destroy());
     zip.on('data', (d: Buffer) => parts.push(d));
-    zip.on('error', () => this.packing.delete(key));
+    zip.on('error', finish);
     zip.on('end', () => {
-      this.packing.delete(key);
       // Kept only if the file is still the version it was made from.
       fs.stat(file.real, (err, stat) => {
         if (!err && etagOf(stat.size, stat.mtimeMs) === etag) {
           this.packedOf(name, etag)[coding] = Buffer.concat(parts);
         }
+        finish();
       });
     });
     source.pipe(zip);
+    return done;
   }
 
-  /** The best compressed copy of this version the client takes, if one is ready; starts what is missing. */
+  /**
+   * The best compressed copy of this version the client takes, if one is ready, and starts what
+   * is missing; else what to wait for before asking again (the fastest copy to make), or nothing
+   * when the file goes as it is.
+   */
   private compressedOf(
     name: string,
     file: OpenFile,
     etag: string,
     accept: string,
-  ): { coding: Coding; body: Buffer } | null {
+  ): { coding: Coding; body: Buffer } | { wait: Promise<void> } | null {
     if (!COMPRESSED.has(path.extname(name)) || file.size > COMPRESS_AT_MOST) return null;
     const codings = codingsOf(accept);
     if (codings.length === 0) return null;
@@ -151,12 +166,47 @@ export class PlayFiles {
       if (fs.readSync(file.fd, body, 0, file.size, 0) !== file.size) return null;
       known.gzip = zlib.gzipSync(body, { level: 9 });
     }
-    for (const coding of codings) if (!known[coding]) this.packLater(name, file, etag, coding);
+    const making = new Map<Coding, Promise<void>>();
+    for (const coding of codings) {
+      if (!known[coding]) making.set(coding, this.packLater(name, file, etag, coding));
+    }
     for (const coding of codings) {
       const body = known[coding];
       if (body) return { coding, body };
     }
-    return null;
+    const wait = making.get('gzip') ?? making.get('br');
+    return wait ? { wait } : null;
+  }
+
+  /** Sends this version of the file in the best coding the client takes, waiting once for one. */
+  private send(
+    res: http.ServerResponse,
+    name: string,
+    file: OpenFile,
+    headers: http.OutgoingHttpHeaders,
+    accept: string,
+    head: boolean,
+    waited = false,
+  ): void {
+    const packed = this.compressedOf(name, file, headers.ETag as string, accept);
+    if (packed && 'wait' in packed && !waited) {
+      void packed.wait.then(() => {
+        if (res.destroyed) closeFile(file);
+        else this.send(res, name, file, headers, accept, head, true);
+      });
+      return;
+    }
+    if (packed && 'body' in packed) {
+      closeFile(file);
+      headers['Content-Encoding'] = packed.coding;
+      headers['Content-Length'] = packed.body.length;
+      res.writeHead(200, headers);
+      res.end(head ? undefined : packed.body);
+      return;
+    }
+    headers['Content-Length'] = file.size;
+    res.writeHead(200, headers);
+    sendFile(res, file, head);
   }
 
   /** Answers requests below /play; false for every other path. */
@@ -207,23 +257,7 @@ export class PlayFiles {
       res.end();
       return true;
     }
-    const packed = this.compressedOf(
-      name,
-      file,
-      etag,
-      String(req.headers['accept-encoding'] ?? ''),
-    );
-    if (packed) {
-      closeFile(file);
-      headers['Content-Encoding'] = packed.coding;
-      headers['Content-Length'] = packed.body.length;
-      res.writeHead(200, headers);
-      res.end(head ? undefined : packed.body);
-      return true;
-    }
-    headers['Content-Length'] = file.size;
-    res.writeHead(200, headers);
-    sendFile(res, file, head);
+    this.send(res, name, file, headers, String(req.headers['accept-encoding'] ?? ''), head);
     return true;
   }
 }

@@ -114,6 +114,24 @@ describe('the browser build at /play/', () => {
     assert.equal((await request(port, '/play/towerhero.wasm')).body.toString(), 'new');
   });
 
+  it('makes the first client of a large file wait for its gzip copy rather than send it as it is', async () => {
+    // Past the size gzipped on the spot, as the game's code is; a first visit on a phone's link
+    // would otherwise fetch four times the bytes.
+    const big = Buffer.from('tower hero '.repeat(60000));
+    fs.writeFileSync(path.join(root, 'site', 'big.js'), big);
+    const [first, second] = await Promise.all(
+      [0, 1].map(() => request(port, '/play/big.js', { 'Accept-Encoding': 'gzip, br' })),
+    );
+    for (const a of [first, second]) {
+      assert.equal(a.headers['content-encoding'], 'gzip');
+      assert.deepEqual(zlib.gunzipSync(a.body), big);
+    }
+    const head = await request(port, '/play/big.js', { 'Accept-Encoding': 'br' }, 'HEAD');
+    assert.equal(head.status, 200);
+    assert.equal(head.body.length, 0);
+    assert.equal((await request(port, '/play/big.js')).body.length, big.length);
+  });
+
   it('lets only a page of this origin frame the preview, and nobody the game', async () => {
     for (const [p, ancestors] of [
       ['/play/', "'none'"],
