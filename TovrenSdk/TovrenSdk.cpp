@@ -1,5 +1,7 @@
 #include "TovrenSdk/TovrenSdk.h"
 
+#include <limits>
+
 #include "TovrenSdk/AppUtils.h"
 #include "TovrenSdk/FirebaseManager.h"
 #include "TovrenSdk/Scene/SplashScene.h"
@@ -15,8 +17,8 @@ namespace Tovren {
 
 float TovrenSdk::timeInstall = 0;
 bool TovrenSdk::isInitialized = false;
-float TovrenSdk::lastTimeLogAds = 0;
-float TovrenSdk::lastTimeLogPlay = 0;
+float TovrenSdk::lastTimeLogAds = -std::numeric_limits<float>::infinity();
+float TovrenSdk::lastTimeLogPlay = -std::numeric_limits<float>::infinity();
 long long TovrenSdk::levelSetVersion = 0;
 
 namespace {
@@ -161,8 +163,8 @@ void TovrenSdk::GetMyRank(int boardId, const std::vector<std::string>& key, MyRa
 void TovrenSdk::ResetState() {
     timeInstall = 0;
     isInitialized = false;
-    lastTimeLogAds = 0;
-    lastTimeLogPlay = 0;
+    lastTimeLogAds = -std::numeric_limits<float>::infinity();
+    lastTimeLogPlay = -std::numeric_limits<float>::infinity();
     levelSetVersion = 0;
 }
 

@@ -25,7 +25,8 @@ public:
     // First-run time, whole seconds since 1970-01-01 UTC, kept under "pref_time_install".
     static float timeInstall;
     static bool isInitialized;
-    // Unscaled time of the last accepted ad / level-play event.
+    // Unscaled time of the last accepted ad / level-play event; minus infinity before the first,
+    // so that the first event after launch is taken (a player can reach a level within 3 s).
     static float lastTimeLogAds;
     static float lastTimeLogPlay;
     // The version of the level set the game plays (0: the shipped levels), told with every

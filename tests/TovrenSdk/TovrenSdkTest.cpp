@@ -82,15 +82,12 @@ TEST_F(TovrenSdkTest, StartsEveryServiceInOrder) {
 TEST_F(TovrenSdkTest, PlayEventsAreThrottledOnUnscaledTime) {
     StartSdk();
     PlayerPrefs::SetInt("Level", 4);
-    // The answer says whether the event went: a caller that must log it offers it again.
-    EXPECT_FALSE(TovrenSdk::LogPlay(GameLoggerLevelPlayState::PLAY));  // within 3 s of launch
-    EXPECT_TRUE(Events("log_play").empty());
-
-    world->SetTimeScale(0.0f);  // paused game time must not hold the throttle back
-    PastLaunch();
+    world->SetTimeScale(0.0f);       // paused game time must not hold the throttle back
     TovrenSdk::levelSetVersion = 7;  // the served set the game plays
+    // The first event after launch goes, however soon: nothing came before it.
     EXPECT_TRUE(TovrenSdk::LogPlay(GameLoggerLevelPlayState::PLAY, {"mode", "story"}));
     world->RunFor(2.0);
+    // The answer says whether the event went: a caller that must log it offers it again.
     EXPECT_FALSE(TovrenSdk::LogPlay(GameLoggerLevelPlayState::WIN));
     world->RunFor(1.0);
     EXPECT_TRUE(TovrenSdk::LogPlay(GameLoggerLevelPlayState::LOSE));
