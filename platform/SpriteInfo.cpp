@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
-#include <sstream>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -51,6 +51,22 @@ std::optional<float> Size(std::string_view text) {
     return value && *value > 0 ? value : std::nullopt;
 }
 
+// The words of a list separated by white space (no string streams: the browser build is
+// smaller without them).
+std::vector<std::string_view> Words(std::string_view text) {
+    std::vector<std::string_view> words;
+    size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+        size_t end = at;
+        while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+        if (end > at)
+            words.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
 }  // namespace
 
 SpriteInfo SpriteInfo::Parse(const std::string& svg) {
@@ -71,10 +87,10 @@ SpriteInfo SpriteInfo::Parse(const std::string& svg) {
     }
     if (Attribute(root, "data-facing") == "left")
         info.facing = -1.0f;
-    std::istringstream box(Attribute(root, "data-box"));
-    std::string bx, by, bw, bh;
-    if (box >> bx >> by >> bw >> bh) {
-        auto x = Number(bx), y = Number(by), w = Size(bw), h = Size(bh);
+    const std::string boxText = Attribute(root, "data-box");
+    const std::vector<std::string_view> box = Words(boxText);
+    if (box.size() >= 4) {
+        auto x = Number(box[0]), y = Number(box[1]), w = Size(box[2]), h = Size(box[3]);
         if (x && y && w && h) {
             info.boxAt = {*x, *y};
             info.boxSize = {*w, *h};

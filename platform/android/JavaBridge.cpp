@@ -1,6 +1,6 @@
 #include "platform/android/JavaBridge.h"
 
-#include <sstream>
+#include <cstdio>
 
 #include "platform/android/DesktopJavaBridge.h"
 
@@ -46,9 +46,10 @@ std::string ToString(const JavaValue& value) {
         std::string operator()(int32_t i) const { return std::to_string(i); }
         std::string operator()(int64_t l) const { return std::to_string(l) + "L"; }
         std::string operator()(double d) const {
-            std::ostringstream out;
-            out << d;
-            return out.str();
+            // As a stream writes it: six significant digits, the shorter of fixed and exponent.
+            char text[32];
+            std::snprintf(text, sizeof text, "%g", d);
+            return text;
         }
         std::string operator()(const std::string& s) const { return "\"" + s + "\""; }
         std::string operator()(const JavaObjectRef& o) const { return o ? o->className() : "null"; }
