@@ -141,6 +141,11 @@ public:
     bool quitRequested() const { return quitRequested_; }
     void RequestQuit() { quitRequested_ = true; }
     int targetFrameRate = -1;
+    // A front end that still fetches or decodes its pictures and sounds after its first frame
+    // (the browser) says so, and says when it is done; the splash then holds for that rather
+    // than for a fixed time. Unset: everything was at hand before the first frame (the window).
+    void SetFrontEndLoading(bool loading) { frontEndLoading_ = loading; }
+    std::optional<bool> frontEndLoading() const { return frontEndLoading_; }
 
     // ---- services ----
     PlayerPrefs& prefs();
@@ -244,6 +249,7 @@ private:
 
     int screenWidth_, screenHeight_;
     ScreenInsets safeArea_;
+    std::optional<bool> frontEndLoading_;
     bool quitRequested_ = false;
     bool building_ = false;  // a scene builder is running: wake its objects once it is done
     bool quitNotified_ = false;

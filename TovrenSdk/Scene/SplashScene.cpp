@@ -1,9 +1,12 @@
 #include "TovrenSdk/Scene/SplashScene.h"
 
+#include <algorithm>
+
 #include "TovrenSdk/Scene/SceneManager.h"
 #include "TovrenSdk/TovrenSdk.h"
 #include "platform/Coroutine.h"
 #include "platform/Debug.h"
+#include "platform/World.h"
 
 namespace Tovren {
 
@@ -21,7 +24,17 @@ void SplashScene::Start() {
 }
 
 IEnumerator SplashScene::WaitLoading() {
-    co_await WaitForSeconds{timeLoading};
+    const auto loading = [] {
+        World* world = World::current();
+        return world ? world->frontEndLoading() : std::nullopt;
+    };
+    if (!loading()) {
+        co_await WaitForSeconds{timeLoading};
+    } else {
+        const float start = Time::time();
+        co_await WaitForSeconds{std::min(timeLoadingShortest, timeLoading)};
+        while (loading().value_or(false) && Time::time() - start < timeLoading) co_await NextFrame{};
+    }
     _loadingComplete = true;
 }
 

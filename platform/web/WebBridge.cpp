@@ -28,6 +28,7 @@ void th_js_canvas_fill_turned(float cx, float cy, float w, float h, float deg, f
 void th_js_canvas_clip(float x, float y, float w, float h);
 void th_js_canvas_unclip();
 void th_js_sprite_load(int id, const char* svg, int length);
+int th_js_sprite_settled(int id);
 void th_js_canvas_sprite(int id, float x, float y, float w, float h, float deg, float px, float py, int flip,
                          float r, float g, float b, float a, float fill);
 void th_js_canvas_text(const char* text, float px, float wrap, int outline, float r, float g, float b,
@@ -167,6 +168,9 @@ void CanvasUnclip() {
 }
 void SpriteLoad(int id, const std::string& svg) {
     th_js_sprite_load(id, svg.data(), static_cast<int>(svg.size()));
+}
+bool SpriteSettled(int id) {
+    return th_js_sprite_settled(id) != 0;
 }
 void CanvasSprite(int id, float x, float y, float w, float h, float deg, float px, float py, bool flip,
                   float r, float g, float b, float a, float fill) {

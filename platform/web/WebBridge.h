@@ -63,8 +63,11 @@ void CanvasFillTurned(float cx, float cy, float w, float h, float ccwDegrees, fl
                       float a);
 void CanvasClip(float x, float y, float w, float h);
 void CanvasUnclip();
-// Registers a sprite's SVG text under `id` (the page decodes it into an image once).
+// Registers a sprite's SVG text under `id` (the page decodes it into an image once, when it is
+// first drawn or asked about, or after the first frame).
 void SpriteLoad(int id, const std::string& svg);
+// Whether the page is done decoding sprite `id` (failed counts as done); starts it if not begun.
+bool SpriteSettled(int id);
 // Draws sprite `id` into the rectangle, turned about `pivot` (inside the rectangle), tinted,
 // `fill` of it from the left.
 void CanvasSprite(int id, float x, float y, float w, float h, float ccwDegrees, float pivotX, float pivotY,

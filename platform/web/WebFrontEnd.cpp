@@ -77,13 +77,13 @@ void Frame() {
     p.audio->Sync();
     if (p.beforeDraw)
         p.beforeDraw(world, p.overlay);
-    p.renderer->Draw(world, &p.overlay);
+    const bool drawn = p.renderer->Draw(world, &p.overlay);
     if (world.activeSceneName() != p.scene) {
         p.scene = world.activeSceneName();
         Debug::Log("Scene \"" + p.scene + "\"");
     }
     th_js_frame_time(emscripten_get_now() - now);
-    if (p.first) {
+    if (p.first && drawn) {
         p.first = false;
         th_js_first_frame(now - p.started);
     }
@@ -122,6 +122,13 @@ EMSCRIPTEN_KEEPALIVE void th_web_pointer(int kind, float x, float y) {
     } catch (const std::exception& e) {
         Debug::LogError(std::string("pointer: ") + e.what());
     }
+}
+
+// The page has fetched the sounds and decoded the sprites the first frame did not need.
+EMSCRIPTEN_KEEPALIVE void th_web_loaded() {
+    Page& p = P();
+    if (p.world)
+        p.world->SetFrontEndLoading(false);
 }
 
 EMSCRIPTEN_KEEPALIVE void th_web_back() {
@@ -172,6 +179,8 @@ void Run(World& world, const std::string& assetsDir, std::function<void(World&, 
     p.world = &world;
     p.beforeDraw = std::move(beforeDraw);
     p.started = emscripten_get_now();
+    // What the first frame does not need comes after it (the page says when: th_web_loaded).
+    world.SetFrontEndLoading(true);
     p.renderer = std::make_unique<WebRenderer>(assetsDir);
     p.audio = std::make_unique<WebAudio>();
     Resize();

@@ -53,6 +53,7 @@ struct WebRenderer::Impl : DrawTarget {
     std::vector<CanvasCmd>* out = &front;
     int shownW = 0, shownH = 0, shownSprites = -1;
     bool backdropKept = false;
+    bool shownAny = false;
     FrameSkip skip;
 
     explicit Impl(const std::string& assetsDir) {
@@ -162,6 +163,15 @@ struct WebRenderer::Impl : DrawTarget {
         out->push_back({.kind = CanvasCmd::Unclip});
     }
 
+    // Whether the page is done decoding every sprite `cmds` draws; it starts on the rest.
+    static bool Settled(const std::vector<CanvasCmd>& cmds) {
+        bool all = true;
+        for (const CanvasCmd& c : cmds)
+            if (c.kind == CanvasCmd::Sprite && !WebBridge::SpriteSettled(c.sprite))
+                all = false;
+        return all;
+    }
+
     static void Run(const std::vector<CanvasCmd>& cmds) {
         for (const CanvasCmd& c : cmds) {
             switch (c.kind) {
@@ -197,6 +207,13 @@ struct WebRenderer::Impl : DrawTarget {
         clips.clear();
         out = &front;
         walk.Draw(world, *this, overlay);
+        // The first picture is the first scene whole: it waits for the sprites that scene draws,
+        // which the page decodes first, and for no others.
+        if (!shownAny) {
+            const bool backSettled = Settled(back);
+            if (!Settled(front) || !backSettled)
+                return false;
+        }
         // A sprite the page has not decoded yet draws nothing: once it has, the frame differs.
         int ready = WebBridge::SpritesReady();
         bool sameTarget = cw == shownW && ch == shownH && ready == shownSprites;
@@ -224,6 +241,7 @@ struct WebRenderer::Impl : DrawTarget {
         shownW = cw;
         shownH = ch;
         shownSprites = ready;
+        shownAny = true;
         return true;
     }
 };

@@ -18,7 +18,8 @@ public:
 
     // Draws over the whole canvas, which is the world's screen (its size and safe area). False
     // when the frame would look exactly like the one the canvas shows, which is then left alone
-    // (as the window does); the backdrop is copied from a layer kept while it stays put.
+    // (as the window does); the backdrop is copied from a layer kept while it stays put. Until
+    // one frame is shown, also false while a sprite it draws is still being decoded.
     bool Draw(World& world, const SdlOverlay* overlay = nullptr);
     const std::set<std::string>& missingSprites() const;
 

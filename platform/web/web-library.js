@@ -4,6 +4,7 @@
 mergeInto(LibraryManager.library, {
   $TH__postset:
     'Module.thSaveData = function () { _th_js_save_data(); };' +
+    'Module.thSpritesDecode = function () { return TH.decodeAll(); };' +
     'Module.thSaving = function () { return TH.saving || TH.saveAgain; };',
   $TH: {
     sockets: {},
@@ -33,6 +34,28 @@ mergeInto(LibraryManager.library, {
     },
     colour: function (r, g, b, a) {
       return 'rgba(' + Math.round(r * 255) + ',' + Math.round(g * 255) + ',' + Math.round(b * 255) + ',' + a + ')';
+    },
+    // Starts decoding sprite `s` unless it has begun; a promise of its end either way.
+    decode: function (s) {
+      if (s.img) return s.done;
+      var img = (s.img = new Image());
+      var url = URL.createObjectURL(new Blob([s.text], { type: 'image/svg+xml' }));
+      s.text = null;
+      s.done = new Promise(function (resolve) {
+        img.onload = function () { s.ready = true; TH.spritesReady++; end(); };
+        img.onerror = end;
+        function end() {
+          s.settled = true;
+          URL.revokeObjectURL(url);
+          resolve();
+        }
+      });
+      img.src = url;
+      return s.done;
+    },
+    // Every sprite decoded (or failed): a promise.
+    decodeAll: function () {
+      return Promise.all(Object.keys(TH.sprites).map(function (id) { return TH.decode(TH.sprites[id]); }));
     },
     font: function (px) {
       return 'bold ' + px + 'px "TowerHero", "DejaVu Sans", Verdana, sans-serif';
@@ -209,18 +232,24 @@ mergeInto(LibraryManager.library, {
   th_js_canvas_unclip__deps: ['$TH'],
   th_js_canvas_unclip: function () { TH.ctx.restore(); },
 
+  // A sprite's SVG is decoded (parsed on the page's own thread) when it is first drawn, or in
+  // the background after the first frame: decoding all of them at the start held the first
+  // frame back by about a third of a second on a phone. `settled` counts failures too.
   th_js_sprite_load__deps: ['$TH'],
   th_js_sprite_load: function (id, svg, length) {
-    var text = UTF8ToString(svg, length);
-    var img = new Image();
-    var s = { img: img, ready: false };
-    img.onload = function () { s.ready = true; TH.spritesReady++; };
-    img.src = URL.createObjectURL(new Blob([text], { type: 'image/svg+xml' }));
-    TH.sprites[id] = s;
+    TH.sprites[id] = { text: UTF8ToString(svg, length), img: null, ready: false, settled: false };
+  },
+  th_js_sprite_settled__deps: ['$TH'],
+  th_js_sprite_settled: function (id) {
+    var s = TH.sprites[id];
+    if (!s) return 1;
+    TH.decode(s);
+    return s.settled ? 1 : 0;
   },
   th_js_canvas_sprite__deps: ['$TH'],
   th_js_canvas_sprite: function (id, x, y, w, h, deg, px, py, flip, r, g, b, a, fill) {
     var s = TH.sprites[id];
+    if (s && !s.img) TH.decode(s);
     if (!s || !s.ready || w < 0.5 || h < 0.5) return;
     var ctx = TH.ctx;
     var source = s.img;
@@ -306,7 +335,7 @@ mergeInto(LibraryManager.library, {
     'Module.thAudioUnlock = function () { THAudio.unlock(); };' +
     'Module.thAudioHidden = function (hidden) { THAudio.hidden(hidden); };' +
     'Module.thAudioState = function () { return THAudio.state(); };' +
-    'Module.thAudioFetch = function (names) { names.forEach(THAudio.bytes); };',
+    'Module.thAudioFetch = function (names) { return Promise.all(names.map(THAudio.bytes)); };',
   $THAudio: {
     ctx: null,
     files: {},

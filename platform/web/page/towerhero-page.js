@@ -159,9 +159,12 @@
       performance.mark('towerhero-first-frame');
       status.remove();
       layout();
-      // What the first picture did not need comes now: the sounds, then the files for an
-      // offline start.
-      if (Module.thAudioFetch) Module.thAudioFetch(String(root.dataset.sounds || '').split(' ').filter(Boolean));
+      // What the first picture did not need comes now: the sounds and the other sprites (the
+      // splash holds until they are in), then the files for an offline start.
+      var sounds = String(root.dataset.sounds || '').split(' ').filter(Boolean);
+      Promise.all([Module.thAudioFetch(sounds), Module.thSpritesDecode()]).then(function () {
+        Module._th_web_loaded();
+      });
       if (preview) {
         previewReady();
       } else if ('serviceWorker' in navigator && window.isSecureContext) {

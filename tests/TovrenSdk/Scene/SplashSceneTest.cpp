@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "TovrenSdk/Scene/SceneManager.h"
 #include "TovrenSdk/TovrenLogger.h"
 #include "tests/TovrenSdk/SdkFixture.h"
@@ -78,6 +80,49 @@ TEST_F(SplashSceneTest, AStartUpErrorKeepsTheApplicationOnTheSplash) {
     EXPECT_TRUE(world.log().Contains(LogType::Error, "You mush config Adjust in TovrenConfig class"));
     EXPECT_TRUE(analytics->events().empty());
 }
+
+// A front end that still loads after its first frame (the browser) holds the splash until it
+// is done: no shorter than the shortest hold, no longer than the whole one.
+struct FrontEndLoadingCase {
+    const char* what;
+    std::optional<bool> loading;  // what the front end says at the start
+    double doneAt;                // when it says it is done (< 0: never)
+    double handsOverAt;           // when the splash asks for the menu
+};
+
+class SplashFrontEndLoading : public SplashSceneTest,
+                              public ::testing::WithParamInterface<FrontEndLoadingCase> {};
+
+TEST_P(SplashFrontEndLoading, HoldsUntilTheFrontEndIsDone) {
+    const FrontEndLoadingCase& c = GetParam();
+    EnsureMenuScene();
+    if (c.loading)
+        world->SetFrontEndLoading(*c.loading);
+    world->LoadSceneNow("Splash");
+    const double start = world->time();
+    double loadStartedAt = -1;
+    ASSERT_TRUE(world->RunUntil(
+        [&] {
+            if (c.doneAt >= 0 && world->time() - start >= c.doneAt)
+                world->SetFrontEndLoading(false);
+            if (loadStartedAt < 0 && Tovren::SceneManager::INSTANCE &&
+                Tovren::SceneManager::INSTANCE->isChangeScene)
+                loadStartedAt = world->time() - start;
+            return world->activeSceneName() == "Menu";
+        },
+        5.0));
+    EXPECT_GE(loadStartedAt, c.handsOverAt);
+    EXPECT_LT(loadStartedAt, c.handsOverAt + 3 * world->options().frameStep);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplashFrontEndLoading,
+    ::testing::Values(FrontEndLoadingCase{"SaysNothingTheWholeHold", std::nullopt, -1, 3.0},
+                      FrontEndLoadingCase{"AllAtHandTheShortestHold", false, -1, 0.3},
+                      FrontEndLoadingCase{"DoneDuringTheHold", true, 1.2, 1.2},
+                      FrontEndLoadingCase{"DoneWithinTheShortestHold", true, 0.1, 0.3},
+                      FrontEndLoadingCase{"NeverDoneTheWholeHoldAndNoMore", true, -1, 3.0}),
+    [](const auto& param) { return std::string(param.param.what); });
 
 // The switcher on an object that survives loads, over two plain scenes.
 class SceneSwitcherTest : public SdkTest {
