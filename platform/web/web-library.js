@@ -301,13 +301,18 @@ mergeInto(LibraryManager.library, {
       });
       lines.push(line);
     });
-    var lineHeight = px * 1.17;
-    var top = y - lineHeight * lines.length / 2 + lineHeight / 2;
+    // Placed as the window places its text: the lines' box (each line the font's ascent and
+    // descent high, as SDL_ttf makes it) centred on `y` at a whole pixel, each baseline the
+    // ascent below its line's top. Canvas's 'middle' baseline sits about 0.09 of the size
+    // higher than that.
     ctx.textAlign = align === 0 ? 'left' : align === 2 ? 'right' : 'center';
-    ctx.textBaseline = 'middle';
+    ctx.textBaseline = 'alphabetic';
     ctx.lineJoin = 'round';
+    var m = ctx.measureText(s);
+    var ascent = Math.ceil(m.fontBoundingBoxAscent), lineHeight = ascent + Math.ceil(m.fontBoundingBoxDescent);
+    var top = Math.round(y - lineHeight * lines.length / 2);
     lines.forEach(function (l, i) {
-      var ly = top + i * lineHeight;
+      var ly = top + i * lineHeight + ascent;
       if (outline) {
         ctx.lineWidth = Math.max(2, px / 6);
         ctx.strokeStyle = TH.colour(0.08, 0.06, 0.12, a * 0.9);
