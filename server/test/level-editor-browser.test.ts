@@ -323,7 +323,11 @@ describe('the level editor in the browser', { skip: noBrowser || noModule || noS
         await changeGoal(page, '13');
         assert.equal(Number(await page.getAttribute('#game-preview', 'data-shown')), shown + 1);
         assert.equal(await frame.isVisible('#preview-note'), false);
-        assert.deepEqual(await inFrame(frame, 'floorLabels', 1, 1), ['13']);
+        // The level starts again a few frames after it is taken.
+        await until("the editor's number in the frame", async () => {
+          const labels = await inFrame(frame, 'floorLabels', 1, 1);
+          return labels?.[0] === '13';
+        });
 
         // Played with the mouse, once "Play" lets the frame take it.
         await page.click('#game-play');
