@@ -85,11 +85,11 @@ Prefab BuildBoss(const std::string& kind) {
     Prefab boss = GameObject::CreateTemplate("Boss " + kind);
     boss->tag = "Boss";
     // The match controller places him only beside towers that stand side by side. On a stacked
-    // level he keeps this spot, the same one beyond the stack (7 right of and 1 below it) where
-    // the boss camera and his stand point expect him: at the level's origin he would stand over
+    // level he keeps this spot, the same one beyond the stack (Layout's boss fight) where the
+    // boss camera and his stand point expect him: at the level's origin he would stand over
     // the rooms, and his body, as near the finger as the hero's, would take the press meant for
     // a hero standing in front of him.
-    boss->transform.localPosition = {7.0f, -1.0f, 1.0f};
+    boss->transform.localPosition = {Layout::kBossX, Layout::kBossY, 1.0f};
     auto* sprite = boss->AddComponent<SpriteRenderer>();
     sprite->sprite = "Boss_" + kind;
     sprite->size = {2.4f, 3.0f};

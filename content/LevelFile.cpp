@@ -380,21 +380,21 @@ Prefab BuildLevel(const LevelDefinition& level) {
     }
 
     if (level.boss.HP != 0) {
-        // The match controller puts the boss 7 right of and 1 below the last tower; the hero
-        // meets him at BossPos and the boss camera frames both.
+        // The match controller puts the boss by Layout's boss fight; the hero meets him at
+        // BossPos and the boss camera frames both.
         float lastX =
             level.canDestroy ? Layout::kTowerGap * static_cast<float>(level.towers.size() - 1) : 0.0f;
         auto pos = GameObject::CreateTemplate("BossPos");
         pos->tag = "BossPos";
         pos->transform.SetParent(&root->transform);
-        pos->transform.localPosition = {lastX + 4.0f, -1.0f, 0.0f};
+        pos->transform.localPosition = {lastX + Layout::kBossStandX, Layout::kBossY, 0.0f};
         auto cam = GameObject::CreateTemplate("BossCam");
         cam->tag = "BossCam";
         cam->transform.SetParent(&root->transform);
-        cam->transform.localPosition = {lastX + Layout::kTowerGap, 1.5f, -10.0f};
+        cam->transform.localPosition = {lastX + Layout::kBossCamX, Layout::kBossCamY, -10.0f};
         auto* v = cam->AddComponent<VirtualCamera>();
         v->Priority = 0;
-        v->orthographicSize = 7.5f;
+        v->orthographicSize = Layout::kBossCamSize;
     }
     return root;
 }

@@ -178,6 +178,15 @@ inline constexpr float kBossGrowth = 5.0f;
 // in front of him it goes to kBossNumberLow, under his feet, over the ground: each time the hero
 // strikes, his face comes over the boss's head, and with it over a number left there.
 inline constexpr float kBossNumberHigh = 3.4f, kBossNumberLow = -0.6f;
+// Where the boss fight stands, from the last tower (the stack on a stacked level), on its floor
+// line kBossY: the grown hero walks to kBossStandX and the boss waits kBossApart further right.
+// His strike lunges and leans forward, so that at its height his front reaches about 4.8 past
+// where he stands, and the boss's art about 1 either side of his: this far apart, the blow comes
+// over less than a third of any boss. The boss camera stands between them, a little towards the
+// hero, whose art reaches further behind him than the boss's does.
+inline constexpr float kBossStandX = 4.0f, kBossApart = 5.5f, kBossX = kBossStandX + kBossApart;
+inline constexpr float kBossY = -1.0f;
+inline constexpr float kBossCamX = kBossX - kBossApart / 2 - 0.2f, kBossCamY = 1.5f, kBossCamSize = 7.5f;
 
 // What the rule model cannot take from the scene: two hand-fitted lags of the game's timing
 // against a player who drops as soon as the view rests. The chest run takes its out and back

@@ -81,7 +81,8 @@ void BattleController::Sort() {
             tower[i]->transform.SetPosition(tower[i - 1]->transform.position() +
                                             Vector3(Layout::kTowerGap, 0.0f, 0.0f));
             if (boss)
-                boss->transform.SetPosition(tower[i]->transform.position() + Vector3(7.0f, -1.0f, 0.0f));
+                boss->transform.SetPosition(tower[i]->transform.position() +
+                                            Vector3(Layout::kBossX, Layout::kBossY, 0.0f));
         }
     } else {
         for (size_t i = 0; i + 1 < tower.size(); ++i) {

@@ -3,7 +3,8 @@
 // (the opening look over the level and the way to the boss included); the hero's number, however
 // big he grows and however far the camera zooms out, is never drawn smaller than the least size
 // the view keeps for it nor up under the interface; the boss's number is drawn only over the
-// boss, never left in the air once he has tumbled away.
+// boss, never left in the air once he has tumbled away; the grown hero, striking, leaves most of
+// the boss in view.
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,17 @@ struct Box {
     // The head of a figure drawn in this box: the upper half of the hero's picture and of every
     // boss's.
     Box Head() const { return {x0, y0, x1, y0 + h() * 0.5f}; }
+    // The share of this box that `b` covers.
+    float CoveredBy(const Box& b) const {
+        const float w = std::min(x1, b.x1) - std::max(x0, b.x0), t = std::min(y1, b.y1) - std::max(y0, b.y0);
+        const float area = (x1 - x0) * h();
+        return w > 0 && t > 0 && area > 0 ? w * t / area : 0.0f;
+    }
 };
+
+// Face to face, the grown hero covers no more than this share of what the boss's art covers, at
+// the height of his strike too: two thirds of the boss still show as he takes every blow.
+constexpr float kBossCoveredAtMost = 1.0f / 3.0f;
 
 struct Size {
     int w, h;
@@ -189,11 +200,15 @@ TEST_P(BossSequence, NumbersStayReadableAndWithTheirOwnersAndTheInterfaceStaysUp
         const float bannerTop = static_cast<float>(size.h) -
                                 screen.ToScreen(banner.centre + banner.size * 0.5f, SdlOverlay::kCanvas).y;
         SdlOffscreen shot(size.w, size.h);
-        std::map<const GameObject*, Box> shown;
-        shot.renderer().OnShows([&](const GameObject& o, float x, float y, float bw, float bh) {
-            shown[&o] = {x, y, x + bw, y + bh};
+        // Picture boxes, and the part of each its art covers.
+        std::map<const GameObject*, Box> shown, seen;
+        shot.renderer().OnShown([&](const GameObject& o, const SdlRenderer::Shown& s) {
+            shown[&o] = {s.box.x, s.box.y, s.box.x + s.box.w, s.box.y + s.box.h};
+            seen[&o] = {s.visible.x, s.visible.y, s.visible.x + s.visible.w, s.visible.y + s.visible.h};
         });
         bool grew = false, fell = false;
+        float mostCovered = 0.0f;
+        std::string mostWhen;
         bool faced = false;
         std::set<std::string> told;
         for (int frame = 0; frame < 420 && !w->pendingScene() && w->activeSceneName() == "Playing Scene";
@@ -255,7 +270,14 @@ TEST_P(BossSequence, NumbersStayReadableAndWithTheirOwnersAndTheInterfaceStaysUp
             for (const auto& c : clear)
                 if (c.crosses && told.insert(c.what).second)
                     ADD_FAILURE() << c.what << ", " << when;
+            if (!bossEnemy->isFall) {
+                const float covered = seen[boss.get()].CoveredBy(seen[hero->gameObject()]);
+                if (covered > mostCovered)
+                    mostCovered = covered, mostWhen = when;
+            }
         }
+        EXPECT_LE(mostCovered, kBossCoveredAtMost)
+            << "the grown hero covers " << mostCovered << " of the boss, " << mostWhen;
         EXPECT_TRUE(faced) << "no frame showed the two of them face to face";
         EXPECT_TRUE(grew) << "the hero never grew for the boss";
         EXPECT_TRUE(fell) << "the boss never fell";
