@@ -49,6 +49,11 @@ export const DEFAULT_WEB_DIR = path.resolve(__dirname, '../../../build-web');
 
 /** Files up to this size are gzipped on the spot; larger ones in the thread pool. */
 const COMPRESS_AT_ONCE = 256 * 1024;
+/**
+ * Up to this size a first client waits for the gzip copy (about 30 ms a megabyte in the thread
+ * pool); a larger file goes out as it is meanwhile, since waiting would cost more than it saves.
+ */
+const WAIT_FOR_COPY_AT_MOST = 8 * 1048576;
 /** Larger files are always sent as they are. */
 const COMPRESS_AT_MOST = 256 * 1048576;
 
@@ -82,9 +87,9 @@ function codingsOf(accept: string): Coding[] {
  * from the disk as they are read; compressed copies are kept per version of a file (seen by its
  * size and modification time): gzip made at once for small files, and Brotli (about a third
  * smaller on the game's code, which is what a phone on a slow link waits for) and the gzip of
- * large files made in the thread pool. The first client to ask for a large file waits for its
- * gzip copy (tens of milliseconds) rather than get it as it is: the game's code is four times
- * its gzip, seconds on a phone's link; Brotli, which takes seconds to make, follows later.
+ * large files made in the thread pool. The first client to ask for a large file (the game's code,
+ * not a huge one) waits for its gzip copy, tens of milliseconds, rather than get it as it is: the
+ * code is four times its gzip, seconds on a phone's link. Brotli takes seconds and follows later.
  */
 export class PlayFiles {
   private readonly dir: string;
@@ -175,7 +180,7 @@ export class PlayFiles {
       if (body) return { coding, body };
     }
     const wait = making.get('gzip') ?? making.get('br');
-    return wait ? { wait } : null;
+    return wait && file.size <= WAIT_FOR_COPY_AT_MOST ? { wait } : null;
   }
 
   /** Sends this version of the file in the best coding the client takes, waiting once for one. */
