@@ -41,7 +41,8 @@ ensure_levelrules() {
   root="$(cd "$SERVER_DIR/.." && pwd)"
   log="$(mktemp)"
   # After a whole browser build (scripts/test makes one first) the module is built in its folder,
-  # where the game's objects are already compiled with the same commands (ccache takes them).
+  # beside the game's objects: the module is built for speed and the game for size, so its own
+  # objects compile once more there.
   local dir="${LEVELRULES_BUILD_DIR:-}" web="${BUILD_WEB_DIR:-$root/build-web}"
   [ -z "$dir" ] && [ -f "$web/site/towerhero.js" ] && dir="$web"
   dir="${dir:-$root/build-levelrules}"
