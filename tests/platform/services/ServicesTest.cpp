@@ -149,6 +149,11 @@ std::string JsonResponse(int status, const std::string& body) {
     return LoopbackHttp::Json(status, body);
 }
 
+// For fetches from a loopback server that answers at once: no case here is about a slow answer.
+// Two seconds were a deadline a loaded machine can miss, and then the fetch failed, a case that
+// counts requests saw one more, and a case that expects a failure passed for the wrong reason.
+constexpr uint64_t kAnsweredWithin = 60000;
+
 TEST(DesktopRemoteConfig, ActivatesFetchedValuesAndKeepsThemForTheNextRun) {
     TestWorld w;
     ScopedWallClock clock(1700000000.0);
@@ -157,7 +162,7 @@ TEST(DesktopRemoteConfig, ActivatesFetchedValuesAndKeepsThemForTheNextRun) {
         JsonResponse(200, R"({"timeBetweenShowInterstitial":"45","enableCheatInter":true,"n":3})"));
     {
         DesktopRemoteConfigService service(server.url("/remote-config"), cache);
-        service.SetConfigSettingsAsync({10000, 1000});
+        service.SetConfigSettingsAsync({kAnsweredWithin, 1000});
         AsyncTask fetched = service.FetchAndActivateAsync();
         service.Join();
         ASSERT_TRUE(fetched.IsCompleted());
@@ -204,7 +209,7 @@ TEST(DesktopRemoteConfig, ANewTokenIsFetchedWithAtOnceTheSameOneWaitsForTheInter
         LoopbackHttp server(LoopbackHttp::Json(200, R"({"a":"1"})"));
         DesktopRemoteConfigService service(server.url("/remote-config"),
                                            FileUtil::Join(w->options().dataDir, "rc.json"));
-        service.SetConfigSettingsAsync({2000, 1000});
+        service.SetConfigSettingsAsync({kAnsweredWithin, 1000});
         service.SetPlayerToken(c.first);
         service.FetchAndActivateAsync();
         service.Join();
@@ -234,13 +239,13 @@ TEST(DesktopRemoteConfig, KeptValuesWaitForTheIntervalUntilTheTokenChanges) {
     LoopbackHttp server(LoopbackHttp::Json(200, R"({"a":"1"})"));
     {
         DesktopRemoteConfigService earlier(server.url("/remote-config"), cache);
-        earlier.SetConfigSettingsAsync({2000, 1000});
+        earlier.SetConfigSettingsAsync({kAnsweredWithin, 1000});
         earlier.SetPlayerToken("tok-1");
         earlier.FetchAndActivateAsync();
         earlier.Join();
     }
     DesktopRemoteConfigService service(server.url("/remote-config"), cache);
-    service.SetConfigSettingsAsync({2000, 1000});
+    service.SetConfigSettingsAsync({kAnsweredWithin, 1000});
     service.SetPlayerToken("tok-1");
     service.FetchAndActivateAsync();
     service.Join();
@@ -260,7 +265,7 @@ TEST(DesktopRemoteConfig, AnErrorStatusOrABodyThatIsNotAnObjectFailsTheFetch) {
         LoopbackHttp server(response);
         DesktopRemoteConfigService service(server.url("/remote-config"),
                                            FileUtil::Join(w->options().dataDir, "rc.json"));
-        service.SetConfigSettingsAsync({2000, 0});
+        service.SetConfigSettingsAsync({kAnsweredWithin, 0});
         AsyncTask task = service.FetchAndActivateAsync();
         service.Join();
         EXPECT_TRUE(task.IsFaulted()) << response.substr(0, 80);
