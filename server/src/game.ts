@@ -139,6 +139,8 @@ export interface GameOptions {
   onSession?: (socket: Socket) => void;
   /** How often refusals of load are summed up in the log; 10 s unless told. */
   dropSummaryMs?: number;
+  /** How often this node settles its players' spending through a shared store; 1 s unless told. */
+  rateShareMs?: number;
 }
 
 /** The protocol: one instance per server node, bound to that node's Socket.IO server. */
@@ -159,6 +161,7 @@ export class Game {
   /** Tokens players spent on this node since it last told the store, by player and kind. */
   private readonly unshared = new Map<string, Record<PlayerKind, number>>();
   private shareTimer: NodeJS.Timeout | undefined;
+  private readonly rateShareMs: number;
   private sharing: Promise<void> = Promise.resolve();
 
   private readonly dropped: DropSummary;
@@ -168,6 +171,7 @@ export class Game {
 
   constructor(opts: GameOptions) {
     this.dropped = new DropSummary(opts.log, opts.dropSummaryMs ?? 10000);
+    this.rateShareMs = opts.rateShareMs ?? RATE_SHARE_MS;
     this.acceptedAt = opts.acceptedAt;
     this.onHandshake = opts.onHandshake;
     this.onSession = opts.onSession;
@@ -261,7 +265,7 @@ export class Game {
     io.on('connection', (socket) => this.onConnection(socket));
     // One process per SQLite file: its buckets are already the only ones.
     if (this.storage.kind !== 'sqlite') {
-      this.shareTimer = setInterval(() => void this.shareRates(), RATE_SHARE_MS);
+      this.shareTimer = setInterval(() => void this.shareRates(), this.rateShareMs);
       this.shareTimer.unref();
     }
   }

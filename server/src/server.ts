@@ -59,6 +59,8 @@ export interface ServerOptions {
   acceptHandles?: number;
   /** How often refusals of load are summed up in the log (tests shorten it). */
   dropSummaryMs?: number;
+  /** How often a node settles its players' spending through a shared store (tests lengthen it). */
+  rateShareMs?: number;
   /** The studio console's password; when unset, one is generated and kept in `dataDir`. */
   consoleToken?: string;
   /** How often the load figures go to the log (tests shorten it). */
@@ -286,6 +288,7 @@ export async function startServer(opts: ServerOptions): Promise<RunningServer> {
     onHandshake: (ms) => loop.handshake(ms),
     onSession: (socket) => guard.sessionStarted(socket.conn),
     dropSummaryMs: opts.dropSummaryMs,
+    rateShareMs: opts.rateShareMs,
   });
   game.attach(io);
 

@@ -4,6 +4,7 @@ import {
   Client,
   ENGINES,
   TestServer,
+  WAIT_MS,
   initRecord,
   player,
   startTestServer,
@@ -142,6 +143,9 @@ for (const engine of ENGINES) {
       server = await startTestServer({
         engine: engine.name,
         config: testConfig({ limits: { maxPropertiesPerUser: 4, attachmentTimeoutMs: 300 } }),
+        // On Redis the node writes its players' rate spending to the store every second: on a
+        // loaded machine that write fell between two dumps that must show no record was written.
+        rateShareMs: 3_600_000,
       });
     });
     after(() => server.close());
@@ -200,7 +204,7 @@ for (const engine of ENGINES) {
       const gone = new Promise<string>((resolve) => c.socket.once('disconnect', resolve));
       // A binary event packet announcing one attachment, and then nothing.
       c.socket.io.engine.send('51-["log",{"_placeholder":true,"num":0}]');
-      assert.equal(await within(gone, 3000), 'transport close');
+      assert.equal(await within(gone, WAIT_MS), 'transport close');
       assert.ok(server.log.lines.some((l) => l.includes('announced attachments never came')));
       const me = await other.ask('user_info', { userId: null, properties: null });
       assert.equal(me.userInfo.id, other.userId);

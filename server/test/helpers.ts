@@ -13,8 +13,12 @@ import { RunningServer, startServer } from '../src/server';
 import type { Durability } from '../src/storage/redis';
 import type { DeviceInfo } from '../src/storage/types';
 
-/** Every wait in the tests ends by itself. */
-export const WAIT_MS = 3000;
+/**
+ * Every wait in the tests ends by itself. This bounds waits for what must come (a reply, a ready
+ * line, a connection), so its size costs only the time a broken test takes to say so: on a loaded
+ * CI machine a reply has taken more than three seconds.
+ */
+export const WAIT_MS = 15000;
 
 export const REDIS_URL = process.env.TEST_REDIS_URL || '';
 /** Seed nodes of a Redis Cluster, comma-separated. */
@@ -150,6 +154,8 @@ export interface ServerSetup {
   tls?: { cert: string; key: string };
   dropSummaryMs?: number;
   loadLogMs?: number;
+  /** How often the node settles rate spending through the store (a background write). */
+  rateShareMs?: number;
   /** A Redis of the test's own instead of the engine's shared one. */
   redisUrl?: string;
   redisCommandTimeoutMs?: number;
@@ -260,6 +266,7 @@ export async function startTestServer(setup: ServerSetup): Promise<TestServer> {
     tls: setup.tls,
     dropSummaryMs: setup.dropSummaryMs,
     loadLogMs: setup.loadLogMs,
+    rateShareMs: setup.rateShareMs,
     consoleToken: setup.consoleToken,
     log,
     clock: clock.now,
