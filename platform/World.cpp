@@ -223,11 +223,17 @@ void World::DispatchInput() {
                 Invoke(*c, hook, [&] { ((*c).*fn)(); });
     };
     bool downThisFrame = false;
+    // A slow frame can hold a whole drag, moves and release together: what is carried follows the
+    // pointer to where it was let go before it hears of the release, or it is dropped short.
+    bool movedSinceDrag = false;
     for (auto& [kind, at] : events) {
         pointer_ = at;
-        if (kind == PointerEvent::Move)
+        if (kind == PointerEvent::Move) {
+            movedSinceDrag = pointerHeld_;
             continue;
+        }
         if (kind == PointerEvent::Down) {
+            movedSinceDrag = false;
             pointerHeld_ = pressedThisFrame_ = downThisFrame = true;
             pointerTarget_.reset();
             pressedButton_.reset();
@@ -243,6 +249,9 @@ void World::DispatchInput() {
                 }
             }
         } else {
+            if (pointerHeld_ && movedSinceDrag)
+                sendToTarget("OnMouseDrag", &Component::OnMouseDrag);
+            movedSinceDrag = false;
             pointerHeld_ = false;
             releasedThisFrame_ = true;
             sendToTarget("OnMouseUp", &Component::OnMouseUp);

@@ -13,7 +13,11 @@ struct Toucher : Behaviour<Toucher> {
     void OnTriggerEnter2D(Collider2D* other) override { events.push_back("enter " + other->name()); }
     void OnTriggerExit2D(Collider2D* other) override { events.push_back("exit " + other->name()); }
     void OnMouseDown() override { events.push_back("down"); }
-    void OnMouseDrag() override { events.push_back("drag"); }
+    void OnMouseDrag() override {
+        events.push_back("drag");
+        draggedTo = Vector2(Input::mousePosition());
+    }
+    Vector2 draggedTo;
     void OnMouseUp() override { events.push_back("up"); }
 };
 
@@ -74,6 +78,43 @@ TEST(Pointer, GoesToTheTopmostShapeAndDragsUntilRelease) {
               (std::vector<std::string>{"down", "drag", "drag", "up"}));
     EXPECT_TRUE(back->GetComponent<Toucher>()->events.empty());
     EXPECT_FLOAT_EQ(Input::mousePosition().x, w.ToScreen({3, 3}).x);
+}
+
+// A slow frame may hold the moves and the release of a drag, or the whole drag: what is carried
+// is dragged to where the pointer was let go before it hears of the release.
+TEST(Pointer, ADragThatEndsWithinOneFrameReachesTheReleasePoint) {
+    struct Case {
+        const char* what;
+        bool frameAfterDown, moves;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"the moves and the release in one frame", true, true, {"down", "drag", "up"}},
+        {"the whole drag in one frame", false, true, {"down", "drag", "up"}},
+        {"a press and a release without a move", true, false, {"down", "up"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestWorld w;
+        w.AddMainCamera();
+        GameObject* body = Body("body", {0, 0, 0}, false, 2);
+        const Vector2 from = w.ToScreen({0.2f, 0.2f}), to = w.ToScreen({3, 3});
+        w->PointerDown(from);
+        if (c.frameAfterDown)
+            w->Step();
+        if (c.moves) {
+            w->PointerMove(w.ToScreen({2, 2}));
+            w->PointerMove(to);
+        }
+        w->PointerUp(c.moves ? to : from);
+        w->Step();
+        const auto* toucher = body->GetComponent<Toucher>();
+        EXPECT_EQ(toucher->events, c.events);
+        if (c.moves) {
+            EXPECT_FLOAT_EQ(toucher->draggedTo.x, to.x);
+            EXPECT_FLOAT_EQ(toucher->draggedTo.y, to.y);
+        }
+    }
 }
 
 TEST(Pointer, AButtonOnTheInterfaceTakesThePressBeforeTheWorld) {
