@@ -62,13 +62,14 @@ inline constexpr std::array<SlotRow, 6> kPlainSlots{{
 }};
 // The gate (last) stands between the drop point and the occupants, so its bars cross neither
 // them nor their numbers; before three occupants it stands closer to the point, to leave them
-// room.
+// room. Of two behind it the first stands well clear of the second: a three-digit number over
+// the first reached over the head of a princess second.
 inline constexpr std::array<SlotRow, 6> kGateSlots{{
     {0, {}},
     {0, {}},
     {1, {{{-0.3f, -1.1f}}}},
     {2, {{{0.9f, -1.0f}, {-0.3f, -1.1f}}}},
-    {3, {{{0.7f, -1.0f}, {1.4f, -1.0f}, {-0.3f, -1.1f}}}},
+    {3, {{{0.55f, -1.0f}, {1.4f, -1.0f}, {-0.3f, -1.1f}}}},
     {4, {{{0.25f, -1.0f}, {0.85f, -1.0f}, {1.5f, -1.0f}, {-0.4f, -1.1f}}}},
 }};
 

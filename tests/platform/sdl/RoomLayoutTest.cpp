@@ -1,9 +1,9 @@
 // Every shipped level at the screen sizes players have: in each room (bonus chests and princesses
 // among the occupants) no two occupants (gates included) are drawn in one spot, no two numbers
-// touch, no gate's bars cross a number, and every number sits inside its room; the numbers of a
-// room keep one size and, side by side, a clear space of Layout::kLabelGap of their height. Read
-// from where the draw walk puts each object (what its picture's art covers, its text's line), not
-// from pixels.
+// touch, no number touches another occupant (a gate's bars included), and every number sits inside its room;
+// the numbers of a room keep one size and, side by side, a clear space of Layout::kLabelGap of their height.
+// Read from where the draw walk puts each object (what its picture's art covers, its text's line), not from
+// pixels.
 
 #include <gtest/gtest.h>
 
@@ -180,14 +180,14 @@ TEST_P(RoomLayout, NothingInARoomIsDrawnOverAnythingElse) {
                         EXPECT_NEAR(a.label.h(), b.label.h(), 1.0f) << where << ": the numbers of " << a.name
                                                                     << " and " << b.name << " differ in size";
                     }
-                    if (a.hasLabel && b.hasBody && b.gate) {
-                        EXPECT_FALSE(a.label.Overlaps(b.body, kSlack))
-                            << where << ": the bars of " << b.name << " cross the number of " << a.name;
-                    }
-                    if (b.hasLabel && a.hasBody && a.gate) {
-                        EXPECT_FALSE(b.label.Overlaps(a.body, kSlack))
-                            << where << ": the bars of " << a.name << " cross the number of " << b.name;
-                    }
+                    // A number stays clear of the other figures (a gate's bars among them): one
+                    // touching a crown or a hilt reads as part of that figure.
+                    for (const auto& [owner, other] : {std::pair{&a, &b}, std::pair{&b, &a}})
+                        if (owner->hasLabel && other->hasBody) {
+                            EXPECT_FALSE(owner->label.Overlaps(other->body, kSlack))
+                                << where << ": " << other->name << " " << Str(other->body)
+                                << " touches the number of " << owner->name << " " << Str(owner->label);
+                        }
                 }
             }
         }
