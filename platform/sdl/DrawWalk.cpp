@@ -325,12 +325,19 @@ struct DrawWalk::Frame {
 
     // The width a label may take: a caption fills most of the button or panel it sits on; a
     // label straight on the canvas may use nearly the whole screen. A label's own rectangle is
-    // often sized from a guess at its first text, so it alone would break words apart.
+    // often sized from a guess at its first text, so it alone would break words apart. On a
+    // button wider than high the caption also keeps off its rounded ends (kButtonEnd of its
+    // height at each): filled to the rim, a short button's word ran from edge to edge.
     float RoomAround(GameObject& o, float own, const CanvasMapping& m) {
         Transform* parent = o.transform.parent();
         if (parent && !parent->gameObject()->GetComponent<Canvas>())
-            if (auto* pr = parent->gameObject()->GetComponent<UIRect>())
-                return pr->Placed(m.fit).w * m.scale * 0.92f;
+            if (auto* pr = parent->gameObject()->GetComponent<UIRect>()) {
+                const auto placed = pr->Placed(m.fit);
+                float room = placed.w * 0.92f;
+                if (parent->gameObject()->GetComponent<Button>() && placed.w > placed.h)
+                    room = std::min(room, placed.w - 2.0f * DrawWalk::kButtonEnd * placed.h);
+                return room * m.scale;
+            }
         return std::max(own, m.ReferenceWidth() * 0.95f);
     }
 

@@ -95,6 +95,9 @@ public:
     // A text too long for its place is drawn smaller, down to this share of the size its label
     // asks for; below it stays at that size (and runs past its room: the text must be shorter).
     static constexpr float kSmallestShare = 0.5f;
+    // A caption on a button wider than high keeps this share of the button's height clear at
+    // each end, inside its rounded corners.
+    static constexpr float kButtonEnd = 0.25f;
 
     struct Counts {
         int sprites = 0;

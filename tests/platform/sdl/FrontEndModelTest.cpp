@@ -212,6 +212,38 @@ public:
     void PopClip() override {}
 };
 
+// One caption on a panel or button of `size` (a Button when `button`), alone on the canvas,
+// drawn once: the texts the walk drew.
+struct Caption {
+    Vector2 size;
+    bool button;
+    Vector2 rect;
+    float y;
+    const char* text;
+    float fontSize;
+};
+std::vector<RoundingTextTarget::Drawn> DrawCaption(TestWorld& world, const Caption& c) {
+    GameObject* canvas = GameObject::Create("Canvas");
+    canvas->AddComponent<Canvas>();
+    GameObject* parent = GameObject::Create("Button");
+    parent->transform.SetParent(&canvas->transform, false);
+    parent->transform.SetPosition({540.0f, 960.0f, 0.0f});
+    parent->AddComponent<UIRect>()->size = c.size;
+    if (c.button)
+        parent->AddComponent<Button>();
+    GameObject* caption = GameObject::Create("Caption");
+    caption->transform.SetParent(&parent->transform, false);
+    caption->transform.SetPosition({540.0f, c.y, 0.0f});
+    caption->AddComponent<UIRect>()->size = c.rect;
+    caption->AddComponent<UIText>()->text = c.text;
+    caption->GetComponent<UIText>()->fontSize = c.fontSize;
+    world->Step();
+    RoundingTextTarget target;
+    DrawWalk walk;
+    walk.Draw(*world, target, nullptr);
+    return target.texts;
+}
+
 }  // namespace
 
 // A caption too wide for its button is made smaller, never broken inside a word: at every
@@ -221,25 +253,9 @@ TEST(DrawWalkText, ACaptionTooWideForItsButtonShrinksAndNeverBreaksAWord) {
          {std::pair{1170, 2080}, std::pair{1080, 1920}, std::pair{540, 960}, std::pair{720, 1280}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         TestWorld world(WorldOptions{.screenWidth = w, .screenHeight = h});
-        GameObject* canvas = GameObject::Create("Canvas");
-        canvas->AddComponent<Canvas>();
-        GameObject* button = GameObject::Create("Settings");
-        button->transform.SetParent(&canvas->transform, false);
-        button->transform.SetPosition({540.0f, 960.0f, 0.0f});
-        button->AddComponent<UIRect>()->size = {170, 170};
-        button->AddComponent<Button>();
-        GameObject* caption = GameObject::Create("Caption");
-        caption->transform.SetParent(&button->transform, false);
-        caption->transform.SetPosition({540.0f, 850.0f, 0.0f});
-        caption->AddComponent<UIRect>()->size = {1000, 52};
-        caption->AddComponent<UIText>()->text = "SETTINGS";
-        caption->GetComponent<UIText>()->fontSize = 48;
-        world->Step();
-        RoundingTextTarget target;
-        DrawWalk walk;
-        walk.Draw(*world, target, nullptr);
-        ASSERT_EQ(target.texts.size(), 1u);
-        const auto& t = target.texts[0];
+        const auto texts = DrawCaption(world, {{170, 170}, true, {1000, 52}, 850.0f, "SETTINGS", 48});
+        ASSERT_EQ(texts.size(), 1u);
+        const auto& t = texts[0];
         ASSERT_GT(t.wrap, 0.0f) << "too wide for one line at its size";
         EXPECT_LE(RoundingTextTarget::Width(t.text, t.size), std::floor(t.wrap))
             << "size " << t.size << " breaks the word at " << t.wrap;
@@ -250,24 +266,21 @@ TEST(DrawWalkText, ACaptionTooWideForItsButtonShrinksAndNeverBreaksAWord) {
 // of its size (and runs past its room, which the text fit test of every language catches).
 TEST(DrawWalkText, ACaptionShrinksNoFurtherThanItsSmallestSize) {
     TestWorld world(WorldOptions{.screenWidth = 1080, .screenHeight = 1920});
-    GameObject* canvas = GameObject::Create("Canvas");
-    canvas->AddComponent<Canvas>();
-    GameObject* button = GameObject::Create("Button");
-    button->transform.SetParent(&canvas->transform, false);
-    button->transform.SetPosition({540.0f, 960.0f, 0.0f});
-    button->AddComponent<UIRect>()->size = {170, 170};
-    GameObject* caption = GameObject::Create("Caption");
-    caption->transform.SetParent(&button->transform, false);
-    caption->transform.SetPosition({540.0f, 960.0f, 0.0f});
-    caption->AddComponent<UIRect>()->size = {1000, 52};
-    caption->AddComponent<UIText>()->text = "UNBEATABLEHEROICALLY";
-    caption->GetComponent<UIText>()->fontSize = 50;
-    world->Step();
-    RoundingTextTarget target;
-    DrawWalk walk;
-    walk.Draw(*world, target, nullptr);
-    ASSERT_EQ(target.texts.size(), 1u);
-    EXPECT_GE(target.texts[0].size, std::ceil(50 * DrawWalk::kSmallestShare));
+    const auto texts =
+        DrawCaption(world, {{170, 170}, false, {1000, 52}, 960.0f, "UNBEATABLEHEROICALLY", 50});
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_GE(texts[0].size, std::ceil(50 * DrawWalk::kSmallestShare));
+}
+
+// A short word on a short button wider than high ("English" on the settings' language button)
+// keeps clear of the button's rounded ends: drawn to the rim, it read as running off the button.
+TEST(DrawWalkText, ACaptionKeepsOffTheRoundedEndsOfItsButton) {
+    TestWorld world(WorldOptions{.screenWidth = 1080, .screenHeight = 1920});
+    const auto texts = DrawCaption(world, {{200, 110}, true, {200, 110}, 960.0f, "English", 44});
+    ASSERT_EQ(texts.size(), 1u);
+    // At least a fifth of the button's height clear at each end.
+    EXPECT_LE(RoundingTextTarget::Width(texts[0].text, texts[0].size), 200.0f - 2.0f * 0.2f * 110.0f)
+        << "drawn at " << texts[0].size << " px";
 }
 
 // The menu's side captions are drawn at one size, each on one line, at every screen size.
