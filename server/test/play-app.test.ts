@@ -2,16 +2,17 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import type { Browser, Page } from 'playwright-core';
-import { type TestServer, startTestServer, tempDir } from './helpers';
-import { launch, noBrowser } from './console-browser.helpers';
+import { describe, it } from 'node:test';
+import type { Page } from 'playwright-core';
+import { startTestServer, tempDir } from './helpers';
+import { noBrowser } from './console-browser.helpers';
 import {
   PHONE,
   ROOT,
   SITE,
   WEB_DIR,
   controlledBy,
+  gameServerAndBrowser,
   noBuild,
   openGame,
   until,
@@ -21,28 +22,14 @@ import {
 // The browser build as a phone app: a new build taken only at a new start, and the screen of a
 // phone held sideways.
 describe('the game as a phone app', { skip: noBrowser || noBuild }, () => {
-  let server: TestServer;
-  let browser: Browser;
-  const saved = process.env.WEB_DIR;
-
-  before(async () => {
-    process.env.WEB_DIR = WEB_DIR;
-    server = await startTestServer({ engine: 'sqlite' });
-    browser = await launch();
-  });
-  after(async () => {
-    if (saved === undefined) delete process.env.WEB_DIR;
-    else process.env.WEB_DIR = saved;
-    await browser?.close();
-    await server?.close();
-  });
+  const game = gameServerAndBrowser();
 
   it('runs a new build from the next start, never in the middle of a level', async () => {
     // A build folder of this test's own, so that a new build can be made in it.
     const dir = tempDir('builds');
     fs.cpSync(SITE, dir, { recursive: true, preserveTimestamps: true });
     process.env.WEB_DIR = dir;
-    const own = await browser.newContext(PHONE);
+    const own = await game.browser.newContext(PHONE);
     const served = await startTestServer({ engine: 'sqlite' });
     process.env.WEB_DIR = WEB_DIR;
     const mark = (page: Page) => page.evaluate(() => (globalThis as any).thBuildMark ?? null);
@@ -106,13 +93,13 @@ describe('the game as a phone app', { skip: noBrowser || noBuild }, () => {
       { what: 'a tablet sideways', viewport: { width: 1180, height: 820 }, turned: false },
     ];
     for (const c of cases) {
-      const own = await browser.newContext({
+      const own = await game.browser.newContext({
         ...PHONE,
         viewport: c.viewport,
         deviceScaleFactor: 2,
       });
       try {
-        const { page } = await openGame(own, server);
+        const { page } = await openGame(own, game.server);
         const turned = await page.evaluate(() => (globalThis as any).towerhero.turned());
         assert.equal(turned, c.turned, c.what);
       } finally {

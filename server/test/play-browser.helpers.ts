@@ -1,9 +1,11 @@
 import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
-import type { BrowserContext, CDPSession, Frame, Page } from 'playwright-core';
+import { after, before } from 'node:test';
+import type { Browser, BrowserContext, CDPSession, Frame, Page } from 'playwright-core';
 import assert from 'node:assert/strict';
-import type { TestServer } from './helpers';
+import { type TestServer, startTestServer } from './helpers';
+import { launch } from './console-browser.helpers';
 
 // The game's browser build, played on a phone-sized page the way a finger plays it. The build
 // comes from scripts/web; without one the test is skipped (scripts/test builds it first).
@@ -231,3 +233,24 @@ export const storedFolder = (page: Page) =>
 // A file of the game's data folder as the browser's storage holds it; null when it holds none.
 export const storedFile = async (page: Page, file: string) =>
   (await storedFolder(page))[file]?.text ?? null;
+
+/**
+ * A game server on SQLite that serves the browser build, and a browser, for the tests of the
+ * describe block that calls it: both are there once its `before` has run, and put away after.
+ */
+export function gameServerAndBrowser(): { server: TestServer; browser: Browser } {
+  const held = {} as { server: TestServer; browser: Browser };
+  const saved = process.env.WEB_DIR;
+  before(async () => {
+    process.env.WEB_DIR = WEB_DIR;
+    held.server = await startTestServer({ engine: 'sqlite' });
+    held.browser = await launch();
+  });
+  after(async () => {
+    if (saved === undefined) delete process.env.WEB_DIR;
+    else process.env.WEB_DIR = saved;
+    await held.browser?.close();
+    await held.server?.close();
+  });
+  return held;
+}

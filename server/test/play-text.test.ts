@@ -2,11 +2,10 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import type { Browser } from 'playwright-core';
-import { type TestServer, startTestServer, tempDir } from './helpers';
-import { launch, noBrowser } from './console-browser.helpers';
-import { ROOT, WEB_DIR, noBuild, openGame } from './play-browser.helpers';
+import { describe, it } from 'node:test';
+import { tempDir } from './helpers';
+import { noBrowser } from './console-browser.helpers';
+import { ROOT, gameServerAndBrowser, noBuild, openGame } from './play-browser.helpers';
 
 // The desktop build draws the same scenes off screen (scripts/test builds it before this suite).
 const DESKTOP = path.resolve(ROOT, process.env.BUILD_DIR || 'build', 'bin/towerhero');
@@ -17,21 +16,7 @@ const noDesktop = fs.existsSync(DESKTOP)
 // Text where the window puts it: the splash's labels drawn by the page and by the desktop build
 // at one size, and the box of white letters each covers compared.
 describe('text in the browser', { skip: noBrowser || noBuild || noDesktop }, () => {
-  let server: TestServer;
-  let browser: Browser;
-  const saved = process.env.WEB_DIR;
-
-  before(async () => {
-    process.env.WEB_DIR = WEB_DIR;
-    server = await startTestServer({ engine: 'sqlite' });
-    browser = await launch();
-  });
-  after(async () => {
-    if (saved === undefined) delete process.env.WEB_DIR;
-    else process.env.WEB_DIR = saved;
-    await browser?.close();
-    await server?.close();
-  });
+  const game = gameServerAndBrowser();
 
   it("sits where the desktop's does", async () => {
     const shot = path.join(tempDir('text'), 'splash.png');
@@ -39,14 +24,14 @@ describe('text in the browser', { skip: noBrowser || noBuild || noDesktop }, () 
       stdio: 'ignore',
     });
     // 540x960 at a ratio of 2: the page's canvas is the desktop's 1080x1920.
-    const context = await browser.newContext({
+    const context = await game.browser.newContext({
       viewport: { width: 540, height: 960 },
       deviceScaleFactor: 2,
     });
     try {
       // Sounds that never come hold the splash for its whole time.
       await context.route('**/sound-*.mp3', () => {});
-      const { page } = await openGame(context, server);
+      const { page } = await openGame(context, game.server);
       const labels = [
         { what: 'the title', rows: [730, 910] },
         { what: '"Loading…"', rows: [1480, 1600] },
