@@ -85,6 +85,11 @@ std::vector<int> BossLevels() {
     return numbers;
 }
 
+// "level N at WxH": where a case run at every size failed.
+std::string LevelAt(int number, const Size& size) {
+    return "level " + std::to_string(number) + " at " + std::to_string(size.w) + "x" + std::to_string(size.h);
+}
+
 // The level, its weapon offer declined, with the interface checked at every frame of the
 // opening look over it.
 void StartPlay(World& w, int number, const std::function<void(int)>& eachFrame = nullptr) {
@@ -145,8 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, OpeningLook, ::testing::Values(13, 14),
 TEST_P(BossSequence, IsNotCutAtTheScreensEdgeWhilePlayGoesOn) {
     const int number = GetParam();
     for (const Size& size : kSizes) {
-        SCOPED_TRACE("level " + std::to_string(number) + " at " + std::to_string(size.w) + "x" +
-                     std::to_string(size.h));
+        SCOPED_TRACE(LevelAt(number, size));
         TestWorld w(WorldOptions{.screenWidth = size.w, .screenHeight = size.h});
         StartPlay(*w, number);
         if (HasFatalFailure())
@@ -179,8 +183,7 @@ TEST_P(BossSequence, NumbersStayReadableAndWithTheirOwnersAndTheInterfaceStaysUp
     const std::vector<DropList::Drop> drops = KnownDrops(number);
     ASSERT_FALSE(drops.empty()) << "level " << number << " has no drop list in levels/solutions.json";
     for (const Size& size : kSizes) {
-        SCOPED_TRACE("level " + std::to_string(number) + " at " + std::to_string(size.w) + "x" +
-                     std::to_string(size.h));
+        SCOPED_TRACE(LevelAt(number, size));
         TestWorld w(WorldOptions{.screenWidth = size.w, .screenHeight = size.h});
         StartPlay(*w, number);
         if (HasFatalFailure())
